@@ -1,0 +1,24 @@
+#pragma once
+// Test helpers: a private HOME and XDG_CONFIG_HOME per test, and the built resource file.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace ZRTest {
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the test's life.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
+// Registers the built Resources.rcc; true on success.
+bool registerBuiltResources();
+} // namespace ZRTest
