@@ -1,0 +1,66 @@
+#include "zrfileio.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace ZRFileIO {
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (why)
+            *why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool canWrite(const QString& path, QString* why)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    file.cancelWriting();
+    return true;
+}
+
+bool readWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    // Read one byte past the cap so that a file growing meanwhile is still caught.
+    const QByteArray data = file.read(maxBytes + 1);
+    if (data.size() > maxBytes) {
+        if (why)
+            *why = QStringLiteral("file is larger than %1 bytes").arg(maxBytes);
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    bytes = data;
+    return true;
+}
+
+} // namespace ZRFileIO
