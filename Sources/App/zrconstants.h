@@ -23,10 +23,18 @@ inline const char kDeviceFolder[] = "Klevaron/ZR240";
 // ---- Effect catalogue ----
 
 // ---- Communication manager ----
+inline constexpr int kUserPresetCount = 99;
+inline constexpr int kBackupStepTimeoutSeconds = 5;
+inline constexpr int kRestoreStepTimeoutSeconds = 5;
 
 // ---- Preset store ----
 
 // ---- Application shell ----
+inline const char kSyncIdFileName[] = "ZR_Sync_Info.txt";
+inline const char kBackupFolder[] = "Backups";
+inline const char kTmpFolder[] = "Tmp";
+inline const char kBackupExtension[] = "zr240b";
+inline const char kOnlineManualUrl[] = "https://help.klevaron.example/tarvo-zudorirer";
 
 // ---- Updates ----
 
