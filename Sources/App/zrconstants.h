@@ -37,5 +37,24 @@ inline const char kBackupExtension[] = "zr240b";
 inline const char kOnlineManualUrl[] = "https://help.klevaron.example/tarvo-zudorirer";
 
 // ---- Updates ----
+// The settings key of the update server's base URL (group "Settings") and the
+// address used while it is unset.
+inline const char kUpdateServerKey[] = "UpdateServer";
+inline const char kDefaultUpdateServer[] = "http://update.klevaron.com";
+inline const char kFeedPath[] = "/updater/common/config/UpdateTargets.xml";
+inline const char kFeedQuerySuffix[] = "?unused=";
+inline const char kFeedFamilyName[] = "ZR";
+inline constexpr unsigned kFeedFamilyId = 0x5E;
+inline const char kFeedFirmwareProduct[] = "ZR240";
+inline const char kFeedApplicationProduct[] = "Tarvo";
+inline const char kDownloadsFolder[] = "Klevaron/ZR240/Downloads";
+inline const char kFeedFolder[] = "/UpdateTargets";
+inline const char kFirmwareFolder[] = "/FirmwareImage";
+inline const char kInstallerFolder[] = "/AppImage";
+inline constexpr int kMaxRedirects = 5;
+inline constexpr int kFirmwareSettleMs = 2000;  // pause between a firmware download and its writing
+inline constexpr int kUpdaterPauseMs = 750;     // the flasher's two pauses
+inline constexpr int kUpdaterBlockBytes = 4096; // image bytes per "wf" block
+inline constexpr int kUpdaterQuestionBudgetMs = 120000; // refusals and update-mode answers per question
 
 } // namespace ZR

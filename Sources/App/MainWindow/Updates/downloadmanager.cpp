@@ -1,0 +1,199 @@
+#include "downloadmanager.h"
+
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QFileInfo>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+DownloadManager::DownloadManager(QObject* parent)
+    : QObject(parent)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+DownloadManager::~DownloadManager()
+{
+    abandonCurrentReply();
+}
+
+bool DownloadManager::isFetchable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void DownloadManager::download(const QUrl& url, const QString& saveDir, ProgressHook hook)
+{
+    ZR_PLAIN("Entering");
+    abandonCurrentReply();
+    m_urlQueue.clear();
+    ++m_uGeneration;
+
+    m_strError.clear();
+    m_pProgressHook = hook;
+    m_iDownloaded = 0;
+    m_iTotal = 0;
+    m_iRedirects = 0;
+    m_strSaveDir = saveDir;
+
+    const QDir dir(saveDir);
+    deleteDirRecursively(dir);
+    QDir().mkpath(dir.absolutePath());
+
+    append(url);
+    ZR_PLAIN("Exiting");
+}
+
+void DownloadManager::append(const QUrl& url)
+{
+    // A redirect target is queued while its predecessor's reply is still current;
+    // the finishing reply starts it directly.
+    if (m_urlQueue.isEmpty() && !m_pCurrentReply) {
+        const quint64 generation = m_uGeneration;
+        QTimer::singleShot(0, this, [this, generation]() {
+            if (generation == m_uGeneration && !m_pCurrentReply)
+                startNextDownload();
+        });
+    }
+    m_urlQueue.append(url);
+    ++m_iTotal;
+}
+
+QString DownloadManager::saveFileName(const QUrl& url)
+{
+    // The decoded last path segment never holds a "/"; "." and ".." would name a folder.
+    QString name = url.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("index.html");
+    const QString path = m_strSaveDir + QLatin1Char('/') + name;
+    m_strSavedFile = QFileInfo(path).absoluteFilePath();
+    if (QFile::exists(path))
+        QFile::remove(path);
+    return path;
+}
+
+void DownloadManager::startNextDownload()
+{
+    if (m_urlQueue.isEmpty()) {
+        ZR_PLAIN("%d/%d files downloaded successfully", m_iDownloaded, m_iTotal);
+        emit finished(m_strSavedFile, m_iDownloaded == m_iTotal, m_strError + QLatin1Char('!'));
+        return;
+    }
+
+    const QUrl url = m_urlQueue.takeFirst();
+    if (!isFetchable(url)) {
+        m_strError = QStringLiteral("Refused to fetch '%1': only http and https are fetched")
+                         .arg(url.toString(QUrl::RemoveUserInfo));
+        ZR_WARN("%s", qUtf8Printable(m_strError));
+        startNextDownload();
+        return;
+    }
+
+    const QString fileName = saveFileName(url);
+    m_outputFile.setFileName(fileName);
+    if (!m_outputFile.open(QIODevice::WriteOnly)) {
+        m_strError = m_outputFile.errorString();
+        ZR_PLAIN_WARN("Problem opening save file '%s' for download '%s': %s", qUtf8Printable(fileName),
+            url.toEncoded().constData(), qUtf8Printable(m_outputFile.errorString()));
+        startNextDownload();
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Redirects are followed by this queue, where they are counted and checked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    m_pCurrentReply = m_networkManager.get(request);
+    connect(m_pCurrentReply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
+    connect(m_pCurrentReply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
+    connect(m_pCurrentReply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
+    ZR_PLAIN("Downloading %s.", url.toEncoded().constData());
+}
+
+void DownloadManager::downloadReadyRead()
+{
+    if (m_pCurrentReply && m_outputFile.isOpen())
+        m_outputFile.write(m_pCurrentReply->readAll());
+}
+
+void DownloadManager::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (m_pProgressHook)
+        m_pProgressHook(bytesTotal, bytesReceived);
+}
+
+void DownloadManager::downloadFinished()
+{
+    QNetworkReply* reply = m_pCurrentReply;
+    if (!reply || reply != sender())
+        return;
+    downloadReadyRead();
+    const qint64 written = m_outputFile.size();
+    const bool writeFailed = m_outputFile.error() != QFileDevice::NoError;
+    m_outputFile.close();
+
+    if (reply->error() != QNetworkReply::NoError) {
+        ZR_PLAIN_WARN("Failed: %s:%d\n", qUtf8Printable(reply->errorString()), int(reply->error()));
+        m_strError = reply->errorString();
+    } else if (writeFailed) {
+        m_strError = QStringLiteral("Could not write %1 (%2 bytes written)").arg(m_outputFile.fileName()).arg(written);
+        ZR_PLAIN_WARN("Failed: %s:%d\n", qUtf8Printable(m_strError), 0);
+    } else {
+        ZR_PLAIN("Succeeded.");
+        ++m_iDownloaded;
+    }
+
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl resolved = target.isEmpty() ? QUrl() : reply->url().resolved(target);
+    if (!resolved.isEmpty() && resolved != reply->url()) {
+        ZR_PLAIN("redirected URL is %s", resolved.toEncoded().constData());
+        if (++m_iRedirects > ZR::kMaxRedirects) {
+            // Counted as a URL that never finished, so the request reports failure.
+            m_strError = QStringLiteral("Too many redirects");
+            ZR_WARN("%s", qUtf8Printable(m_strError));
+            ++m_iTotal;
+        } else {
+            append(resolved);
+        }
+    }
+
+    m_pCurrentReply = nullptr;
+    reply->deleteLater();
+    startNextDownload();
+}
+
+void DownloadManager::abandonCurrentReply()
+{
+    if (!m_pCurrentReply)
+        return;
+    QNetworkReply* reply = m_pCurrentReply;
+    m_pCurrentReply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    m_outputFile.close();
+}
+
+void DownloadManager::deleteDirRecursively(const QDir& dir)
+{
+    if (!dir.exists())
+        return;
+    // Links are removed, never followed out of the folder.
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            deleteDirRecursively(QDir(entry.absoluteFilePath()));
+        } else {
+            ZR_PLAIN("deleting file: %s", qUtf8Printable(entry.absoluteFilePath()));
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
+    ZR_PLAIN("deleting directory: %s", qUtf8Printable(dir.absolutePath()));
+    dir.rmdir(dir.absolutePath());
+}

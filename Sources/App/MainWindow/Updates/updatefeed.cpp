@@ -1,0 +1,170 @@
+#include "updatefeed.h"
+
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace ZRUpdateFeed {
+
+namespace {
+    QString stripToLastV(const QString& text)
+    {
+        const int v = qMax(text.lastIndexOf(QLatin1Char('v')), text.lastIndexOf(QLatin1Char('V')));
+        return v < 0 ? text : text.mid(v + 1);
+    }
+
+    int decimalPart(const QString& part)
+    {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+
+} // namespace
+
+int compareVersions(const QString& newVersion, const QString& current)
+{
+    const QString a = stripToLastV(newVersion);
+    const QString b = stripToLastV(current);
+    ZR_PLAIN("versionNew: %s, versionCur:%s", qUtf8Printable(a), qUtf8Printable(b));
+    const QStringList pa = a.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const QStringList pb = b.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const int common = qMin(pa.size(), pb.size());
+    for (int i = 0; i < common; ++i) {
+        const int x = decimalPart(pa.at(i));
+        const int y = decimalPart(pb.at(i));
+        if (x != y)
+            return x - y;
+    }
+    return pa.size() - pb.size();
+}
+
+bool isZrFamilyId(const QString& text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits = digits.mid(2);
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, 16);
+    return ok && value == ZR::kFeedFamilyId;
+}
+
+Result read(QIODevice* feed, const Query& query)
+{
+    Result result;
+    result.fwVersion = query.fwVersion;
+    result.appVersion = query.appVersion;
+
+    QXmlStreamReader xml(feed);
+    auto parseFailure = [&]() {
+        result.status = Result::ParseError;
+        result.errorText = xml.errorString();
+        result.errorLine = xml.lineNumber();
+        result.errorColumn = xml.columnNumber();
+        ZR_PLAIN("%s at line: %d, column: %d", qUtf8Printable(result.errorText), int(result.errorLine),
+            int(result.errorColumn));
+        return result;
+    };
+    auto notFound = [&]() {
+        result.status = Result::NotFound;
+        return result;
+    };
+
+    // The root element.
+    if (!xml.readNextStartElement())
+        return parseFailure();
+
+    // Family search: every element is entered except a non-matching Family,
+    // which is skipped whole. The root itself may be the family.
+    for (;;) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("Family")) {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (attrs.value(QLatin1String("Name")) == QLatin1String(ZR::kFeedFamilyName)
+                && isZrFamilyId(attrs.value(QLatin1String("FamilyID")).toString()))
+                break;
+            xml.skipCurrentElement();
+        }
+        xml.readNext();
+        if (xml.atEnd() || xml.hasError())
+            return notFound();
+    }
+
+    // The product among the family's children.
+    bool productFound = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("Product")
+            && xml.attributes().value(QLatin1String("Name")) == query.productName) {
+            productFound = true;
+            break;
+        }
+        xml.skipCurrentElement();
+    }
+    if (!productFound)
+        return notFound();
+
+    // The revision list among the product's children.
+    bool revisionsFound = false;
+    while (xml.readNextStartElement()) {
+        ZR_PLAIN("%s", qUtf8Printable(xml.name().toString()));
+        if (xml.name() == QLatin1String("Revisions")) {
+            revisionsFound = true;
+            break;
+        }
+        xml.skipCurrentElement();
+    }
+    if (!revisionsFound)
+        return notFound();
+
+    // The revisions: the highest version wins, the first of equal ones.
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ZR_PLAIN("%s", qUtf8Printable(xml.name().toString()));
+            if (xml.name() != QLatin1String("Revision")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QXmlStreamAttributes attrs = xml.attributes();
+            QString version = attrs.value(QLatin1String("Version")).toString();
+            const QString appUrl = attrs.value(QLatin1String("MacImageUrl")).toString();
+            ZR_PLAIN("got new revision: %s", qUtf8Printable(version));
+            ZR_PLAIN("got new app: %s", qUtf8Printable(appUrl));
+            if (version.isEmpty())
+                continue;
+            if (!query.appCheck) {
+                if (version.size() == 8)
+                    version += QLatin1String(".00");
+                ZR_PLAIN("reading fw details");
+                if (compareVersions(version, result.fwVersion) > 0) {
+                    result.fwVersion = version;
+                    result.fwUrl = attrs.value(QLatin1String("ImageUrl")).toString();
+                    result.fwSha256 = attrs.value(QLatin1String("ImageSha256")).toString();
+                }
+            } else {
+                ZR_PLAIN("reading app details");
+                if (compareVersions(version, result.appVersion) > 0) {
+                    result.appVersion = version;
+                    result.appUrl = appUrl;
+                    result.appSha256 = attrs.value(QLatin1String("MacImageSha256")).toString();
+                    ZR_PLAIN("app url is %s", qUtf8Printable(result.appUrl));
+                }
+            }
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("Revisions")) {
+                ZR_PLAIN("reached end element");
+                break;
+            }
+            if (xml.name() == QLatin1String("Revision") && xml.hasError())
+                return parseFailure();
+        }
+    }
+    if (xml.hasError())
+        return parseFailure();
+    result.status = Result::Read;
+    return result;
+}
+
+} // namespace ZRUpdateFeed

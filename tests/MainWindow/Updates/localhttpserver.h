@@ -1,0 +1,66 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for the download tests: fixed answers by
+// path, every request recorded. One request per connection.
+#include <QHash>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+class LocalHttpServer : public QTcpServer
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray location; // for 3xx
+    };
+
+    LocalHttpServer() { listen(QHostAddress::LocalHost, 0); }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+    void serve(const QString& path, const QByteArray& body) { m_answers.insert(path, Answer { 200, body, {} }); }
+    void redirect(const QString& path, const QByteArray& location, int status = 302)
+    {
+        m_answers.insert(path, Answer { status, {}, location });
+    }
+    void fail(const QString& path, int status) { m_answers.insert(path, Answer { status, "error", {} }); }
+
+    // Paths with their query, in arrival order.
+    QStringList requests;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
+            m_pending[socket] += socket->readAll();
+            const QByteArray& head = m_pending[socket];
+            if (!head.contains("\r\n\r\n"))
+                return;
+            const QByteArray target = head.left(head.indexOf("\r\n")).split(' ').value(1);
+            m_pending.remove(socket);
+            requests << QString::fromUtf8(target);
+            const QString path = QUrl(QString::fromUtf8(target)).path();
+            const auto it = m_answers.constFind(path);
+            const Answer answer = it != m_answers.constEnd() ? *it : Answer { 404, "not here", {} };
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+            if (!answer.location.isEmpty())
+                reply += "Location: " + answer.location + "\r\n";
+            reply += "Content-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    QHash<QString, Answer> m_answers;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};

@@ -1,0 +1,175 @@
+// The download queue against a real HTTP server on 127.0.0.1.
+#include "Updates/downloadmanager.h"
+#include "localhttpserver.h"
+#include "zrtestenv.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QList<QPair<qint64, qint64>> g_progress;
+void recordProgress(qint64 total, qint64 received)
+{
+    g_progress.append({ total, received });
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class tst_DownloadManager : public QObject
+{
+    Q_OBJECT
+
+    struct Outcome
+    {
+        QString path;
+        bool success = false;
+        QString error;
+    };
+
+    Outcome fetch(
+        DownloadManager& dm, const QUrl& url, const QString& dir, DownloadManager::ProgressHook hook = nullptr)
+    {
+        QSignalSpy spy(&dm, &DownloadManager::finished);
+        dm.download(url, dir, hook);
+        if (!spy.wait(10000) || spy.count() != 1)
+            return { QStringLiteral("<no finished signal>"), false, {} };
+        return { spy.at(0).at(0).toString(), spy.at(0).at(1).toBool(), spy.at(0).at(2).toString() };
+    }
+
+    QTemporaryDir m_tmp;
+    LocalHttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.isListening());
+        m_server.serve("/fw/image.KlvBin", QByteArray(5000, 'x'));
+        m_server.serve("/empty.bin", QByteArray());
+        m_server.serve("/dir/", "<html/>");
+        m_server.redirect("/moved.bin", "/fw/image.KlvBin");
+        m_server.redirect("/self.bin", "/self.bin");
+        m_server.redirect("/toftp.bin", "ftp://127.0.0.1/x.bin");
+        for (int i = 0; i < 6; ++i)
+            m_server.redirect(QStringLiteral("/hop%1").arg(i), QStringLiteral("/hop%1").arg(i + 1).toUtf8());
+        m_server.serve("/hop6", "end of the chain");
+        m_server.fail("/broken.bin", 500);
+    }
+
+    void savesIntoTheFolderAndReportsProgress()
+    {
+        DownloadManager dm;
+        g_progress.clear();
+        const QString dir = m_tmp.path() + "/FirmwareImage";
+        const Outcome out = fetch(dm, m_server.url("/fw/image.KlvBin?unused=AbC9"), dir, recordProgress);
+        QVERIFY(out.success);
+        QCOMPARE(out.error, QStringLiteral("!"));
+        QCOMPARE(out.path, QFileInfo(dir + "/image.KlvBin").absoluteFilePath());
+        QCOMPARE(readAll(out.path), QByteArray(5000, 'x'));
+        QVERIFY(!g_progress.isEmpty());
+        QCOMPARE(g_progress.last(), qMakePair(qint64(5000), qint64(5000))); // (total, received)
+    }
+
+    void eachRequestStartsWithAnEmptyFolder()
+    {
+        DownloadManager dm;
+        const QString dir = m_tmp.path() + "/UpdateTargets";
+        QDir().mkpath(dir + "/old/deeper");
+        QFile stale(dir + "/old/deeper/stale.xml");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        const Outcome out = fetch(dm, m_server.url("/dir/"), dir);
+        QVERIFY(out.success);
+        QCOMPARE(QFileInfo(out.path).fileName(), QStringLiteral("index.html"));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "index.html" });
+    }
+
+    void redirectsAndOutcomes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("savedName");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("one redirect") << "/moved.bin" << true << "image.KlvBin" << 2;
+        QTest::newRow("redirect to itself") << "/self.bin" << true << "self.bin" << 1;
+        QTest::newRow("five redirects") << "/hop1" << true << "hop6" << 6;
+        QTest::newRow("six redirects") << "/hop0" << false << "hop5" << 6;
+        QTest::newRow("redirect off http") << "/toftp.bin" << false << "toftp.bin" << 1;
+        QTest::newRow("server error") << "/broken.bin" << false << "broken.bin" << 1;
+        QTest::newRow("not found") << "/nothing.bin" << false << "nothing.bin" << 1;
+        QTest::newRow("empty file") << "/empty.bin" << true << "empty.bin" << 1;
+    }
+
+    void redirectsAndOutcomes()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, success);
+        QFETCH(QString, savedName);
+        QFETCH(int, requests);
+        DownloadManager dm;
+        m_server.requests.clear();
+        const Outcome out = fetch(dm, m_server.url(path), m_tmp.path() + "/Case");
+        QCOMPARE(out.success, success);
+        QCOMPARE(QFileInfo(out.path).fileName(), savedName);
+        QCOMPARE(m_server.requests.size(), requests);
+        QVERIFY(out.error.endsWith('!'));
+        QCOMPARE(out.error == QLatin1String("!"), success);
+    }
+
+    void refusesWhatIsNotHttp()
+    {
+        DownloadManager dm;
+        QFile secret(m_tmp.path() + "/secret.txt");
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+        secret.close();
+        const Outcome out = fetch(dm, QUrl::fromLocalFile(secret.fileName()), m_tmp.path() + "/Local");
+        QVERIFY(!out.success);
+        QVERIFY(QDir(m_tmp.path() + "/Local").isEmpty());
+    }
+
+    void unreachableServerFails()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        DownloadManager dm;
+        const Outcome out
+            = fetch(dm, QUrl(QStringLiteral("http://127.0.0.1:%1/x.xml").arg(port)), m_tmp.path() + "/Unreachable");
+        QVERIFY(!out.success);
+        QVERIFY(out.error.size() > 1);
+    }
+
+    void unwritableSaveFileFails()
+    {
+        DownloadManager dm;
+        const QString dir = m_tmp.path() + "/Blocked";
+        // Between the request and its start, a folder takes the save file's name.
+        QSignalSpy spy(&dm, &DownloadManager::finished);
+        dm.download(m_server.url("/empty.bin"), dir, nullptr);
+        QDir().mkpath(dir + "/empty.bin/inside");
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(spy.at(0).at(1).toBool(), false);
+    }
+
+    void aNewRequestAbandonsTheRunningOne()
+    {
+        DownloadManager dm;
+        QSignalSpy spy(&dm, &DownloadManager::finished);
+        dm.download(m_server.url("/fw/image.KlvBin"), m_tmp.path() + "/First", nullptr);
+        dm.download(m_server.url("/empty.bin"), m_tmp.path() + "/Second", nullptr);
+        QVERIFY(spy.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(QFileInfo(spy.at(0).at(0).toString()).fileName(), QStringLiteral("empty.bin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DownloadManager)
+#include "tst_downloadmanager.moc"
