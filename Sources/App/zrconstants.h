@@ -28,6 +28,20 @@ inline constexpr int kBackupStepTimeoutSeconds = 5;
 inline constexpr int kRestoreStepTimeoutSeconds = 5;
 
 // ---- Preset store ----
+inline const char kDatabaseConnection[] = "TarvoZudorirer";
+inline const char kDatabaseDriver[] = "QSQLITE";
+inline const char kDatabaseFile[] = "TarvoZudorirer.db.sqlite";
+inline const char kDatabaseUser[] = "TarvoZudorirer";
+// The database password lives in the settings store; SQLite ignores it.
+inline const char kDatabasePasswordKey[] = "DatabasePassword";
+inline const char kDatabasePasswordDefault[] = "pld@794";
+inline constexpr int kPresetSlotCount = 99;
+inline constexpr int kPresetsPerBank = 3;
+inline constexpr float kFactoryReadTimeoutSeconds = 15.0f;
+// Row types of the presets table (also the library views' tab types).
+inline constexpr int kRowTypeUser = 1;
+inline constexpr int kRowTypeLibrary = 2;
+inline constexpr int kRowTypeFactory = 3;
 
 // ---- Application shell ----
 inline const char kSyncIdFileName[] = "ZR_Sync_Info.txt";

@@ -1,0 +1,321 @@
+#include "zrdatabasemanager.h"
+
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrpresetrows.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+const QString gDatabaseName = QLatin1String(ZR::kDatabaseConnection);
+
+ZRDatabaseManager* ZRDatabaseManager::m_pInstance = nullptr;
+
+ZRDatabaseManager* ZRDatabaseManager::GetInstance(QObject* /*parent*/)
+{
+    if (!m_pInstance)
+        m_pInstance = new ZRDatabaseManager();
+    return m_pInstance;
+}
+
+ZRDatabaseManager::ZRDatabaseManager()
+    : QObject(nullptr)
+    , m_fRequestTimeout(ZR::kFactoryReadTimeoutSeconds)
+{
+}
+
+bool ZRDatabaseManager::isOpen() const
+{
+    if (!QSqlDatabase::contains(gDatabaseName))
+        return false;
+    return database().isOpen();
+}
+
+QString ZRDatabaseManager::databasePassword() const
+{
+    QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+    settings.beginGroup(QLatin1String(ZR::kSettingsGroup));
+    return settings.value(QLatin1String(ZR::kDatabasePasswordKey), QLatin1String(ZR::kDatabasePasswordDefault))
+        .toString();
+}
+
+bool ZRDatabaseManager::openDatabase()
+{
+    ZR_ENTER();
+    if (QSqlDatabase::contains(gDatabaseName)) {
+        QSqlDatabase db = database();
+        if (db.isValid() && db.isOpen()) {
+            ZR_EXIT();
+            return true;
+        }
+        // A registered connection that would not open: start again below.
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(gDatabaseName);
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(ZR::kDatabaseDriver), gDatabaseName);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
+        + QLatin1String("Klevaron") + QDir::separator() + QLatin1String("TarvoZudorirer");
+    QDir().mkpath(folder);
+    const QString path =
+        QDir::toNativeSeparators(folder + QDir::separator() + QLatin1String(ZR::kDatabaseFile));
+    ZR_PLAIN("Db path: %s", qUtf8Printable(path));
+
+    db.setDatabaseName(path);
+    db.setUserName(QLatin1String(ZR::kDatabaseUser));
+    const QString password = databasePassword();
+    db.setPassword(password);
+    const bool ok = db.open(QLatin1String(ZR::kDatabaseUser), password);
+    if (!ok)
+        m_lastError = db.lastError();
+    ZR_EXIT();
+    return ok;
+}
+
+void ZRDatabaseManager::closeDatabase()
+{
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(gDatabaseName);
+}
+
+QSqlDatabase ZRDatabaseManager::database() const
+{
+    return QSqlDatabase::database(gDatabaseName, true);
+}
+
+QSqlError ZRDatabaseManager::lastError() const
+{
+    if (m_lastError.isValid())
+        return m_lastError;
+    return QSqlDatabase::contains(gDatabaseName) ? database().lastError() : QSqlError();
+}
+
+bool ZRDatabaseManager::runPrepared(QSqlQuery& query)
+{
+    if (query.exec()) {
+        m_lastError = QSqlError();
+        return true;
+    }
+    // The connection's own error stays empty after a failed statement; keep
+    // the statement's error so callers can log what went wrong.
+    m_lastError = query.lastError();
+    return false;
+}
+
+bool ZRDatabaseManager::runStatement(QSqlQuery& query, const QString& statement)
+{
+    if (query.exec(statement)) {
+        m_lastError = QSqlError();
+        return true;
+    }
+    m_lastError = query.lastError();
+    return false;
+}
+
+bool ZRDatabaseManager::createTable(E_TABLETYPE type, const QString& statement)
+{
+    ZR_ENTER();
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    bool ok = false;
+    switch (type) {
+    case E_TABLE_PRESETS:
+        ok = runStatement(query, QLatin1String(ZRPresetRows::kCreateTableStatement));
+        break;
+    case E_TABLE_QUERY:
+        ok = runStatement(query, statement);
+        break;
+    default:
+        return false;
+    }
+    ZR_EXIT();
+    return ok;
+}
+
+bool ZRDatabaseManager::deleteRow(E_TABLETYPE type, qint32 id, const QString& statement)
+{
+    ZR_ENTER();
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    bool ok = false;
+    switch (type) {
+    case E_TABLE_PRESETS:
+        ok = runStatement(query, QStringLiteral("DELETE FROM presets WHERE id=%1").arg(id));
+        break;
+    case E_TABLE_QUERY:
+        ok = runStatement(query, statement);
+        break;
+    default:
+        return false;
+    }
+    ZR_EXIT();
+    return ok;
+}
+
+bool ZRDatabaseManager::readAll(E_TABLETYPE type, QSqlQuery& query)
+{
+    ZR_ENTER();
+    if (type != E_TABLE_PRESETS || !isOpen())
+        return false;
+    query = QSqlQuery(database());
+    const bool ok = runStatement(query, QStringLiteral("select * from presets"));
+    ZR_EXIT();
+    return ok;
+}
+
+bool ZRDatabaseManager::insertRow(E_TABLETYPE type, const QStringList& values, qint32& id, const QString& statement)
+{
+    ZR_ENTER();
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    bool ok = false;
+    switch (type) {
+    case E_TABLE_PRESETS: {
+        const QStringList& names = ZRPresetRows::columns();
+        QStringList placeholders;
+        for (int i = 1; i < names.size(); ++i)
+            placeholders << QStringLiteral("?");
+        const QString text = QStringLiteral("INSERT INTO presets (%1) VALUES (%2)")
+                                 .arg(names.mid(1).join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')));
+        ZR_PLAIN("query is: %s", qUtf8Printable(text));
+        query.prepare(text);
+        for (int i = 1; i < names.size(); ++i)
+            query.addBindValue(i - 1 < values.size() ? QVariant(values.at(i - 1)) : QVariant(QVariant::String));
+        ok = runPrepared(query);
+        if (ok)
+            id = query.lastInsertId().toInt();
+        break;
+    }
+    case E_TABLE_QUERY:
+        ok = runStatement(query, statement);
+        break;
+    default:
+        return false;
+    }
+    ZR_EXIT();
+    return ok;
+}
+
+bool ZRDatabaseManager::updateRow(E_TABLETYPE type, qint32 id, const QStringList& columns, const QStringList& values,
+                                  const QString& statement)
+{
+    ZR_ENTER();
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    bool ok = false;
+    switch (type) {
+    case E_TABLE_PRESETS: {
+        const int pairs = qMin(columns.size(), values.size());
+        QStringList sets;
+        for (int i = 0; i < pairs; ++i) {
+            // Column names cannot be bound: only the table's own names pass.
+            if (!ZRPresetRows::columns().contains(columns.at(i)) || columns.at(i) == QLatin1String("id"))
+                return false;
+            sets << columns.at(i) + QStringLiteral("=?");
+        }
+        if (sets.isEmpty())
+            return false;
+        const QString text = QStringLiteral("UPDATE presets SET %1 WHERE id=%2").arg(sets.join(QLatin1Char(','))).arg(id);
+        ZR_PLAIN("query is: %s", qUtf8Printable(text));
+        query.prepare(text);
+        for (int i = 0; i < pairs; ++i)
+            query.addBindValue(values.at(i));
+        ok = runPrepared(query);
+        break;
+    }
+    case E_TABLE_QUERY:
+        ok = runStatement(query, statement);
+        break;
+    default:
+        return false;
+    }
+    ZR_EXIT();
+    return ok;
+}
+
+bool ZRDatabaseManager::initTrasaction()
+{
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = database();
+    if (!db.driver()->hasFeature(QSqlDriver::Transactions))
+        return false;
+    return db.transaction();
+}
+
+bool ZRDatabaseManager::commitTransaction()
+{
+    if (!isOpen())
+        return false;
+    return database().commit();
+}
+
+bool ZRDatabaseManager::insertPreset(int type, int presetIndex, const QString& name, const QString& data,
+                                     int factModify, int presetVolume)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO presets (id, type, bank, Name, Length, Assign, Genre, Artist, Song, Description, "
+        "factmodify, presetvolume, presetindex, data) VALUES (NULL, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const bool nameOnly = data.isNull();
+    query.addBindValue(type);
+    query.addBindValue(ZRPresetRows::bankOf(presetIndex));
+    query.addBindValue(name.isNull() ? QString(QLatin1String("")) : name);
+    query.addBindValue(ZRPresetRows::assignOf(presetIndex));
+    query.addBindValue(QString::fromUtf8(ZRPresetRows::kGenre));
+    query.addBindValue(QString::fromUtf8(ZRPresetRows::kArtist));
+    query.addBindValue(QString::fromUtf8(ZRPresetRows::kSong));
+    query.addBindValue(QString::fromUtf8(ZRPresetRows::kDescription));
+    query.addBindValue(nameOnly ? QVariant(QVariant::Int) : QVariant(factModify));
+    query.addBindValue(nameOnly ? QVariant(QVariant::Int) : QVariant(presetVolume));
+    query.addBindValue(presetIndex);
+    query.addBindValue(nameOnly ? QVariant(QVariant::String) : QVariant(data));
+    return runPrepared(query);
+}
+
+bool ZRDatabaseManager::insertPresetName(int type, int presetIndex, const QString& name)
+{
+    return insertPreset(type, presetIndex, name, QString(), -1, -1);
+}
+
+bool ZRDatabaseManager::deletePresets(int type)
+{
+    return deleteRow(E_TABLE_QUERY, 0, QStringLiteral("DELETE FROM presets WHERE type=%1").arg(type));
+}
+
+int ZRDatabaseManager::countPresets(int type)
+{
+    if (!isOpen())
+        return -1;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM presets WHERE type=?"));
+    query.addBindValue(type);
+    if (!runPrepared(query) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool ZRDatabaseManager::updatePresetName(int type, int presetIndex, const QString& name)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("UPDATE presets SET Name=? WHERE type=? AND presetindex=?"));
+    query.addBindValue(name);
+    query.addBindValue(type);
+    query.addBindValue(presetIndex);
+    return runPrepared(query);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The preset store: the one SQLite connection "TarvoZudorirer", the table
+// `presets` and the read of the device's factory presets into it.
+//
+// Every statement runs on the GUI thread. Values that come from the device, a
+// file or the user always reach the database as bound values.
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+
+#include <json/value.h>
+
+class QSqlQuery;
+struct ZRFactoryReadTicket;
+
+// The connection name, also the name of the database folder.
+extern const QString gDatabaseName;
+
+class ZRDatabaseManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum E_TABLETYPE
+    {
+        E_TABLE_QUERY = 0,   // run the statement the caller passes
+        E_TABLE_PRESETS = 1, // run the store's own statement on `presets`
+    };
+
+    // The one store; the argument is ignored (the store has no parent).
+    static ZRDatabaseManager* GetInstance(QObject* parent = nullptr);
+    static ZRDatabaseManager* m_pInstance;
+    ~ZRDatabaseManager() override;
+
+    // Opens (or reuses) the connection; true when it is open.
+    bool openDatabase();
+    // Closes the connection and removes its name from the driver's registry.
+    void closeDatabase();
+    // The connection; a registered connection that is closed is opened here.
+    QSqlDatabase database() const;
+    // The error of the last statement that failed (or of the connection).
+    QSqlError lastError() const;
+
+    bool createTable(E_TABLETYPE type, const QString& statement);
+    bool deleteRow(E_TABLETYPE type, qint32 id, const QString& statement);
+    // Runs "select * from presets" into `query`.
+    bool readAll(E_TABLETYPE type, QSqlQuery& query);
+    // One new row; `values` fill the columns after `id` in table order.
+    bool insertRow(E_TABLETYPE type, const QStringList& values, qint32& id, const QString& statement);
+    // Sets named columns of row `id`; names outside the table's columns are refused.
+    bool updateRow(E_TABLETYPE type, qint32 id, const QStringList& columns, const QStringList& values,
+                   const QString& statement);
+    bool initTrasaction();
+    bool commitTransaction();
+
+    // The rows other parts of the program write and read.
+    // A stored preset: every column filled. Pass a null `data` for a row made
+    // from a name alone (factmodify, presetvolume and data then stay NULL).
+    bool insertPreset(int type, int presetIndex, const QString& name, const QString& data, int factModify,
+                      int presetVolume);
+    bool insertPresetName(int type, int presetIndex, const QString& name);
+    bool deletePresets(int type);
+    // Number of rows of one type; -1 when the table cannot be read.
+    int countPresets(int type);
+    bool updatePresetName(int type, int presetIndex, const QString& name);
+
+    // No factory-preset request is outstanding.
+    std::atomic_bool m_bIsReady{true};
+
+public slots:
+    // Asks the device for one stored preset. Slot 0 starts a fresh read of
+    // all 99 factory presets; the read then requests each following slot.
+    void readFromDevice(int iIndex, bool bIsUserPrset);
+
+signals:
+    void updateProgressDialog(QString text, int percent);
+    void updateUI(QVariant value, int a, int b);
+    void selectRow(int a, int b);
+    void loadPresetFailed();
+    void updateSyncId();
+
+private slots:
+    void onDeviceRemoved();
+
+private:
+    explicit ZRDatabaseManager();
+
+    bool runStatement(QSqlQuery& query, const QString& statement);
+    bool runPrepared(QSqlQuery& query);
+    bool isOpen() const;
+    QString databasePassword() const;
+
+    friend struct ZRFactoryReadTicket;
+    void onFactoryReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply);
+    void insertRowInDb(int slot, const QString& name, const QString& data, int type, int factModify,
+                       int presetVolume, int received);
+    void failRead(const char* why);
+    bool sendPresetRequest(int slot, bool userBank);
+
+    QSqlError m_lastError;
+
+    // The factory read. Its state lives on the GUI thread; the reply handler
+    // only hands each reply over. A generation number tells a fresh read's
+    // replies from those of a read that was abandoned.
+    quint64 m_uReadGeneration = 0;
+    bool m_bReadActive = false;
+    int m_iStoredRows = 0;
+    QSet<ZRFactoryReadTicket*> m_pendingTickets;
+    float m_fRequestTimeout;
+
+public:
+    // Seam for tests: the time-out of one preset request, in seconds.
+    void setRequestTimeout(float seconds) { m_fRequestTimeout = seconds; }
+};

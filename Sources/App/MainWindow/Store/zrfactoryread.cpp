@@ -1,0 +1,186 @@
+// The read of the device's 99 factory presets into the presets table.
+//
+// The reply handler runs on the serial thread with the message layer's lock
+// held: it only copies the reply and hands it to the GUI thread, where the
+// read's state lives, the next request leaves and the row is stored.
+#include "zrdatabasemanager.h"
+
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrpresetrows.h"
+
+#include <QMetaObject>
+#include <QSqlQuery>
+
+#if __has_include("tbqcommunicator.h")
+#include "tbqcommunicator.h"
+#include "zrserialcommunicationthread.h"
+#define ZR_HAVE_DEVICE_LINK 1
+#else
+class TBQMessage;
+#define ZR_HAVE_DEVICE_LINK 0
+#endif
+
+namespace {
+const int gTotalCount = ZR::kPresetSlotCount; // replies that make a complete read
+int gTotalCounter = 0;                        // replies received in the current read
+int gFactoryPresetCounter = 0;                // the next slot to request
+} // namespace
+
+// One request of the read: which slot it asked for and which read it belongs
+// to. It travels as the request's context and comes back with its reply.
+struct ZRFactoryReadTicket
+{
+    ZRDatabaseManager* store;
+    quint64 generation;
+    int slot;
+
+    static void deliver(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
+    {
+        ZRDatabaseManager* store = ticket->store;
+        QMetaObject::invokeMethod(
+            store, [store, ticket, gotReply, reply]() { store->onFactoryReply(ticket, gotReply, reply); },
+            Qt::QueuedConnection);
+    }
+};
+
+namespace {
+void sendAsyncRequestCallbackForPresets(TBQMessage* reply, void* context)
+{
+    auto* ticket = static_cast<ZRFactoryReadTicket*>(context);
+    if (!reply) {
+        ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
+        ZRFactoryReadTicket::deliver(ticket, false, Json::Value());
+        return;
+    }
+#if ZR_HAVE_DEVICE_LINK
+    const Json::Value copy(*static_cast<const Json::Value*>(reply));
+    delete reply;
+    ZRFactoryReadTicket::deliver(ticket, true, copy);
+#endif
+}
+} // namespace
+
+void ZRDatabaseManager::readFromDevice(int iIndex, bool bIsUserPrset)
+{
+    if (iIndex == 0) {
+        // Slot 0 always starts afresh: replies of an earlier read that are
+        // still on their way no longer count.
+        ++m_uReadGeneration;
+        gTotalCounter = 0;
+        gFactoryPresetCounter = 0;
+        m_iStoredRows = 0;
+        m_bReadActive = true;
+        m_bIsReady = true;
+    }
+    if (!m_bReadActive || !m_bIsReady.exchange(false))
+        return;
+    if (!sendPresetRequest(iIndex, bIsUserPrset))
+        failRead("the device is not connected");
+}
+
+bool ZRDatabaseManager::sendPresetRequest(int slot, bool userBank)
+{
+#if ZR_HAVE_DEVICE_LINK
+    ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
+    if (!serial || !serial->isPortOpen())
+        return false;
+    connect(serial, &ZRSerialCommunicationThread::deviceRemoved, this, &ZRDatabaseManager::onDeviceRemoved,
+            Qt::UniqueConnection);
+
+    const QString path = ZRPresetRows::presetPath(slot, userBank);
+    ZR_PLAIN("Address: %s", qUtf8Printable(path));
+    auto* ticket = new ZRFactoryReadTicket{this, m_uReadGeneration, slot};
+    m_pendingTickets.insert(ticket);
+    TBQMessage request;
+    request[0] = "rc";
+    request[1] = 0;
+    request[2] = path.toStdString();
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&request, ticket, sendAsyncRequestCallbackForPresets,
+                                                     m_fRequestTimeout);
+    return true;
+#else
+    Q_UNUSED(slot);
+    Q_UNUSED(userBank);
+    Q_UNUSED(&sendAsyncRequestCallbackForPresets);
+    return false;
+#endif
+}
+
+void ZRDatabaseManager::onDeviceRemoved()
+{
+    failRead("the device was removed");
+}
+
+void ZRDatabaseManager::failRead(const char* why)
+{
+    if (!m_bReadActive)
+        return;
+    ZR_LOG("Factory preset read failed: %s", why);
+    m_bReadActive = false;
+    m_bIsReady = false;
+    ++m_uReadGeneration;
+    emit loadPresetFailed();
+}
+
+void ZRDatabaseManager::onFactoryReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
+{
+    const quint64 generation = ticket->generation;
+    const int slot = ticket->slot;
+    m_pendingTickets.remove(ticket);
+    delete ticket;
+    if (generation != m_uReadGeneration || !m_bReadActive)
+        return;
+
+    if (!gotReply) {
+        failRead("no reply in time");
+        return;
+    }
+    ZRPresetRows::StoredPreset preset;
+    if (!ZRPresetRows::presetFromReply(reply, preset)) {
+        failRead("a reply without a preset");
+        return;
+    }
+
+    ++gTotalCounter;
+    ++gFactoryPresetCounter;
+    const int received = gTotalCounter;
+    if (gFactoryPresetCounter < gTotalCount) {
+        // The next request leaves before this row is stored.
+        m_bIsReady = true;
+        readFromDevice(gFactoryPresetCounter, false);
+        ZR_PLAIN("Factory Index: %d", gFactoryPresetCounter);
+        if (!m_bReadActive)
+            return;
+    }
+    if (received == gTotalCount) {
+        gTotalCounter = 0;
+        gFactoryPresetCounter = 0;
+    }
+    insertRowInDb(slot, preset.name, preset.data, ZR::kRowTypeFactory, preset.factModify, preset.presetVolume,
+                  received);
+}
+
+void ZRDatabaseManager::insertRowInDb(int slot, const QString& name, const QString& data, int type,
+                                      int factModify, int presetVolume, int received)
+{
+    if (!insertPreset(type, slot, name, data, factModify, presetVolume)) {
+        ZR_WARN("SqlError: %s", qUtf8Printable(lastError().text()));
+        failRead("a row could not be stored");
+        return;
+    }
+    ++m_iStoredRows;
+
+    const int percent = ZRPresetRows::progressPercent(received, gTotalCount);
+    emit updateProgressDialog(QString(), percent);
+    if (percent == 100 && m_iStoredRows == gTotalCount) {
+        m_bReadActive = false;
+        emit updateUI(QVariant(0), 0, 0);
+        emit updateSyncId();
+    }
+}
+
+ZRDatabaseManager::~ZRDatabaseManager()
+{
+    qDeleteAll(m_pendingTickets);
+}
