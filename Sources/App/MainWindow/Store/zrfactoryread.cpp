@@ -12,13 +12,13 @@
 #include <QMetaObject>
 #include <QSqlQuery>
 
-#if __has_include("tbqcommunicator.h")
+// Switched on once the device link is part of the build.
+#define ZR_HAVE_DEVICE_LINK 0
+#if ZR_HAVE_DEVICE_LINK
 #include "tbqcommunicator.h"
 #include "zrserialcommunicationthread.h"
-#define ZR_HAVE_DEVICE_LINK 1
 #else
 class TBQMessage;
-#define ZR_HAVE_DEVICE_LINK 0
 #endif
 
 namespace {
