@@ -26,6 +26,16 @@ inline const char kDeviceFolder[] = "Klevaron/ZR240";
 inline constexpr int kUserPresetCount = 99;
 inline constexpr int kBackupStepTimeoutSeconds = 5;
 inline constexpr int kRestoreStepTimeoutSeconds = 5;
+constexpr int kPumpIntervalMs = 500;          // one queued request per tick at most
+constexpr float kRequestTimeoutS = 15.0f;     // queued requests and most direct ones
+constexpr float kStateTimeoutS = 2.0f;        // "STATE" read and user preset names
+constexpr float kSubscribeTimeoutS = 3.0f;    // subscription
+constexpr float kTransferStepTimeoutS = 5.0f; // backup and restore steps
+constexpr int kCannedSubscribe = 0;
+constexpr int kCannedUnsubscribe = 1;
+constexpr int kCannedReadPreset = 7;
+constexpr int kCannedLastPreset = 30;
+constexpr int kCannedSyncId = 31;
 
 // ---- Preset store ----
 inline const char kDatabaseConnection[] = "TarvoZudorirer";

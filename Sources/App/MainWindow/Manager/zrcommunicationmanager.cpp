@@ -1,0 +1,374 @@
+// The manager object: construction, the request routes, the 500 ms pump, the
+// canned requests, the generic reply handler and the dirty flag.
+#include "Manager/zrcommunicationmanager.h"
+
+#include "Manager/zrdevicevocabulary.h"
+#include "Manager/zrsharedflags.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTimer>
+
+QSharedPointer<stAmpPedalData> g_pAmpData;
+QString gStrSyncID;
+int gPresetCounter = 0;
+int gPresetCountForProgress = ZRVocab::kSlotCount;
+int gUserPresetNameCounter = 0;
+int gTotalUserPresets = ZRVocab::kSlotCount;
+bool gPresetStoredFromDevice = false;
+
+ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
+QTimer* ZRCommunicationManager::m_pTimer = nullptr;
+
+namespace {
+// Guards m_pInstance against the serial thread posting to a manager being destroyed.
+QMutex& instanceMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
+
+// ---- ZRReply ----
+
+QString ZRReply::verb() const
+{
+    const Json::Value& first = item(0);
+    return first.isString() ? QString::fromStdString(first.asString()) : QString();
+}
+
+const Json::Value& ZRReply::item(Json::ArrayIndex i) const
+{
+    static const Json::Value null;
+    if (!message.isArray() || i >= message.size())
+        return null;
+    return message[i];
+}
+
+// ---- Construction ----
+
+ZRCommunicationManager* ZRCommunicationManager::getInstance(QObject* parent)
+{
+    if (!m_pInstance) {
+        auto* manager = new ZRCommunicationManager(parent);
+        {
+            QMutexLocker lock(&instanceMutex());
+            m_pInstance = manager;
+        }
+        manager->connectSignalsAndSlots();
+        m_pTimer = new QTimer();
+        QObject::connect(m_pTimer, &QTimer::timeout, manager, &ZRCommunicationManager::onTimerCallback);
+        m_pTimer->start(ZR::kPumpIntervalMs);
+    }
+    return m_pInstance;
+}
+
+ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
+    : QObject(parent)
+{
+    ZR_ENTER();
+    qRegisterMetaType<ZRDeviceData*>("ZRDeviceData*");
+    qRegisterMetaType<stAmpPedalData*>("stAmpPedalData*");
+    qRegisterMetaType<stPresetData*>("stPresetData*");
+    m_pDeviceData = new ZRDeviceData();
+    m_pPresetData = new stPresetData();
+    installEventCallback();
+    ZR_EXIT();
+}
+
+ZRCommunicationManager::~ZRCommunicationManager()
+{
+    {
+        QMutexLocker lock(&instanceMutex());
+        if (m_pInstance == this)
+            m_pInstance = nullptr;
+    }
+    delete m_pDeviceData;
+    m_pDeviceData = nullptr;
+    delete m_pCopiedDeviceData;
+    m_pCopiedDeviceData = nullptr;
+    delete m_pPresetData;
+    m_pPresetData = nullptr;
+    delete m_pTimer;
+    m_pTimer = nullptr;
+}
+
+// ---- Request routes ----
+
+Json::Value ZRCommunicationManager::makeRequest(const char* verb, const QString& path)
+{
+    Json::Value message(Json::arrayValue);
+    message.append(verb);
+    message.append(0);
+    message.append(path.toStdString());
+    return message;
+}
+
+Json::Value ZRCommunicationManager::makeRequest(const char* verb, const QString& path, const Json::Value& value)
+{
+    Json::Value message = makeRequest(verb, path);
+    message.append(value);
+    return message;
+}
+
+void ZRCommunicationManager::queueValue(const QString& path, int value)
+{
+    m_mapOfPendingValues.insert(path, value);
+}
+
+void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message)
+{
+    m_mapOfPathRequests.insert(key, message);
+}
+
+void ZRCommunicationManager::queueRequest(const Json::Value& message, ZRReplyHandler handler)
+{
+    ZRQueuedRequest request;
+    request.message = message;
+    request.handler = handler;
+    m_mapOfRequests.insert(m_nextQueueSequence++, request);
+}
+
+void ZRCommunicationManager::queueChainEdit(const Json::Value& message, ZRReplyHandler handler)
+{
+    // Values filed so far address the chain as it was before this edit: they go first.
+    ZRQueuedRequest request;
+    request.message = message;
+    request.handler = handler;
+    request.valuesBefore.swap(m_mapOfPendingValues);
+    m_mapOfChainEdits.insert(m_nextQueueSequence++, request);
+}
+
+// ---- The pump ----
+
+void ZRCommunicationManager::onTimerCallback()
+{
+    if (!isPortOpen())
+        return;
+    sendNextQueued();
+}
+
+bool ZRCommunicationManager::sendNextQueued()
+{
+    if (m_bReadPresetDataFromDevice) {
+        if (!m_bIsReadyForNextRequest)
+            return false;
+        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+            return false;
+        m_bReadPresetDataFromDevice = false;
+        m_bIsReadyForNextRequest = false;
+        return true;
+    }
+    if (!m_bIsReadyForNextRequest)
+        return false;
+
+    // Values filed before the oldest waiting chain edit, or all of them when none waits.
+    QMap<QString, int>& values =
+        m_mapOfChainEdits.isEmpty() ? m_mapOfPendingValues : m_mapOfChainEdits.first().valuesBefore;
+    if (!values.isEmpty()) {
+        const auto entry = values.begin();
+        const Json::Value message = makeRequest(ZRVocab::kSetProperty, entry.key(), Json::Value(entry.value()));
+        if (!sendDirect(message, sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+            return false;
+        values.erase(entry);
+        m_bIsReadyForNextRequest = false;
+        return true;
+    }
+    if (!m_mapOfPathRequests.isEmpty()) {
+        const auto entry = m_mapOfPathRequests.begin();
+        if (!entry.value().isNull()
+            && !sendDirect(entry.value(), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+            return false;
+        m_mapOfPathRequests.erase(entry);
+        m_bIsReadyForNextRequest = false;
+        return true;
+    }
+    for (QMap<quint64, ZRQueuedRequest>* queue : {&m_mapOfRequests, &m_mapOfChainEdits}) {
+        if (queue->isEmpty())
+            continue;
+        const auto entry = queue->begin();
+        if (!sendDirect(entry.value().message, entry.value().handler, ZR::kRequestTimeoutS))
+            return false;
+        queue->erase(entry);
+        m_bIsReadyForNextRequest = false;
+        return true;
+    }
+    return false;
+}
+
+// ---- Canned requests ----
+
+Json::Value ZRCommunicationManager::cannedRequest(int code)
+{
+    using namespace ZRVocab;
+    switch (code) {
+    case 0: return makeRequest(kSubscribe, kRoot, 1);
+    case 1: return makeRequest(kSubscribe, kRoot, 0);
+    case 7: return makeRequest(kReadComponent, kPreset);
+    case 8: return makeRequest(kReadComponent, kChain);
+    case 9: return makeRequest(kReadComponent, QStringLiteral("preset/fxc/0"));
+    case 10: return makeRequest(kReadComponent, kRoot);
+    case 11: return makeRequest(kReadComponent, kSystem);
+    case 16: return makeRequest(kSetProperty, QStringLiteral("preset/fxc/0/WAH LEVL"), 11);
+    case 17: return makeRequest(kSetProperty, kVerbose, 0);
+    case 18: return makeRequest(kSetProperty, kVerbose, 10);
+    case 19: return makeRequest(kSetProperty, kVerbose, 137);
+    case 20: return makeRequest(kSetProperty, kVerbose, 169);
+    case 21: return makeRequest(kSetProperty, kVerbose, 205);
+    case 22: return makeRequest(kReadProperty, QStringLiteral("preset/fxc/0/WAH LEVL"));
+    case 23: return makeRequest(kReadProperty, kVerbose);
+    case 24: return makeRequest(kReadProperty, kState);
+    case 25: return makeRequest(kReadProperty, kFootSwitchMode);
+    case 26: return makeRequest(kReadComponent, kControllers);
+    case 27: return makeRequest(kReadComponentAll, kPreset);
+    case 28: return makeRequest(kReadProperty, kUsbPlayback);
+    case 29: return makeRequest(kReadProperty, kUsbRecord);
+    case 30: return makeRequest(kReadProperty, kLastPreset);
+    case 31: return makeRequest(kReadProperty, kSyncId);
+    case 32: return makeRequest(kReadProperty, kPresetName);
+    case 33: return makeRequest(kMoveComponent, userSlotPath(0), kPreset);
+    case 34: return makeRequest(kMoveComponent, userSlotPath(1), kPreset);
+    case 35: return makeRequest(kMoveComponent, userSlotPath(2), kPreset);
+    case 36: return makeRequest(kMoveComponent, factorySlotPath(0), kPreset);
+    case 37: return makeRequest(kMoveComponent, factorySlotPath(1), kPreset);
+    case 38: return makeRequest(kMoveComponent, factorySlotPath(2), kPreset);
+    case 39: return makeRequest(kMoveComponent, kPreset, userSlotPath(0).toStdString());
+    default: return Json::Value();
+    }
+}
+
+// Replies that the generic handler would misread: a subtree read taken for the
+// edit buffer, or an integer read taken for the last preset.
+static bool cannedReplyIsMisread(int code)
+{
+    const Json::Value request = ZRCommunicationManager::cannedRequest(code);
+    if (request.isNull())
+        return false;
+    const std::string verb = request[0].asString();
+    const std::string path = request[2].asString();
+    if (verb == ZRVocab::kReadComponent)
+        return path != ZRVocab::kPreset;
+    if (verb == ZRVocab::kReadProperty)
+        return path != ZRVocab::kLastPreset && path != ZRVocab::kSyncId;
+    return false;
+}
+
+void ZRCommunicationManager::SendMessageToDevice(int code)
+{
+    const Json::Value request = cannedRequest(code);
+    if (request.isNull())
+        return;
+    sendDirect(request, cannedReplyIsMisread(code) ? sendAsyncRequestCallbackForIgnoredReply : sendAsyncRequestCallback,
+               ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::addToTBQMessagesMap(int kind)
+{
+    if (!isPortOpen())
+        return;
+    if (kind == ZR::kCannedLastPreset)
+        queueRequest(cannedRequest(kind), sendAsyncRequestCallback);
+    else if (kind == ZR::kCannedSyncId)
+        queueRequest(cannedRequest(kind), sendAsyncRequestCallback);
+}
+
+void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
+{
+    queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
+                 sendAsyncRequestCallbackForGetPresetDirtyFlag);
+}
+
+// ---- Reply handlers ----
+
+void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
+{
+    m_bIsReadyForNextRequest = true;
+    if (reply.timedOut())
+        return;
+    const QString verb = reply.verb();
+    if (verb == QLatin1String(ZRVocab::kReadComponentReply)) {
+        if (reply.item(3).isObject())
+            rebuildFromReadReply(reply);
+        return;
+    }
+    if (verb != QLatin1String(ZRVocab::kReadPropertyReply))
+        return;
+    const Json::Value& value = reply.item(3);
+    if (value.isString()) {
+        emit syncDataReceived(QString::fromStdString(value.asString()));
+        return;
+    }
+    const QVariant number = getJSONValue(value);
+    if (number.type() != QVariant::Int)
+        return;
+    int slot = number.toInt();
+    if (slot < 0 || slot > ZRVocab::kLastPresetLimit) {
+        ZR_WARN("Last preset %d out of range", slot);
+        return;
+    }
+    if (slot < ZRVocab::kSlotCount) {
+        m_bIsUserPreset = true;
+        emit userPresetSelected(true);
+    } else {
+        m_bIsUserPreset = false;
+        emit userPresetSelected(false);
+        slot -= ZRVocab::kSlotCount;
+    }
+    m_strPresetIndex = QString::number(slot);
+    getCurrentPreset();
+}
+
+static void genericReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.handleGenericReply(reply);
+}
+
+void sendAsyncRequestCallback(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, genericReplyOnGui);
+}
+
+static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)
+{
+    manager.m_bIsReadyForNextRequest = true;
+}
+
+void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, ignoredReplyOnGui);
+}
+
+static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply))
+        return;
+    const QVariant value = ZRCommunicationManager::getJSONValue(reply.item(3));
+    if (value.type() == QVariant::Int && value.toInt() != 0)
+        manager.setDirtyFlag();
+}
+
+void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, presetDirtyReplyOnGui);
+}
+
+// ---- Dirty flag ----
+
+void ZRCommunicationManager::setDirtyFlag()
+{
+    if (!m_pDeviceData || !m_pDeviceData->isUserPreset || m_pDeviceData->isDirty)
+        return;
+    m_pDeviceData->isDirty = true;
+    emit presetDirty(true, m_pDeviceData->presetName);
+}
+
+void ZRCommunicationManager::resetDirtyFlag()
+{
+    if (!m_pDeviceData || !m_pDeviceData->isDirty)
+        return;
+    m_pDeviceData->isDirty = false;
+    emit presetDirty(false, m_pDeviceData->presetName);
+}

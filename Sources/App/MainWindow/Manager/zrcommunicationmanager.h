@@ -1,0 +1,407 @@
+#pragma once
+// The communication manager: the one way from the views to the device. It keeps
+// the model of the preset in the device's edit buffer, sends every request through
+// its 500 ms pump or directly, follows the device's notifications and tells the
+// views by signals.
+//
+// Threading: the serial thread only moves bytes and runs the message layer. Every
+// reply handler and the event callback hand a copy of their message to the manager
+// on the GUI thread (postReply / postNotification), in arrival order, so every
+// member below is read and written on the GUI thread only.
+#include "Manager/zrdevicedata.h"
+
+#include <json/value.h>
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QTimer;
+class TBQMessage;
+struct stAmpPedalData;
+
+// A reply handler as the message layer calls it: the reply (owned by the handler)
+// or null on time-out, and the sender's context.
+using ZRReplyHandler = void (*)(TBQMessage* reply, void* context);
+
+// A reply as it reaches the GUI thread: a copy of the message, or nothing on time-out.
+struct ZRReply
+{
+    bool received = false;
+    Json::Value message;
+
+    bool timedOut() const { return !received; }
+    // Item 0 when it is a string, else "".
+    QString verb() const;
+    // Item i, or a null value when the message has no such item.
+    const Json::Value& item(Json::ArrayIndex i) const;
+    Json::ArrayIndex size() const { return message.isArray() ? message.size() : 0; }
+};
+
+class ZRCommunicationManager;
+// The GUI-thread half of a reply handler.
+using ZRReplyHandlerOnGui = void (*)(ZRCommunicationManager& manager, const ZRReply& reply);
+
+// A request waiting in one of the ordered queues. `valuesBefore` holds the integer
+// values that were filed before this chain edit and must reach the device ahead of it.
+struct ZRQueuedRequest
+{
+    Json::Value message;
+    ZRReplyHandler handler = nullptr;
+    QMap<QString, int> valuesBefore;
+};
+
+// Shared with the views and the shell; see the notes in zrcommunicationmanager.cpp.
+extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
+extern QString gStrSyncID;
+extern int gPresetCounter;
+extern int gPresetCountForProgress;
+extern int gUserPresetNameCounter;
+extern int gTotalUserPresets;
+extern bool gPresetStoredFromDevice;
+
+class ZRCommunicationManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ZRCommunicationManager* getInstance(QObject* parent = nullptr);
+    explicit ZRCommunicationManager(QObject* parent = nullptr);
+    ~ZRCommunicationManager() override;
+
+    // ---- Members (GUI thread) ----
+    QMap<QString, int> m_mapOfPendingValues;         // values filed since the last queued chain edit
+    QMap<QString, Json::Value> m_mapOfPathRequests;  // latest-wins requests by key
+    QMap<quint64, ZRQueuedRequest> m_mapOfRequests;  // requests that must each go out, in order of queueing
+    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
+    ZRDeviceData* m_pDeviceData = nullptr;
+    ZRDeviceData* m_pCopiedDeviceData = nullptr;
+    stPresetData* m_pPresetData = nullptr;
+    QString m_strPresetIndex;
+    QString m_strPresetJson;
+    Json::Value m_importedPreset;
+    QString m_strSaveNewIndex;
+    QString m_strSaveNewName;
+    QString m_strBackUpFilePath;
+    QString m_strRestoreData;
+    bool m_bReadPresetDataFromDevice = false;
+    bool m_bIsUserPreset = false;
+    bool m_bIsBackUpReady = true;
+    bool m_bIsReadyForNextRequest = true;
+    bool m_bIsPresetEditedOnDevice = false;
+
+    static ZRCommunicationManager* m_pInstance;
+    static QTimer* m_pTimer;
+
+    // ---- Sending (GUI thread) ----
+    // A message [verb, 0, path] or [verb, 0, path, value]; the message layer stamps item 1.
+    static Json::Value makeRequest(const char* verb, const QString& path);
+    static Json::Value makeRequest(const char* verb, const QString& path, const Json::Value& value);
+    // True while the serial thread holds an open port.
+    static bool isPortOpen();
+    // Hands a message to the message layer at once while a port is open; true when handed over.
+    bool sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds);
+    // Route 2: coalesced integer values by path.
+    void queueValue(const QString& path, int value);
+    // Route 3: latest-wins request under a key.
+    void queuePathRequest(const QString& key, const Json::Value& message);
+    // Route 4: a request that must go out, in order of queueing, with its own handler.
+    void queueRequest(const Json::Value& message, ZRReplyHandler handler);
+    // Chain edits go out in the order made, after the values filed before them.
+    void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
+
+    // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
+    // `handler` on the GUI thread after everything posted before it.
+    static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
+    // GUI-thread halves of the event callback.
+    void handleNotification(const Json::Value& notification);
+    void handleFirmwareProgress(int percent);
+    // The generic reply handler's work (GUI thread).
+    void handleGenericReply(const ZRReply& reply);
+
+    // ---- Request pump and canned requests ----
+    void SendMessageToDevice(int code);
+    void SendMessageToDevice(QSharedPointer<TBQMessage> message);
+    static Json::Value cannedRequest(int code); // null for codes outside the table
+    void addToTBQMessagesMap(int kind);
+    void getPresetDirtyFlagFromDevice();
+    void handleResponseMessage(int count, unsigned char* bytes);
+
+    // ---- Wiring and forwarders ----
+    void connectSignalsAndSlots();
+    void emitDismissPresetEditedDialog();
+    void emitSubscribeAndSyncPresets();
+    void emitSubscribedToDevice();
+    void emitPresetLevelChanged(int level);
+    void emitUpdateCabinetInUI();
+    void emitUsbPlayBack(int value);
+    void emitUsbRecord(int value);
+    void emitUpdateUsbInfo(int playback, int record);
+    void emitResendStateRequest();
+    void emitStateInfo(bool inUpdaterMode);
+    void emitCurrentFirmwareVersion(QString version);
+    void emitLoadingPresetsFailed();
+    void emitUpdateCabinetModel(stAmpPedalData* record);
+    void emitUpdateAmpModel(stAmpPedalData* record);
+    void emitUpdatePedalModel(stAmpPedalData* record);
+    void emitUpdateProgressBar(QString text, int percent);
+    void emitPedalKnobValueChanged(int value, QString componentPath, QString address);
+    void emitAmpKnobValueChanged(int value, QString address);
+
+    // ---- Preset JSON and the model rebuild ----
+    bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
+    void emitRefreshSignal(bool fromLocalEdit);
+    void getCurrentPreset();
+    void getLastPreset();
+    void onPresetImportedToDevice();
+    void parseDataFromDb(QString text, int number, bool isUser);
+    QString getCurrentPresetData(QString& name);
+    static QVariant getJSONValue(const Json::Value& value);
+    // Resets the model and rebuilds it from the first member of a "rcr" payload.
+    void rebuildFromReadReply(const ZRReply& reply);
+
+    // ---- Preset JSON writer ----
+    Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy);
+
+    // ---- Connection start ----
+    void getStateInformation();
+    void getFirmwareVersion();
+    void getFirmwareVersionForDialog();
+    void subscribeToDevice();
+    void emitSubscribeToDeviceFailed();
+    QString getCurrentPresetName();
+    void readPresetDataFromDevice(const bool& read);
+    bool isPresetChangedInDevice();
+    void setPresetIndexToDeviceData(const QString& index);
+    void setPresetIndex(const QString& index);
+
+    // ---- Sync id and device settings ----
+    QString updateSyncIDInDevice();
+    void getUsbPlaybackOnDevice();
+    void getUsbRecordLevelOnDevice();
+    void updateUsbRecordLevelOnDevice(int level);
+    void updateUsbPlaybackOnDevice(int mix);
+    void changeFootSwitchModeOnDevice(int mode);
+    void emitUpdateSyncIdInFile(QString id);
+    void emitSyncDataReceived(QString id);
+
+    // ---- Effect chain edits ----
+    void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
+    void onPedalDelete(QString componentPath, int position);
+    void onPedalShuffled(int from, int to);
+    void updateEffectModelOnDevice(QString componentPath, QString componentId);
+    void getEffectInfo(QString componentPath);
+    void updatePresetLevel(int level);
+    int getEffectIndex(int category);
+    QString getEffectName(int category);
+    QString getWahPedalAddress();
+    QSharedPointer<stAmpPedalData> getAmpPedalDataAtIndex(int index);
+    void resetDeviceData();
+    void updateAmpModelOnDevice(QString componentPath, QString componentId);
+
+    // ---- Controller link renumbering ----
+    void updateCtrlsOnDelete(int position);
+    void updateAllEffectIndicesInDeviceData();
+    void updateCtrlA();
+    void updateCtrlB();
+    void updateCtrlC();
+    void updateTreadleInfo();
+    void updateAltTreadleInfo();
+    void updateCtrlVSw();
+    void updateLFO();
+
+    // ---- Footswitch links ----
+    void changeFootSwitchValueOnDevice(int position, QString letter);
+    void setNoLink(QString linkPath);
+    void ctrlAChangedOnDevice(QString link);
+    void ctrlBChangedOnDevice(QString link);
+    void ctrlCChangedOnDevice(QString link);
+
+    // ---- Expression pedal, wah and LFO ----
+    void setTreadleMin(int value);
+    void setTreadleMax(int value);
+    void setWahMin(int value);
+    void setWahMax(int value);
+    void setLFOMin(int value);
+    void setLFOMax(int value);
+    void setLFOSpeed(int value);
+    void setLFOWaveform(int value);
+    void setTreadleLink(QString link);
+    void setLFOLink(QString link);
+    void setWahPedalValue(int value);
+    void setWahLevel(int value);
+    void setNoLinkInDeviceData(QString linkPath);
+    void getTreadleInfo();
+    void getLFOInfo();
+    void emitTreadleInfo(QString link, int min, int max);
+    void emitLFOInfo(QString link, int min, int max, int speed, int waveform);
+    void treadleInfoChangedOnDevice(QString path, QString text, int value);
+    void lfoInfoChangedOnDevice(QString path, QString text, int value);
+    void altTreadleInfoChangedOnDevice(QString path, QString text, int value);
+    void getTreadleInfoAfterMinMaxChanged();
+    void getLFOInfoAfterPropertyChanged();
+    void getAltTreadleInfoAfterMinMaxChanged();
+    void emitTreadleInfoForMinMax(QString link, int min, int max);
+    void emitLFOChangedForProperty(QString link, int min, int max, int speed, int waveform);
+    void emitAltTreadleInfoForMinMax(QString link, int min, int max);
+    void emitAltTreadleInfo(QString link, int min, int max);
+    void emitWahLevelValueChanged(int value);
+    void emitWahPedalValueChanged(int value);
+
+    // ---- Controller link choices ----
+    QList<int> getDataForEffectCombo();
+    QStringList getDataForParamCombo(int category, QStringList& addresses);
+
+    // ---- Store, store new and rename ----
+    void onSaveNewClicked(int slot, QString name);
+    void saveNewPreset();
+    void emitUpdateDbAfterSaveNew();
+    void renamePresetOnDevice(QString name);
+
+    // ---- Select, copy, paste, import and export ----
+    void moveToPreset(int number, bool isUser);
+    void setUserPreset(bool isUser);
+    void copyDeviceDataForPasting();
+    void pastePreset();
+    void emitUpdateDbAfterPastePreset();
+    void onImportClicked(QString text);
+    Json::Value parseToEliminateInvalidData(Json::Value& preset);
+    void onPresetImportedFailed();
+    void saveToFile(QString path);
+
+    // ---- User preset names and last preset ----
+    void loadUserPresetNamesFromDevice(int slot);
+    void updateUserPresetName(QString name);
+
+    // ---- Backup and restore ----
+    void resetCounter();
+    void backUpPresets(int slot);
+    void writeToBackUpFile(QString text);
+    void emitBackupProgressUpdate(QString text, int percent);
+    void restorePresets(QString text, int unused);
+    QString getNextPresetForRestore();
+    void emitRestoreProgressUpdate();
+    void emitBackUpOrRestoreFailed(bool isBackup);
+
+    // ---- Dirty flag ----
+    void setDirtyFlag();
+    void resetDirtyFlag();
+
+public slots:
+    void onSliderValueChanged(int value, QString address);
+    void onTimerCallback();
+    void onSavePresetClicked();
+
+signals:
+    void operationFinished(int code, bool bClose = true);
+    void dataSent(qint64 total, qint64 done);
+    void firmwareUpdateComplete();
+    void refreshUI(QList<stAmpPedalData>* pedalList);
+    void refreshUI(ZRDeviceData* deviceData, int presetLevel);
+    void stopLoadingUI();
+    void refreshUI(QString strPresetName, int iPresetLevel, bool bIsUserPreset);
+    void refreshUI(QSharedPointer<stAmpPedalData> record);
+    void ampKnobValueChanged(int value, QString address);
+    void pedalKnobValueChanged(int value, QString componentPath, QString address);
+    void WahLevelValueChanged(int value);
+    void updateCurrentPreset(int type, int number, QString name, bool fromLocalEdit);
+    void updatePresetName(QString name, int number);
+    void updateProgressDialog(QString text, int percent);
+    void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
+    void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
+    void backUpOrRestoreFailed(bool isBackup);
+    void updatePedalModel(stAmpPedalData* record);
+    void updateAmpModel(stAmpPedalData* record, bool fromDevice);
+    void updateCabinetModel(stAmpPedalData* record);
+    void syncDataReceived(QString syncId);
+    void updateDbAfterSaveNew(stPresetData* record, bool pasted);
+    void updateDbAfterRestorePreset(stPresetData* record);
+    void updatePresetsUI(QVariant value, int first, int second);
+    void presetDirty(bool dirty, QString name);
+    void updateAmpPosition();
+    void currentFirmwareVersion(QString version);
+    void currentStateInfo();
+    void updateExpressionParams();
+    void UpdateUsbInfo(int playback, int record);
+    void UpdateUsbRecord(int value);
+    void UpdateUsbPlayBack(int value);
+    void updateTreadleInfo(QString link, int min, int max);
+    void updateTreadleMinMax(QString link, int min, int max);
+    void treadleLinkChangedOnDevice(QString link, int category);
+    void treadleMinChangedOnDevice(QString text, int value);
+    void treadleMaxChangedOnDevice(QString text, int value);
+    void lfoChanged(QString link, int min, int max, int speed, int waveform);
+    void updateLFOProperties(QString link, int min, int max, int speed, int waveform);
+    void lfoLinkChangedOnDevice(QString link, int category);
+    void lfoMinChangedOnDevice(QString text, int value);
+    void lfoMaxChangedOnDevice(QString text, int value);
+    void lfoSpeedChangedOnDevice(QString text, int value);
+    void lfoWaveformChangedOnDevice(QString text, int value);
+    void updateWahInfo(int first, int second);
+    void wahPedalDeleted();
+    void wahPedalAdded();
+    void altTreadleLinkChangedOnDevice(QString link);
+    void altTreadleMinChangedOnDevice(QString text, int value);
+    void altTreadleMaxChangedOnDevice(QString text, int value);
+    void updateAltTreadleInfo(QString link, int min, int max);
+    void updateAltTreadleMinMax(QString link, int min, int max);
+    void insertRowInDbForPreset(QString name, int slot);
+    void updateUserPresetTreeAfterSync();
+    void showProgressDialogForPresetName();
+    void updateProgressDialogForPresetName(int percent);
+    void wahPedalValueChanged(int value);
+    void userPresetSelected(bool isUser);
+    void hideProgressDialog(bool success);
+    void updateCabinetInUI();
+    void showMessageBox(QString text);
+    void footSwitchAssignmentChanged(int position, int bit);
+    void presetLevelChanged(int level);
+    void loadingPresetsFailed();
+    void updatePresetNameInPresetTree(QString name, int number);
+    void resendStateRequest();
+    void subscribedToDevice();
+    void subscribeToDeviceFailed();
+    void subscribeAndSyncPresets();
+    void dismissPresetEditedDialog();
+    void updateSyncIdInFile(QString syncId);
+
+private:
+    // Installs the free event callback into the message layer (once).
+    static void installEventCallback();
+    // One pump step; true when something was handed to the message layer.
+    bool sendNextQueued();
+    quint64 m_nextQueueSequence = 0;
+};
+
+// ---- Reply handlers (called by the message layer on the serial thread) ----
+void sendAsyncRequestCallback(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForFirmwareVersion(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForFirmwareVersionDialog(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSubcribeToDevice(TBQMessage* reply, void* context);
+void sendAsyncCallbackForSyncId(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForUsb(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForCabinetProperties(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForAmpModelChanged(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForTreadleLink(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForLFOLink(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForTreadleInfo(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForLFOInfo(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackAfterTreadleMinMax(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackAfterLFOPropertyChanged(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackAfterAltTreadleMinMax(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context);

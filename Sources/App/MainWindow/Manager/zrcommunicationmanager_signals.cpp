@@ -1,0 +1,62 @@
+// Signal wiring and the forwarders that emit one signal each.
+#include "Manager/zrcommunicationmanager.h"
+
+#include "Manager/zrsharedflags.h"
+
+void ZRCommunicationManager::connectSignalsAndSlots()
+{
+    // Every connection is unique: this runs at creation, on every detection of the
+    // device and after a firmware transfer, and must never double a delivery.
+    // Receivers are wired here as their panels exist.
+}
+
+void ZRCommunicationManager::emitDismissPresetEditedDialog() { emit dismissPresetEditedDialog(); }
+void ZRCommunicationManager::emitSubscribeAndSyncPresets() { emit subscribeAndSyncPresets(); }
+void ZRCommunicationManager::emitSubscribedToDevice() { emit subscribedToDevice(); }
+void ZRCommunicationManager::emitPresetLevelChanged(int level) { emit presetLevelChanged(level); }
+void ZRCommunicationManager::emitUpdateCabinetInUI() { emit updateCabinetInUI(); }
+void ZRCommunicationManager::emitUsbPlayBack(int value) { emit UpdateUsbPlayBack(value); }
+void ZRCommunicationManager::emitUsbRecord(int value) { emit UpdateUsbRecord(value); }
+void ZRCommunicationManager::emitUpdateUsbInfo(int playback, int record) { emit UpdateUsbInfo(playback, record); }
+void ZRCommunicationManager::emitResendStateRequest() { emit resendStateRequest(); }
+
+void ZRCommunicationManager::emitStateInfo(bool inUpdaterMode)
+{
+    bIsInUpdaterMode = inUpdaterMode;
+    emit currentStateInfo();
+}
+
+void ZRCommunicationManager::emitCurrentFirmwareVersion(QString version) { emit currentFirmwareVersion(version); }
+
+void ZRCommunicationManager::emitLoadingPresetsFailed()
+{
+    gUserPresetNameCounter = 0;
+    m_bIsReadyForNextRequest = true;
+    emit loadingPresetsFailed();
+}
+
+void ZRCommunicationManager::emitUpdateCabinetModel(stAmpPedalData* record) { emit updateCabinetModel(record); }
+void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record) { emit updateAmpModel(record, true); }
+void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record) { emit updatePedalModel(record); }
+
+void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)
+{
+    if (bIsUpdatefailed)
+        return;
+    emit dataSent(100, percent);
+    if (percent >= 100 && !m_bIsFirmwareUpdateDone) {
+        bIsInUpdaterMode = false;
+        m_bIsFirmwareUpdateDone = true;
+        emit operationFinished(0, true);
+    }
+}
+
+void ZRCommunicationManager::emitPedalKnobValueChanged(int value, QString componentPath, QString address)
+{
+    emit pedalKnobValueChanged(value, componentPath, address);
+}
+
+void ZRCommunicationManager::emitAmpKnobValueChanged(int value, QString address)
+{
+    emit ampKnobValueChanged(value, address);
+}
