@@ -30,7 +30,7 @@ private slots:
     {
         QVERIFY(QFile::exists(QStringLiteral(ZR_TEST_RCC)));
         QVERIFY(ZRTest::registerBuiltResources());
-        QVERIFY(QFile::exists(QStringLiteral(":/images/splash.png")));
+        QVERIFY(QFile::exists(QStringLiteral(":/images/Splash/Klevaron_SplashScreen.png")));
     }
 
     void logLineForms()

@@ -1,0 +1,177 @@
+// The built resource file: style sheet, shell images, busy animation, About text.
+#include "zrconstants.h"
+#include "zrtestenv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QStringList g_warnings;
+void warningCatcher(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << msg;
+}
+
+QString readResource(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool isDark(const QColor& c)
+{
+    return c.lightness() < 110;
+}
+} // namespace
+
+class tst_ZRResources : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+    }
+
+    void styleSheetParsesWithoutWarnings()
+    {
+        const QString sheet = readResource(ZR::kStyleSheet);
+        QVERIFY(!sheet.isEmpty());
+        g_warnings.clear();
+        const QtMessageHandler old = qInstallMessageHandler(warningCatcher);
+        qApp->setStyleSheet(sheet);
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        window.ensurePolished();
+        qInstallMessageHandler(old);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        qApp->setStyleSheet(QString());
+    }
+
+    // Every picture the style sheet names is in the resource file and decodes.
+    void styleSheetPicturesExist()
+    {
+        const QString sheet = readResource(ZR::kStyleSheet);
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("url\\((:/[^)]+)\\)")).globalMatch(sheet);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next().captured(1);
+            QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+            ++seen;
+        }
+        QVERIFY(seen > 0);
+    }
+
+    // The pictures the shell loads by path, with the sizes its layout depends on.
+    void shellImages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("atLeast");
+        QTest::addColumn<QSize>("atMost");
+        // The splash lays its text from (158, 250): the picture must reach past that.
+        QTest::newRow("splash") << QStringLiteral(":/images/Splash/Klevaron_SplashScreen.png") << QSize(500, 330)
+                                << QSize(1280, 690);
+        // The toolbar is at least 30 high and the logo must not stretch it.
+        QTest::newRow("logo") << QStringLiteral(":/images/Menu/klevaron_logo.png") << QSize(16, 16) << QSize(200, 30);
+    }
+
+    void shellImages()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, atLeast);
+        QFETCH(QSize, atMost);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QVERIFY(image.width() >= atLeast.width() && image.height() >= atLeast.height());
+        QVERIFY(image.width() <= atMost.width() && image.height() <= atMost.height());
+    }
+
+    void busyAnimationPlays()
+    {
+        QMovie movie(QStringLiteral(":/images/progress.gif"));
+        QVERIFY(movie.isValid());
+        QCOMPARE(movie.format(), QByteArray("gif"));
+        QVERIFY(movie.frameCount() > 1);
+        QCOMPARE(movie.loopCount(), -1); // loops for as long as the dialog waits
+        QSet<QByteArray> distinct;
+        for (int i = 0; i < movie.frameCount(); ++i) {
+            QVERIFY(movie.jumpToNextFrame());
+            const QImage frame = movie.currentImage();
+            QCOMPARE(frame.size(), QSize(32, 32));
+            distinct.insert(QByteArray(reinterpret_cast<const char*>(frame.constBits()), int(frame.sizeInBytes())));
+        }
+        QCOMPARE(distinct.size(), movie.frameCount());
+        QSignalSpy frames(&movie, &QMovie::frameChanged);
+        movie.start();
+        QTRY_VERIFY(frames.count() > 2);
+        movie.stop();
+    }
+
+    // The application version is read as the last five characters of the first line.
+    void aboutTextCarriesTheVersion()
+    {
+        const QString text = readResource(ZR::kAboutText);
+        QVERIFY(!text.isEmpty());
+        const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(firstLine.right(5), QStringLiteral(ZR_APP_VERSION));
+        QVERIFY(Qt::mightBeRichText(text));
+    }
+
+    // The hooks the code relies on: picture buttons get their fixed size from the
+    // sheet, dialogs inside the window stay light with dark text (many set
+    // "QMessageBox{color:black;}" themselves), the progress dialog stays dark.
+    void styleSheetHooks()
+    {
+        qApp->setStyleSheet(readResource(ZR::kStyleSheet));
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        auto* toolbar = new QToolBar(QStringLiteral("Toolbar"), &window);
+        toolbar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
+        toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        window.addToolBar(toolbar);
+        QAction* settings = toolbar->addAction(QString());
+        auto* settingsButton = qobject_cast<QToolButton*>(toolbar->widgetForAction(settings));
+        QVERIFY(settingsButton);
+        settingsButton->setObjectName(QStringLiteral("ZRToolbarSettings"));
+        auto* store = new QPushButton(&window);
+        store->setObjectName(QStringLiteral("ZRQuickSaveButton"));
+        auto* box = new QMessageBox(QMessageBox::Information, QString(), QStringLiteral("Device is disconnected."),
+                                    QMessageBox::Ok, &window);
+        auto* progress = new QDialog(&window);
+        progress->setObjectName(QStringLiteral("ProgressDialog"));
+        auto* progressText = new QLabel(QStringLiteral("Updating firmware..."), progress);
+        progressText->setObjectName(QStringLiteral("CantoraLabel"));
+        window.show();
+        box->show();
+        progress->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(settingsButton->size(), QSize(26, 26));
+        QCOMPARE(store->size(), QSize(32, 32));
+        const QLabel* boxText = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(boxText);
+        QVERIFY(isDark(boxText->palette().color(QPalette::WindowText)));
+        QVERIFY(!isDark(box->palette().color(QPalette::Window)));
+        QVERIFY(!isDark(progressText->palette().color(QPalette::WindowText)));
+        QVERIFY(isDark(progress->palette().color(QPalette::Window)));
+        qApp->setStyleSheet(QString());
+    }
+};
+
+QTEST_MAIN(tst_ZRResources)
+#include "tst_zrresources.moc"
