@@ -19,6 +19,26 @@ inline const char kAppFolder[] = "Klevaron/TarvoZudorirer";
 inline const char kDeviceFolder[] = "Klevaron/ZR240";
 
 // ---- Device link ----
+// Port descriptions the device's USB serial driver presents (compared exactly).
+inline const char kDeviceDescription[] = "Klevaron ZR240";
+inline const char kDeviceDescriptionAlt[] = "Klevaron ZR USB Com Device";
+// Environment variable naming a device path (a pseudo-terminal) to list as the device's port.
+inline const char kDevicePortEnv[] = "ZR240_PORT";
+inline constexpr int kDeviceBaudRate = 57600;
+// Message bytes carried by one data frame (so the length byte never exceeds 255).
+inline constexpr int kFrameMaxMessageBytes = 249;
+// Payload moved from the frame layer into the message buffer per step.
+inline constexpr int kMessageChunkBytes = 512;
+// A message buffer this large without one complete message is dropped.
+inline constexpr int kMessageBufferCap = 1024 * 1024;
+// Serial thread pacing (milliseconds).
+inline constexpr int kFirstScanDelayMs = 10;
+inline constexpr int kPresentCheckMs = 500;
+inline constexpr int kAbsentScanMs = 1900;
+inline constexpr int kReadWaitMs = 10;
+inline constexpr int kWriteWaitMs = 200;
+// A frame write gives up after this many failed writes in a row.
+inline constexpr int kWriteRetries = 5;
 
 // ---- Effect catalogue ----
 

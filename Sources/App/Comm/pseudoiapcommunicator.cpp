@@ -1,0 +1,237 @@
+#include "pseudoiapcommunicator.h"
+
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QMutexLocker>
+
+PseudoiAPCommunicator comm;
+
+namespace {
+constexpr uint8_t kStartByte = 0x55;
+constexpr uint8_t kSkipByte = 0xFF;
+// Header bytes examined before a frame is judged: FF 55 00 HH LL lingo command id id.
+constexpr int kMinExamined = 9;
+// Length field minimums: lingo, command and id; a data frame adds two session bytes.
+constexpr int kAckMinLength = 4;
+constexpr int kDataMinLength = 6;
+
+inline uint8_t byteAt(const QByteArray& a, int i)
+{
+    return uint8_t(a.at(i));
+}
+} // namespace
+
+uint8_t PseudoiAPCommunicator::calciAPCheckSum(const uint8_t* bytes, int start, int end)
+{
+    uint8_t sum = 0;
+    for (int i = start; i < end; ++i)
+        sum = uint8_t(sum + bytes[i]);
+    return uint8_t(-sum);
+}
+
+int PseudoiAPCommunicator::write(const char* bytes, int count)
+{
+    QMutexLocker lock(&pushPopMutex);
+    if (count > 0)
+        m_staging.append(bytes, count);
+    return count;
+}
+
+void PseudoiAPCommunicator::flush()
+{
+    QMutexLocker lock(&pushPopMutex);
+    int pos = 0;
+    const int size = m_staging.size();
+    while (pos < size) {
+        const int n = qMin(size - pos, ZR::kFrameMaxMessageBytes);
+        const uint16_t tid = m_nextTid++;
+        Frame frame;
+        frame.tid = tid;
+        frame.bytes.reserve(n + 9);
+        frame.bytes.append(char(kStartByte));
+        frame.bytes.append(char(n + 6));
+        frame.bytes.append(char(GeneralLingo));
+        frame.bytes.append(char(HostDataTransfer));
+        frame.bytes.append(char(tid >> 8));
+        frame.bytes.append(char(tid & 0xFF));
+        frame.bytes.append(char(m_sessionNumber >> 8));
+        frame.bytes.append(char(m_sessionNumber & 0xFF));
+        frame.bytes.append(m_staging.constData() + pos, n);
+        const auto* raw = reinterpret_cast<const uint8_t*>(frame.bytes.constData());
+        frame.bytes.append(char(calciAPCheckSum(raw, 1, frame.bytes.size())));
+        m_outgoing.push_back(std::move(frame));
+        pos += n;
+    }
+    m_staging.clear();
+}
+
+int PseudoiAPCommunicator::headLength() const
+{
+    QMutexLocker lock(&pushPopMutex);
+    return m_outgoing.empty() ? 0 : m_outgoing.front().bytes.size();
+}
+
+int PseudoiAPCommunicator::nextTransmit(char* buffer, int capacity)
+{
+    QMutexLocker lock(&pushPopMutex);
+    if (m_outgoing.empty())
+        return 0;
+    const Frame& head = m_outgoing.front();
+    const int length = head.bytes.size();
+    if (length == 0 || length > capacity)
+        return 0;
+    if (head.tid >= 0)
+        m_awaited.insert(uint16_t(head.tid));
+    memcpy(buffer, head.bytes.constData(), size_t(length));
+    m_outgoing.pop_front();
+    return length;
+}
+
+bool PseudoiAPCommunicator::waitingForAck() const
+{
+    QMutexLocker lock(&pushPopMutex);
+    return !m_awaited.empty();
+}
+
+void PseudoiAPCommunicator::clearWaitingForAck()
+{
+    QMutexLocker lock(&pushPopMutex);
+    m_awaited.clear();
+    m_outgoing.clear();
+}
+
+void PseudoiAPCommunicator::reset()
+{
+    QMutexLocker lock(&pushPopMutex);
+    m_awaited.clear();
+    m_outgoing.clear();
+    m_staging.clear();
+    m_rawReceive.clear();
+    m_rawPos = 0;
+    m_payload.clear();
+    m_payloadPos = 0;
+}
+
+void PseudoiAPCommunicator::sendAckForTID(uint16_t tid)
+{
+    QMutexLocker lock(&pushPopMutex);
+    Frame frame;
+    frame.tid = -1;
+    frame.bytes.reserve(9);
+    frame.bytes.append(char(kStartByte));
+    frame.bytes.append(char(0x06));
+    frame.bytes.append(char(GeneralLingo));
+    frame.bytes.append(char(HostAck));
+    frame.bytes.append(char(tid >> 8));
+    frame.bytes.append(char(tid & 0xFF));
+    frame.bytes.append(char(0x00)); // success
+    frame.bytes.append(char(AccessoryDataTransfer));
+    const auto* raw = reinterpret_cast<const uint8_t*>(frame.bytes.constData());
+    frame.bytes.append(char(calciAPCheckSum(raw, 1, frame.bytes.size())));
+    m_outgoing.push_back(std::move(frame));
+}
+
+int PseudoiAPCommunicator::receive(const char* bytes, int count)
+{
+    QMutexLocker lock(&pushPopMutex);
+    if (count > 0)
+        m_rawReceive.append(bytes, count);
+    processFrames();
+    return count;
+}
+
+void PseudoiAPCommunicator::processFrames()
+{
+    const QByteArray& buf = m_rawReceive;
+    int pos = m_rawPos;
+    while (buf.size() - pos >= kMinExamined) {
+        const int start = byteAt(buf, pos) == kSkipByte ? pos + 1 : pos;
+        if (byteAt(buf, start) != kStartByte) {
+            ZR_PLAIN("BAD iAP header: wrong start bytes\n");
+            pos = start + 1;
+            continue;
+        }
+        int length = byteAt(buf, start + 1);
+        int lingoPos = start + 2;
+        if (length == 0) {
+            length = (byteAt(buf, start + 2) << 8) | byteAt(buf, start + 3);
+            lingoPos = start + 4;
+        }
+        if (byteAt(buf, lingoPos) != GeneralLingo) {
+            ZR_PLAIN("BAD iAP header: expected GeneralLingo(0x00)\n");
+            pos = lingoPos + 1;
+            continue;
+        }
+        const uint8_t command = byteAt(buf, lingoPos + 1);
+        if (command != AccessoryAck && command != AccessoryDataTransfer) {
+            ZR_PLAIN("BAD iAP header: AccessoryDataTransfer(0x42) -OR- AccessoryAck(0x41)\n");
+            pos = lingoPos + 2;
+            continue;
+        }
+        const int end = lingoPos + length + 1; // one past the checksum
+        if (end > buf.size())
+            break; // the rest of the frame is still on its way
+        pos = end;
+        if (length < (command == AccessoryAck ? kAckMinLength : kDataMinLength)) {
+            // Too short to hold its own fixed fields: nothing in it can be trusted.
+            ZR_PLAIN("BAD iAP frame: length %d too short\n", length);
+            continue;
+        }
+        const auto* raw = reinterpret_cast<const uint8_t*>(buf.constData());
+        if (calciAPCheckSum(raw, start + 1, end - 1) != raw[end - 1]) {
+            ZR_PLAIN("BAD iAP checksum\n");
+            continue;
+        }
+        const uint16_t tid = uint16_t((raw[lingoPos + 2] << 8) | raw[lingoPos + 3]);
+        if (command == AccessoryAck) {
+            m_awaited.erase(tid);
+        } else {
+            m_payload.append(buf.constData() + lingoPos + 6, length - 6);
+            sendAckForTID(tid);
+        }
+    }
+    // Drop consumed bytes in one go rather than frame by frame.
+    if (pos >= buf.size()) {
+        m_rawReceive.clear();
+        m_rawPos = 0;
+    } else if (pos > 4096 && pos * 2 > m_rawReceive.size()) {
+        m_rawReceive.remove(0, pos);
+        m_rawPos = 0;
+    } else {
+        m_rawPos = pos;
+    }
+}
+
+bool PseudoiAPCommunicator::hasData() const
+{
+    QMutexLocker lock(&pushPopMutex);
+    return m_payload.size() > m_payloadPos;
+}
+
+int PseudoiAPCommunicator::read(char* buffer, int capacity)
+{
+    QMutexLocker lock(&pushPopMutex);
+    const int n = qMin(capacity, m_payload.size() - m_payloadPos);
+    if (n <= 0)
+        return 0;
+    memcpy(buffer, m_payload.constData() + m_payloadPos, size_t(n));
+    m_payloadPos += n;
+    if (m_payloadPos >= m_payload.size()) {
+        m_payload.clear();
+        m_payloadPos = 0;
+    }
+    return n;
+}
+
+uint16_t PseudoiAPCommunicator::nextTransactionId() const
+{
+    QMutexLocker lock(&pushPopMutex);
+    return m_nextTid;
+}
+
+void PseudoiAPCommunicator::setNextTransactionId(uint16_t id)
+{
+    QMutexLocker lock(&pushPopMutex);
+    m_nextTid = id;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The frame layer of the device link. Outgoing message bytes are cut into
+// checksummed data frames of at most 249 message bytes; incoming serial bytes
+// are reassembled into frames, checked, acknowledged, and their message bytes
+// handed on as one continuous stream. It knows nothing of JSON and nothing of
+// the port: the serial thread moves the bytes, so the whole class is testable
+// on plain byte arrays.
+//
+// Frame: 55 | length (1 byte, or 00 + 16-bit) | lingo 00 | command | id (16-bit)
+//        | payload | checksum. Multi-byte numbers are big-endian; the checksum
+// makes the length byte(s) through the last payload byte sum to 0 mod 256.
+#include <QByteArray>
+#include <QRecursiveMutex>
+
+#include <cstdint>
+#include <deque>
+#include <set>
+
+class PseudoiAPCommunicator
+{
+public:
+    enum Lingo : uint8_t { GeneralLingo = 0x00 };
+    enum Command : uint8_t {
+        HostAck = 0x02,
+        AccessoryAck = 0x41,
+        AccessoryDataTransfer = 0x42,
+        HostDataTransfer = 0x43,
+    };
+
+    PseudoiAPCommunicator() = default;
+    PseudoiAPCommunicator(const PseudoiAPCommunicator&) = delete;
+    PseudoiAPCommunicator& operator=(const PseudoiAPCommunicator&) = delete;
+
+    // Outgoing: stage message bytes, then cut everything staged into frames.
+    int write(const char* bytes, int count);
+    void flush();
+
+    // Length of the first queued frame, 0 when none is queued.
+    int headLength() const;
+    // Moves the first queued frame into `buffer` when it fits; returns its size or 0.
+    int nextTransmit(char* buffer, int capacity);
+    // True while a sent data frame waits for the device's acknowledgement.
+    bool waitingForAck() const;
+    // Forgets the awaited acknowledgement and every queued frame.
+    void clearWaitingForAck();
+    // Back to the state of a fresh link: nothing awaited, queued, staged or
+    // buffered. The transaction counter keeps counting.
+    void reset();
+
+    // Incoming: raw serial bytes; every complete frame is processed.
+    int receive(const char* bytes, int count);
+    bool hasData() const;
+    // Moves up to `capacity` message bytes out of the payload buffer.
+    int read(char* buffer, int capacity);
+
+    // Queues the acknowledgement of a device data frame.
+    void sendAckForTID(uint16_t tid);
+
+    // Two's complement of the 8-bit sum of bytes[start, end); 0 when start >= end.
+    static uint8_t calciAPCheckSum(const uint8_t* bytes, int start, int end);
+
+    // Next id a data frame will carry (tests and diagnostics).
+    uint16_t nextTransactionId() const;
+    void setNextTransactionId(uint16_t id);
+
+private:
+    struct Frame
+    {
+        QByteArray bytes;
+        int tid; // -1 for our acknowledgement frames, which are never awaited
+    };
+
+    void processFrames();
+
+    mutable QRecursiveMutex pushPopMutex;
+    uint16_t m_sessionNumber = 0;
+    uint16_t m_nextTid = 0;
+    QByteArray m_staging;
+    std::deque<Frame> m_outgoing;
+    std::set<uint16_t> m_awaited;
+    QByteArray m_rawReceive;
+    int m_rawPos = 0; // bytes of m_rawReceive already consumed
+    QByteArray m_payload;
+    int m_payloadPos = 0; // bytes of m_payload already read
+};
+
+// The program's one frame layer.
+extern PseudoiAPCommunicator comm;

@@ -1,0 +1,348 @@
+#include "tbqcommunicator.h"
+
+#include "pseudoiapcommunicator.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+
+#include <cmath>
+
+QRecursiveMutex tbqCommMutex;
+TBQCommunicator* TBQCommunicator::_pInstance = nullptr;
+uint16_t TBQCommunicator::_nextSerialNumber = 0;
+
+namespace {
+// A reply awaited by SendRequestAndWaitForResponse.
+struct WaitedReply
+{
+    QSemaphore done;
+    TBQMessage* reply = nullptr;
+};
+} // namespace
+
+// ---- TBQMessage operations that reach the layer ----
+
+void TBQMessage::PrepareToWrite()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    (*this)[1] = Json::UInt(TBQCommunicator::_nextSerialNumber++);
+}
+
+void TBQMessage::Write()
+{
+    const QByteArray bytes = WireBytes(*this);
+    QMutexLocker lock(&tbqCommMutex);
+    comm.write(bytes.constData(), bytes.size());
+    comm.flush();
+}
+
+TBQMessage* TBQMessage::FromCommunicator(int length)
+{
+    bool complete = false;
+    return TBQCommunicator::GetInstance()->takeMessage(length, &complete);
+}
+
+// ---- TBQCommunicator ----
+
+TBQCommunicator::TBQCommunicator()
+{
+    TBQMessage::BuildCommandToMessageTypeMap();
+    NowMs(); // start the clock
+}
+
+TBQCommunicator* TBQCommunicator::GetInstance()
+{
+    static QMutex creationMutex;
+    QMutexLocker lock(&creationMutex);
+    if (!_pInstance)
+        _pInstance = new TBQCommunicator();
+    return _pInstance;
+}
+
+qint64 TBQCommunicator::NowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+void TBQCommunicator::SetEventCallback(EventCallback callback)
+{
+    m_eventCallback.store(callback);
+}
+
+void TBQCommunicator::raiseEvent(EventType type)
+{
+    if (EventCallback callback = m_eventCallback.load())
+        callback(type);
+}
+
+void TBQCommunicator::SendAsyncRequest(TBQMessage* message, void* context, AsyncRequestCallback callback,
+                                       float timeoutSeconds)
+{
+    if (!message) {
+        ZR_WARN("Null message");
+        return;
+    }
+    const float ms = timeoutSeconds * 1000.0f;
+    const qint64 timeoutMs = std::isfinite(ms) && ms > 0 ? qint64(ms) : 0;
+    QMutexLocker lock(&tbqCommMutex);
+    message->PrepareToWrite();
+    AsyncRequestInfo info;
+    info.callback = callback;
+    info.userData = context;
+    info.id = (*message)[1].asUInt();
+    info.expiryMs = NowMs() + timeoutMs;
+    // Recorded before the first byte can leave, so even an immediate reply finds it.
+    m_pending.emplace(info.id, info);
+    message->Write();
+}
+
+void TBQCommunicator::RequestCallback(TBQMessage* reply, void* context)
+{
+    auto* waited = static_cast<WaitedReply*>(context);
+    waited->reply = reply;
+    waited->done.release();
+}
+
+TBQMessage* TBQCommunicator::SendRequestAndWaitForResponse(TBQMessage* message, float timeoutSeconds)
+{
+    ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
+    if (serial && QThread::currentThread() == serial) {
+        ZR_WARN("Blocking request on the serial thread refused");
+        return nullptr;
+    }
+    WaitedReply waited;
+    uint32_t id = 0;
+    {
+        QMutexLocker lock(&tbqCommMutex);
+        SendAsyncRequest(message, &waited, &TBQCommunicator::RequestCallback, timeoutSeconds);
+        id = (*message)[1].asUInt();
+    }
+    // The serial thread ends the request at its time-out; the extra second
+    // covers a thread that is not running (or a Reset() that forgot it).
+    const int waitMs = int(qBound(0.0f, timeoutSeconds, 3600.0f) * 1000.0f) + 1000;
+    if (waited.done.tryAcquire(1, waitMs))
+        return waited.reply;
+    QMutexLocker lock(&tbqCommMutex);
+    const auto it = m_pending.find(id);
+    if (it != m_pending.end() && it->second.userData == &waited)
+        m_pending.erase(it);
+    // The callback may have run between the wait and the lock.
+    if (waited.done.tryAcquire(1))
+        return waited.reply;
+    return nullptr;
+}
+
+void TBQCommunicator::DoTransmit()
+{
+    ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
+    if (!ZRSerialCommunicationThread::isPortOpen || !serial || QThread::currentThread() != serial)
+        return;
+    QByteArray frame;
+    for (;;) {
+        QMutexLocker lock(&tbqCommMutex);
+        if (comm.waitingForAck())
+            return;
+        const int length = comm.headLength();
+        if (length == 0)
+            return;
+        frame.resize(length);
+        const int n = comm.nextTransmit(frame.data(), length);
+        if (n <= 0)
+            return;
+        if (!serial->serialWrite(frame.constData(), n))
+            return; // the port went away; the request's time-out ends it
+        raiseEvent(FrameSent);
+    }
+}
+
+void TBQCommunicator::ReceiveBytes(const char* bytes, int count)
+{
+    comm.receive(bytes, count);
+}
+
+void TBQCommunicator::DoReceive()
+{
+    ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
+    if (serial && QThread::currentThread() == serial && serial->serialRead() > 0)
+        raiseEvent(BytesReceived);
+    pullPayload();
+    if (!dispatchOneMessage())
+        handleTimeout();
+}
+
+void TBQCommunicator::pullPayload()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    char chunk[ZR::kMessageChunkBytes];
+    while (comm.hasData()) {
+        const int n = comm.read(chunk, int(sizeof chunk));
+        if (n <= 0)
+            break;
+        int from = 0;
+        if (m_bResyncing) {
+            const char* open = static_cast<const char*>(memchr(chunk, '[', size_t(n)));
+            if (!open)
+                continue;
+            from = int(open - chunk);
+            m_bResyncing = false;
+        }
+        m_receiveBuffer.append(chunk + from, n - from);
+    }
+}
+
+TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
+{
+    QMutexLocker lock(&tbqCommMutex);
+    length = qBound(0, length, m_receiveBuffer.size());
+    const QByteArray text = m_receiveBuffer.left(length);
+    m_receiveBuffer.remove(0, length);
+    m_cutter.reset();
+    auto* message = new TBQMessage();
+    *complete = TBQMessage::Parse(text, *message);
+    return message;
+}
+
+bool TBQCommunicator::dispatchOneMessage()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    const int length = m_cutter.nextMessageSize(m_receiveBuffer);
+    if (length == 0) {
+        if (m_receiveBuffer.size() > ZR::kMessageBufferCap) {
+            ZR_PLAIN("Receive buffer dropped: %d bytes without a complete message", m_receiveBuffer.size());
+            m_receiveBuffer.clear();
+            m_cutter.reset();
+            m_bResyncing = true;
+        }
+        return false;
+    }
+    bool complete = false;
+    TBQMessage* message = takeMessage(length, &complete);
+    if (!complete) {
+        ZR_PLAIN("Unreadable message of %d bytes queued as lost", length);
+        m_lostMessages.push_back(message);
+        lock.unlock();
+        raiseEvent(LostMessageQueued);
+        return true;
+    }
+    if (message->GetType() == TBQMessage::Notification) {
+        m_notifications.push_back(message);
+        lock.unlock();
+        raiseEvent(NotificationQueued);
+        return true;
+    }
+    const Json::Value& item = message->isArray() && message->size() >= 3 ? (*message)[2] : Json::Value::nullSingleton();
+    if (item.isUInt()) {
+        const auto it = m_pending.find(item.asUInt());
+        if (it != m_pending.end()) {
+            const AsyncRequestInfo info = it->second;
+            m_pending.erase(it);
+            if (info.callback)
+                info.callback(message, info.userData); // the callback owns the reply
+            else
+                delete message;
+            return true;
+        }
+    }
+    m_lostMessages.push_back(message);
+    lock.unlock();
+    raiseEvent(LostMessageQueued);
+    return true;
+}
+
+void TBQCommunicator::handleTimeout()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    if (m_pending.empty())
+        return;
+    const qint64 now = NowMs();
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->second.expiryMs > now)
+            continue;
+        const AsyncRequestInfo info = it->second;
+        m_pending.erase(it);
+        // Whatever was queued behind a lost acknowledgement is stale now.
+        comm.clearWaitingForAck();
+        if (info.callback)
+            info.callback(nullptr, info.userData);
+        return;
+    }
+}
+
+TBQMessage* TBQCommunicator::NextNotification()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    if (m_notifications.empty())
+        return nullptr;
+    TBQMessage* message = m_notifications.front();
+    m_notifications.pop_front();
+    return message;
+}
+
+TBQMessage* TBQCommunicator::NextLostMessage()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    if (m_lostMessages.empty())
+        return nullptr;
+    TBQMessage* message = m_lostMessages.front();
+    m_lostMessages.pop_front();
+    return message;
+}
+
+TBQMessage* TBQCommunicator::PeekNextNotification()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    return m_notifications.empty() ? nullptr : m_notifications.front();
+}
+
+TBQMessage* TBQCommunicator::PeekNextLostMessage()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    return m_lostMessages.empty() ? nullptr : m_lostMessages.front();
+}
+
+void TBQCommunicator::clearQueues()
+{
+    for (TBQMessage* message : m_notifications)
+        delete message;
+    for (TBQMessage* message : m_lostMessages)
+        delete message;
+    m_notifications.clear();
+    m_lostMessages.clear();
+}
+
+void TBQCommunicator::Reset()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    m_pending.clear();
+    clearQueues();
+    m_receiveBuffer.clear();
+    m_cutter.reset();
+    m_bResyncing = false;
+    // An acknowledgement lost on the old connection must not hold up the new one.
+    comm.reset();
+}
+
+int TBQCommunicator::NextMessageSize()
+{
+    QMutexLocker lock(&tbqCommMutex);
+    return m_cutter.nextMessageSize(m_receiveBuffer);
+}
+
+void TBQCommunicator::TryResync()
+{
+    const QByteArray closers(240, ']');
+    QMutexLocker lock(&tbqCommMutex);
+    comm.write(closers.constData(), closers.size());
+    comm.flush();
+}

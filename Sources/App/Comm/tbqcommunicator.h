@@ -1,0 +1,108 @@
+#pragma once
+// The message layer: the one process-wide exchange of JSON messages with the
+// device. Requests get the next 16-bit serial, a reply callback and a
+// time-out; received messages are cut out of the frame layer's byte stream
+// and dispatched as replies (by the serial in item 2), notifications or lost
+// messages. The serial thread drives DoTransmit() and DoReceive().
+//
+// Callback contract: a request's callback runs exactly once on the serial
+// thread with tbqCommMutex held - with the reply (which it owns) or with null
+// once the time-out passed - unless Reset() forgot the request first.
+#include "tbqmessage.h"
+
+#include <QByteArray>
+#include <QRecursiveMutex>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+
+// Guards the pending requests, both queues, the receive buffer, every
+// hand-over to the frame layer and the port, and every reply callback.
+extern QRecursiveMutex tbqCommMutex;
+
+class TBQCommunicator
+{
+public:
+    enum EventType { NotificationQueued = 0, LostMessageQueued = 1, FrameSent = 2, BytesReceived = 3 };
+
+    typedef void (*AsyncRequestCallback)(TBQMessage* reply, void* context);
+    typedef void (*EventCallback)(EventType type);
+
+    struct AsyncRequestInfo
+    {
+        AsyncRequestCallback callback = nullptr;
+        void* userData = nullptr;
+        uint32_t id = 0;
+        qint64 expiryMs = 0; // on the layer's monotonic clock
+    };
+
+    static TBQCommunicator* GetInstance();
+
+    void SetEventCallback(EventCallback callback);
+
+    // Sends a request; `callback` later gets the reply or null after
+    // `timeoutSeconds`. The caller keeps `message` and may delete it at once.
+    void SendAsyncRequest(TBQMessage* message, void* context, AsyncRequestCallback callback, float timeoutSeconds);
+    // Blocking variant for threads other than the serial thread: the reply
+    // (owned by the caller) or null after the time-out.
+    TBQMessage* SendRequestAndWaitForResponse(TBQMessage* message, float timeoutSeconds);
+
+    // Serial thread: send queued acknowledgements and at most one data frame.
+    void DoTransmit();
+    // Serial thread: read the port, then handle one message or one time-out.
+    void DoReceive();
+    // Raw serial bytes into the frame layer.
+    void ReceiveBytes(const char* bytes, int count);
+
+    // Oldest queued notification or lost message, or null; the caller owns it.
+    TBQMessage* NextNotification();
+    TBQMessage* NextLostMessage();
+    // The same without removing it; the layer keeps ownership.
+    TBQMessage* PeekNextNotification();
+    TBQMessage* PeekNextLostMessage();
+
+    // Forgets every pending request without a call, empties both queues and
+    // the receive buffer, and clears the frame layer (awaited acknowledgement,
+    // queued frames and its buffers), so a new connection starts clean.
+    void Reset();
+
+    // Length of the first complete message in the receive buffer, or 0.
+    int NextMessageSize();
+
+    // Sends 240 "]" so a device parser left inside an unfinished message can close it.
+    void TryResync();
+
+    // Milliseconds on the layer's monotonic clock (time-outs).
+    static qint64 NowMs();
+
+    static uint16_t _nextSerialNumber;
+
+private:
+    friend class TBQMessage;
+    TBQCommunicator();
+
+    // Moves the frame layer's payload into the receive buffer.
+    void pullPayload();
+    // Cuts one message; true when one was handled.
+    bool dispatchOneMessage();
+    void handleTimeout();
+    void raiseEvent(EventType type);
+    void clearQueues();
+    // Removes the first `length` bytes of the receive buffer and parses them;
+    // `complete` tells whether they formed one whole JSON value.
+    TBQMessage* takeMessage(int length, bool* complete);
+    static void RequestCallback(TBQMessage* reply, void* context);
+
+    static TBQCommunicator* _pInstance;
+
+    std::atomic<EventCallback> m_eventCallback{nullptr};
+    std::map<uint32_t, AsyncRequestInfo> m_pending;
+    std::deque<TBQMessage*> m_notifications;
+    std::deque<TBQMessage*> m_lostMessages;
+    QByteArray m_receiveBuffer;
+    TBQMessageCutter m_cutter;
+    // After an oversized buffer was dropped: skip bytes up to the next "[".
+    bool m_bResyncing = false;
+};

@@ -1,0 +1,169 @@
+#include "zrserialcommunicationthread.h"
+
+#include "tbqcommunicator.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+ZRSerialCommunicationThread* ZRSerialCommunicationThread::m_pInstance = nullptr;
+std::atomic<bool> ZRSerialCommunicationThread::isPortOpen{false};
+
+ZRSerialCommunicationThread::ZRSerialCommunicationThread(QObject* parent) : QThread(parent)
+{
+    m_pInstance = this;
+}
+
+ZRSerialCommunicationThread::~ZRSerialCommunicationThread()
+{
+    // The owner stops and waits for the thread first; this only guards a
+    // forgotten stop, which would otherwise abort the program.
+    m_bIsRunning = false;
+    wait();
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+    Disconnect();
+}
+
+ZRSerialCommunicationThread* ZRSerialCommunicationThread::GetInstance()
+{
+    return m_pInstance;
+}
+
+std::optional<ZRPortInfo> ZRSerialCommunicationThread::pickDevicePort(const QList<ZRPortInfo>& ports)
+{
+    std::optional<ZRPortInfo> found;
+    for (const ZRPortInfo& port : ports) {
+        if (port.description == QLatin1String(ZR::kDeviceDescription)
+            || port.description == QLatin1String(ZR::kDeviceDescriptionAlt))
+            found = port;
+    }
+    return found;
+}
+
+void ZRSerialCommunicationThread::run()
+{
+    ZR_ENTER();
+    TBQCommunicator* messages = TBQCommunicator::GetInstance();
+    QDeadlineTimer nextDetection(ZR::kFirstScanDelayMs);
+    bool bDeviceDetected = false;
+    while (m_bIsRunning) {
+        messages->DoTransmit();
+        messages->DoReceive();
+        if (!nextDetection.hasExpired())
+            continue;
+        nextDetection.setRemainingTime(ZR::kPresentCheckMs);
+        if (!bDeviceDetected)
+            DetectDevice();
+        else if (m_pSerialPortInfo && !portStillValid())
+            Disconnect();
+
+        if (m_pSerialPort && !bDeviceDetected) {
+            bDeviceDetected = true;
+            emit deviceDetected();
+        } else if (!m_pSerialPort && bDeviceDetected) {
+            bDeviceDetected = false;
+            Disconnect();
+            emit deviceRemoved();
+        } else if (!m_pSerialPort && !bDeviceDetected) {
+            nextDetection.setRemainingTime(ZR::kAbsentScanMs);
+        }
+    }
+    Disconnect();
+    ZR_EXIT();
+}
+
+QSerialPort* ZRSerialCommunicationThread::DetectDevice()
+{
+    const std::optional<ZRPortInfo> found = pickDevicePort(ZRPortLocator::availablePorts());
+    if (!found) {
+        Disconnect();
+        return nullptr;
+    }
+    if (m_pSerialPort)
+        return m_pSerialPort;
+
+    auto* port = new QSerialPort();
+    port->setPortName(found->portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        ZR_LOG("Cannot open %s: %s", qUtf8Printable(found->portName), qUtf8Printable(port->errorString()));
+        delete port;
+        return nullptr;
+    }
+    const bool configured = port->setBaudRate(ZR::kDeviceBaudRate) && port->setDataBits(QSerialPort::Data8)
+                            && port->setParity(QSerialPort::NoParity) && port->setStopBits(QSerialPort::OneStop)
+                            && port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        ZR_LOG("Cannot configure %s: %s", qUtf8Printable(found->portName), qUtf8Printable(port->errorString()));
+        port->close();
+        delete port;
+        return nullptr;
+    }
+    m_pSerialPort = port;
+    m_pSerialPortInfo = found;
+    isPortOpen = true;
+    return m_pSerialPort;
+}
+
+void ZRSerialCommunicationThread::Disconnect()
+{
+    isPortOpen = false;
+    if (m_pSerialPort) {
+        m_pSerialPort->close();
+        delete m_pSerialPort;
+        m_pSerialPort = nullptr;
+    }
+    m_pSerialPortInfo.reset();
+}
+
+bool ZRSerialCommunicationThread::portStillValid() const
+{
+    return m_pSerialPort && m_pSerialPort->isOpen() && m_pSerialPort->error() != QSerialPort::ResourceError
+           && m_pSerialPortInfo && ZRPortLocator::isValid(*m_pSerialPortInfo);
+}
+
+int ZRSerialCommunicationThread::serialRead()
+{
+    if (!m_pSerialPort) {
+        msleep(1);
+        return 0;
+    }
+    // Bytes may already wait in the port's buffer (read while a write was
+    // flushed); waiting for new ones first would strand them.
+    if (m_pSerialPort->bytesAvailable() == 0 && !m_pSerialPort->waitForReadyRead(ZR::kReadWaitMs)) {
+        if (m_pSerialPort->error() == QSerialPort::ResourceError)
+            msleep(1); // a vanished device answers at once; keep the loop paced
+        return 0;
+    }
+    const QByteArray data = m_pSerialPort->readAll();
+    if (!data.isEmpty())
+        TBQCommunicator::GetInstance()->ReceiveBytes(data.constData(), data.size());
+    return data.size();
+}
+
+bool ZRSerialCommunicationThread::serialWrite(const char* bytes, int count)
+{
+    int written = 0;
+    int failures = 0;
+    while (written < count) {
+        if (!portStillValid()) {
+            ZR_LOG("Port gone, %d bytes of a frame dropped", count - written);
+            return false;
+        }
+        const qint64 n = m_pSerialPort->write(bytes + written, count - written);
+        if (n <= 0) {
+            ZR_PLAIN("ZRDeviceManagerThread::onWrite() - error");
+            if (++failures >= ZR::kWriteRetries) {
+                ZR_LOG("Writes keep failing, %d bytes of a frame dropped", count - written);
+                return false;
+            }
+            continue;
+        }
+        failures = 0;
+        if (!m_pSerialPort->waitForBytesWritten(ZR::kWriteWaitMs))
+            ZR_PLAIN("ZRDeviceManagerThread::onWrite() - data not all written!");
+        written += int(n);
+    }
+    return true;
+}

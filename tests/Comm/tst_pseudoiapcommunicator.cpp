@@ -1,0 +1,279 @@
+// The frame layer, byte for byte: cutting messages into data frames, the
+// acknowledgement frame, and reassembling what the device sends.
+#include "pseudoiapcommunicator.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// A frame as the device sends it: 55 [length] 00 command id [session] payload checksum.
+QByteArray deviceFrame(uint8_t command, uint16_t tid, const QByteArray& message, bool skipByte = false,
+                       bool longLength = false, bool corrupt = false)
+{
+    QByteArray body;
+    body.append(char(0x00));
+    body.append(char(command));
+    body.append(char(tid >> 8));
+    body.append(char(tid & 0xFF));
+    if (command == PseudoiAPCommunicator::AccessoryDataTransfer)
+        body.append("\x00\x00", 2);
+    body.append(message);
+    QByteArray lengthBytes;
+    if (longLength || body.size() > 255) {
+        lengthBytes.append(char(0));
+        lengthBytes.append(char(body.size() >> 8));
+        lengthBytes.append(char(body.size() & 0xFF));
+    } else {
+        lengthBytes.append(char(body.size()));
+    }
+    QByteArray summed = lengthBytes + body;
+    const auto* raw = reinterpret_cast<const uint8_t*>(summed.constData());
+    uint8_t checksum = PseudoiAPCommunicator::calciAPCheckSum(raw, 0, summed.size());
+    if (corrupt)
+        checksum = uint8_t(checksum + 1);
+    QByteArray frame = skipByte ? QByteArray("\xFF\x55", 2) : QByteArray("\x55", 1);
+    return frame + summed + char(checksum);
+}
+
+QByteArray hostAck(uint16_t tid)
+{
+    QByteArray f = hex("5506 0002") + char(tid >> 8) + char(tid & 0xFF) + hex("0042");
+    const auto* raw = reinterpret_cast<const uint8_t*>(f.constData());
+    return f + char(PseudoiAPCommunicator::calciAPCheckSum(raw, 1, f.size()));
+}
+
+// Everything queued for the port, frame by frame.
+QList<QByteArray> drain(PseudoiAPCommunicator& c)
+{
+    QList<QByteArray> frames;
+    while (int length = c.headLength()) {
+        QByteArray frame(length, 0);
+        if (c.nextTransmit(frame.data(), length) != length)
+            break;
+        frames << frame;
+    }
+    return frames;
+}
+
+QByteArray readAll(PseudoiAPCommunicator& c)
+{
+    QByteArray out;
+    char buf[7]; // small on purpose: reads come in pieces
+    while (int n = c.read(buf, int(sizeof buf)))
+        out.append(buf, n);
+    return out;
+}
+} // namespace
+
+class tst_PseudoiAPCommunicator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shortMessageFrameIsExact()
+    {
+        PseudoiAPCommunicator c;
+        c.write("[1]", 3);
+        c.flush();
+        QCOMPARE(c.headLength(), 12);
+        const QList<QByteArray> frames = drain(c);
+        QCOMPARE(frames.size(), 1);
+        // 09+43+5B+31+5D = 0x135, so the checksum is 0x100 - 0x35.
+        QCOMPARE(frames[0], hex("55 09 00 43 0000 0000 5B315D CB"));
+    }
+
+    void cutIntoFrames_data()
+    {
+        QTest::addColumn<int>("messageLength");
+        QTest::addColumn<int>("firstId");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("one byte") << 1 << 0 << QList<int>{1} << QList<int>{0};
+        QTest::newRow("249 bytes fill one frame") << 249 << 7 << QList<int>{249} << QList<int>{7};
+        QTest::newRow("250 bytes need two") << 250 << 7 << QList<int>{249, 1} << QList<int>{7, 8};
+        QTest::newRow("three frames") << 600 << 0 << QList<int>{249, 249, 102} << QList<int>{0, 1, 2};
+        QTest::newRow("id wraps to 0") << 250 << 65535 << QList<int>{249, 1} << QList<int>{65535, 0};
+    }
+    void cutIntoFrames()
+    {
+        QFETCH(int, messageLength);
+        QFETCH(int, firstId);
+        QFETCH(QList<int>, chunks);
+        QFETCH(QList<int>, ids);
+        PseudoiAPCommunicator c;
+        c.setNextTransactionId(uint16_t(firstId));
+        QByteArray message(messageLength, 0);
+        for (int i = 0; i < messageLength; ++i)
+            message[i] = char('a' + i % 26);
+        c.write(message.constData(), 100 < messageLength ? 100 : messageLength);
+        if (messageLength > 100)
+            c.write(message.constData() + 100, messageLength - 100);
+        c.flush();
+        const QList<QByteArray> frames = drain(c);
+        QCOMPARE(frames.size(), chunks.size());
+        QByteArray joined;
+        for (int i = 0; i < frames.size(); ++i) {
+            const QByteArray& f = frames[i];
+            const int n = chunks[i];
+            QCOMPARE(f.size(), n + 9);
+            QCOMPARE(uint8_t(f[0]), uint8_t(0x55));
+            QCOMPARE(int(uint8_t(f[1])), n + 6);
+            QCOMPARE(f.mid(2, 2), hex("0043"));
+            QCOMPARE((uint8_t(f[4]) << 8) | uint8_t(f[5]), ids[i]);
+            QCOMPARE(f.mid(6, 2), hex("0000"));
+            const auto* raw = reinterpret_cast<const uint8_t*>(f.constData());
+            QCOMPARE(PseudoiAPCommunicator::calciAPCheckSum(raw, 1, f.size()), uint8_t(0));
+            joined += f.mid(8, n);
+        }
+        QCOMPARE(joined, message);
+        QCOMPARE(int(c.nextTransactionId()), (firstId + chunks.size()) % 65536);
+    }
+
+    void ackOfDeviceDataFrameIsExact()
+    {
+        PseudoiAPCommunicator c;
+        const QByteArray frame = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 0x1234, "[\"x\"]");
+        c.receive(frame.constData(), frame.size());
+        QCOMPARE(drain(c), QList<QByteArray>{hex("55 06 00 02 12 34 00 42 70")});
+        QCOMPARE(readAll(c), QByteArray("[\"x\"]"));
+        QVERIFY(!c.hasData());
+        QVERIFY(!c.waitingForAck()); // our acknowledgements are never awaited
+    }
+
+    void reassemble_data()
+    {
+        const auto data = [](uint16_t tid, const QByteArray& m, bool ff = false, bool longLength = false,
+                             bool corrupt = false) {
+            return deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, tid, m, ff, longLength, corrupt);
+        };
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QList<int>>("acked");
+
+        QTest::newRow("one frame") << QList<QByteArray>{data(1, "[1,2]")} << QByteArray("[1,2]") << QList<int>{1};
+        QTest::newRow("FF before start") << QList<QByteArray>{data(2, "[3]", true)} << QByteArray("[3]")
+                                         << QList<int>{2};
+        QTest::newRow("lone FF drops both bytes")
+            << QList<QByteArray>{QByteArray("\xFF\x41", 2) + data(3, "[4]")} << QByteArray("[4]") << QList<int>{3};
+        QTest::newRow("garbage first") << QList<QByteArray>{"noise!" + data(4, "[5]")} << QByteArray("[5]")
+                                       << QList<int>{4};
+        QTest::newRow("16-bit length") << QList<QByteArray>{data(5, "[6]", false, true)} << QByteArray("[6]")
+                                       << QList<int>{5};
+        const QByteArray big(1000, 'z');
+        QTest::newRow("16-bit length, 1000 bytes") << QList<QByteArray>{data(6, big)} << big << QList<int>{6};
+        const QByteArray whole = data(7, "[\"split\"]");
+        QList<QByteArray> bytes;
+        for (char b : whole)
+            bytes << QByteArray(1, b);
+        QTest::newRow("byte by byte") << bytes << QByteArray("[\"split\"]") << QList<int>{7};
+        QTest::newRow("two frames in one read") << QList<QByteArray>{data(8, "[1,") + data(9, "2]")}
+                                                << QByteArray("[1,2]") << QList<int>{8, 9};
+        QTest::newRow("bad checksum: no ack, no payload")
+            << QList<QByteArray>{data(10, "[bad]", false, false, true) + data(11, "[ok]")} << QByteArray("[ok]")
+            << QList<int>{11};
+        QTest::newRow("bad lingo resynchronises")
+            << QList<QByteArray>{hex("55 07 01 42 0000 0000 00") + data(12, "[x]")} << QByteArray("[x]")
+            << QList<int>{12};
+        QTest::newRow("bad command resynchronises")
+            << QList<QByteArray>{hex("55 07 00 43 0000 0000 00") + data(13, "[y]")} << QByteArray("[y]")
+            << QList<int>{13};
+        // A data frame whose length cannot hold its session bytes is dropped whole.
+        QByteArray tooShort = hex("55 05 00 42 0001 00");
+        const auto* raw = reinterpret_cast<const uint8_t*>(tooShort.constData());
+        tooShort.append(char(PseudoiAPCommunicator::calciAPCheckSum(raw, 1, tooShort.size())));
+        QTest::newRow("data frame too short") << QList<QByteArray>{tooShort + data(14, "[z]")} << QByteArray("[z]")
+                                              << QList<int>{14};
+    }
+    void reassemble()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QByteArray, payload);
+        QFETCH(QList<int>, acked);
+        PseudoiAPCommunicator c;
+        for (const QByteArray& r : reads)
+            QCOMPARE(c.receive(r.constData(), r.size()), r.size());
+        QCOMPARE(readAll(c), payload);
+        QList<QByteArray> expected;
+        for (int tid : acked)
+            expected << hostAck(uint16_t(tid));
+        QCOMPARE(drain(c), expected);
+    }
+
+    void fewerThanNineBytesWait()
+    {
+        PseudoiAPCommunicator c;
+        c.write("[]", 2);
+        c.flush();
+        QVERIFY(!drain(c).isEmpty());
+        QVERIFY(c.waitingForAck());
+        // The device's acknowledgement is 7 bytes: not examined until more arrive.
+        const QByteArray ack = deviceFrame(PseudoiAPCommunicator::AccessoryAck, 0, {});
+        QCOMPARE(ack.size(), 7);
+        c.receive(ack.constData(), ack.size());
+        QVERIFY(c.waitingForAck());
+        const QByteArray next = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 1, "[]");
+        c.receive(next.constData(), next.size());
+        QVERIFY(!c.waitingForAck());
+        QCOMPARE(readAll(c), QByteArray("[]"));
+    }
+
+    void stopAndWaitOnAcks()
+    {
+        PseudoiAPCommunicator c;
+        c.setNextTransactionId(40);
+        c.write("[0]", 3);
+        c.flush();
+        c.sendAckForTID(9);
+        char buf[16];
+        QCOMPARE(c.nextTransmit(buf, 5), 0); // does not fit: nothing taken
+        QCOMPARE(c.nextTransmit(buf, int(sizeof buf)), 12);
+        QVERIFY(c.waitingForAck());
+        QCOMPARE(c.nextTransmit(buf, int(sizeof buf)), 9); // our ack frame is not awaited
+        const QByteArray other = deviceFrame(PseudoiAPCommunicator::AccessoryAck, 41, {})
+                                 + deviceFrame(PseudoiAPCommunicator::AccessoryAck, 41, {});
+        c.receive(other.constData(), other.size());
+        QVERIFY(c.waitingForAck()); // an id that is not awaited changes nothing
+        const QByteArray mine = deviceFrame(PseudoiAPCommunicator::AccessoryAck, 40, {}) + QByteArray(2, '\0');
+        c.receive(mine.constData(), mine.size());
+        QVERIFY(!c.waitingForAck());
+    }
+
+    void clearingAndReset()
+    {
+        PseudoiAPCommunicator c;
+        c.write("[1]", 3);
+        c.flush();
+        char buf[16];
+        c.nextTransmit(buf, int(sizeof buf));
+        c.write("[2]", 3);
+        c.flush();
+        c.write("[3]", 3); // staged, not flushed
+        // clearWaitingForAck forgets the awaited ack and the queue, not the staging.
+        c.clearWaitingForAck();
+        QVERIFY(!c.waitingForAck());
+        QCOMPARE(c.headLength(), 0);
+        c.flush();
+        QCOMPARE(drain(c).size(), 1);
+
+        // reset() also forgets staged bytes, a half-received frame and unread payload.
+        c.write("[4]", 3);
+        const QByteArray data = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 5, "[5]");
+        c.receive(data.constData(), data.size());
+        c.receive(data.constData(), 10);
+        c.reset();
+        QVERIFY(!c.waitingForAck());
+        QVERIFY(!c.hasData());
+        QCOMPARE(c.headLength(), 0);
+        c.flush();
+        QCOMPARE(c.headLength(), 0);
+        // The next frame is read cleanly, not glued to the old half.
+        c.receive(data.constData(), data.size());
+        QCOMPARE(readAll(c), QByteArray("[5]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PseudoiAPCommunicator)
+#include "tst_pseudoiapcommunicator.moc"
