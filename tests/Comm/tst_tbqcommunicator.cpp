@@ -1,0 +1,400 @@
+// The message layer: wire text, serials, dispatch of replies, notifications
+// and lost messages, time-outs, Reset(), and the cut of received text.
+#include "pseudoiapcommunicator.h"
+#include "tbqcommunicator.h"
+#include "zrjson.h"
+
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+struct Call
+{
+    bool hadReply = false;
+    Json::Value reply;
+    void* context = nullptr;
+};
+QList<Call> g_calls;
+QList<TBQCommunicator::EventType> g_events;
+bool g_lockFreeAtEvent = true;
+
+void recordReply(TBQMessage* reply, void* context)
+{
+    Call call;
+    call.hadReply = reply != nullptr;
+    if (reply)
+        call.reply = *reply;
+    call.context = context;
+    g_calls << call;
+    delete reply;
+}
+
+bool mutexFreeForOtherThreads()
+{
+    bool free = false;
+    std::thread other([&free] {
+        free = tbqCommMutex.try_lock();
+        if (free)
+            tbqCommMutex.unlock();
+    });
+    other.join();
+    return free;
+}
+
+void recordEvent(TBQCommunicator::EventType type)
+{
+    g_events << type;
+    if (type == TBQCommunicator::NotificationQueued || type == TBQCommunicator::LostMessageQueued)
+        g_lockFreeAtEvent = g_lockFreeAtEvent && mutexFreeForOtherThreads();
+}
+
+Json::Value json(const char* text)
+{
+    Json::Value v;
+    if (!ZRJson::parseComplete(std::string(text), v))
+        qFatal("bad test JSON: %s", text);
+    return v;
+}
+
+// Device data frames carrying `text`, as the device sends them.
+QByteArray deviceFrames(const QByteArray& text)
+{
+    static uint16_t tid = 0;
+    QByteArray out;
+    for (int pos = 0; pos < text.size(); pos += 60000) {
+        const QByteArray part = text.mid(pos, 60000);
+        QByteArray body = QByteArray("\x00\x42", 2) + char(tid >> 8) + char(tid & 0xFF) + QByteArray(2, '\0') + part;
+        ++tid;
+        QByteArray summed = QByteArray(1, '\0') + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+        const auto* raw = reinterpret_cast<const uint8_t*>(summed.constData());
+        out += '\x55' + summed + char(PseudoiAPCommunicator::calciAPCheckSum(raw, 0, summed.size()));
+    }
+    return out;
+}
+
+void deviceSends(const QByteArray& text)
+{
+    const QByteArray frames = deviceFrames(text);
+    TBQCommunicator::GetInstance()->ReceiveBytes(frames.constData(), frames.size());
+}
+
+// The message bytes of every data frame queued for the port (acks skipped).
+QByteArray sentText()
+{
+    QByteArray text;
+    while (int length = comm.headLength()) {
+        QByteArray frame(length, 0);
+        comm.nextTransmit(frame.data(), length);
+        if (uint8_t(frame[3]) == PseudoiAPCommunicator::HostDataTransfer)
+            text += frame.mid(8, length - 9);
+    }
+    comm.clearWaitingForAck();
+    return text;
+}
+
+int send(const char* request, float timeout = 30.0f, void* context = nullptr)
+{
+    TBQMessage message(json(request));
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, context, recordReply, timeout);
+    return message[1].asInt();
+}
+} // namespace
+
+class tst_TBQCommunicator : public QObject
+{
+    Q_OBJECT
+    TBQCommunicator* layer = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        layer = TBQCommunicator::GetInstance();
+        QCOMPARE(TBQCommunicator::GetInstance(), layer);
+        layer->SetEventCallback(recordEvent);
+    }
+    void init()
+    {
+        layer->Reset();
+        g_calls.clear();
+        g_events.clear();
+        g_lockFreeAtEvent = true;
+    }
+
+    void verbTable_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("type");
+        const char* requests[] = {"mc", "moveComp", "rc", "reqComp", "rp", "reqProp", "sp", "setProp", "sbs",
+                                  "subscribe"};
+        const char* replies[] = {"ack", "nack", "rcr", "reqCompReply", "rpr", "reqPropReply"};
+        const char* notes[] = {"np", "notifyProp", "compMoved", "cm", "ndc", "nac", "notifyDeleteComp", "nsc",
+                               "notifyShuffleComp", "rsync"};
+        for (const char* v : requests)
+            QTest::newRow(v) << QStringLiteral("[\"%1\",1]").arg(QLatin1String(v)) << int(TBQMessage::Request);
+        for (const char* v : replies)
+            QTest::newRow(v) << QStringLiteral("[\"%1\",1]").arg(QLatin1String(v)) << int(TBQMessage::Reply);
+        for (const char* v : notes)
+            QTest::newRow(v) << QStringLiteral("[\"%1\",1]").arg(QLatin1String(v)) << int(TBQMessage::Notification);
+        QTest::newRow("case matters") << "[\"NP\",1]" << int(TBQMessage::Unknown);
+        QTest::newRow("sent-only verb") << "[\"wf\",1]" << int(TBQMessage::Unknown);
+        QTest::newRow("verb not a string") << "[1,2]" << int(TBQMessage::Unknown);
+        QTest::newRow("empty array") << "[]" << int(TBQMessage::Unknown);
+        QTest::newRow("object") << "{\"np\":1}" << int(TBQMessage::Unknown);
+    }
+    void verbTable()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, type);
+        QCOMPARE(int(TBQMessage(json(qPrintable(message))).GetType()), type);
+    }
+
+    void wireBytes_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("compact") << "[ \"sp\", 3, \"preset/fxc/0/fx/GAIN\", 42 ]"
+                                 << QByteArray("[\"sp\",3,\"preset/fxc/0/fx/GAIN\",42]");
+        QTest::newRow("UTF-8 name") << QString::fromUtf8("[\"sp\",1,\"preset/name\",\"Größe ☃\"]")
+                                    << QString::fromUtf8("[\"sp\",1,\"preset/name\",\"Größe ☃\"]").toUtf8();
+        QTest::newRow("brackets and quotes in a name")
+            << "[\"sp\",1,\"preset/name\",\"Lead ]\\\"[\"]" << QByteArray("[\"sp\",1,\"preset/name\",\"Lead ]\\\"[\"]");
+        // Typed text that looks like a raw-byte escape stays text.
+        QTest::newRow("escape outside a firmware block")
+            << "[\"sp\",1,\"preset/name\",\"\\\\u005D\\\\u0022\"]"
+            << QByteArray("[\"sp\",1,\"preset/name\",\"\\\\u005D\\\\u0022\"]");
+        QTest::newRow("firmware block data")
+            << "[\"wf\",7,4096,4,\"\\\\u00FF\\\\u5d22\"]" << QByteArray("[\"wf\",7,4096,4,\"\x00\xFF\x5D\x22\"]", 22);
+        QTest::newRow("only the data item of a block")
+            << "[\"wf\",7,\"\\\\u0041\\\\u0042\",4,\"\\\\u0043\\\\u0044\"]"
+            << QByteArray("[\"wf\",7,\"\\\\u0041\\\\u0042\",4,\"\x00" "C\x00" "D\"]", 34);
+        QTest::newRow("broken escapes copied")
+            << "[\"wf\",7,0,2,\"\\\\u00G1\\\\u12\"]" << QByteArray("[\"wf\",7,0,2,\"\\\\u00G1\\\\u12\"]");
+        QTest::newRow("literal backslash before an escape")
+            << "[\"wf\",7,0,2,\"\\\\\\\\u0041\"]" << QByteArray("[\"wf\",7,0,2,\"\\\\\x00" "A\"]", 19);
+    }
+    void wireBytes()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, wire);
+        QCOMPARE(TBQMessage::WireBytes(json(message.toUtf8().constData())), wire);
+    }
+
+    void requestStampsSerialAndGoesOutWhole()
+    {
+        TBQCommunicator::_nextSerialNumber = 65534;
+        QCOMPARE(send("[\"rp\",999,\"VERSION\"]"), 65534);
+        QCOMPARE(send("[\"rp\",999,\"STATE\"]"), 65535);
+        QCOMPARE(send("[\"wf\",0,0,2,\"\\\\u0102\"]"), 0);
+        QCOMPARE(sentText(), QByteArray("[\"rp\",65534,\"VERSION\"][\"rp\",65535,\"STATE\"][\"wf\",0,0,2,\"\x01\x02\"]"));
+        // A 600-byte request travels in three frames and arrives intact.
+        const QString longName(560, QLatin1Char('n'));
+        TBQMessage big(json("[\"sp\",0,\"preset/name\",\"\"]"));
+        big[3] = longName.toStdString();
+        layer->SendAsyncRequest(&big, nullptr, recordReply, 30.0f);
+        QCOMPARE(comm.headLength(), 249 + 9);
+        QCOMPARE(sentText(), QByteArray::fromStdString(ZRJson::compact(big)));
+    }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<QByteArray>("received"); // %1 stands for the pending request's serial
+        QTest::addColumn<QString>("outcome");      // reply, notification or lost
+        QTest::newRow("reply by item 2") << QByteArray("[\"rpr\",17,%1,3]") << "reply";
+        QTest::newRow("ack") << QByteArray("[\"ack\",17,%1]") << "reply";
+        QTest::newRow("unknown verb takes the reply path") << QByteArray("[\"zz\",1,%1]") << "reply";
+        QTest::newRow("bracket in a reply string") << QByteArray("[\"rpr\",17,%1,\"a ]\\\"] b\"]") << "reply";
+        QTest::newRow("notification whatever item 2") << QByteArray("[\"np\",3,%1,80]") << "notification";
+        QTest::newRow("notification with ] in a name")
+            << QByteArray("[\"np\",3,\"preset/name\",\"Lead ]\"]") << "notification";
+        QTest::newRow("other serial") << QByteArray("[\"rpr\",17,60000,3]") << "lost";
+        QTest::newRow("no request serial") << QByteArray("[\"ack\",4]") << "lost";
+        QTest::newRow("serial as text") << QByteArray("[\"rpr\",17,\"%1\",3]") << "lost";
+        QTest::newRow("nested, no verb") << QByteArray("[1,[2]]") << "lost";
+        QTest::newRow("only partly readable") << QByteArray("[\"rpr\",17,%1,3 x]") << "lost";
+        QTest::newRow("garbage before") << QByteArray("x[\"rpr\",17,%1,3]") << "lost";
+    }
+    void dispatch()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(QString, outcome);
+        int context = 0;
+        const int serial = send("[\"rp\",0,\"VERSION\"]", 30.0f, &context);
+        const QByteArray text = QByteArray(received).replace("%1", QByteArray::number(serial));
+        deviceSends(text);
+        layer->DoReceive();
+        QVERIFY(g_lockFreeAtEvent);
+        if (outcome == QLatin1String("reply")) {
+            QCOMPARE(g_calls.size(), 1);
+            QVERIFY(g_calls[0].hadReply);
+            QCOMPARE(g_calls[0].reply, json(text.constData()));
+            QCOMPARE(g_calls[0].context, static_cast<void*>(&context));
+            QVERIFY(g_events.isEmpty());
+            // The request is gone: the same reply again is lost.
+            deviceSends(text);
+            layer->DoReceive();
+            QCOMPARE(g_events, QList<TBQCommunicator::EventType>{TBQCommunicator::LostMessageQueued});
+            return;
+        }
+        QVERIFY(g_calls.isEmpty());
+        if (outcome == QLatin1String("notification")) {
+            QCOMPARE(g_events, QList<TBQCommunicator::EventType>{TBQCommunicator::NotificationQueued});
+            QCOMPARE(layer->PeekNextNotification(), layer->PeekNextNotification());
+            TBQMessage* note = layer->NextNotification();
+            QVERIFY(note);
+            QCOMPARE(Json::Value(*note), json(text.constData()));
+            delete note;
+            QVERIFY(!layer->NextNotification());
+        } else {
+            QCOMPARE(g_events, QList<TBQCommunicator::EventType>{TBQCommunicator::LostMessageQueued});
+            TBQMessage* lost = layer->NextLostMessage();
+            QVERIFY(lost);
+            delete lost;
+            QVERIFY(!layer->NextLostMessage());
+        }
+        QVERIFY(mutexFreeForOtherThreads());
+        // Nothing was left over in the buffer, and the request is still pending.
+        QCOMPARE(layer->NextMessageSize(), 0);
+        deviceSends(QStringLiteral("[\"ack\",1,%1]").arg(serial).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+    }
+
+    void oneMessagePerStep()
+    {
+        const int serial = send("[\"rp\",0,\"STATE\"]");
+        deviceSends(QStringLiteral("[\"np\",1,\"a\",1][\"rpr\",2,%1,0]").arg(serial).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(g_events.size(), 1);
+        QVERIFY(g_calls.isEmpty());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+        delete layer->NextNotification();
+    }
+
+    void cut_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("length");
+        QTest::newRow("nested") << QByteArray("[1,[2]]tail") << 7;
+        QTest::newRow("incomplete") << QByteArray("[1,[2]") << 0;
+        QTest::newRow("closer before opener") << QByteArray("]x[more") << 3;
+        QTest::newRow("bracket in string") << QByteArray("[\"a]\"]") << 6;
+        QTest::newRow("escaped quote in string") << QByteArray("[\"a\\\"]\",1]") << 10;
+        QTest::newRow("escaped backslash ends string") << QByteArray("[\"a\\\\\"]x") << 7;
+        QTest::newRow("stray quote before the message") << QByteArray("\"[1]") << 4;
+    }
+    void cut()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(int, length);
+        TBQMessageCutter whole;
+        QCOMPARE(whole.nextMessageSize(buffer), length);
+        // The same answer when the bytes arrive one at a time.
+        TBQMessageCutter pieces;
+        QByteArray grown;
+        int found = 0;
+        for (char c : buffer) {
+            grown += c;
+            if ((found = pieces.nextMessageSize(grown)))
+                break;
+        }
+        QCOMPARE(found, length);
+    }
+
+    void timeoutCallsBackWithNull()
+    {
+        int context = 0;
+        send("[\"rp\",0,\"VERSION\"]", 0.05f, &context);
+        QVERIFY(!sentText().isEmpty());
+        layer->DoReceive();
+        QVERIFY(g_calls.isEmpty());
+        // A frame of another request still queued behind the lost ack is discarded.
+        send("[\"rp\",0,\"STATE\"]", 30.0f);
+        char frame[64];
+        comm.nextTransmit(frame, int(sizeof frame));
+        send("[\"rp\",0,\"STATE\"]", 30.0f);
+        QVERIFY(comm.waitingForAck());
+        QTest::qWait(70);
+        // A complete message waiting goes first; the time-out comes in the next step.
+        deviceSends("[\"np\",1,\"a\",1]");
+        layer->DoReceive();
+        QVERIFY(g_calls.isEmpty());
+        delete layer->NextNotification();
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(!g_calls[0].hadReply);
+        QCOMPARE(g_calls[0].context, static_cast<void*>(&context));
+        QVERIFY(!comm.waitingForAck());
+        QCOMPARE(comm.headLength(), 0);
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+    }
+
+    void resetForgetsRequestsAndLinkState()
+    {
+        const int serial = send("[\"rp\",0,\"VERSION\"]", 0.01f);
+        char frame[64];
+        QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
+        QVERIFY(comm.waitingForAck()); // its acknowledgement never comes
+        deviceSends("[\"np\",1,\"a\",1][\"np\",1,\"b\"");
+        layer->DoReceive();
+        QCOMPARE(g_events.size(), 1);
+        layer->Reset();
+        QVERIFY(!layer->NextNotification());
+        QVERIFY(!comm.waitingForAck());
+        QVERIFY(!comm.hasData());
+        QTest::qWait(20);
+        layer->DoReceive();
+        QVERIFY(g_calls.isEmpty()); // no time-out call for a forgotten request
+        // The first request of the new connection goes out at once.
+        send("[\"rp\",0,\"STATE\"]");
+        QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
+        // A late reply to the forgotten request is lost; the half message is gone.
+        deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
+        layer->DoReceive();
+        QVERIFY(g_calls.isEmpty());
+        QCOMPARE(g_events.last(), TBQCommunicator::LostMessageQueued);
+        delete layer->NextLostMessage();
+    }
+
+    void replyHandlerMaySendMore()
+    {
+        static int chained = -1;
+        struct Chain
+        {
+            static void first(TBQMessage* reply, void*)
+            {
+                delete reply;
+                TBQMessage next(json("[\"rp\",0,\"STATE\"]"));
+                TBQCommunicator::GetInstance()->SendAsyncRequest(&next, nullptr, recordReply, 5.0f);
+                chained = next[1].asInt();
+            }
+        };
+        TBQMessage request(json("[\"rp\",0,\"VERSION\"]"));
+        layer->SendAsyncRequest(&request, nullptr, Chain::first, 5.0f);
+        deviceSends(QStringLiteral("[\"rpr\",1,%1,\"1.0\"]").arg(request[1].asInt()).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(chained, (request[1].asInt() + 1) % 65536);
+        deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(chained).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+    }
+
+    void oversizedBufferIsDroppedAndResynchronised()
+    {
+        const int serial = send("[\"rp\",0,\"VERSION\"]");
+        deviceSends("[\"rpr\",1,0,\"" + QByteArray(1100 * 1024, 'a'));
+        layer->DoReceive();
+        QVERIFY(g_events.isEmpty());
+        QCOMPARE(layer->NextMessageSize(), 0);
+        // The rest of the oversized text is skipped up to the next message.
+        deviceSends("aaaa\"]]" + QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(g_calls[0].hadReply);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TBQCommunicator)
+#include "tst_tbqcommunicator.moc"

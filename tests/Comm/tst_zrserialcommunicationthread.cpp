@@ -1,0 +1,278 @@
+// ctest-labels: tsan
+// The serial thread over a real pseudo-terminal: port choice, detection, a
+// request/reply round trip, unplug and re-plug, and stopping. The device end
+// is a tiny peer in this file that acknowledges frames and answers requests.
+#include "pseudoiapcommunicator.h"
+#include "tbqcommunicator.h"
+#include "zrconstants.h"
+#include "zrjson.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+QByteArray frameOf(uint8_t command, uint16_t tid, const QByteArray& payload)
+{
+    QByteArray body = QByteArray(1, '\0') + char(command) + char(tid >> 8) + char(tid & 0xFF) + payload;
+    QByteArray summed = char(body.size()) + body;
+    const auto* raw = reinterpret_cast<const uint8_t*>(summed.constData());
+    return '\x55' + summed + char(PseudoiAPCommunicator::calciAPCheckSum(raw, 0, summed.size()));
+}
+
+// The device end of a pseudo-terminal, reachable through a symbolic link (the
+// path ZR240_PORT names). Unplugging removes the link and closes the master.
+class PtyPeer
+{
+public:
+    ~PtyPeer() { unplug(); }
+
+    bool plug(const QString& link)
+    {
+        m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0)
+            return false;
+        m_link = link;
+        if (symlink(ptsname(m_fd), QFile::encodeName(link).constData()) != 0)
+            return false;
+        m_running = true;
+        m_thread = std::thread([this] { loop(); });
+        return true;
+    }
+
+    void unplug()
+    {
+        if (!m_link.isEmpty())
+            QFile::remove(m_link);
+        m_link.clear();
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    std::atomic<bool> ackData{true};
+    std::atomic<int> hostAcks{0};
+    std::atomic<int> requests{0};
+    std::atomic<int> framesSeen{0};
+
+private:
+    void loop()
+    {
+        QByteArray raw;
+        QByteArray text;
+        TBQMessageCutter cutter;
+        uint16_t tid = 0x1000;
+        while (m_running) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) { // no slave open: nothing to read yet
+                usleep(5000);
+                continue;
+            }
+            raw.append(buf, int(n));
+            while (raw.size() >= 2 && raw.size() >= uint8_t(raw[1]) + 3) {
+                const int size = uint8_t(raw[1]) + 3;
+                const QByteArray frame = raw.left(size);
+                raw.remove(0, size);
+                const uint16_t frameTid = uint16_t((uint8_t(frame[4]) << 8) | uint8_t(frame[5]));
+                if (uint8_t(frame[3]) == PseudoiAPCommunicator::HostAck) {
+                    ++hostAcks;
+                    continue;
+                }
+                ++framesSeen;
+                if (!ackData)
+                    continue; // lost on the way: neither acknowledged nor answered
+                write(frameOf(PseudoiAPCommunicator::AccessoryAck, frameTid, {}));
+                text += frame.mid(8, size - 9);
+                while (int length = cutter.nextMessageSize(text)) {
+                    Json::Value request;
+                    ZRJson::parseComplete(text.left(length), request);
+                    text.remove(0, length);
+                    cutter.reset();
+                    ++requests;
+                    Json::Value reply(Json::arrayValue);
+                    reply.append("rpr");
+                    reply.append(tid);
+                    reply.append(request[1]);
+                    reply.append("reply:" + request[2].asString());
+                    const std::string out = ZRJson::compact(reply);
+                    write(frameOf(PseudoiAPCommunicator::AccessoryDataTransfer, tid++,
+                                  QByteArray(2, '\0') + QByteArray::fromStdString(out)));
+                }
+            }
+        }
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        for (int done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                return;
+            done += int(n);
+        }
+    }
+
+    int m_fd = -1;
+    QString m_link;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+};
+
+QMutex g_mutex;
+QList<QString> g_replies; // item 3 of each reply, "null" on time-out
+
+void recordReply(TBQMessage* reply, void*)
+{
+    QMutexLocker lock(&g_mutex);
+    g_replies << (reply ? QString::fromStdString((*reply)[3].asString()) : QStringLiteral("null"));
+    delete reply;
+}
+
+QList<QString> replies()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_replies;
+}
+
+void request(const char* path, float timeout)
+{
+    TBQMessage message;
+    message[0] = "rp";
+    message[1] = 0;
+    message[2] = path;
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, nullptr, recordReply, timeout);
+}
+} // namespace
+
+class tst_ZRSerialCommunicationThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pickDevicePort_data()
+    {
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<int>("picked"); // index, -1 for none
+        QTest::newRow("none") << QStringList{"USB Serial", "Bluetooth"} << -1;
+        QTest::newRow("device") << QStringList{"USB Serial", "Klevaron ZR240"} << 1;
+        QTest::newRow("other driver name") << QStringList{"Klevaron ZR USB Com Device", "x"} << 0;
+        QTest::newRow("last one wins") << QStringList{"Klevaron ZR240", "Klevaron ZR USB Com Device", "x"} << 1;
+        QTest::newRow("letter case counts") << QStringList{"klevaron zr240", "KLEVARON ZR240"} << -1;
+        QTest::newRow("no near misses") << QStringList{"Klevaron ZR240 ", "Klevaron ZR24"} << -1;
+    }
+    void pickDevicePort()
+    {
+        QFETCH(QStringList, descriptions);
+        QFETCH(int, picked);
+        QList<ZRPortInfo> ports;
+        for (int i = 0; i < descriptions.size(); ++i)
+            ports.append({QStringLiteral("port%1").arg(i), QStringLiteral("/dev/port%1").arg(i), descriptions[i]});
+        const std::optional<ZRPortInfo> found = ZRSerialCommunicationThread::pickDevicePort(ports);
+        QCOMPARE(found ? found->portName : QString(), picked < 0 ? QString() : QStringLiteral("port%1").arg(picked));
+    }
+
+    void locatorFollowsTheNamedPath()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zr240"));
+        qputenv(ZR::kDevicePortEnv, QFile::encodeName(path));
+        const auto named = [&] {
+            const QList<ZRPortInfo> ports = ZRPortLocator::availablePorts();
+            return !ports.isEmpty() && ports.last().portName == path;
+        };
+        QVERIFY(!named());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(named());
+        const ZRPortInfo info = ZRPortLocator::availablePorts().last();
+        QCOMPARE(info.description, QStringLiteral("Klevaron ZR240"));
+        QVERIFY(ZRPortLocator::isValid(info));
+        QFile::remove(path);
+        QVERIFY(!ZRPortLocator::isValid(info));
+        QVERIFY(!named());
+        qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    void detectTalkUnplugReplugStop()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("zr240"));
+        qputenv(ZR::kDevicePortEnv, QFile::encodeName(link));
+        TBQCommunicator* layer = TBQCommunicator::GetInstance();
+
+        auto* thread = new ZRSerialCommunicationThread(nullptr);
+        QCOMPARE(ZRSerialCommunicationThread::GetInstance(), thread);
+        QObject receiver;
+        int detected = 0;
+        int removed = 0;
+        // As the toolbar does: every detection resets the message layer.
+        connect(thread, &ZRSerialCommunicationThread::deviceDetected, &receiver, [&] {
+            ++detected;
+            layer->Reset();
+        });
+        connect(thread, &ZRSerialCommunicationThread::deviceRemoved, &receiver, [&] {
+            QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
+            ++removed;
+        });
+
+        auto peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->plug(link));
+        QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
+        thread->start();
+        QTRY_COMPARE(detected, 1);
+        QVERIFY(ZRSerialCommunicationThread::isPortOpen);
+
+        // A round trip: our frame acknowledged, the reply's frame acknowledged by us.
+        request("VERSION", 5.0f);
+        QTRY_COMPARE(replies(), QList<QString>{"reply:VERSION"});
+        QTRY_COMPARE(peer->hostAcks.load(), 1);
+
+        // The device loses our frame's acknowledgement, then the cable is pulled.
+        peer->ackData = false;
+        request("STATE", 60.0f);
+        QTRY_COMPARE(peer->framesSeen.load(), 2);
+        peer->unplug();
+        QTRY_COMPARE(removed, 1);
+        QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
+
+        // Plugged in again: detected once, and the first request goes out at
+        // once instead of waiting behind the old connection's acknowledgement.
+        peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->plug(link));
+        QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
+        request("VERSION", 60.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 1000);
+        QCOMPARE(replies().last(), QStringLiteral("reply:VERSION"));
+        QTest::qWait(600); // one more validity check: nothing new to report
+        QCOMPARE(detected, 2);
+        QCOMPARE(removed, 1);
+
+        // Stopping while connected closes the port without a removal.
+        thread->m_bIsRunning = false;
+        QVERIFY(thread->wait(5000));
+        QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
+        QCoreApplication::processEvents();
+        QCOMPARE(removed, 1);
+        QCOMPARE(replies().size(), 2); // the forgotten request never called back
+        delete thread;
+        QVERIFY(!ZRSerialCommunicationThread::GetInstance());
+        qunsetenv(ZR::kDevicePortEnv);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZRSerialCommunicationThread)
+#include "tst_zrserialcommunicationthread.moc"
