@@ -43,7 +43,8 @@ void ZRDataManager::readPedalInfoFromXML(const QString& fileName)
 {
     QFile file(fileName);
     // A file that does not open reads as a document without elements.
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
     readDocument(&file);
     file.close();
 }
