@@ -8,7 +8,7 @@
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -132,19 +132,19 @@ private:
     std::thread m_thread;
 };
 
-QMutex g_mutex;
+std::mutex g_mutex;
 QList<QString> g_replies; // item 3 of each reply, "null" on time-out
 
 void recordReply(TBQMessage* reply, void*)
 {
-    QMutexLocker lock(&g_mutex);
+    const std::lock_guard<std::mutex> lock(g_mutex);
     g_replies << (reply ? QString::fromStdString((*reply)[3].asString()) : QStringLiteral("null"));
     delete reply;
 }
 
 QList<QString> replies()
 {
-    QMutexLocker lock(&g_mutex);
+    const std::lock_guard<std::mutex> lock(g_mutex);
     return g_replies;
 }
 

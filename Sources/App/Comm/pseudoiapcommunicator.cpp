@@ -3,7 +3,6 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 
-#include <QMutexLocker>
 
 PseudoiAPCommunicator comm;
 
@@ -32,7 +31,7 @@ uint8_t PseudoiAPCommunicator::calciAPCheckSum(const uint8_t* bytes, int start, 
 
 int PseudoiAPCommunicator::write(const char* bytes, int count)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     if (count > 0)
         m_staging.append(bytes, count);
     return count;
@@ -40,7 +39,7 @@ int PseudoiAPCommunicator::write(const char* bytes, int count)
 
 void PseudoiAPCommunicator::flush()
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     int pos = 0;
     const int size = m_staging.size();
     while (pos < size) {
@@ -68,13 +67,13 @@ void PseudoiAPCommunicator::flush()
 
 int PseudoiAPCommunicator::headLength() const
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     return m_outgoing.empty() ? 0 : m_outgoing.front().bytes.size();
 }
 
 int PseudoiAPCommunicator::nextTransmit(char* buffer, int capacity)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     if (m_outgoing.empty())
         return 0;
     const Frame& head = m_outgoing.front();
@@ -90,20 +89,20 @@ int PseudoiAPCommunicator::nextTransmit(char* buffer, int capacity)
 
 bool PseudoiAPCommunicator::waitingForAck() const
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     return !m_awaited.empty();
 }
 
 void PseudoiAPCommunicator::clearWaitingForAck()
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     m_awaited.clear();
     m_outgoing.clear();
 }
 
 void PseudoiAPCommunicator::reset()
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     m_awaited.clear();
     m_outgoing.clear();
     m_staging.clear();
@@ -115,7 +114,7 @@ void PseudoiAPCommunicator::reset()
 
 void PseudoiAPCommunicator::sendAckForTID(uint16_t tid)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     Frame frame;
     frame.tid = -1;
     frame.bytes.reserve(9);
@@ -134,7 +133,7 @@ void PseudoiAPCommunicator::sendAckForTID(uint16_t tid)
 
 int PseudoiAPCommunicator::receive(const char* bytes, int count)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     if (count > 0)
         m_rawReceive.append(bytes, count);
     processFrames();
@@ -205,13 +204,13 @@ void PseudoiAPCommunicator::processFrames()
 
 bool PseudoiAPCommunicator::hasData() const
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     return m_payload.size() > m_payloadPos;
 }
 
 int PseudoiAPCommunicator::read(char* buffer, int capacity)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     const int n = qMin(capacity, m_payload.size() - m_payloadPos);
     if (n <= 0)
         return 0;
@@ -226,12 +225,12 @@ int PseudoiAPCommunicator::read(char* buffer, int capacity)
 
 uint16_t PseudoiAPCommunicator::nextTransactionId() const
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     return m_nextTid;
 }
 
 void PseudoiAPCommunicator::setNextTransactionId(uint16_t id)
 {
-    QMutexLocker lock(&pushPopMutex);
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     m_nextTid = id;
 }

@@ -10,7 +10,7 @@
 //        | payload | checksum. Multi-byte numbers are big-endian; the checksum
 // makes the length byte(s) through the last payload byte sum to 0 mod 256.
 #include <QByteArray>
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <cstdint>
 #include <deque>
@@ -72,7 +72,7 @@ private:
 
     void processFrames();
 
-    mutable QRecursiveMutex pushPopMutex;
+    mutable std::recursive_mutex pushPopMutex;
     uint16_t m_sessionNumber = 0;
     uint16_t m_nextTid = 0;
     QByteArray m_staging;

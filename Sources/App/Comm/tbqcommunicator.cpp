@@ -6,18 +6,18 @@
 #include "zrserialcommunicationthread.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
 
 #include <cmath>
 
-QRecursiveMutex tbqCommMutex;
+std::recursive_mutex tbqCommMutex;
 TBQCommunicator* TBQCommunicator::_pInstance = nullptr;
 uint16_t TBQCommunicator::_nextSerialNumber = 0;
 
 namespace {
+using CommLock = std::unique_lock<std::recursive_mutex>;
+
 // A reply awaited by SendRequestAndWaitForResponse.
 struct WaitedReply
 {
@@ -30,14 +30,14 @@ struct WaitedReply
 
 void TBQMessage::PrepareToWrite()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     (*this)[1] = Json::UInt(TBQCommunicator::_nextSerialNumber++);
 }
 
 void TBQMessage::Write()
 {
     const QByteArray bytes = WireBytes(*this);
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     comm.write(bytes.constData(), bytes.size());
     comm.flush();
 }
@@ -58,8 +58,8 @@ TBQCommunicator::TBQCommunicator()
 
 TBQCommunicator* TBQCommunicator::GetInstance()
 {
-    static QMutex creationMutex;
-    QMutexLocker lock(&creationMutex);
+    static std::mutex creationMutex;
+    const std::lock_guard<std::mutex> lock(creationMutex);
     if (!_pInstance)
         _pInstance = new TBQCommunicator();
     return _pInstance;
@@ -95,7 +95,7 @@ void TBQCommunicator::SendAsyncRequest(TBQMessage* message, void* context, Async
     }
     const float ms = timeoutSeconds * 1000.0f;
     const qint64 timeoutMs = std::isfinite(ms) && ms > 0 ? qint64(ms) : 0;
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     message->PrepareToWrite();
     AsyncRequestInfo info;
     info.callback = callback;
@@ -124,7 +124,7 @@ TBQMessage* TBQCommunicator::SendRequestAndWaitForResponse(TBQMessage* message, 
     WaitedReply waited;
     uint32_t id = 0;
     {
-        QMutexLocker lock(&tbqCommMutex);
+        CommLock lock(tbqCommMutex);
         SendAsyncRequest(message, &waited, &TBQCommunicator::RequestCallback, timeoutSeconds);
         id = (*message)[1].asUInt();
     }
@@ -133,7 +133,7 @@ TBQMessage* TBQCommunicator::SendRequestAndWaitForResponse(TBQMessage* message, 
     const int waitMs = int(qBound(0.0f, timeoutSeconds, 3600.0f) * 1000.0f) + 1000;
     if (waited.done.tryAcquire(1, waitMs))
         return waited.reply;
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     const auto it = m_pending.find(id);
     if (it != m_pending.end() && it->second.userData == &waited)
         m_pending.erase(it);
@@ -150,7 +150,7 @@ void TBQCommunicator::DoTransmit()
         return;
     QByteArray frame;
     for (;;) {
-        QMutexLocker lock(&tbqCommMutex);
+        CommLock lock(tbqCommMutex);
         if (comm.waitingForAck())
             return;
         const int length = comm.headLength();
@@ -183,7 +183,7 @@ void TBQCommunicator::DoReceive()
 
 void TBQCommunicator::pullPayload()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     char chunk[ZR::kMessageChunkBytes];
     while (comm.hasData()) {
         const int n = comm.read(chunk, int(sizeof chunk));
@@ -203,7 +203,7 @@ void TBQCommunicator::pullPayload()
 
 TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     length = qBound(0, length, m_receiveBuffer.size());
     const QByteArray text = m_receiveBuffer.left(length);
     m_receiveBuffer.remove(0, length);
@@ -215,7 +215,7 @@ TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
 
 bool TBQCommunicator::dispatchOneMessage()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     const int length = m_cutter.nextMessageSize(m_receiveBuffer);
     if (length == 0) {
         if (m_receiveBuffer.size() > ZR::kMessageBufferCap) {
@@ -262,7 +262,7 @@ bool TBQCommunicator::dispatchOneMessage()
 
 void TBQCommunicator::handleTimeout()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     if (m_pending.empty())
         return;
     const qint64 now = NowMs();
@@ -281,7 +281,7 @@ void TBQCommunicator::handleTimeout()
 
 TBQMessage* TBQCommunicator::NextNotification()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     if (m_notifications.empty())
         return nullptr;
     TBQMessage* message = m_notifications.front();
@@ -291,7 +291,7 @@ TBQMessage* TBQCommunicator::NextNotification()
 
 TBQMessage* TBQCommunicator::NextLostMessage()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     if (m_lostMessages.empty())
         return nullptr;
     TBQMessage* message = m_lostMessages.front();
@@ -301,13 +301,13 @@ TBQMessage* TBQCommunicator::NextLostMessage()
 
 TBQMessage* TBQCommunicator::PeekNextNotification()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     return m_notifications.empty() ? nullptr : m_notifications.front();
 }
 
 TBQMessage* TBQCommunicator::PeekNextLostMessage()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     return m_lostMessages.empty() ? nullptr : m_lostMessages.front();
 }
 
@@ -323,7 +323,7 @@ void TBQCommunicator::clearQueues()
 
 void TBQCommunicator::Reset()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     m_pending.clear();
     clearQueues();
     m_receiveBuffer.clear();
@@ -335,14 +335,14 @@ void TBQCommunicator::Reset()
 
 int TBQCommunicator::NextMessageSize()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     return m_cutter.nextMessageSize(m_receiveBuffer);
 }
 
 void TBQCommunicator::TryResync()
 {
     const QByteArray closers(240, ']');
-    QMutexLocker lock(&tbqCommMutex);
+    CommLock lock(tbqCommMutex);
     comm.write(closers.constData(), closers.size());
     comm.flush();
 }

@@ -11,7 +11,7 @@
 #include "tbqmessage.h"
 
 #include <QByteArray>
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 // Guards the pending requests, both queues, the receive buffer, every
 // hand-over to the frame layer and the port, and every reply callback.
-extern QRecursiveMutex tbqCommMutex;
+extern std::recursive_mutex tbqCommMutex;
 
 class TBQCommunicator
 {
