@@ -96,6 +96,7 @@ inline const char kFeedFolder[] = "/UpdateTargets";
 inline const char kFirmwareFolder[] = "/FirmwareImage";
 inline const char kInstallerFolder[] = "/AppImage";
 inline constexpr int kMaxRedirects = 5;
+inline constexpr int kDownloadStallMs = 60000; // a download with no data for this long fails
 inline constexpr int kFirmwareSettleMs = 2000;  // pause between a firmware download and its writing
 inline constexpr int kUpdaterPauseMs = 750;     // the flasher's two pauses
 inline constexpr int kUpdaterBlockBytes = 4096; // image bytes per "wf" block

@@ -1,4 +1,5 @@
 // The serial thread's firmware hand-off: where the image comes from.
+#include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
 
 void ZRSerialCommunicationThread::setFirmwareImageUrl(const QString& url)
@@ -23,4 +24,7 @@ QString ZRSerialCommunicationThread::firmwarePath() const
 
 void ZRSerialCommunicationThread::writeFirmwareToDevice()
 {
+    // The flasher reads and checks the whole file before anything is sent; a
+    // file it cannot read or refuses is reported through its updateFailed().
+    TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath);
 }

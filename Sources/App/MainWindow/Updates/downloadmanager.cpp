@@ -108,6 +108,8 @@ void DownloadManager::startNextDownload()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // Redirects are followed by this queue, where they are counted and checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A server that stops sending ends the request instead of leaving its dialog waiting.
+    request.setTransferTimeout(ZR::kDownloadStallMs);
     m_pCurrentReply = m_networkManager.get(request);
     connect(m_pCurrentReply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     connect(m_pCurrentReply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
