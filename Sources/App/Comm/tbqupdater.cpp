@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <climits>
+#include <mutex>
 #include <string>
 
 TBQUpdater* TBQUpdater::_pInstance = nullptr;
@@ -112,7 +113,7 @@ bool TBQUpdater::sendUpdate(const unsigned char* data, int count)
         return false;
     }
 
-    QMutexLocker lock(&tbqCommMutex);
+    std::lock_guard lock(tbqCommMutex);
     state = State_Init;
     ++m_iRun;
     timerPending = false;
@@ -267,7 +268,7 @@ void TBQUpdater::stop(const QString& reason)
 
 void TBQUpdater::advance(TBQMessage* reply)
 {
-    QMutexLocker lock(&tbqCommMutex);
+    std::lock_guard lock(tbqCommMutex);
     const std::string verb = verbOf(reply);
     const bool propertyReply = reply && isPropertyReply(verb);
     const bool ack = reply && verb == "ack";
@@ -373,7 +374,7 @@ void TBQUpdater::finish()
 
 void TBQUpdater::onSetTimer(int ms, int nextState)
 {
-    QMutexLocker lock(&tbqCommMutex);
+    std::lock_guard lock(tbqCommMutex);
     timerPending = true;
     const quint64 run = m_iRun;
     QTimer::singleShot(ms, this, [this, run]() {
@@ -385,7 +386,7 @@ void TBQUpdater::onSetTimer(int ms, int nextState)
 
 void TBQUpdater::onTimerDone()
 {
-    QMutexLocker lock(&tbqCommMutex);
+    std::lock_guard lock(tbqCommMutex);
     timerPending = false;
     advance(nullptr);
 }
