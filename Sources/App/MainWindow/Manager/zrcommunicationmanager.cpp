@@ -22,14 +22,11 @@ bool gPresetStoredFromDevice = false;
 ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
 QTimer* ZRCommunicationManager::m_pTimer = nullptr;
 
-namespace {
-// Guards m_pInstance against the serial thread posting to a manager being destroyed.
-QMutex& instanceMutex()
+QMutex& ZRCommunicationManager::instanceMutex()
 {
     static QMutex mutex;
     return mutex;
 }
-} // namespace
 
 // ---- ZRReply ----
 
@@ -371,4 +368,15 @@ void ZRCommunicationManager::resetDirtyFlag()
         return;
     m_pDeviceData->isDirty = false;
     emit presetDirty(false, m_pDeviceData->presetName);
+}
+
+bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler)
+{
+    if (!isPortOpen())
+        return false;
+    if (!m_mapOfChainEdits.isEmpty()) {
+        queueChainEdit(message, handler);
+        return true;
+    }
+    return sendDirect(message, handler, ZR::kRequestTimeoutS);
 }

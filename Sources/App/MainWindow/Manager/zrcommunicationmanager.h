@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QMutex;
 class QTimer;
 class TBQMessage;
 struct stAmpPedalData;
@@ -113,13 +114,21 @@ public:
     void queueRequest(const Json::Value& message, ZRReplyHandler handler);
     // Chain edits go out in the order made, after the values filed before them.
     void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
+    // A request that names chain positions: sent at once while no chain edit waits,
+    // else queued behind them. Nothing happens while no port is open.
+    bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
 
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
     static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
+    // Serial-thread side of the event callback: a copy of a notification, and a frame sent.
+    static void postNotification(const Json::Value& notification);
+    static void postFrameSent();
     // GUI-thread halves of the event callback.
     void handleNotification(const Json::Value& notification);
     void handleFirmwareProgress(int percent);
+    // The percentage of a firmware transfer from the flasher's state, position and size.
+    static int firmwareProgressPercent(int state, qint64 position, qint64 size);
     // The generic reply handler's work (GUI thread).
     void handleGenericReply(const ZRReply& reply);
 
@@ -163,6 +172,8 @@ public:
     static QVariant getJSONValue(const Json::Value& value);
     // Resets the model and rebuilds it from the first member of a "rcr" payload.
     void rebuildFromReadReply(const ZRReply& reply);
+    // Empties the model for a rebuild and gives it the current number and user flag.
+    void resetModelForRebuild();
 
     // ---- Preset JSON writer ----
     Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy);
@@ -370,6 +381,34 @@ signals:
     void updateSyncIdInFile(QString syncId);
 
 private:
+    // One controller's link fields in the model and its key in "ctrls".
+    struct ControllerLink
+    {
+        const char* key;
+        QString* link;
+        int* slot;
+    };
+    // altTreadle, treadle, ctrlA, ctrlB, ctrlC, ctrlVSw, lfo1.
+    QList<ControllerLink> controllerLinks();
+    // The controller's entry in the kept "ctrls" object, made an object when it is not one.
+    Json::Value& controllerEntry(const char* key);
+    void renumberLink(const ControllerLink& controller);
+    // A link naming no block of the chain counts as no link: "" and -1.
+    void normaliseLink(QString& link, int& slot);
+    void footSwitchChangedOnDevice(int which, QString link);
+    void setControllerValue(const char* controller, const char* key, int& field, int value);
+    void storeTreadle(QString& link, int min, int max);
+    void storeAltTreadle(QString& link, int min, int max);
+    void storeLfo(QString& link, int min, int max, int speed, int waveform);
+    void setWahParameter(const char* key, int value);
+    void renameFromDevice(const QString& name);
+    void modelChangedOnDevice(const QString& path, const QString& componentId);
+    void parameterChangedOnDevice(const Json::Value& notification);
+    // The block at `index`, or null.
+    ZRComponent* componentAt(int index) const;
+    ZRComponent* wahBlock() const;
+    // Guards m_pInstance between the serial thread's posting and destruction.
+    static QMutex& instanceMutex();
     // Installs the free event callback into the message layer (once).
     static void installEventCallback();
     // One pump step; true when something was handed to the message layer.

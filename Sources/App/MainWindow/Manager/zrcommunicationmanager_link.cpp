@@ -1,29 +1,110 @@
-// The manager's side of the device link: direct sends, the hand-over of replies and
-// notifications from the serial thread to the GUI thread, and the event callback.
+// The manager's side of the device link: direct sends, and the hand-over of
+// replies and notifications from the serial thread to the GUI thread.
 #include "Manager/zrcommunicationmanager.h"
+
+#include "tbqcommunicator.h"
+#include "tbqmessage.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QMutexLocker>
+
+#include <exception>
 
 bool ZRCommunicationManager::isPortOpen()
 {
-    return false;
+    return ZRSerialCommunicationThread::isPortOpen.load();
 }
 
-bool ZRCommunicationManager::sendDirect(const Json::Value&, ZRReplyHandler, float)
+bool ZRCommunicationManager::sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds)
 {
-    return false;
+    if (message.isNull() || !isPortOpen())
+        return false;
+    TBQMessage request;
+    request = message;
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&request, this, handler, seconds);
+    return true;
 }
 
-void ZRCommunicationManager::postReply(TBQMessage*, ZRReplyHandlerOnGui)
+void ZRCommunicationManager::SendMessageToDevice(QSharedPointer<TBQMessage> message)
 {
+    if (message && !message->isNull())
+        sendDirect(*message, sendAsyncRequestCallback, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::handleResponseMessage(int count, unsigned char* bytes)
+{
+    TBQCommunicator::GetInstance()->ReceiveBytes(reinterpret_cast<const char*>(bytes), count);
+}
+
+// Runs a GUI-thread step; a reply or notification that breaks a JSON access is a bad
+// message, logged and dropped, never an escaping exception.
+template <typename Step>
+static void runGuarded(const char* what, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ZR_WARN("Dropped a bad %s: %s", what, e.what());
+    }
+}
+
+void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler)
+{
+    ZRReply copy;
+    if (reply) {
+        copy.received = true;
+        copy.message = static_cast<const Json::Value&>(*reply);
+        delete reply;
+    }
+    QMutexLocker lock(&instanceMutex());
+    ZRCommunicationManager* manager = m_pInstance;
+    if (!manager)
+        return;
+    QMetaObject::invokeMethod(
+        manager,
+        [manager, handler, copy]() { runGuarded("reply", [&]() { handler(*manager, copy); }); },
+        Qt::QueuedConnection);
+}
+
+void ZRCommunicationManager::postNotification(const Json::Value& notification)
+{
+    QMutexLocker lock(&instanceMutex());
+    ZRCommunicationManager* manager = m_pInstance;
+    if (!manager)
+        return;
+    QMetaObject::invokeMethod(
+        manager,
+        [manager, notification]() { runGuarded("notification", [&]() { manager->handleNotification(notification); }); },
+        Qt::QueuedConnection);
+}
+
+// The message layer's one event callback, on the serial thread: it only takes the
+// message out of the layer and hands a copy on.
+void eventCallback(TBQCommunicator::EventType type)
+{
+    TBQCommunicator* layer = TBQCommunicator::GetInstance();
+    switch (type) {
+    case TBQCommunicator::NotificationQueued:
+        if (TBQMessage* notification = layer->NextNotification()) {
+            const Json::Value copy = static_cast<const Json::Value&>(*notification);
+            delete notification;
+            ZRCommunicationManager::postNotification(copy);
+        }
+        break;
+    case TBQCommunicator::LostMessageQueued:
+        delete layer->NextLostMessage();
+        break;
+    case TBQCommunicator::FrameSent:
+        ZRCommunicationManager::postFrameSent();
+        break;
+    default:
+        break;
+    }
 }
 
 void ZRCommunicationManager::installEventCallback()
 {
-}
-
-void ZRCommunicationManager::SendMessageToDevice(QSharedPointer<TBQMessage>)
-{
-}
-
-void ZRCommunicationManager::handleResponseMessage(int, unsigned char*)
-{
+    TBQCommunicator::GetInstance()->SetEventCallback(eventCallback);
 }

@@ -1,0 +1,551 @@
+// Footswitch links, the expression pedal, the pedal in its wah role, the LFO, the
+// wah block's values and the link choices of the controller pages.
+#include "Manager/zrcommunicationmanager.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Manager/zrdevicevocabulary.h"
+#include "Manager/zrpresetjson.h"
+#include "zrconstants.h"
+
+void ZRCommunicationManager::normaliseLink(QString& link, int& slot)
+{
+    slot = link.isEmpty() ? -1 : ZRVocab::linkPosition(link);
+    if (!link.isEmpty() && (slot < 0 || slot >= m_pDeviceData->components.size())) {
+        link.clear();
+        slot = -1;
+    }
+}
+
+// ---- Footswitches ----
+
+namespace {
+struct FootSwitch
+{
+    const char* key;
+    const char* path;
+    int bit;
+};
+const FootSwitch kFootSwitches[] = {
+    {ZRVocab::kCtrlA, ZRVocab::kCtrlALink, stAmpPedalData::ASSIGN_CTRL_A},
+    {ZRVocab::kCtrlB, ZRVocab::kCtrlBLink, stAmpPedalData::ASSIGN_CTRL_B},
+    {ZRVocab::kCtrlC, ZRVocab::kCtrlCLink, stAmpPedalData::ASSIGN_CTRL_C},
+};
+} // namespace
+
+void ZRCommunicationManager::changeFootSwitchValueOnDevice(int position, QString letter)
+{
+    setDirtyFlag();
+    if (!isPortOpen())
+        return;
+    const QString link = ZRVocab::footSwitchLinkText(position);
+    const QString key = QStringLiteral("ctrl%1").arg(letter);
+    Json::Value entry(Json::objectValue);
+    entry[ZRVocab::kLink] = link.toStdString();
+    Json::Value payload(Json::objectValue);
+    payload[key.toStdString()] = entry;
+    sendAfterChainEdits(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload),
+                        sendAsyncRequestCallback);
+
+    // Only the three footswitches have a place in the model.
+    for (int which = 0; which < 3; ++which) {
+        if (key != QLatin1String(kFootSwitches[which].key))
+            continue;
+        const ControllerLink controller = controllerLinks().at(2 + which);
+        *controller.slot = position;
+        *controller.link = link;
+        controllerEntry(controller.key) = entry;
+    }
+}
+
+void ZRCommunicationManager::setNoLink(QString linkPath)
+{
+    setDirtyFlag();
+    for (const FootSwitch& footSwitch : kFootSwitches) {
+        if (linkPath != QLatin1String(footSwitch.path))
+            continue;
+        for (const ControllerLink& controller : controllerLinks()) {
+            if (qstrcmp(controller.key, footSwitch.key) == 0) {
+                *controller.slot = -1;
+                controller.link->clear();
+                controllerEntry(controller.key) = Json::Value(Json::objectValue);
+            }
+        }
+    }
+    setNoLinkInDeviceData(linkPath);
+    queuePathRequest(linkPath, makeRequest(ZRVocab::kSetProperty, linkPath, ""));
+}
+
+void ZRCommunicationManager::footSwitchChangedOnDevice(int which, QString link)
+{
+    const FootSwitch& footSwitch = kFootSwitches[which];
+    const ControllerLink controller = controllerLinks().at(2 + which);
+    int position = -1;
+    QString normalised = link;
+    normaliseLink(normalised, position);
+    if (normalised.isEmpty()) {
+        // Empty, or naming no block of the chain: the footswitch is unlinked.
+        controller.link->clear();
+        *controller.slot = -1;
+        controllerEntry(footSwitch.key)[ZRVocab::kLink] = "";
+        emit footSwitchAssignmentChanged(-1, footSwitch.bit);
+        return;
+    }
+    if (normalised == *controller.link)
+        return;
+    *controller.link = normalised;
+    *controller.slot = position;
+    controllerEntry(footSwitch.key)[ZRVocab::kLink] = normalised.toStdString();
+    for (ZRComponent* component : qAsConst(m_pDeviceData->components)) {
+        if (!component || !component->data || component->data->position != position)
+            continue;
+        component->data->footSwitchMask |= footSwitch.bit;
+        component->data->isLinked = true;
+        emit footSwitchAssignmentChanged(position, footSwitch.bit);
+        return;
+    }
+}
+
+void ZRCommunicationManager::ctrlAChangedOnDevice(QString link) { footSwitchChangedOnDevice(0, link); }
+void ZRCommunicationManager::ctrlBChangedOnDevice(QString link) { footSwitchChangedOnDevice(1, link); }
+void ZRCommunicationManager::ctrlCChangedOnDevice(QString link) { footSwitchChangedOnDevice(2, link); }
+
+// ---- Controller values ----
+
+void ZRCommunicationManager::setControllerValue(const char* controller, const char* key, int& field, int value)
+{
+    setDirtyFlag();
+    controllerEntry(controller)[key] = value;
+    field = value;
+    queueValue(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(key)), value);
+}
+
+void ZRCommunicationManager::setTreadleMin(int value)
+{
+    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMin, m_pDeviceData->treadleMin, value);
+}
+void ZRCommunicationManager::setTreadleMax(int value)
+{
+    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMax, m_pDeviceData->treadleMax, value);
+}
+void ZRCommunicationManager::setWahMin(int value)
+{
+    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMin, m_pDeviceData->altTreadleMin, value);
+}
+void ZRCommunicationManager::setWahMax(int value)
+{
+    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMax, m_pDeviceData->altTreadleMax, value);
+}
+void ZRCommunicationManager::setLFOMin(int value)
+{
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kMin, m_pDeviceData->lfo1Min, value);
+}
+void ZRCommunicationManager::setLFOMax(int value)
+{
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kMax, m_pDeviceData->lfo1Max, value);
+}
+void ZRCommunicationManager::setLFOSpeed(int value)
+{
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kSpeed, m_pDeviceData->lfo1Speed, value);
+}
+void ZRCommunicationManager::setLFOWaveform(int value)
+{
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kWaveform, m_pDeviceData->lfo1Waveform, value);
+}
+
+// ---- Links of the expression pedal and the LFO ----
+
+namespace {
+// The first member of an "rcr" payload (the controller's object), or null.
+const Json::Value& controllerOfReply(const ZRReply& reply)
+{
+    static const Json::Value null;
+    const Json::Value& payload = reply.item(3);
+    if (reply.verb() != QLatin1String(ZRVocab::kReadComponentReply) || !payload.isObject() || payload.empty())
+        return null;
+    return payload[payload.getMemberNames().front()];
+}
+
+QString linkOf(const Json::Value& controller)
+{
+    const Json::Value& link = ZRPresetJson::member(controller, ZRVocab::kLink);
+    return link.isString() ? QString::fromStdString(link.asString()) : QString();
+}
+
+int valueOf(const Json::Value& controller, const char* key)
+{
+    int value = 0;
+    ZRPresetJson::readInt(ZRPresetJson::member(controller, key), value);
+    return value;
+}
+
+void treadleLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+        manager.getTreadleInfo();
+}
+
+void lfoLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+        manager.getLFOInfo();
+}
+
+using TreadleEmitter = void (ZRCommunicationManager::*)(QString, int, int);
+using LfoEmitter = void (ZRCommunicationManager::*)(QString, int, int, int, int);
+
+void treadleReply(ZRCommunicationManager& manager, const ZRReply& reply, TreadleEmitter emitter)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    const Json::Value& controller = controllerOfReply(reply);
+    if (controller.isNull())
+        return;
+    (manager.*emitter)(linkOf(controller), valueOf(controller, ZRVocab::kMin), valueOf(controller, ZRVocab::kMax));
+}
+
+void lfoReply(ZRCommunicationManager& manager, const ZRReply& reply, LfoEmitter emitter)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    const Json::Value& controller = controllerOfReply(reply);
+    if (controller.isNull())
+        return;
+    (manager.*emitter)(linkOf(controller), valueOf(controller, ZRVocab::kMin), valueOf(controller, ZRVocab::kMax),
+                       valueOf(controller, ZRVocab::kSpeed), valueOf(controller, ZRVocab::kWaveform));
+}
+} // namespace
+
+void sendAsyncRequestCallbackForTreadleLink(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, treadleLinkReplyOnGui);
+}
+
+void sendAsyncRequestCallbackForLFOLink(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, lfoLinkReplyOnGui);
+}
+
+void sendAsyncRequestCallbackForTreadleInfo(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& m, const ZRReply& r) {
+        treadleReply(m, r, &ZRCommunicationManager::emitTreadleInfo);
+    });
+}
+
+void sendAsyncRequestCallbackForLFOInfo(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& m, const ZRReply& r) {
+        lfoReply(m, r, &ZRCommunicationManager::emitLFOInfo);
+    });
+}
+
+void sendAsyncRequestCallbackAfterTreadleMinMax(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& m, const ZRReply& r) {
+        treadleReply(m, r, &ZRCommunicationManager::emitTreadleInfoForMinMax);
+    });
+}
+
+void sendAsyncRequestCallbackAfterLFOPropertyChanged(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& m, const ZRReply& r) {
+        lfoReply(m, r, &ZRCommunicationManager::emitLFOChangedForProperty);
+    });
+}
+
+void sendAsyncRequestCallbackAfterAltTreadleMinMax(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& m, const ZRReply& r) {
+        treadleReply(m, r, &ZRCommunicationManager::emitAltTreadleInfoForMinMax);
+    });
+}
+
+void ZRCommunicationManager::setTreadleLink(QString link)
+{
+    setDirtyFlag();
+    sendAfterChainEdits(makeRequest(ZRVocab::kSetProperty, ZRVocab::kTreadleLink, link.toStdString()),
+                        sendAsyncRequestCallbackForTreadleLink);
+}
+
+void ZRCommunicationManager::setLFOLink(QString link)
+{
+    setDirtyFlag();
+    sendAfterChainEdits(makeRequest(ZRVocab::kSetProperty, ZRVocab::kLfoLink, link.toStdString()),
+                        sendAsyncRequestCallbackForLFOLink);
+}
+
+void ZRCommunicationManager::getTreadleInfo()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, QStringLiteral("preset/ctrls/treadle")),
+               sendAsyncRequestCallbackForTreadleInfo, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::getLFOInfo()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, QStringLiteral("preset/ctrls/lfo1")),
+               sendAsyncRequestCallbackForLFOInfo, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::getTreadleInfoAfterMinMaxChanged()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, QStringLiteral("preset/ctrls/treadle")),
+               sendAsyncRequestCallbackAfterTreadleMinMax, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::getLFOInfoAfterPropertyChanged()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, QStringLiteral("preset/ctrls/lfo1")),
+               sendAsyncRequestCallbackAfterLFOPropertyChanged, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::getAltTreadleInfoAfterMinMaxChanged()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, QStringLiteral("preset/ctrls/altTreadle")),
+               sendAsyncRequestCallbackAfterAltTreadleMinMax, ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    normaliseLink(link, model.treadleSlot);
+    model.treadleLink = link;
+    model.treadleMin = min;
+    model.treadleMax = max;
+    Json::Value& entry = controllerEntry(ZRVocab::kTreadle);
+    entry[ZRVocab::kLink] = link.toStdString();
+    entry[ZRVocab::kMin] = min;
+    entry[ZRVocab::kMax] = max;
+}
+
+void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed, int waveform)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    normaliseLink(link, model.lfo1Slot);
+    model.lfo1Link = link;
+    model.lfo1Min = min;
+    model.lfo1Max = max;
+    model.lfo1Speed = speed;
+    model.lfo1Waveform = waveform;
+    Json::Value& entry = controllerEntry(ZRVocab::kLfo);
+    entry[ZRVocab::kLink] = link.toStdString();
+    entry[ZRVocab::kMin] = min;
+    entry[ZRVocab::kMax] = max;
+    entry[ZRVocab::kSpeed] = speed;
+    entry[ZRVocab::kWaveform] = waveform;
+}
+
+void ZRCommunicationManager::emitTreadleInfo(QString link, int min, int max)
+{
+    storeTreadle(link, min, max);
+    emit updateTreadleInfo(link, min, max);
+}
+
+void ZRCommunicationManager::emitLFOInfo(QString link, int min, int max, int speed, int waveform)
+{
+    storeLfo(link, min, max, speed, waveform);
+    emit lfoChanged(link, min, max, speed, waveform);
+}
+
+void ZRCommunicationManager::emitTreadleInfoForMinMax(QString link, int min, int max)
+{
+    storeTreadle(link, min, max);
+    emit updateTreadleMinMax(link, min, max);
+}
+
+void ZRCommunicationManager::emitLFOChangedForProperty(QString link, int min, int max, int speed, int waveform)
+{
+    storeLfo(link, min, max, speed, waveform);
+    emit updateLFOProperties(link, min, max, speed, waveform);
+}
+
+void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    normaliseLink(link, model.altTreadleSlot);
+    model.altTreadleLink = link;
+    model.altTreadleMin = min;
+    model.altTreadleMax = max;
+    Json::Value& entry = controllerEntry(ZRVocab::kAltTreadle);
+    entry[ZRVocab::kLink] = link.toStdString();
+    entry[ZRVocab::kMin] = min;
+    entry[ZRVocab::kMax] = max;
+}
+
+void ZRCommunicationManager::emitAltTreadleInfoForMinMax(QString link, int min, int max)
+{
+    storeAltTreadle(link, min, max);
+    if (ZRComponent* wah = wahBlock()) {
+        for (stParamData& param : wah->data->params) {
+            if (param.key == QLatin1String(ZRVocab::kMin))
+                param.value = min;
+            else if (param.key == QLatin1String(ZRVocab::kMax))
+                param.value = max;
+        }
+    }
+    emit updateAltTreadleMinMax(link, min, max);
+}
+
+void ZRCommunicationManager::emitAltTreadleInfo(QString link, int min, int max)
+{
+    storeAltTreadle(link, min, max);
+    emit updateAltTreadleInfo(link, min, max);
+}
+
+void ZRCommunicationManager::emitWahLevelValueChanged(int value) { emit WahLevelValueChanged(value); }
+void ZRCommunicationManager::emitWahPedalValueChanged(int value) { emit wahPedalValueChanged(value); }
+
+// ---- The wah block's values ----
+
+void ZRCommunicationManager::setWahParameter(const char* key, int value)
+{
+    setDirtyFlag();
+    ZRComponent* wah = wahBlock();
+    if (!wah)
+        return;
+    for (stParamData& param : wah->data->params) {
+        if (param.key == QLatin1String(key)) {
+            param.value = value;
+            break;
+        }
+    }
+    if (isPortOpen()) {
+        const int index = m_pDeviceData->components.indexOf(wah);
+        queueValue(ZRVocab::componentPath(index) + QLatin1String("/fx/") + QLatin1String(key), value);
+    }
+}
+
+void ZRCommunicationManager::setWahPedalValue(int value) { setWahParameter(ZRVocab::kPedal, value); }
+void ZRCommunicationManager::setWahLevel(int value) { setWahParameter(ZRVocab::kWahLevel, value); }
+
+void ZRCommunicationManager::setNoLinkInDeviceData(QString linkPath)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    if (linkPath == QLatin1String(ZRVocab::kTreadleLink)) {
+        model.treadleSlot = -1;
+        model.treadleLink.clear();
+        controllerEntry(ZRVocab::kTreadle) = Json::Value(Json::objectValue);
+    } else if (linkPath == QLatin1String(ZRVocab::kLfoLink)) {
+        model.lfo1Slot = -1;
+        model.lfo1Link.clear();
+        controllerEntry(ZRVocab::kLfo) = Json::Value(Json::objectValue);
+    }
+}
+
+// ---- Controller notifications ----
+
+void ZRCommunicationManager::treadleInfoChangedOnDevice(QString path, QString text, int value)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    const QString key = path.mid(int(qstrlen(ZRVocab::kTreadlePrefix)));
+    if (key == QLatin1String(ZRVocab::kLink)) {
+        normaliseLink(text, model.treadleSlot);
+        model.treadleLink = text;
+        controllerEntry(ZRVocab::kTreadle)[ZRVocab::kLink] = text.toStdString();
+        const ZRComponent* block = componentAt(model.treadleSlot);
+        emit treadleLinkChangedOnDevice(text, block ? block->data->category : -1);
+    } else if (key == QLatin1String(ZRVocab::kMin)) {
+        controllerEntry(ZRVocab::kTreadle)[ZRVocab::kMin] = value;
+        model.treadleMin = value;
+        emit treadleMinChangedOnDevice(text, value);
+    } else if (key == QLatin1String(ZRVocab::kMax)) {
+        controllerEntry(ZRVocab::kTreadle)[ZRVocab::kMax] = value;
+        model.treadleMax = value;
+        emit treadleMaxChangedOnDevice(text, value);
+    }
+}
+
+void ZRCommunicationManager::lfoInfoChangedOnDevice(QString path, QString text, int value)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    const QString key = path.mid(int(qstrlen(ZRVocab::kLfoPrefix)));
+    if (key == QLatin1String(ZRVocab::kLink)) {
+        normaliseLink(text, model.lfo1Slot);
+        model.lfo1Link = text;
+        controllerEntry(ZRVocab::kLfo)[ZRVocab::kLink] = text.toStdString();
+        const ZRComponent* block = componentAt(model.lfo1Slot);
+        emit lfoLinkChangedOnDevice(text, block ? block->data->category : -1);
+        return;
+    }
+    const struct { const char* key; int* field; void (ZRCommunicationManager::*signal)(QString, int); } values[] = {
+        {ZRVocab::kMin, &model.lfo1Min, &ZRCommunicationManager::lfoMinChangedOnDevice},
+        {ZRVocab::kMax, &model.lfo1Max, &ZRCommunicationManager::lfoMaxChangedOnDevice},
+        {ZRVocab::kSpeed, &model.lfo1Speed, &ZRCommunicationManager::lfoSpeedChangedOnDevice},
+        {ZRVocab::kWaveform, &model.lfo1Waveform, &ZRCommunicationManager::lfoWaveformChangedOnDevice},
+    };
+    for (const auto& entry : values) {
+        if (key != QLatin1String(entry.key))
+            continue;
+        controllerEntry(ZRVocab::kLfo)[entry.key] = value;
+        *entry.field = value;
+        emit(this->*entry.signal)(text, value);
+        return;
+    }
+}
+
+void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString text, int value)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    const QString key = path.mid(int(qstrlen(ZRVocab::kAltTreadlePrefix)));
+    if (key == QLatin1String(ZRVocab::kLink)) {
+        normaliseLink(text, model.altTreadleSlot);
+        model.altTreadleLink = text;
+        controllerEntry(ZRVocab::kAltTreadle)[ZRVocab::kLink] = text.toStdString();
+        // An empty link reads as position 0, so it is announced while the chain has a block.
+        if (text.isEmpty() ? !model.components.isEmpty() : componentAt(model.altTreadleSlot) != nullptr)
+            emit altTreadleLinkChangedOnDevice(text);
+        return;
+    }
+    const bool isMin = key == QLatin1String(ZRVocab::kMin);
+    if (!isMin && key != QLatin1String(ZRVocab::kMax))
+        return;
+    controllerEntry(ZRVocab::kAltTreadle)[isMin ? ZRVocab::kMin : ZRVocab::kMax] = value;
+    (isMin ? model.altTreadleMin : model.altTreadleMax) = value;
+    if (ZRComponent* wah = wahBlock()) {
+        for (stParamData& param : wah->data->params) {
+            if (param.key == QLatin1String(isMin ? ZRVocab::kMin : ZRVocab::kMax)) {
+                param.value = value;
+                break;
+            }
+        }
+    }
+    if (isMin)
+        emit altTreadleMinChangedOnDevice(text, value);
+    else
+        emit altTreadleMaxChangedOnDevice(text, value);
+}
+
+// ---- Link choices ----
+
+QList<int> ZRCommunicationManager::getDataForEffectCombo()
+{
+    QList<int> categories;
+    for (int i = 0; m_pDeviceData && i < m_pDeviceData->components.size(); ++i)
+        if (const ZRComponent* component = componentAt(i))
+            categories.append(component->data->category);
+    return categories;
+}
+
+QStringList ZRCommunicationManager::getDataForParamCombo(int category, QStringList& addresses)
+{
+    static const QMap<int, QStringList> notOffered = {
+        {ZR_CATEGORY_WAH, {QStringLiteral("MIN"), QStringLiteral("MAX")}},
+        {ZR_CATEGORY_AMPLIFIER, {QStringLiteral("CABINET")}},
+        {ZR_CATEGORY_DELAY, {QStringLiteral("TIME")}},
+        {ZR_CATEGORY_EQ, {QStringLiteral("LOW BW"), QStringLiteral("MID BW"), QStringLiteral("HIGH BW")}},
+    };
+    QStringList keys;
+    for (int i = 0; m_pDeviceData && i < m_pDeviceData->components.size(); ++i) {
+        const ZRComponent* component = componentAt(i);
+        if (!component || component->data->category != category)
+            continue;
+        const QStringList skipped = notOffered.value(category);
+        for (const stParamData& param : qAsConst(component->data->params)) {
+            if (skipped.contains(param.key))
+                continue;
+            keys.append(param.key);
+            addresses.append(param.fullAddress);
+        }
+        break;
+    }
+    return keys;
+}

@@ -1,0 +1,239 @@
+// What the device says without being asked: preset selection and store, chain
+// changes, controller links, knob values, USB levels, and the progress of a
+// firmware transfer. Runs on the GUI thread with a copy of the notification.
+#include "Manager/zrcommunicationmanager.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrdevicevocabulary.h"
+#include "Manager/zrsharedflags.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+namespace {
+bool startsWith(const QString& path, const char* prefix)
+{
+    return path.startsWith(QLatin1String(prefix));
+}
+
+// The slot number after the second "/" of a bank path, when it is one of the 99 slots.
+bool bankSlot(const QString& path, QString& slot)
+{
+    const QStringList fields = path.split(QLatin1Char('/'));
+    int number = -1;
+    if (fields.size() != 3 || !ZRVocab::parseDecimal(fields.at(2), number, 2) || number >= ZRVocab::kSlotCount)
+        return false;
+    slot = QString::number(number);
+    return true;
+}
+} // namespace
+
+int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
+{
+    float percent = 100.0f;
+    if (state >= 0 && state <= 4)
+        percent = 0.0f;
+    else if (state == 5)
+        percent = size > 0 ? float(position) / float(size) * 100.0f : 0.0f;
+    // Three significant digits, read back and cut: 99.96 counts as 100, 99.95 as 99.
+    return int(QString::number(percent, 'g', 3).toFloat());
+}
+
+void ZRCommunicationManager::handleFirmwareProgress(int percent)
+{
+    if (!bIsUpdatefailed)
+        emit dataSent(100, percent);
+    if (percent >= 100 && !m_bIsFirmwareUpdateDone) {
+        bIsInUpdaterMode = false;
+        m_bIsFirmwareUpdateDone = true;
+        emit operationFinished(0, true);
+    }
+}
+
+void ZRCommunicationManager::handleNotification(const Json::Value& note)
+{
+    if (!note.isArray())
+        return;
+    const auto item = [&note](Json::ArrayIndex i) -> const Json::Value& {
+        static const Json::Value null;
+        return i < note.size() ? note[i] : null;
+    };
+    const QString verb = item(0).isString() ? QString::fromStdString(item(0).asString()) : QString();
+    const QString path = item(2).isString() ? QString::fromStdString(item(2).asString()) : QString();
+
+    if (verb == QLatin1String(ZRVocab::kComponentMoved)) {
+        if (note.size() < 3)
+            return;
+        const bool user = startsWith(path, ZRVocab::kUserBank);
+        if (user || startsWith(path, ZRVocab::kFactoryBank)) {
+            QString slot;
+            if (!bankSlot(path, slot)) {
+                ZR_WARN("Ignored a preset selection of %s", qUtf8Printable(path));
+                return;
+            }
+            emit dismissPresetEditedDialog();
+            m_pDeviceData->reset();
+            g_pAmpData.reset();
+            m_strPresetIndex = slot;
+            m_bIsUserPreset = user;
+            emit userPresetSelected(user);
+            m_bReadPresetDataFromDevice = true;
+        } else if (startsWith(path, ZRVocab::kPreset)) {
+            emit dismissPresetEditedDialog();
+            gPresetStoredFromDevice = true;
+            addToTBQMessagesMap(ZR::kCannedLastPreset);
+        }
+        return;
+    }
+    if (verb == QLatin1String(ZRVocab::kChainShuffled) || verb == QLatin1String(ZRVocab::kComponentDeleted)
+        || verb == QLatin1String(ZRVocab::kComponentAdded)) {
+        getCurrentPreset();
+        m_bIsPresetEditedOnDevice = true;
+        return;
+    }
+
+    const Json::Value& value = item(3);
+    const QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();
+    int number = -1;
+    const bool isInt = value.isInt();
+    if (isInt)
+        number = value.asInt();
+    const bool isText = value.isString();
+
+    const struct { const char* prefix; void (ZRCommunicationManager::*handler)(QString, QString, int); } controllers[] = {
+        {ZRVocab::kTreadlePrefix, &ZRCommunicationManager::treadleInfoChangedOnDevice},
+        {ZRVocab::kLfoPrefix, &ZRCommunicationManager::lfoInfoChangedOnDevice},
+        {ZRVocab::kAltTreadlePrefix, &ZRCommunicationManager::altTreadleInfoChangedOnDevice},
+    };
+    for (const auto& controller : controllers) {
+        if (!startsWith(path, controller.prefix))
+            continue;
+        if (isText)
+            (this->*controller.handler)(path, text, -1);
+        else if (isInt)
+            (this->*controller.handler)(path, QString(), number);
+        setDirtyFlag();
+        return;
+    }
+    const struct { const char* path; void (ZRCommunicationManager::*handler)(QString); } footSwitches[] = {
+        {ZRVocab::kCtrlALink, &ZRCommunicationManager::ctrlAChangedOnDevice},
+        {ZRVocab::kCtrlBLink, &ZRCommunicationManager::ctrlBChangedOnDevice},
+        {ZRVocab::kCtrlCLink, &ZRCommunicationManager::ctrlCChangedOnDevice},
+    };
+    for (const auto& footSwitch : footSwitches) {
+        if (!startsWith(path, footSwitch.path))
+            continue;
+        if (isText)
+            (this->*footSwitch.handler)(text);
+        setDirtyFlag();
+        return;
+    }
+    if (startsWith(path, ZRVocab::kUsbRecord)) {
+        if (isInt)
+            emit UpdateUsbRecord(number);
+        return;
+    }
+    if (startsWith(path, ZRVocab::kUsbPlayback)) {
+        if (isInt)
+            emit UpdateUsbPlayBack(number);
+        return;
+    }
+    if (startsWith(path, ZRVocab::kSystemMode) || startsWith(path, ZRVocab::kFootSwitchMode))
+        return;
+    if (startsWith(path, ZRVocab::kPresetLevel)) {
+        if (isInt)
+            emit presetLevelChanged(number);
+        setDirtyFlag();
+        return;
+    }
+    if (startsWith(path, ZRVocab::kSubscribeAgain)) {
+        if (!m_bIsStartUp && !m_bIsFactoryResetFromFWUpdate)
+            emit subscribeAndSyncPresets();
+        return;
+    }
+    // The name of the preset is no knob: it renames the preset and the title.
+    if (path == QLatin1String(ZRVocab::kPresetName)) {
+        if (isText)
+            renameFromDevice(text);
+        return;
+    }
+    const QString keyPart = ZRVocab::keyPartOf(path);
+    if (keyPart.compare(QLatin1String(ZRVocab::kName), Qt::CaseInsensitive) == 0) {
+        modelChangedOnDevice(path, text);
+        return;
+    }
+    if (keyPart.compare(QLatin1String(ZRVocab::kCabinet), Qt::CaseInsensitive) == 0 && note.size() >= 4) {
+        auto* record = new stAmpPedalData();
+        ZRDataManager* catalogue = ZRDataManager::getInstance();
+        if (catalogue && catalogue->searchForCabinetWithIndex(isInt ? number : 0, *record)) {
+            emit updateCabinetModel(record);
+            setDirtyFlag();
+        } else {
+            delete record;
+        }
+        return;
+    }
+    if (startsWith(path, ZRVocab::kSystemPrefix))
+        return;
+    parameterChangedOnDevice(note);
+}
+
+void ZRCommunicationManager::renameFromDevice(const QString& name)
+{
+    if (m_pDeviceData->presetName == name)
+        return;
+    m_pDeviceData->presetName = name;
+    const QString title = QString::number(m_strPresetIndex.toInt() + 1) + QLatin1String(". ") + name
+                          + (m_pDeviceData->isDirty ? QStringLiteral("*") : QString());
+    emit refreshUI(title, m_pDeviceData->presetLevel, isPortOpen() && m_pDeviceData->isUserPreset);
+}
+
+void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QString& componentId)
+{
+    const QString modelKey = ZRVocab::modelKeyOf(componentId);
+    auto* record = new stAmpPedalData();
+    bool isAmplifier = false;
+    ZRDataManager* catalogue = ZRDataManager::getInstance();
+    if (!catalogue || !catalogue->getPedalDataWithAddress(modelKey, *record, isAmplifier)
+        || modelKey == QLatin1String(ZRVocab::kVolumeModelKey)) {
+        delete record;
+        return;
+    }
+    int position = 0;
+    const QStringList fields = path.split(QLatin1Char('/'));
+    if (!ZRVocab::parseDecimal(fields.value(2), position, 2) || position >= m_pDeviceData->components.size()) {
+        // A model change for a block that is not in the chain has nothing to show.
+        ZR_WARN("Ignored a model change at %s", qUtf8Printable(path));
+        delete record;
+        return;
+    }
+    record->position = position;
+    if (isAmplifier)
+        emit updateAmpModel(record, true);
+    else
+        emit updatePedalModel(record);
+    setDirtyFlag();
+}
+
+void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
+{
+    QString path;
+    int value = 0;
+    for (Json::ArrayIndex i = 2; i < note.size(); ++i) {
+        if (note[i].isString())
+            path = QString::fromStdString(note[i].asString());
+        else if (note[i].isInt())
+            value = note[i].asInt();
+    }
+    const QString componentPath = ZRVocab::componentPathOf(path);
+    const QString keyPart = ZRVocab::keyPartOf(path);
+    if (g_pAmpData && g_pAmpData->devicePath == componentPath)
+        emit ampKnobValueChanged(value, path);
+    else if (keyPart == QLatin1String(ZRVocab::kWahLevel))
+        emit WahLevelValueChanged(value);
+    else if (keyPart == QLatin1String(ZRVocab::kPedal) && getWahPedalAddress() == componentPath)
+        emit wahPedalValueChanged(value);
+    else
+        emit pedalKnobValueChanged(value, componentPath, path);
+    setDirtyFlag();
+}

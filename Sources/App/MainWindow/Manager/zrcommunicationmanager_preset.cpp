@@ -1,0 +1,212 @@
+// Rebuilding the edit-buffer model from a preset object, telling the views, and
+// writing the model back as a preset object.
+#include "Manager/zrcommunicationmanager.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Manager/zrdevicevocabulary.h"
+#include "Manager/zrpresetjson.h"
+#include "zrconstants.h"
+#include "zrjson.h"
+#include "zrlog.h"
+
+namespace {
+const char kBadLibraryPreset[] =
+    "Failed to load preset. Please connect the device or if the device is connected please select a valid preset.";
+
+// The block a controller link points at: its category, or -1 when the position names no block.
+int categoryAt(const ZRDeviceData& model, int position)
+{
+    if (position < 0 || position >= model.components.size())
+        return -1;
+    const ZRComponent* component = model.components.at(position);
+    return component && component->data ? component->data->category : -1;
+}
+
+ZRComponent* firstWahBlock(const ZRDeviceData& model)
+{
+    for (ZRComponent* component : model.components)
+        if (component && component->data && component->data->category == ZR_CATEGORY_WAH)
+            return component;
+    return nullptr;
+}
+} // namespace
+
+QVariant ZRCommunicationManager::getJSONValue(const Json::Value& value)
+{
+    if (value.isString())
+        return QString::fromStdString(value.asString());
+    if (value.isBool())
+        return value.asBool();
+    if (value.isInt())
+        return value.asInt();
+    if (value.isUInt())
+        return value.asUInt();
+    if (value.isNumeric())
+        return value.asDouble();
+    return QVariant();
+}
+
+void ZRCommunicationManager::resetModelForRebuild()
+{
+    m_pDeviceData->reset();
+    // The old amplifier block is gone with the old chain.
+    g_pAmpData.reset();
+    m_pDeviceData->presetIndex = m_strPresetIndex;
+    m_pDeviceData->isUserPreset = m_bIsUserPreset;
+}
+
+bool ZRCommunicationManager::parseJSONTree(Json::Value& preset, bool fromLocalEdit)
+{
+    m_strPresetJson = QString::fromStdString(ZRJson::styled(preset));
+    const ZRPresetJson::ReadResult result = ZRPresetJson::read(preset, *m_pDeviceData);
+    if (result.amplifier)
+        g_pAmpData = result.amplifier;
+    if (result.hadChain)
+        emitRefreshSignal(fromLocalEdit);
+    else if (fromLocalEdit)
+        emit hideProgressDialog(true);
+    return result.hadChain;
+}
+
+void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
+{
+    if (!m_pDeviceData)
+        return;
+    ZRDeviceData& model = *m_pDeviceData;
+    const int number = model.presetIndex.toInt();
+
+    emit updateExpressionParams();
+    if (isPortOpen())
+        emit updateCurrentPreset(model.isUserPreset ? 1 : 3, number, model.presetName, fromLocalEdit);
+    if (gPresetStoredFromDevice) {
+        emit updatePresetNameInPresetTree(model.presetName, number);
+        gPresetStoredFromDevice = false;
+    }
+    const QString title = QString::number(m_strPresetIndex.toInt() + 1) + QLatin1String(". ") + model.presetName;
+    emit refreshUI(title, model.presetLevel, isPortOpen() && model.isUserPreset);
+    emit refreshUI(m_pDeviceData, model.presetLevel);
+    if (fromLocalEdit) {
+        emit hideProgressDialog(true);
+        setDirtyFlag();
+    }
+    getPresetDirtyFlagFromDevice();
+
+    // Links that name no block were dropped by the reader, so a link here names a block.
+    if (model.treadleLink.isEmpty()) {
+        emit treadleLinkChangedOnDevice(model.treadleLink, -1);
+    } else {
+        emit treadleLinkChangedOnDevice(model.treadleLink, categoryAt(model, model.treadleSlot));
+        emit treadleMinChangedOnDevice(model.treadleLink, model.treadleMin);
+        emit treadleMaxChangedOnDevice(model.treadleLink, model.treadleMax);
+    }
+    if (model.lfo1Link.isEmpty()) {
+        emit lfoLinkChangedOnDevice(model.lfo1Link, -1);
+    } else {
+        emit lfoLinkChangedOnDevice(model.lfo1Link, categoryAt(model, model.lfo1Slot));
+        emit lfoMinChangedOnDevice(model.lfo1Link, model.lfo1Min);
+        emit lfoMaxChangedOnDevice(model.lfo1Link, model.lfo1Max);
+        emit lfoSpeedChangedOnDevice(model.lfo1Link, model.lfo1Speed);
+        emit lfoWaveformChangedOnDevice(model.lfo1Link, model.lfo1Waveform);
+    }
+    if (model.altTreadleLink.isEmpty())
+        emit updateAltTreadleMinMax(QString(), -1, -1);
+    else
+        emit updateAltTreadleMinMax(model.altTreadleLink, model.altTreadleMin, model.altTreadleMax);
+
+    if (const ZRComponent* wah = firstWahBlock(model)) {
+        const QList<stParamData> params = wah->data->params;
+        for (const stParamData& param : params) {
+            if (param.key == QLatin1String(ZRVocab::kWahLevel))
+                emit WahLevelValueChanged(param.value);
+            else if (param.key == QLatin1String(ZRVocab::kPedal))
+                emit wahPedalValueChanged(param.value);
+        }
+    }
+}
+
+void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
+{
+    const Json::Value& payload = reply.item(3);
+    if (!payload.isObject())
+        return;
+    resetModelForRebuild();
+    const Json::Value::Members names = payload.getMemberNames();
+    if (names.empty())
+        return;
+    Json::Value preset = payload[names.front()];
+    parseJSONTree(preset, false);
+}
+
+void ZRCommunicationManager::getCurrentPreset()
+{
+    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset));
+}
+
+static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply))
+        manager.rebuildFromReadReply(reply);
+}
+
+void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, presetReplyOnGui);
+}
+
+void ZRCommunicationManager::getLastPreset()
+{
+    sendDirect(makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset), sendAsyncRequestCallbackForGetPreset,
+               ZR::kRequestTimeoutS);
+}
+
+void ZRCommunicationManager::onPresetImportedToDevice()
+{
+    if (m_importedPreset.isNull())
+        return;
+    m_bIsUserPreset = true;
+    resetModelForRebuild();
+    emit userPresetSelected(true);
+    Json::Value preset = m_importedPreset;
+    parseJSONTree(preset, true);
+}
+
+void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
+{
+    Json::Value preset;
+    // Only a text that parses completely counts; a damaged row changes nothing.
+    if (!ZRJson::parseComplete(text.toUtf8(), preset, true) || !preset.isObject()) {
+        ZR_WARN("Preset %d of the library does not parse", number);
+        emit showMessageBox(QString::fromLatin1(kBadLibraryPreset));
+        return;
+    }
+    m_strPresetIndex = QString::number(number);
+    m_bIsUserPreset = isUser;
+    resetModelForRebuild();
+    emit userPresetSelected(isUser);
+    parseJSONTree(preset, false);
+}
+
+QString ZRCommunicationManager::getCurrentPresetData(QString& name)
+{
+    if (!isPortOpen() || !m_pDeviceData || m_pDeviceData->factModify == 0)
+        return QString();
+    name = m_pDeviceData->presetName;
+    return m_strPresetJson;
+}
+
+Json::Value ZRCommunicationManager::prepareToSave(bool wrapWithIndex, bool fromCopy)
+{
+    ZRDeviceData* source = m_pDeviceData;
+    if (fromCopy && m_pCopiedDeviceData) {
+        m_pCopiedDeviceData->presetIndex = m_pDeviceData->presetIndex;
+        source = m_pCopiedDeviceData;
+    }
+    const Json::Value preset = ZRPresetJson::write(*source);
+    source->presetJson = QString::fromStdString(ZRJson::styled(preset));
+    if (!wrapWithIndex)
+        return preset;
+    Json::Value wrapped(Json::objectValue);
+    wrapped[source->presetIndex.toStdString()] = preset;
+    return wrapped;
+}
