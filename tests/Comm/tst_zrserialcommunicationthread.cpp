@@ -240,11 +240,20 @@ private slots:
         request("VERSION", 5.0f);
         QTRY_COMPARE(replies(), QList<QString>{"reply:VERSION"});
         QTRY_COMPARE(peer->hostAcks.load(), 1);
+        // The blocking form, from a thread other than the serial thread.
+        TBQMessage blocking;
+        blocking[0] = "rp";
+        blocking[1] = 0;
+        blocking[2] = "STATE";
+        std::unique_ptr<TBQMessage> reply(layer->SendRequestAndWaitForResponse(&blocking, 5.0f));
+        QVERIFY(reply);
+        QCOMPARE(QString::fromStdString((*reply)[3].asString()), QStringLiteral("reply:STATE"));
+        QCOMPARE((*reply)[2].asInt(), blocking[1].asInt());
 
         // The device loses our frame's acknowledgement, then the cable is pulled.
         peer->ackData = false;
         request("STATE", 60.0f);
-        QTRY_COMPARE(peer->framesSeen.load(), 2);
+        QTRY_COMPARE(peer->framesSeen.load(), 3);
         peer->unplug();
         QTRY_COMPARE(removed, 1);
         QVERIFY(!ZRSerialCommunicationThread::isPortOpen);

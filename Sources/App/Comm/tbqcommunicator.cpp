@@ -31,7 +31,7 @@ struct WaitedReply
 void TBQMessage::PrepareToWrite()
 {
     CommLock lock(tbqCommMutex);
-    (*this)[1] = Json::UInt(TBQCommunicator::_nextSerialNumber++);
+    (*this)[1] = Json::Int(TBQCommunicator::_nextSerialNumber++);
 }
 
 void TBQMessage::Write()
