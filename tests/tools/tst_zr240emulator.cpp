@@ -1,0 +1,909 @@
+// ctest-labels: tsan
+// The device emulator: its frame and message codecs byte for byte, the device's
+// answers and memory, and the whole thing over a real pseudo-terminal.
+#include "zr240emucatalogue.h"
+#include "zr240emucontrol.h"
+#include "zr240emudevice.h"
+#include "zr240emuframe.h"
+#include "zr240emulator.h"
+#include "zr240emumessage.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace ZREmu;
+
+Q_DECLARE_METATYPE(Json::Value)
+
+namespace {
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+Json::Value parse(const char* text)
+{
+    Json::Value v;
+    if (!parseJson(QByteArray(text), v))
+        qFatal("bad JSON in test: %s", text);
+    return v;
+}
+
+QString verbOf(const Json::Value& m) { return m.isArray() && m.size() && m[0].isString() ? QString::fromStdString(m[0].asString()) : QString(); }
+
+// Plays the host on the slave side: writes hand-made frames, acknowledges and
+// collects the device's messages.
+class PtyHost
+{
+public:
+    explicit PtyHost(const QString& path)
+    {
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd >= 0) {
+            termios t{};
+            ::tcgetattr(m_fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(m_fd, TCSANOW, &t);
+        }
+    }
+    ~PtyHost()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+
+    void writeRaw(const QByteArray& bytes) { QCOMPARE(::write(m_fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
+    // One message in as many 249-byte host frames as it takes.
+    void send(const QByteArray& text)
+    {
+        for (int at = 0; at < text.size(); at += 249)
+            writeRaw(buildHostData(m_tid++, text.mid(at, 249)));
+    }
+
+    // Reads for up to `ms`, until `until` holds for what came so far.
+    QByteArray readFor(int ms, const std::function<bool(const QByteArray&)>& until = {})
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            pollfd p{m_fd, POLLIN, 0};
+            ::poll(&p, 1, 20);
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(m_fd, buf, sizeof buf)) > 0)
+                m_raw.append(buf, int(n));
+            if (until && until(m_raw))
+                break;
+        }
+        return m_raw;
+    }
+
+    // Device data frames received so far, decoded to messages (the raw buffer is consumed).
+    QVector<Json::Value> messages(int expected, int ms = 3000)
+    {
+        QVector<Json::Value> out;
+        QElapsedTimer timer;
+        timer.start();
+        while (out.size() < expected && timer.elapsed() < ms) {
+            readFor(50);
+            decode(&out);
+        }
+        return out;
+    }
+    int acksSeen() const { return m_acks; }
+    int dataFrames() const { return m_dataFrames; }
+    int badFrames() const { return m_bad; }
+
+private:
+    void decode(QVector<Json::Value>* out)
+    {
+        for (;;) {
+            const int start = m_raw.indexOf(char(0x55));
+            if (start < 0) {
+                m_raw.clear();
+                return;
+            }
+            m_raw.remove(0, start);
+            if (m_raw.size() < 4)
+                return;
+            int length = uint8_t(m_raw[1]);
+            int lingo = 2;
+            if (length == 0) {
+                length = (uint8_t(m_raw[2]) << 8) | uint8_t(m_raw[3]);
+                lingo = 4;
+            }
+            const int total = lingo + length + 1;
+            if (m_raw.size() < total)
+                return;
+            const QByteArray frame = m_raw.left(total);
+            m_raw.remove(0, total);
+            if (frameChecksum(frame.constData() + 1, total - 2) != uint8_t(frame[total - 1])) {
+                ++m_bad;
+                continue;
+            }
+            const uint8_t command = uint8_t(frame[lingo + 1]);
+            if (command == AccessoryAck) {
+                ++m_acks;
+                continue;
+            }
+            ++m_dataFrames;
+            m_payload.append(frame.mid(lingo + 6, length - 6));
+            const uint16_t tid = uint16_t((uint8_t(frame[lingo + 2]) << 8) | uint8_t(frame[lingo + 3]));
+            writeRaw(buildHostAck(tid));
+            for (const HostText& t : m_splitter.feed(m_payload))
+                if (t.kind == HostText::Message)
+                    out->append(t.value);
+            m_payload.clear();
+        }
+    }
+
+    int m_fd = -1;
+    uint16_t m_tid = 0;
+    QByteArray m_raw;
+    QByteArray m_payload;
+    HostMessageSplitter m_splitter;
+    int m_acks = 0;
+    int m_bad = 0;
+    int m_dataFrames = 0;
+};
+
+ZR240Emulator::Options builtInOptions()
+{
+    ZR240Emulator::Options o;
+    o.cataloguePath = QStringLiteral("/nonexistent/catalogue.xml");
+    return o;
+}
+} // namespace
+
+class TestZR240Emulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ---- frames
+    void frameBuilders_data();
+    void frameBuilders();
+    void frameReader_data();
+    void frameReader();
+    void longDeviceFrameUsesSixteenBitLength();
+
+    // ---- messages
+    void splitter_data();
+    void splitter();
+    void compactTextIsUtf8WithoutBlanks();
+
+    // ---- catalogue and presets
+    void catalogueFromXmlFixture();
+    void missingCatalogueFallsBackToBuiltInModels();
+    void presetsCarryAwkwardNames();
+
+    // ---- device answers
+    void requests_data();
+    void requests();
+    void chainEditsRenumberLinksAndNotify();
+    void storeAndSelectTrackLastPresetAndDirtyFlag();
+    void deviceSideActionsNotifyOnlyWhileSubscribed();
+    void firmwareUpdateHandshake();
+
+    // ---- over the pseudo-terminal
+    void answersOverPtyWithImmediateAcks();
+    void firmwareBlockCarriesRawBytes();
+    void faultsChangeWhatTheHostSees();
+    void unplugRemovesLinkAndReplugRestoresIt();
+    void waitForHostMessageRunsTheEventLoop();
+    void pacingSlowsTheLine();
+    void controlCommands();
+    void programStartsWithLinkAndTakesCommands();
+};
+
+// ------------------------------------------------------------------ frames
+
+void TestZR240Emulator::frameBuilders_data()
+{
+    QTest::addColumn<QByteArray>("built");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("host ack 0x1234") << buildHostAck(0x1234) << hex("5506000212340042" "70");
+    // 06 00 41 12 34 00 43 sum to 0xD0: checksum 0x30
+    QTest::newRow("device ack 0x1234") << buildAccessoryAck(0x1234) << hex("5506004112340043" "30");
+    QTest::newRow("device ack wraps id") << buildAccessoryAck(0xFFFF) << hex("550600" "41FFFF0043" "78");
+    // 08 00 42 00 07 00 00 5b 5d sum to 0x109: checksum 0xf7
+    QTest::newRow("device data []") << buildAccessoryData(7, "[]") << hex("5508004200070000" "5b5d" "f7");
+}
+
+void TestZR240Emulator::frameBuilders()
+{
+    QFETCH(QByteArray, built);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(built.toHex(' '), expected.toHex(' '));
+}
+
+void TestZR240Emulator::frameReader_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("pieces");
+    QTest::addColumn<QString>("kinds"); // D data, A ack, C bad checksum, J junk
+    QTest::addColumn<QByteArray>("payload"); // of the first data frame
+
+    const QByteArray data = buildHostData(5, "[\"rp\",1,\"STATE\"]");
+    QByteArray bad = data;
+    bad[bad.size() - 1] = char(bad[bad.size() - 1] + 1);
+    QTest::newRow("data frame") << QVector<QByteArray>{data} << "D" << QByteArray("[\"rp\",1,\"STATE\"]");
+    QTest::newRow("0xFF lead-in") << QVector<QByteArray>{QByteArray(1, char(0xFF)) + data} << "D" << QByteArray("[\"rp\",1,\"STATE\"]");
+    QTest::newRow("in pieces") << QVector<QByteArray>{data.left(3), data.mid(3, 7), data.mid(10)} << "D"
+                               << QByteArray("[\"rp\",1,\"STATE\"]");
+    QTest::newRow("host ack") << QVector<QByteArray>{buildHostAck(9)} << "A" << QByteArray();
+    QTest::newRow("wrong checksum") << QVector<QByteArray>{bad} << "C" << QByteArray();
+    QTest::newRow("junk then frame") << QVector<QByteArray>{hex("00ff01") + data} << "JD" << QByteArray("[\"rp\",1,\"STATE\"]");
+    QTest::newRow("device command from host is junk") << QVector<QByteArray>{buildAccessoryAck(1) + data} << "JD"
+                                                       << QByteArray("[\"rp\",1,\"STATE\"]");
+    // length byte 0 and a 16-bit length of 8: "[]" in the long form
+    QByteArray longForm = hex("55" "000008" "00430001" "0000" "5b5d");
+    longForm.append(char(frameChecksum(longForm.constData() + 1, longForm.size() - 1)));
+    QTest::newRow("16-bit length") << QVector<QByteArray>{longForm} << "D" << QByteArray("[]");
+}
+
+void TestZR240Emulator::frameReader()
+{
+    QFETCH(QVector<QByteArray>, pieces);
+    QFETCH(QString, kinds);
+    QFETCH(QByteArray, payload);
+    HostFrameReader reader;
+    QString seen;
+    QByteArray firstPayload;
+    for (const QByteArray& piece : pieces) {
+        for (const HostFrame& f : reader.feed(piece)) {
+            seen += QLatin1Char("DACJ"[f.kind]);
+            if (f.kind == HostFrame::Data && firstPayload.isEmpty())
+                firstPayload = f.payload;
+        }
+    }
+    QCOMPARE(seen, kinds);
+    QCOMPARE(firstPayload, payload);
+    QCOMPARE(reader.buffered(), 0);
+}
+
+void TestZR240Emulator::longDeviceFrameUsesSixteenBitLength()
+{
+    const QByteArray payload(300, 'x');
+    const QByteArray frame = buildAccessoryData(1, payload);
+    QCOMPARE(uint8_t(frame[1]), uint8_t(0));
+    QCOMPARE((uint8_t(frame[2]) << 8) | uint8_t(frame[3]), 306);
+    QCOMPARE(frame.size(), 1 + 3 + 306 + 1);
+    QCOMPARE(frameChecksum(frame.constData() + 1, frame.size() - 2), uint8_t(frame.back()));
+    // Up to 251 payload bytes still fit the one-byte form (length 255).
+    QCOMPARE(uint8_t(buildAccessoryData(1, QByteArray(249, 'x'))[1]), uint8_t(255));
+}
+
+// ------------------------------------------------------------------ messages
+
+void TestZR240Emulator::splitter_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("pieces");
+    QTest::addColumn<QStringList>("expected"); // "M:<compact>", "G", "J:<size>"
+
+    QTest::newRow("one") << QVector<QByteArray>{"[\"rp\",0,\"STATE\"]"} << QStringList{"M:[\"rp\",0,\"STATE\"]"};
+    QTest::newRow("two back to back") << QVector<QByteArray>{"[\"rp\",0,\"STATE\"][\"sbs\",1,\"\",1]"}
+                                      << QStringList{"M:[\"rp\",0,\"STATE\"]", "M:[\"sbs\",1,\"\",1]"};
+    QTest::newRow("split across frames") << QVector<QByteArray>{"[\"sp\",4,\"preset/na", "me\",\"A\"]"}
+                                         << QStringList{"M:[\"sp\",4,\"preset/name\",\"A\"]"};
+    QTest::newRow("brackets and quotes in a name")
+        << QVector<QByteArray>{"[\"sp\",2,\"preset/name\",\"Solo ] [x \\\"q\\\"\"]"}
+        << QStringList{"M:[\"sp\",2,\"preset/name\",\"Solo ] [x \\\"q\\\"\"]"};
+    QTest::newRow("resync run before a message") << QVector<QByteArray>{QByteArray(240, ']') + "[\"rp\",3,\"VERSION\"]"}
+                                                 << QStringList{"J:240", "M:[\"rp\",3,\"VERSION\"]"};
+    QTest::newRow("garbled") << QVector<QByteArray>{"[\"rp\",,]"} << QStringList{"G"};
+    QByteArray block = "[\"wf\",9,-2147483648,6,\"";
+    block += QByteArray("\"]\x00\xff[\\", 6);
+    block += "\"][\"rp\",10,\"STATE\"]";
+    QTest::newRow("wf block read by its count")
+        << QVector<QByteArray>{block.left(20), block.mid(20, 9), block.mid(29)}
+        << QStringList{"B:225d00ff5b5c [\"wf\",9,-2147483648,6,\"\"]", "M:[\"rp\",10,\"STATE\"]"};
+}
+
+void TestZR240Emulator::splitter()
+{
+    QFETCH(QVector<QByteArray>, pieces);
+    QFETCH(QStringList, expected);
+    HostMessageSplitter splitter;
+    QStringList seen;
+    for (const QByteArray& piece : pieces) {
+        for (const HostText& t : splitter.feed(piece)) {
+            if (t.kind == HostText::Message && !t.blockData.isEmpty()) {
+                QCOMPARE(t.value[4].asString(), t.blockData.toStdString());
+                seen << QStringLiteral("B:") + t.blockData.toHex() + QLatin1Char(' ') + QString::fromUtf8(t.raw);
+            } else if (t.kind == HostText::Message) {
+                seen << QStringLiteral("M:") + QString::fromUtf8(compactJson(t.value));
+            } else if (t.kind == HostText::Garbled) {
+                seen << QStringLiteral("G");
+            } else {
+                seen << QStringLiteral("J:%1").arg(t.raw.size());
+            }
+        }
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(splitter.buffered(), 0);
+}
+
+void TestZR240Emulator::compactTextIsUtf8WithoutBlanks()
+{
+    Json::Value m(Json::arrayValue);
+    m.append("rpr");
+    m.append(1);
+    m.append(2);
+    m.append(QStringLiteral("Grüße \"100%\" [x]").toStdString());
+    QCOMPARE(compactJson(m), QStringLiteral("[\"rpr\",1,2,\"Grüße \\\"100%\\\" [x]\"]").toUtf8());
+    Json::Value o(Json::objectValue);
+    o["b"] = 1;
+    o["a"]["c"] = "d";
+    QCOMPARE(compactJson(o), QByteArray("{\"a\":{\"c\":\"d\"},\"b\":1}"));
+}
+
+// ------------------------------------------------------------------ catalogue
+
+void TestZR240Emulator::catalogueFromXmlFixture()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cat.xml");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0"?>
+<ZRPedal version="1.0">
+ <Effects>
+  <Category type="Distortion"><SubCategory>
+    <Distortion address="TS9" displayName="Screamer"><Switch x="1"/><Params>
+      <Param address="ENABLE" value="1"/><Param address="DRIVE" value="40" minValue="0" maxValue="100"/></Params></Distortion>
+    <Other address="IGNORED"/>
+  </SubCategory><SubCategory><Distortion address="SECOND"><Params/></Distortion></SubCategory></Category>
+  <Category type="Bogus"><SubCategory><Bogus address="NOPE"/></SubCategory></Category>
+  <Category type="Mod"><SubCategory><Chorus address="CH1"><Params><Param address="ENABLE" value="1"/></Params></Chorus></SubCategory>
+   <SubCategory><Flanger address="FL1"><Params><Param address="ENABLE" value="0"/></Params></Flanger></SubCategory></Category>
+  <Category type="EQ"><SubCategory><EQ address="EQ"><Params><Param address="ENABLE" value="1"/><Param address="LOW FREQ" value="12"/></Params></EQ></SubCategory></Category>
+ </Effects>
+ <Cabinets><Category type="Cabinet"><SubCategory><Cab address="C412" id="7"/></SubCategory></Category></Cabinets>
+ <Amplifiers><Category type="Amp"><SubCategory><Amp1 address="PLEXI" cabType="C412"><Params>
+   <Param address="ENABLE" value="1"/><Param address="GAIN" value="5"/><Param address="CABINET" value="0"/></Params></Amp1></SubCategory></Category></Amplifiers>
+</ZRPedal>)");
+    f.close();
+
+    EmuCatalogue cat;
+    QVERIFY(cat.load(path));
+    QStringList ids;
+    for (const EmuModel& m : cat.models())
+        ids << m.componentId();
+    QCOMPARE(ids, (QStringList{"dist.TS9", "mod.CH1", "mod.FL1", "eq.EQ", "amp.PLEXI"}));
+    QCOMPARE(cat.cabinets().size(), 1);
+
+    // The amplifier's block names its default cabinet by id; EQ is flat, others nested.
+    const Json::Value amp = cat.blockFor(*cat.findByComponentId("amp.PLEXI"));
+    QCOMPARE(amp["fx"]["CABINET"].asInt(), 7);
+    QCOMPARE(amp["ENABLE"].asInt(), 1);
+    QVERIFY(!amp["fx"].isMember("ENABLE"));
+    const Json::Value eq = cat.blockFor(*cat.findByComponentId("eq.EQ"));
+    QCOMPARE(eq["name"].asString(), std::string("eq.EQ"));
+    QCOMPARE(eq["LOW FREQ"].asInt(), 12);
+    QVERIFY(!eq.isMember("fx"));
+}
+
+void TestZR240Emulator::missingCatalogueFallsBackToBuiltInModels()
+{
+    EmuCatalogue cat;
+    QVERIFY(!cat.load("/nonexistent/ZRPedalInfo.xml"));
+    QVERIFY(!cat.fromFile());
+    for (int category : {2, 3, 4, 6, 7, 8, 9, 10, 11, 15})
+        QVERIFY2(cat.firstOfCategory(category), qPrintable(QString::number(category)));
+    QVERIFY(cat.findByComponentId("vol.VOLUME"));
+    QVERIFY(cat.findByComponentId("eq.EQ"));
+    // The source tree's catalogue, once it exists, is what the emulator reads by default.
+    if (QFileInfo::exists(ZR240Emulator::defaultCataloguePath())) {
+        EmuCatalogue real;
+        QVERIFY(real.load(ZR240Emulator::defaultCataloguePath()));
+        QVERIFY(real.firstOfCategory(6));
+    }
+}
+
+void TestZR240Emulator::presetsCarryAwkwardNames()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    QString all;
+    for (int i = 0; i < 99; ++i) {
+        const Json::Value p = device.value(QStringLiteral("banks/factory/%1").arg(i));
+        QVERIFY(p["fxc"].isObject() && p["ctrls"].isObject() && p["PRS LEVL"].isIntegral() && p["FACTMODIFY"].isIntegral());
+        QVERIFY(p["fxc"].size() >= 2 && p["fxc"].size() <= 10);
+        all += QString::fromStdString(p["name"].asString()) + QString::fromStdString(device.value(QStringLiteral("banks/user/%1/name").arg(i)).asString());
+    }
+    for (const char* piece : {"ü", "\"", "%", "[", "]", "日本"})
+        QVERIFY2(all.contains(QString::fromUtf8(piece)), piece);
+
+    DeviceOptions opts;
+    opts.unbalancedBracketNames = true;
+    DeviceModel odd(cat, opts);
+    QVERIFY(QString::fromStdString(odd.value("banks/user/6/name").asString()).count('[')
+            != QString::fromStdString(odd.value("banks/user/6/name").asString()).count(']'));
+}
+
+// ------------------------------------------------------------------ device answers
+
+void TestZR240Emulator::requests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");  // compact reply with device serial 0
+    QTest::addColumn<QString>("path");   // checked afterwards (optional)
+    QTest::addColumn<QString>("value");  // its compact value
+
+    QTest::newRow("rp STATE") << R"(["rp",5,"STATE"])" << R"(["rpr",0,5,0])" << "" << "";
+    QTest::newRow("rp VERSION") << R"(["rp",6,"VERSION"])" << R"(["rpr",0,6,16909060])" << "" << "";
+    QTest::newRow("rp missing") << R"(["rp",7,"system/NOPE"])" << R"(["nack",0,7])" << "" << "";
+    QTest::newRow("rp user name") << R"(["rp",8,"banks/user/98/name"])" << "" << "" << "";
+    QTest::newRow("sp level") << R"(["sp",9,"preset/PRS LEVL",80])" << R"(["ack",0,9])" << "system/PRESETDIRTY" << "1";
+    QTest::newRow("sp level as string refused") << R"(["sp",9,"preset/PRS LEVL","80"])" << R"(["nack",0,9])"
+                                                << "system/PRESETDIRTY" << "0";
+    QTest::newRow("sp sync") << R"(["sp",1,"system/SYNC","00FF"])" << R"(["ack",0,1])" << "system/SYNC" << R"("00FF")";
+    QTest::newRow("sp usb rec") << R"(["sp",1,"system/USB REC",12])" << R"(["ack",0,1])" << "system/USB REC" << "12";
+    QTest::newRow("sp parameter") << R"(["sp",2,"preset/fxc/0/fx/THRESH",77])" << R"(["ack",0,2])"
+                                  << "preset/fxc/0/fx/THRESH" << "77";
+    QTest::newRow("sp unknown parameter") << R"(["sp",2,"preset/fxc/0/fx/NOPE",1])" << R"(["nack",0,2])" << "" << "";
+    QTest::newRow("sp link") << R"(["sp",3,"preset/ctrls/ctrlC/LNK","../../fxc/0/ENABLE"])" << R"(["ack",0,3])"
+                             << "preset/ctrls/ctrlC/LNK" << R"("../../fxc/0/ENABLE")";
+    QTest::newRow("sp factory refused") << R"(["sp",3,"banks/factory/1/name","x"])" << R"(["nack",0,3])" << "" << "";
+    QTest::newRow("enter bank needs the string 1") << R"(["sp",4,"flash/ENTER BANK",1])" << R"(["nack",0,4])" << "STATE" << "0";
+    QTest::newRow("enter bank") << R"(["sp",4,"flash/ENTER BANK","1"])" << R"(["ack",0,4])" << "STATE" << "1";
+    QTest::newRow("complete outside update mode") << R"(["sp",4,"flash/COMPLETE","1"])" << R"(["nack",0,4])" << "" << "";
+    QTest::newRow("subscribe") << R"(["sbs",10,"",1])" << R"(["ack",0,10])" << "" << "";
+    QTest::newRow("subscribe not on root") << R"(["sbs",10,"preset",1])" << R"(["nack",0,10])" << "" << "";
+    QTest::newRow("rc system") << R"(["rc",11,"system"])"
+                               << R"(["rcr",0,11,{"system":{"FSWMODE":0,"LAST PRES":0,"MODE":0,"PDL CAL":0,"PRESETDIRTY":0,"SYNC":"","USB PBKQ":50,"USB REC":50,"VERBOSE":0}}])"
+                               << "" << "";
+    QTest::newRow("rc missing slot") << R"(["rc",12,"banks/user/99"])" << R"(["nack",0,12])" << "" << "";
+    QTest::newRow("ssc ctrls") << R"(["ssc",13,"preset/ctrls",{"ctrlB":{"LNK":"../../fxc/1/ENABLE"}}])" << R"(["ack",0,13])"
+                               << "preset/ctrls/ctrlB/LNK" << R"("../../fxc/1/ENABLE")";
+    QTest::newRow("import") << R"(["ssc",14,"",{"preset":{"name":"Imp","PRS LEVL":3,"FACTMODIFY":0,"fxc":{},"ctrls":{}}}])"
+                            << R"(["ack",0,14])" << "preset/name" << R"("Imp")";
+    QTest::newRow("import of a non-object refused") << R"(["ssc",14,"",{"preset":5}])" << R"(["nack",0,14])" << "" << "";
+    QTest::newRow("paste into slot") << R"(["ssc",15,"banks/user",{"4":{"name":"Pasted ü","fxc":{}}}])" << R"(["ack",0,15])"
+                                     << "banks/user/4/name" << R"("Pasted ü")";
+    QTest::newRow("paste beyond 98 refused") << R"(["ssc",15,"banks/user",{"99":{"name":"x"}}])" << R"(["nack",0,15])" << "" << "";
+    QTest::newRow("unknown verb") << R"(["rca",16,"preset"])" << R"(["nack",0,16])" << "" << "";
+    QTest::newRow("dc out of range") << R"(["dc",17,"preset/fxc/9"])" << R"(["nack",0,17])" << "" << "";
+    QTest::newRow("shc not a permutation") << R"(["shc",18,"preset/fxc",[0,0]])" << R"(["nack",0,18])" << "" << "";
+    QTest::newRow("wf outside update mode") << R"(["wf",19,0,2,"ab"])" << R"(["nack",0,19])" << "" << "";
+}
+
+void TestZR240Emulator::requests()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    // A known chain in the edit buffer: gate, drive, amplifier.
+    device.setValue("preset", parse(R"({"name":"T","PRS LEVL":50,"FACTMODIFY":1,
+        "fxc":{"0":{"ENABLE":1,"fx":{"name":"gate.NOISEGATE","THRESH":30}},
+               "1":{"ENABLE":1,"fx":{"name":"dist.OVERDRIVE","GAIN":55}},
+               "2":{"ENABLE":1,"fx":{"name":"amp.BRITCRUNCH","GAIN":60,"CABINET":1}}},
+        "ctrls":{"ctrlA":{"LNK":""},"ctrlB":{"LNK":""},"ctrlC":{"LNK":""}}})"));
+    QVector<Json::Value> notes;
+    const Json::Value r = device.handle(parse(request.toUtf8().constData()), &notes);
+    if (!reply.isEmpty())
+        QCOMPARE(QString::fromUtf8(compactJson(r)), reply);
+    else
+        QVERIFY(verbOf(r) == "rpr" && r[3].isString() && r[2].asInt() == 8);
+    if (!path.isEmpty())
+        QCOMPARE(QString::fromUtf8(compactJson(device.value(path))), value);
+    QVERIFY(notes.isEmpty()); // nobody subscribed
+}
+
+void TestZR240Emulator::chainEditsRenumberLinksAndNotify()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    device.setValue("preset/fxc", parse(R"({"0":{"ENABLE":1,"fx":{"name":"gate.NOISEGATE"}},
+        "1":{"ENABLE":1,"fx":{"name":"dist.OVERDRIVE"}},"2":{"ENABLE":0,"fx":{"name":"amp.BRITCRUNCH","CABINET":1}}})"));
+    device.setValue("preset/ctrls", parse(R"({"ctrlA":{"LNK":"../../fxc/1/ENABLE"},"ctrlB":{"LNK":"../../fxc/0/ENABLE"},
+        "treadle":{"LNK":"../../fxc/2/fx/GAIN","MIN":0,"MAX":100}})"));
+    QVector<Json::Value> notes;
+    QCOMPARE(verbOf(device.handle(parse(R"(["sbs",1,"",1])"), &notes)), QStringLiteral("ack"));
+
+    struct Step
+    {
+        const char* request;
+        const char* note;       // verb of the notification, "" for none
+        const char* ids;        // component ids of the chain afterwards, by position
+        const char* links;      // ctrlA, ctrlB, treadle links' positions ("-" unlinked)
+    };
+    const Step steps[] = {
+        {R"(["shc",2,"preset/fxc",[1,2,0]])", "nsc", "dist amp gate", "0 2 1"},
+        {R"(["ssc",3,"preset/fxc",{"1":{"ENABLE":1,"fx":{"name":"dly.TAPE","TIME":300}}}])", "nac", "dist dly amp gate", "0 3 2"},
+        {R"(["dc",4,"preset/fxc/0"])", "ndc", "dly amp gate", "- 2 1"},
+        {R"(["ssc",5,"preset/fxc/0",{"fx":{"name":"rvb.HALL"}}])", "np", "rvb amp gate", "- 2 1"},
+        {R"(["ssc",6,"preset/fxc/0",{"fx":{"name":"rvb.NOSUCH"}}])", "", "rvb amp gate", "- 2 1"},
+    };
+    for (const Step& step : steps) {
+        notes.clear();
+        const Json::Value r = device.handle(parse(step.request), &notes);
+        QCOMPARE(verbOf(r), QString(*step.note ? "ack" : "nack"));
+        QCOMPARE(notes.size(), *step.note ? 1 : 0);
+        if (*step.note)
+            QCOMPARE(verbOf(notes[0]), QString(step.note));
+        QStringList ids, links;
+        const Json::Value fxc = device.value("preset/fxc");
+        for (Json::ArrayIndex i = 0; i < fxc.size(); ++i) {
+            const Json::Value& b = fxc[std::to_string(i)];
+            ids << QString::fromStdString(b["fx"]["name"].asString()).section('.', 0, 0);
+        }
+        for (const char* c : {"ctrlA", "ctrlB", "treadle"}) {
+            const QString l = QString::fromStdString(device.value(QStringLiteral("preset/ctrls/%1/LNK").arg(c)).asString());
+            links << (l.isEmpty() ? QStringLiteral("-") : l.section('/', 3, 3));
+        }
+        QCOMPARE(ids.join(' '), QString(step.ids));
+        QCOMPARE(links.join(' '), QString(step.links));
+    }
+    // The model change keeps the block's on/off state and reports the new id.
+    QCOMPARE(device.value("preset/fxc/0/ENABLE").asInt(), 1);
+    QCOMPARE(device.value("system/PRESETDIRTY").asInt(), 1);
+}
+
+void TestZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    QVector<Json::Value> notes;
+    device.handle(parse(R"(["sp",1,"preset/name","Grüße [1]"])"), &notes);
+    QCOMPARE(device.value("system/PRESETDIRTY").asInt(), 1);
+    QCOMPARE(verbOf(device.handle(parse(R"(["mc",2,"preset","banks/user/7"])"), &notes)), QStringLiteral("ack"));
+    QCOMPARE(QString::fromStdString(device.value("banks/user/7/name").asString()), QStringLiteral("Grüße [1]"));
+    QCOMPARE(device.value("system/LAST PRES").asInt(), 7);
+    QCOMPARE(device.value("system/PRESETDIRTY").asInt(), 0);
+
+    QCOMPARE(verbOf(device.handle(parse(R"(["mc",3,"banks/factory/2","preset"])"), &notes)), QStringLiteral("ack"));
+    QCOMPARE(device.value("system/LAST PRES").asInt(), 101);
+    QCOMPARE(device.value("preset"), device.value("banks/factory/2"));
+    for (const char* refused : {R"(["mc",4,"preset","banks/factory/2"])", R"(["mc",4,"banks/user/99","preset"])",
+                                R"(["mc",4,"banks/user/07","preset"])", R"(["mc",4,"banks/user/1","banks/user/2"])"})
+        QCOMPARE(verbOf(device.handle(parse(refused), &notes)), QStringLiteral("nack"));
+    QVERIFY(notes.isEmpty());
+
+    // Host moves are not echoed unless asked for.
+    device.options().notifyHostMoves = true;
+    device.setSubscribed(true);
+    device.handle(parse(R"(["mc",5,"banks/user/3","preset"])"), &notes);
+    QCOMPARE(QString::fromUtf8(compactJson(notes.value(0))), QStringLiteral(R"(["cm",0,"banks/user/3","preset"])"));
+}
+
+void TestZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    device.setValue("preset/fxc", parse(R"({"0":{"ENABLE":1,"fx":{"name":"dist.FUZZ"}},
+        "1":{"ENABLE":1,"fx":{"name":"amp.CLEANTWIN"}},"2":{"ENABLE":1,"fx":{"name":"rvb.HALL"}}})"));
+    bool ok = false;
+    QVERIFY(device.setValueOnDevice("system/USB REC", 3, &ok).isEmpty());
+    QVERIFY(ok);
+    device.setSubscribed(true);
+    auto one = [](const QVector<Json::Value>& v) { return v.size() == 1 ? QString::fromUtf8(compactJson(v[0])) : QString("%1 notes").arg(v.size()); };
+    QCOMPARE(one(device.setValueOnDevice("preset/PRS LEVL", 70)), QStringLiteral(R"(["np",0,"preset/PRS LEVL",70])"));
+    QCOMPARE(one(device.selectPresetOnDevice(true, 12)), QStringLiteral(R"(["cm",0,"banks/user/12","preset"])"));
+    QCOMPARE(device.value("system/LAST PRES").asInt(), 12);
+    QCOMPARE(one(device.storePresetOnDevice(5)), QStringLiteral(R"(["cm",0,"preset","banks/user/5"])"));
+    device.setValue("preset/fxc", parse(R"({"0":{"ENABLE":1,"fx":{"name":"dist.FUZZ"}},
+        "1":{"ENABLE":1,"fx":{"name":"amp.CLEANTWIN"}},"2":{"ENABLE":1,"fx":{"name":"rvb.HALL"}}})"));
+    QCOMPARE(one(device.deleteBlockOnDevice(0)), QStringLiteral(R"(["ndc",0,"preset/fxc/0"])"));
+    QCOMPARE(one(device.moveBlockOnDevice(0, 1)), QStringLiteral(R"(["nsc",0,"preset/fxc",[1,0]])"));
+    QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
+    QVERIFY(one(device.addBlockOnDevice(2, "vol.VOLUME")).startsWith(QStringLiteral(R"(["nac",0,"preset/fxc/2",{)")));
+    QCOMPARE(device.value("preset/fxc/2/name").asString(), std::string("vol.VOLUME")); // flat block
+    QVERIFY(device.selectPresetOnDevice(false, 99, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(device.addBlockOnDevice(0, "dist.NOPE", &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void TestZR240Emulator::firmwareUpdateHandshake()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceOptions opts;
+    opts.statePollsAfterComplete = 2;
+    opts.versionAfterUpdate = 0x01020305;
+    DeviceModel device(cat, opts);
+    QVector<Json::Value> notes;
+    auto ask = [&](const char* text) { return QString::fromUtf8(compactJson(device.handle(parse(text), &notes))); };
+
+    QCOMPARE(ask(R"(["sp",1,"flash/ENTER BANK","1"])"), QStringLiteral(R"(["ack",0,1])"));
+    QCOMPARE(ask(R"(["rp",2,"STATE"])"), QStringLiteral(R"(["rpr",0,2,1])"));
+    // Update mode: everything but the state, version and flash is refused.
+    QCOMPARE(ask(R"(["rc",3,"preset"])"), QStringLiteral(R"(["nack",0,3])"));
+    QCOMPARE(ask(R"(["sbs",4,"",1])"), QStringLiteral(R"(["nack",0,4])"));
+    // The block's bytes arrive raw inside the string (the splitter reads them by count).
+    Json::Value wf = parse(R"(["wf",5,4096,4,""])");
+    wf[4] = std::string("\x00\xff]\"", 4);
+    QCOMPARE(QString::fromUtf8(compactJson(device.handle(wf, &notes))), QStringLiteral(R"(["ack",0,5])"));
+    QCOMPARE(ask(R"(["wf",6,0,3,"abc"])"), QStringLiteral(R"(["nack",0,6])"));  // odd count
+    QCOMPARE(ask(R"(["wf",7,0,4,"abc"])"), QStringLiteral(R"(["nack",0,7])"));  // count disagrees with the data
+    QCOMPARE(device.flashWrites().size(), 1);
+    QCOMPARE(device.flashWrites()[0].address, qint64(4096));
+    QCOMPARE(device.flashWrites()[0].data, QByteArray("\x00\xff]\"", 4));
+
+    QCOMPARE(ask(R"(["sp",8,"flash/COMPLETE","1"])"), QStringLiteral(R"(["ack",0,8])"));
+    QCOMPARE(ask(R"(["rp",9,"STATE"])"), QStringLiteral(R"(["rpr",0,9,1])"));
+    QCOMPARE(ask(R"(["rp",10,"STATE"])"), QStringLiteral(R"(["rpr",0,10,1])"));
+    QCOMPARE(ask(R"(["rp",11,"STATE"])"), QStringLiteral(R"(["rpr",0,11,0])"));
+    QCOMPARE(ask(R"(["rp",12,"VERSION"])"), QStringLiteral(R"(["rpr",0,12,16909061])"));
+    QCOMPARE(ask(R"(["rc",13,"preset/name"])"), QStringLiteral(R"(["rcr",0,13,{"name":"My Tone U1"}])"));
+}
+
+// ------------------------------------------------------------------ over the pseudo-terminal
+
+void TestZR240Emulator::answersOverPtyWithImmediateAcks()
+{
+    QTemporaryDir dir;
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start(dir.filePath("zr240")));
+    QCOMPARE(emu.portPath(), dir.filePath("zr240"));
+    QVERIFY(QFileInfo(emu.portPath()).isSymLink());
+    PtyHost host(emu.portPath());
+    QVERIFY(host.isOpen());
+
+    // Hand-made bytes of ["rp",0,"STATE"] in one host frame with transaction id 0.
+    host.writeRaw(hex("5516004300000000") + QByteArray("[\"rp\",0,\"STATE\"]") + hex("7c"));
+    const QVector<Json::Value> first = host.messages(1);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(QString::fromUtf8(compactJson(first[0])), QStringLiteral(R"(["rpr",0,0,0])"));
+    QCOMPARE(host.acksSeen(), 1);
+
+    // A preset is longer than one frame and travels in several, long ones in the 16-bit form.
+    host.send(R"(["sbs",1,"",1])");
+    host.send(R"(["rc",2,"banks/factory/5"])");
+    const QVector<Json::Value> more = host.messages(2);
+    QCOMPARE(more.size(), 2);
+    QCOMPARE(verbOf(more[0]), QStringLiteral("ack"));
+    QCOMPARE(verbOf(more[1]), QStringLiteral("rcr"));
+    QCOMPARE(more[1][3]["5"], emu.factoryPreset(5));
+    QVERIFY(emu.isSubscribed());
+    QCOMPARE(host.badFrames(), 0);
+
+    // A long host message (several host frames) is reassembled; the log keeps it whole.
+    const QString name = QStringLiteral("Ça \"va\" 100% [ok] ") + QString(300, QChar(0x00fc));
+    Json::Value sp(Json::arrayValue);
+    sp.append("sp");
+    sp.append(3);
+    sp.append("preset/name");
+    sp.append(name.toStdString());
+    host.send(compactJson(sp));
+    QCOMPARE(verbOf(host.messages(1).value(0)), QStringLiteral("ack"));
+    QCOMPARE(QString::fromStdString(emu.deviceValue("preset/name").asString()), name);
+    ZR240HostMessage logged;
+    QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("sp", "preset/name"), 1000, &logged));
+    QCOMPARE(logged.serial(), 3);
+    QCOMPARE(logged.item(3).asString(), name.toStdString());
+    QVERIFY(logged.elapsedMs >= 0 && logged.time.isValid());
+    QCOMPARE(emu.hostMessageCount(), 4);
+    QVERIFY(host.dataFrames() > 4); // the factory preset took more than one frame
+    QTRY_COMPARE(emu.hostAckCount(), host.dataFrames());
+}
+
+void TestZR240Emulator::firmwareBlockCarriesRawBytes()
+{
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    host.send(R"(["sp",0,"flash/ENTER BANK","1"])");
+    QByteArray data;
+    for (int i = 0; i < 4096; ++i)
+        data.append(char(i * 7 + 3)); // every byte value, '"', '[', ']' and 0 among them
+    const QByteArray block = "[\"wf\",1,-2147483648,4096,\"" + data + "\"]";
+    host.send(block);
+    host.send(R"(["rp",2,"STATE"])");
+    const QVector<Json::Value> replies = host.messages(3);
+    QCOMPARE(replies.size(), 3);
+    QCOMPARE(verbOf(replies[1]), QStringLiteral("ack"));
+    QCOMPARE(replies[1][2].asInt(), 1);
+    QCOMPARE(emu.flashWrites().size(), 1);
+    QCOMPARE(emu.flashWrites()[0].address, qint64(-2147483648LL));
+    QCOMPARE(emu.flashWrites()[0].data, data);
+    const ZR240HostMessage wf = emu.hostMessagesMatching(ZR240Emulator::verbIs("wf")).value(0);
+    QCOMPARE(wf.blockData, data);
+    QCOMPARE(wf.raw, QByteArray("[\"wf\",1,-2147483648,4096,\"\"]"));
+}
+
+void TestZR240Emulator::faultsChangeWhatTheHostSees()
+{
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+
+    // A dropped acknowledgement: the message is still answered.
+    emu.dropNextAcks(1);
+    host.send(R"(["rp",0,"STATE"])");
+    QCOMPARE(host.messages(1).size(), 1);
+    QCOMPARE(host.acksSeen(), 0);
+
+    // A corrupted checksum: the host sees a bad frame and no message.
+    emu.corruptNextChecksums(1);
+    host.send(R"(["rp",1,"STATE"])");
+    QCOMPARE(host.messages(1, 400).size(), 0);
+    QCOMPARE(host.badFrames(), 1);
+
+    // Mute, refuse and delay by verb and path; a count limits a fault.
+    emu.addFault({ZR240Fault::NoAnswer, "rp", "banks/user/*", 0, 1});
+    emu.addFault({ZR240Fault::Refuse, "*", "system/SYNC", 0, -1});
+    emu.addFault({ZR240Fault::Delay, "rp", "VERSION", 300, -1});
+    QElapsedTimer timer;
+    timer.start();
+    host.send(R"(["rp",2,"banks/user/4/name"])");
+    host.send(R"(["rp",3,"VERSION"])");
+    host.send(R"(["sp",4,"system/SYNC","AB"])");
+    host.send(R"(["rp",5,"banks/user/4/name"])");
+    const QVector<Json::Value> replies = host.messages(3);
+    QCOMPARE(replies.size(), 3);
+    QCOMPARE(verbOf(replies[0]), QStringLiteral("nack"));
+    QCOMPARE(replies[0][2].asInt(), 4);
+    QCOMPARE(replies[1][2].asInt(), 5);
+    QCOMPARE(replies[2][2].asInt(), 3); // the delayed answer comes last
+    QVERIFY(timer.elapsed() >= 300);
+    QCOMPARE(emu.deviceValue("system/SYNC").asString(), std::string()); // refused: unchanged
+    QCOMPARE(host.messages(1, 300).size(), 0);                          // the muted request never gets one
+
+    // Junk and a garbled message reach the host as they are.
+    emu.clearFaults();
+    emu.sendJunk(hex("00ff11"));
+    emu.sendGarbled("[\"rpr\",9,");
+    QVERIFY(host.readFor(1000, [](const QByteArray& raw) { return raw.contains("[\"rpr\",9,"); }).startsWith(hex("00ff11")));
+
+    // Junk and bad frames from the host are counted and skipped.
+    QByteArray bad = buildHostData(50, "[\"rp\",9,\"STATE\"]");
+    bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
+    const int before = emu.hostMessageCount();
+    host.writeRaw(hex("0102") + bad);
+    host.send("[\"rp\",10,\"ST");
+    host.send("ATE\"]");
+    QVERIFY(emu.waitForHostMessage([](const ZR240HostMessage& m) { return m.serial() == 10; }, 2000, nullptr, before));
+    QCOMPARE(emu.badChecksumCount(), 1);
+    QCOMPARE(emu.junkByteCount(), 2);
+    QCOMPARE(emu.hostMessageCount(), before + 1);
+}
+
+void TestZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("port");
+    ZR240Emulator emu(builtInOptions());
+    QSignalSpy plug(&emu, &ZR240Emulator::plugChanged);
+    QVERIFY(emu.start(link));
+    const QString firstSlave = emu.slavePath();
+    {
+        PtyHost host(link);
+        host.send(R"(["sbs",0,"",1])");
+        QCOMPARE(host.messages(1).size(), 1);
+        QVERIFY(emu.isSubscribed());
+        emu.setValueOnDevice("preset/PRS LEVL", 42);
+        QCOMPARE(QString::fromUtf8(compactJson(host.messages(1).value(0))), QStringLiteral(R"(["np",1,"preset/PRS LEVL",42])"));
+        emu.unplug();
+    }
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+    QVERIFY(!emu.isPlugged());
+    QVERIFY(!emu.isSubscribed());
+
+    QVERIFY(emu.replug());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(link).symLinkTarget() == emu.slavePath());
+    QCOMPARE(plug.size(), 3);
+    PtyHost again(link);
+    again.send(R"(["rp",0,"preset/PRS LEVL"])");
+    QCOMPARE(again.messages(1).value(0)[3].asInt(), 42); // the device kept its memory
+    Q_UNUSED(firstSlave);
+    emu.stop();
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestZR240Emulator::waitForHostMessageRunsTheEventLoop()
+{
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    // The host's request goes out from a timer on this thread: waiting must keep the loop running.
+    QTimer::singleShot(100, [&host] { host.send(R"(["rp",0,"system/SYNC"])"); });
+    ZR240HostMessage m;
+    QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "system/SYNC"), 3000, &m));
+    QCOMPARE(m.index, 0);
+    QVERIFY(!emu.waitForHostMessage(ZR240Emulator::verbIs("rp"), 100, nullptr, 1));
+}
+
+void TestZR240Emulator::pacingSlowsTheLine()
+{
+    ZR240Emulator::Options options = builtInOptions();
+    options.pacing = true;
+    ZR240Emulator emu(options);
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    QElapsedTimer timer;
+    timer.start();
+    host.send(R"(["rc",0,"banks/user/3"])");
+    const QVector<Json::Value> reply = host.messages(1, 5000);
+    QCOMPARE(reply.size(), 1);
+    const int bytes = int(compactJson(reply[0]).size());
+    QVERIFY(bytes > 500);
+    // At 5760 bytes per second the answer cannot arrive sooner than its size allows.
+    QVERIFY2(timer.elapsed() >= bytes * 1000 / 5760 - 20, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestZR240Emulator::controlCommands()
+{
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    host.send(R"(["sbs",0,"",1])");
+    QCOMPARE(host.messages(1).size(), 1);
+
+    struct Case { const char* line; const char* answer; };
+    const Case cases[] = {
+        {R"(set "preset/PRS LEVL" 33)", "ok"},
+        {R"(get "preset/PRS LEVL")", "33"},
+        {"select factory 4", "ok"},
+        {"get system/LAST PRES", "error no such path"}, // unquoted blank splits the path
+        {R"(get "system/LAST PRES")", "103"},
+        {"store 98", "ok"},
+        {"store 99", "error refused"},
+        {R"(poke "system/USB REC" 9)", "ok"},
+        {R"(notify ["np",0,"system/USB PBKQ",7])", "ok"},
+        {"state 2", "ok"},
+        {"sync ABC", "ok"},
+        {"get system/SYNC", R"("ABC")"},
+        {"mute rp STATE", "ok"},
+        {"delay sp * 10", "ok"},
+        {"junk zz", "error expected hex bytes"},
+        {"frobnicate", "error unknown command or arguments (try help)"},
+    };
+    for (const Case& c : cases)
+        QCOMPARE(ZREmu::runControlCommand(emu, c.line), QString::fromUtf8(c.answer));
+    const QVector<Json::Value> notes = host.messages(4);
+    QStringList verbs;
+    for (const Json::Value& n : notes)
+        verbs << verbOf(n) + QLatin1Char(' ') + QString::fromStdString(n[2].asString());
+    QCOMPARE(verbs, (QStringList{"np preset/PRS LEVL", "cm banks/factory/4", "cm preset", "np system/USB PBKQ"}));
+    QCOMPARE(emu.deviceValue("STATE").asInt(), 2);
+    QVERIFY(ZREmu::runControlCommand(emu, "log 2").contains("[\"sbs\",0,\"\",1]"));
+    bool quit = false;
+    QCOMPARE(ZREmu::runControlCommand(emu, "quit", &quit), QStringLiteral("ok"));
+    QVERIFY(quit);
+    QCOMPARE(ZREmu::splitCommandLine(R"(a "b c" "" d)"), (QStringList{"a", "b c", "", "d"}));
+}
+
+void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
+{
+    const QString program = QStringLiteral(ZR_TEST_BINARY_DIR "/bin/zr240-emulator");
+    if (!QFileInfo::exists(program))
+        QSKIP("zr240-emulator not built");
+    QTemporaryDir dir;
+    const QString link = dir.filePath("zr");
+    QProcess process;
+    process.start(program, {"--link", link, "--catalogue", "/nonexistent.xml"});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    PtyHost host(link);
+    host.send(R"(["rp",0,"VERSION"])");
+    QCOMPARE(host.messages(1).value(0)[3].asInt(), 0x01020304);
+    process.write("status\nlog\n");
+    QByteArray output;
+    QTRY_VERIFY((output += process.readAllStandardOutput()).contains("[\"rp\",0,\"VERSION\"]"));
+    QVERIFY(output.contains("plugged=1 subscribed=0"));
+    process.terminate(); // SIGTERM: a clean end that removes the link
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestZR240Emulator)
+#include "tst_zr240emulator.moc"

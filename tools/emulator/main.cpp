@@ -1,0 +1,128 @@
+// zr240-emulator: an emulated ZR240 on a pseudo-terminal.
+//   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
+// Prints the port path, then reads line commands on stdin (and on the local
+// socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
+#include "zr240emucontrol.h"
+#include "zr240emulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+void answer(FILE* out, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    std::fprintf(out, "%s\n", qUtf8Printable(text));
+    std::fflush(out);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zr240-emulator"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("An emulated ZR240 on a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption linkOption(QStringLiteral("link"), QStringLiteral("Keep a symlink to the port at PATH."), QStringLiteral("PATH"));
+    const QCommandLineOption controlOption(QStringLiteral("control"), QStringLiteral("Accept line commands on the local socket NAME."), QStringLiteral("NAME"));
+    const QCommandLineOption catalogueOption(QStringLiteral("catalogue"), QStringLiteral("Model catalogue XML."), QStringLiteral("FILE"));
+    const QCommandLineOption paceOption(QStringLiteral("pace"), QStringLiteral("Pace the line at 57600 baud."));
+    const QCommandLineOption bracketsOption(QStringLiteral("unbalanced-names"), QStringLiteral("Give every seventh preset a name with a lone bracket."));
+    const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
+    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, bracketsOption, hostMovesOption});
+    parser.process(app);
+
+    ZR240Emulator::Options options;
+    options.cataloguePath = parser.value(catalogueOption);
+    options.pacing = parser.isSet(paceOption);
+    options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
+    options.device.notifyHostMoves = parser.isSet(hostMovesOption);
+    ZR240Emulator emulator(options);
+    if (!emulator.start(parser.value(linkOption))) {
+        std::fprintf(stderr, "zr240-emulator: cannot open a pseudo-terminal or make the link\n");
+        return 1;
+    }
+    std::fprintf(stdout, "zr240-emulator: port %s%s%s (catalogue: %s)\n", qUtf8Printable(emulator.slavePath()),
+                 emulator.linkPath().isEmpty() ? "" : ", link ", qUtf8Printable(emulator.linkPath()),
+                 emulator.catalogueFromFile() ? "file" : "built-in models");
+    std::fflush(stdout);
+
+    if (::pipe2(gSignalPipe, O_CLOEXEC) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGHUP, onSignal);
+        auto* sigNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(sigNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+
+    // stdin: commands until end of input; the emulator keeps running after it ends
+    // (a background job's stdin is usually empty).
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QByteArray pending;
+    QObject::connect(input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending.append(buffer, int(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl));
+            pending.remove(0, nl + 1);
+            bool quit = false;
+            answer(stdout, ZREmu::runControlCommand(emulator, line, &quit));
+            if (quit)
+                QCoreApplication::quit();
+        }
+    });
+
+    QLocalServer server;
+    if (parser.isSet(controlOption)) {
+        QLocalServer::removeServer(parser.value(controlOption));
+        if (!server.listen(parser.value(controlOption))) {
+            std::fprintf(stderr, "zr240-emulator: cannot listen on %s\n", qUtf8Printable(parser.value(controlOption)));
+            return 1;
+        }
+        QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
+            while (QLocalSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &emulator] {
+                    while (socket->canReadLine()) {
+                        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+                        bool quit = false;
+                        const QString reply = ZREmu::runControlCommand(emulator, line, &quit);
+                        socket->write(reply.toUtf8() + "\n");
+                        socket->flush();
+                        if (quit)
+                            QCoreApplication::quit();
+                    }
+                });
+            }
+        });
+    }
+
+    const int status = app.exec();
+    emulator.stop();
+    return status;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The emulated device's memory and its answers: a tree of named properties
+// ("preset", "system/...", "banks/user/n", "banks/factory/n", "STATE", "VERSION"),
+// the verbs that read and change it, the firmware-update mode, and the
+// notifications a subscribed host receives. Pure logic: no threads, no I/O.
+#include "zr240emucatalogue.h"
+
+#include <json/json.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace ZREmu {
+
+struct FlashWrite
+{
+    qint64 address = 0;
+    QByteArray data;
+};
+
+struct DeviceOptions
+{
+    int versionValue = 0x01020304;     // "VERSION"
+    int versionAfterUpdate = 0;        // "VERSION" once a firmware update completed (0: unchanged)
+    int statePollsAfterComplete = 1;   // "STATE" reads that still answer update mode after COMPLETE
+    bool notifyChainEdits = true;      // "nac", "ndc", "nsc" and the model-name "np" for the host's chain edits
+    bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
+    bool notifyHostValues = false;     // "np" echo for the host's own "sp"
+    bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
+};
+
+class DeviceModel
+{
+public:
+    explicit DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& options = DeviceOptions());
+
+    // Answers one host request. Returns the reply without its item 1 (the caller stamps
+    // the device's serial), or a null value when the device does not answer. Notifications
+    // caused by the request are appended to `notifications` (only while subscribed).
+    Json::Value handle(const Json::Value& request, QVector<Json::Value>* notifications);
+
+    // Things done "on the device" by its user. Each returns the notifications a subscribed
+    // host receives (empty while not subscribed); false/empty results mean refused.
+    QVector<Json::Value> setValueOnDevice(const QString& path, const Json::Value& value, bool* ok = nullptr);
+    QVector<Json::Value> selectPresetOnDevice(bool user, int slot, bool* ok = nullptr);
+    QVector<Json::Value> storePresetOnDevice(int slot, bool* ok = nullptr);
+    QVector<Json::Value> addBlockOnDevice(int position, const QString& componentId, bool* ok = nullptr);
+    QVector<Json::Value> deleteBlockOnDevice(int position, bool* ok = nullptr);
+    QVector<Json::Value> moveBlockOnDevice(int from, int to, bool* ok = nullptr);
+
+    // Direct access for tests and the control commands (no notification).
+    Json::Value value(const QString& path) const; // null when missing
+    bool setValue(const QString& path, const Json::Value& value); // creates missing leaves
+    Json::Value preset() const { return value(QStringLiteral("preset")); }
+    void setUserPreset(int slot, const Json::Value& preset);
+    void setFactoryPreset(int slot, const Json::Value& preset);
+    void setPresetName(bool user, int slot, const QString& name);
+
+    bool subscribed() const { return m_subscribed; }
+    void setSubscribed(bool on) { m_subscribed = on; }
+    int state() const;
+    void setState(int state);
+    bool inUpdateMode() const { return state() != 0; }
+    const QVector<FlashWrite>& flashWrites() const { return m_flashWrites; }
+    int completeCount() const { return m_completeCount; }
+    DeviceOptions& options() { return m_options; }
+
+    static QStringList splitPath(const QString& path);
+
+private:
+    Json::Value* resolve(const QString& path);
+    const Json::Value* resolveConst(const QString& path) const;
+    Json::Value reply(const char* verb, const Json::Value& request) const;
+    Json::Value ack(const Json::Value& request) const { return reply("ack", request); }
+    Json::Value nack(const Json::Value& request) const { return reply("nack", request); }
+
+    Json::Value handleRp(const Json::Value& req);
+    Json::Value handleRc(const Json::Value& req);
+    Json::Value handleSp(const Json::Value& req, QVector<Json::Value>* out);
+    Json::Value handleSsc(const Json::Value& req, QVector<Json::Value>* out);
+    Json::Value handleMc(const Json::Value& req, QVector<Json::Value>* out);
+    Json::Value handleDc(const Json::Value& req, QVector<Json::Value>* out);
+    Json::Value handleShc(const Json::Value& req, QVector<Json::Value>* out);
+    Json::Value handleWf(const Json::Value& req);
+
+    // Chain operations shared by the host's verbs and the device-side actions.
+    int chainLength() const;
+    bool insertBlock(int position, const Json::Value& block);
+    bool removeBlock(int position);
+    bool reorderChain(const QVector<int>& oldPositions);
+    void remapLinks(const QVector<int>& newPositionOfOld); // -1: unlink
+    bool changeModel(int position, const QString& componentId);
+    bool copyPreset(const QString& from, const QString& to);
+    void markDirty(bool dirty);
+    void notify(QVector<Json::Value>* out, const Json::Value& message) const;
+
+    const EmuCatalogue& m_catalogue;
+    DeviceOptions m_options;
+    Json::Value m_root;
+    bool m_subscribed = false;
+    int m_pollsBeforeNormal = -1; // >=0 after COMPLETE: STATE reads left before leaving update mode
+    int m_completeCount = 0;
+    QVector<FlashWrite> m_flashWrites;
+};
+
+} // namespace ZREmu

@@ -1,0 +1,156 @@
+#pragma once
+// An emulated ZR240 on a pseudo-terminal, for tests, benchmarks and trying the
+// editor without the hardware. It speaks the device's framed JSON protocol on the
+// master side of a pty; the host opens the slave side (or a symlink to it) as its
+// serial port. All I/O runs on a thread of the emulator's own; every public
+// function is thread-safe.
+//
+//   ZR240Emulator emu;
+//   emu.start(dir.filePath("zr240"));          // symlink that comes and goes with unplug/replug
+//   qputenv("ZR240_PORT", emu.portPath().toUtf8());
+//   ... run the host ...
+//   QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs("sbs"), 5000));
+#include "zr240emudevice.h"
+
+#include <json/json.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// One message the host sent, as the emulator received it.
+struct ZR240HostMessage
+{
+    int index = -1;          // position in the log
+    qint64 elapsedMs = 0;    // since start()
+    QDateTime time;          // wall clock of arrival
+    Json::Value message;     // the parsed array; for "wf" item 4 holds the block's raw bytes
+    QByteArray raw;          // the bytes as received ("wf": without the block's data)
+    QByteArray blockData;    // "wf" only: the block's raw bytes
+    bool garbled = false;    // did not parse as a JSON array
+
+    QString verb() const;    // item 0, "" when not a string
+    int serial() const;      // item 1, -1 when not a number
+    QString path() const;    // item 2 when it is a string
+    Json::Value item(int i) const;
+    QString text() const { return QString::fromUtf8(raw); }
+};
+
+// A rule that changes how the device answers matching requests.
+struct ZR240Fault
+{
+    enum Action {
+        Delay,    // answer after `delayMs`
+        NoAnswer, // acknowledge the frames but never answer the message
+        Refuse,   // answer "nack" without touching the device's state
+    };
+    Action action = NoAnswer;
+    QString verb;     // "" or "*": any verb
+    QString path;     // "" or "*": any path; a trailing "*" matches a prefix
+    int delayMs = 0;
+    int count = -1;   // how many matches it applies to; -1 forever
+};
+
+class ZR240Emulator : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString cataloguePath;           // empty: the source tree's catalogue, else a built-in model set
+        ZREmu::DeviceOptions device;
+        bool pacing = false;             // 57600 baud: 5760 bytes per second each way
+        int frameChunk = 512;            // message bytes per device frame (above 249 uses the 16-bit length form)
+    };
+
+    explicit ZR240Emulator(QObject* parent = nullptr);
+    explicit ZR240Emulator(const Options& options, QObject* parent = nullptr);
+    ~ZR240Emulator() override;
+
+    // Opens the pseudo-terminal and starts the I/O thread. With a link path, keeps a
+    // symlink there to the slave (removed on unplug, made again on replug).
+    bool start(const QString& linkPath = QString());
+    void stop();
+    QString slavePath() const;
+    QString linkPath() const;
+    QString portPath() const; // the link when there is one, else the slave
+    bool isPlugged() const;
+    void unplug();            // the port goes away (link removed, pty closed); memory is kept
+    bool replug();            // a fresh pty, the link made again at the same name
+    static QString defaultCataloguePath();
+    bool catalogueFromFile() const;
+
+    // ---- the device's memory
+    Json::Value deviceValue(const QString& path) const;            // null when missing
+    bool setDeviceValue(const QString& path, const Json::Value& v); // silently, no notification
+    Json::Value currentPreset() const { return deviceValue(QStringLiteral("preset")); }
+    Json::Value userPreset(int slot) const { return deviceValue(QStringLiteral("banks/user/%1").arg(slot)); }
+    Json::Value factoryPreset(int slot) const { return deviceValue(QStringLiteral("banks/factory/%1").arg(slot)); }
+    void setUserPreset(int slot, const Json::Value& preset);
+    void setFactoryPreset(int slot, const Json::Value& preset);
+    void setPresetName(bool user, int slot, const QString& name);
+    void setState(int state);
+    void setVersion(int version);
+    void setSyncId(const QString& id);
+    bool isSubscribed() const;
+    QVector<ZREmu::FlashWrite> flashWrites() const;
+    int flashCompleteCount() const;
+    void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
+    ZREmu::DeviceOptions deviceOptions() const;
+
+    // ---- things the user does on the device (notify a subscribed host)
+    bool setValueOnDevice(const QString& path, const Json::Value& value);
+    bool selectPresetOnDevice(bool user, int slot);
+    bool storePresetOnDevice(int slot);
+    bool addBlockOnDevice(int position, const QString& componentId);
+    bool deleteBlockOnDevice(int position);
+    bool moveBlockOnDevice(int from, int to);
+    void requestResubscribe();                       // ["np", s, "SUBSCRIBE", 1]
+    void sendNotification(const Json::Value& message); // any array; item 1 gets the device's serial
+    void sendMessage(const Json::Value& message);      // the same, also when not subscribed
+
+    // ---- faults
+    void dropNextAcks(int count = 1);      // do not acknowledge the next host data frames
+    void corruptNextChecksums(int count = 1); // the next device frames carry a wrong checksum
+    void sendJunk(const QByteArray& bytes);   // raw bytes on the line, outside any frame
+    void sendGarbled(const QByteArray& text); // a framed message text that is not valid JSON
+    void sendRawPayload(const QByteArray& payload); // any bytes as one framed message
+    void addFault(const ZR240Fault& fault);
+    void clearFaults();
+    void setPacing(bool on);
+    bool pacing() const;
+
+    // ---- what the host sent
+    QVector<ZR240HostMessage> hostMessages() const;
+    int hostMessageCount() const;
+    void clearLog();
+    int hostAckCount() const;       // acknowledgement frames the host sent
+    int badChecksumCount() const;   // host frames dropped for a wrong checksum
+    int junkByteCount() const;      // host bytes outside any frame or message
+    int deviceAckCount() const;     // acknowledgements the device sent
+
+    using Predicate = std::function<bool(const ZR240HostMessage&)>;
+    // Waits, running the calling thread's event loop, for a logged message at or after
+    // `fromIndex` that matches. True and `found` filled when one came within the time-out.
+    bool waitForHostMessage(const Predicate& predicate, int timeoutMs = 5000,
+                            ZR240HostMessage* found = nullptr, int fromIndex = 0);
+    // Messages at or after `fromIndex` that match.
+    QVector<ZR240HostMessage> hostMessagesMatching(const Predicate& predicate, int fromIndex = 0) const;
+
+    static Predicate verbIs(const QString& verb);
+    static Predicate verbAndPath(const QString& verb, const QString& path);
+
+signals:
+    // Emitted from the I/O thread: connect with a queued or auto connection.
+    void hostMessageReceived(int index);
+    void plugChanged(bool plugged);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
