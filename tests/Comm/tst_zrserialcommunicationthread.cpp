@@ -235,6 +235,7 @@ private slots:
         thread->start();
         QTRY_COMPARE(detected, 1);
         QVERIFY(ZRSerialCommunicationThread::isPortOpen);
+        QVERIFY(thread->isPortOpen() && thread->isPortOpen.load());
 
         // A round trip: our frame acknowledged, the reply's frame acknowledged by us.
         request("VERSION", 5.0f);

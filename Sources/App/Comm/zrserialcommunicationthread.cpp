@@ -8,7 +8,7 @@
 #include <QSerialPort>
 
 ZRSerialCommunicationThread* ZRSerialCommunicationThread::m_pInstance = nullptr;
-std::atomic<bool> ZRSerialCommunicationThread::isPortOpen{false};
+ZRPortOpenFlag ZRSerialCommunicationThread::isPortOpen;
 
 ZRSerialCommunicationThread::ZRSerialCommunicationThread(QObject* parent) : QThread(parent)
 {

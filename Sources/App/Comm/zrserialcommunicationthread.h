@@ -14,6 +14,25 @@
 
 class QSerialPort;
 
+// The port-open flag: an atomic that the serial thread publishes and every
+// other thread reads, either as a value (`if (isPortOpen)`) or as a test
+// (`isPortOpen()`, `isPortOpen.load()`).
+class ZRPortOpenFlag
+{
+public:
+    operator bool() const { return m_bOpen.load(); }
+    bool operator()() const { return m_bOpen.load(); }
+    bool load() const { return m_bOpen.load(); }
+    ZRPortOpenFlag& operator=(bool open)
+    {
+        m_bOpen.store(open);
+        return *this;
+    }
+
+private:
+    std::atomic<bool> m_bOpen{false};
+};
+
 class ZRSerialCommunicationThread : public QThread
 {
     Q_OBJECT
@@ -24,7 +43,7 @@ public:
     static ZRSerialCommunicationThread* GetInstance();
 
     // True while the serial thread holds an open port: "the device is connected".
-    static std::atomic<bool> isPortOpen;
+    static ZRPortOpenFlag isPortOpen;
     // The loop runs while set; the owner clears it, then wait()s for the thread.
     std::atomic<bool> m_bIsRunning{true};
 
