@@ -37,7 +37,7 @@ bool ZRDatabaseManager::isOpen() const
 
 QString ZRDatabaseManager::databasePassword() const
 {
-    QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+    QSettings settings(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
     settings.beginGroup(QLatin1String(ZR::kSettingsGroup));
     return settings.value(QLatin1String(ZR::kDatabasePasswordKey), QLatin1String(ZR::kDatabasePasswordDefault))
         .toString();
