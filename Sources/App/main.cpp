@@ -1,16 +1,36 @@
 // Entry point of Tarvo Zudorirer.
-#include "zrbundle.h"
+#include "Shell/zrmainwindow.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrsingleapplication.h"
 
-#include <QApplication>
+#include <QFile>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QLatin1String(ZR::kOrganisation));
-    if (!ZRBundle::registerResources())
-        ZR_WARN("Cannot register the resource file %s", qUtf8Printable(ZRBundle::resourceFilePath()));
-    ZRBundle::unregisterResources();
-    return 0;
+    int result = 0;
+    {
+        ZRSingleApplication app(argc, argv, true);
+        QCoreApplication::setOrganizationName(QLatin1String(ZR::kOrganisation));
+        if (app.isRunning()) {
+            app.sendMessage(QLatin1String(ZR::kAnotherInstanceMessage), ZR::kAnotherInstanceTimeoutMs);
+            return 0;
+        }
+
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+
+        QFile styleSheet(QLatin1String(ZR::kStyleSheet));
+        if (styleSheet.open(QIODevice::ReadOnly)) {
+            ZR_LOG("Opened successfully");
+            app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+            styleSheet.close();
+        } else {
+            ZR_LOG("Failed to open");
+        }
+
+        result = app.exec();
+    }
+    return result;
 }

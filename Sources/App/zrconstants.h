@@ -74,6 +74,16 @@ inline constexpr int kRowTypeLibrary = 2;
 inline constexpr int kRowTypeFactory = 3;
 
 // ---- Application shell ----
+inline const char kWindowTitle[] = "Tarvo Zudorirer";
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 690;
+inline constexpr int kSplashMinimumMs = 4000;
+inline constexpr int kUnsubscribeWaitMs = 1000;
+inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
+inline const char kAnotherInstanceMessage[] = "another instance is already running.";
+inline constexpr int kAnotherInstanceTimeoutMs = 5000;
+// The update server's address while the settings key UpdateServer is unset.
+inline const char kUpdateServerDefault[] = "https://update.klevaron.com";
 inline const char kSyncIdFileName[] = "ZR_Sync_Info.txt";
 inline const char kBackupFolder[] = "Backups";
 inline const char kTmpFolder[] = "Tmp";

@@ -1,0 +1,39 @@
+#include "zrglobaleventfilter.h"
+
+#include "Shell/zrmainwindow.h"
+
+#include <QEvent>
+
+ZRGlobalEventFilter* ZRGlobalEventFilter::m_pInstance = nullptr;
+
+ZRGlobalEventFilter* ZRGlobalEventFilter::getInstance(QObject* parent)
+{
+    if (!m_pInstance)
+        m_pInstance = new ZRGlobalEventFilter(parent);
+    return m_pInstance;
+}
+
+ZRGlobalEventFilter::ZRGlobalEventFilter(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool ZRGlobalEventFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        m_bDoubleClicked = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_bDoubleClicked) {
+            m_bDoubleClicked = false;
+            return true;
+        }
+        if (pMainWindow && !pMainWindow->isEnabled())
+            pMainWindow->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

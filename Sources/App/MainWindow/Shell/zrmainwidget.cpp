@@ -1,0 +1,283 @@
+#include "zrmainwidget.h"
+
+#include "Shell/zrkeypresseater.h"
+#include "Shell/zrmainwindow.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+ZRMainWidget* ZRMainWidget::m_pInstance = nullptr;
+
+namespace {
+// A dialog may be inside its own setValue() (a modal progress dialog runs
+// events there) when the slot that ends it runs: hide it now and let the
+// event loop delete it, never under its own feet.
+void retire(QPointer<QProgressDialog>& field)
+{
+    if (QProgressDialog* dialog = field.data()) {
+        field.clear();
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+} // namespace
+
+ZRMainWidget* ZRMainWidget::getInstance(QString title, QWidget* parent, Qt::WindowFlags flags)
+{
+    if (!m_pInstance)
+        m_pInstance = new ZRMainWidget(title, parent, flags);
+    return m_pInstance;
+}
+
+ZRMainWidget::ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(title, parent, flags)
+{
+    initialize();
+    if (pMainWindow)
+        connect(this, &ZRMainWidget::backUpComplete, pMainWindow, &ZRMainWindow::onBackUpComplete,
+                Qt::UniqueConnection);
+}
+
+ZRMainWidget::~ZRMainWidget()
+{
+    // The progress dialogs have no parent: they go with the dock.
+    retire(m_pFirmwareProgressDialog);
+    retire(m_pLoadingPresetsDialog);
+    retire(m_pBackupRestoreDialog);
+    retire(m_pUserPresetNamesDialog);
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+}
+
+void ZRMainWidget::initialize()
+{
+    setTitleBarWidget(new QWidget());
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("ZRMainWidget"));
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    // The pedal board view takes this place.
+    m_pPedalLayout = new QWidget(this);
+    m_pPedalLayout->setObjectName(QStringLiteral("PedalLayout"));
+    box->addWidget(m_pPedalLayout);
+    setWidget(content);
+}
+
+QProgressDialog* ZRMainWidget::showWaitingDialog(QPointer<QProgressDialog>& field, const QString& label)
+{
+    retire(field);
+    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 100, nullptr);
+    field = dialog;
+    dialog->installEventFilter(ZRKeyPressEater::getInstance(nullptr));
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    dialog->setFixedSize(400, 100);
+    dialog->setStyleSheet(QStringLiteral("QProgressDialog{color:black;}"));
+    dialog->setCancelButton(nullptr);
+    // The dialog is shown now; its own timer must not show it again later.
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    return dialog;
+}
+
+void ZRMainWidget::showProgressDialogForPresetsBackup()
+{
+    showWaitingDialog(m_pBackupRestoreDialog, QStringLiteral("Backing up presets..."));
+}
+
+void ZRMainWidget::showProgressDialogForPresetsRestore()
+{
+    showWaitingDialog(m_pBackupRestoreDialog, QStringLiteral("Restoring presets..."));
+}
+
+void ZRMainWidget::showProgressDialogForLoadingPresets()
+{
+    showWaitingDialog(m_pLoadingPresetsDialog, QStringLiteral("Loading Factory Presets From Device..."));
+}
+
+void ZRMainWidget::onShowProgressDialogForUserPresetNames()
+{
+    showWaitingDialog(m_pUserPresetNamesDialog, QStringLiteral("Loading user presets..."));
+}
+
+QProgressDialog* ZRMainWidget::getProgressDialog()
+{
+    retire(m_pFirmwareProgressDialog);
+    auto* dialog = new QProgressDialog(QStringLiteral("Updating firmware..."), QStringLiteral("Cancel"), 0, 100);
+    m_pFirmwareProgressDialog = dialog;
+    dialog->setFixedSize(400, 100);
+    dialog->setStyleSheet(QStringLiteral("QProgressDialog{color:black;}"));
+    dialog->setCancelButton(nullptr);
+    return dialog;
+}
+
+void ZRMainWidget::onProgressDialogUpdateForLoadingPresets(QString /*text*/, int percent)
+{
+    QPointer<QProgressDialog> dialog = m_pLoadingPresetsDialog;
+    if (!dialog)
+        return;
+    dialog->setLabelText(QStringLiteral("Loading Presets... ") + QString::number(percent) + QLatin1Char('%'));
+    dialog->setValue(percent);
+    if (percent == 100 && dialog == m_pLoadingPresetsDialog)
+        retire(m_pLoadingPresetsDialog);
+}
+
+void ZRMainWidget::onProgressUpdateForUserPresetNames(int percent)
+{
+    QPointer<QProgressDialog> dialog = m_pUserPresetNamesDialog;
+    if (!dialog)
+        return;
+    dialog->setLabelText(QStringLiteral("Loading user presets...") + QString::number(percent) + QLatin1Char('%'));
+    dialog->setValue(percent);
+    if (percent == 100 && dialog == m_pUserPresetNamesDialog) {
+        dialog->accept();
+        retire(m_pUserPresetNamesDialog);
+    }
+}
+
+void ZRMainWidget::onProgressUpdateForBackUpOrRestore(QString /*text*/, int percent, bool isBackup)
+{
+    QPointer<QProgressDialog> dialog = m_pBackupRestoreDialog;
+    if (!dialog)
+        return;
+    const QString label = isBackup ? QStringLiteral("Backing up presets... ") : QStringLiteral("Restoring presets... ");
+    dialog->setLabelText(label + QString::number(percent) + QLatin1Char('%'));
+    dialog->setValue(percent);
+    if (percent == 100 && dialog == m_pBackupRestoreDialog) {
+        retire(m_pBackupRestoreDialog);
+        emit backUpComplete();
+    }
+}
+
+void ZRMainWidget::onProgressDialogUpdate(QString /*text*/, int value)
+{
+    // Nothing drives the firmware dialog of this dock; the update progress
+    // dialog shows flashing progress.
+    if (m_pFirmwareProgressDialog)
+        m_pFirmwareProgressDialog->setValue(value);
+}
+
+void ZRMainWidget::onLoadingPresetFailed()
+{
+    retire(m_pLoadingPresetsDialog);
+    QMessageBox box(this);
+    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    box.setIcon(QMessageBox::Information);
+    box.setText(QStringLiteral("Loading Presets from the device failed. Please relaunch the application."));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void ZRMainWidget::onLoadingPresetsFailed()
+{
+    if (m_pUserPresetNamesDialog) {
+        m_pUserPresetNamesDialog->accept();
+        retire(m_pUserPresetNamesDialog);
+    }
+    onShowMessageBox(QStringLiteral(
+        "Loading Presets from the device failed. Please relaunch the application or reconnect the device."));
+}
+
+QMessageBox* ZRMainWidget::makeInformationBox(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::NoButton, this,
+                                Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    return box;
+}
+
+void ZRMainWidget::onShowMessageBox(QString strText)
+{
+    if (!m_pMessageBox)
+        m_pMessageBox = makeInformationBox(strText);
+    else
+        m_pMessageBox->setText(strText);
+    m_pMessageBox->setModal(true);
+    m_pMessageBox->show();
+}
+
+void ZRMainWidget::showProgressDialog(QString /*text*/)
+{
+    if (!m_pImportBox) {
+        m_pImportBox = makeInformationBox(QStringLiteral("Please wait while Importing preset..."));
+        m_pImportBox->setModal(true);
+    }
+    m_pImportBox->show();
+}
+
+void ZRMainWidget::onHideProgressDialog(bool success)
+{
+    if (m_pImportBox)
+        m_pImportBox->accept();
+    if (!success)
+        onShowMessageBox(QStringLiteral("Failed to import preset. Please select a valid preset."));
+}
+
+void ZRMainWidget::dismissAllDialogs()
+{
+    retire(m_pBackupRestoreDialog);
+    if (m_pMessageBox)
+        m_pMessageBox->accept();
+    if (m_pImportBox)
+        m_pImportBox->accept();
+}
+
+void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
+{
+    retire(m_pBackupRestoreDialog);
+    if (bIsBackUp) {
+        onShowMessageBox(QStringLiteral("Presets back up failed."));
+        if (!g_backupFilePath_Tmp.isEmpty() && QFile::exists(g_backupFilePath_Tmp)) {
+            QFile::remove(g_backupFilePath_Tmp);
+            const QString tmp = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
+                + QStringLiteral("Klevaron") + QDir::separator() + QStringLiteral("TarvoZudorirer")
+                + QDir::separator() + QStringLiteral("Tmp");
+            QDir(tmp).removeRecursively();
+        }
+        return;
+    }
+    onShowMessageBox(QStringLiteral("Restoring presets failed."));
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    if (!store->deletePresets(ZR::kRowTypeUser)) {
+        ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
+        return;
+    }
+    // The library panel empties its User tab and reloads from the database.
+}
+
+void ZRMainWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void ZRMainWidget::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("PedalDragAndDrop"))) {
+        event->ignore();
+        return;
+    }
+    QByteArray bytes = event->mimeData()->data(QStringLiteral("PedalDragAndDrop"));
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    qint64 position = 0;
+    stream >> position;
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The pedal-board dock in the middle of the main window. It hosts the pedal
+// board and owns the dialogs that keep the user waiting while presets travel
+// between the device, the database and files, and the one information box
+// through which the other subsystems report problems.
+#include <QDockWidget>
+#include <QPointer>
+
+class QMessageBox;
+class QProgressDialog;
+
+class ZRMainWidget : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    static ZRMainWidget* getInstance(QString title = QString(), QWidget* parent = nullptr,
+                                     Qt::WindowFlags flags = Qt::WindowFlags());
+    static ZRMainWidget* m_pInstance;
+    ~ZRMainWidget() override;
+
+    void showProgressDialogForPresetsBackup();
+    void showProgressDialogForPresetsRestore();
+    void showProgressDialogForLoadingPresets();
+    QProgressDialog* getProgressDialog();
+    // The waiting box of a preset import; the text is not shown.
+    void showProgressDialog(QString text);
+    // Closes the backup or restore dialog and the two boxes (a new device came).
+    void dismissAllDialogs();
+
+    QWidget* m_pPedalLayout = nullptr;
+    QPointer<QProgressDialog> m_pFirmwareProgressDialog;
+    QPointer<QProgressDialog> m_pLoadingPresetsDialog;
+    QPointer<QProgressDialog> m_pBackupRestoreDialog;
+    QPointer<QProgressDialog> m_pUserPresetNamesDialog;
+    QMessageBox* m_pImportBox = nullptr;
+    QMessageBox* m_pMessageBox = nullptr;
+
+signals:
+    void backUpComplete();
+
+public slots:
+    void onShowProgressDialogForUserPresetNames();
+    void onProgressDialogUpdateForLoadingPresets(QString text, int percent);
+    void onProgressUpdateForUserPresetNames(int percent);
+    void onProgressUpdateForBackUpOrRestore(QString text, int percent, bool isBackup);
+    void onProgressDialogUpdate(QString text, int value);
+    void onLoadingPresetFailed();
+    void onLoadingPresetsFailed();
+    void onShowMessageBox(QString strText);
+    void onHideProgressDialog(bool success);
+    void onBackUpOrRestoreFailed(bool bIsBackUp);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags);
+    void initialize();
+    QProgressDialog* showWaitingDialog(QPointer<QProgressDialog>& field, const QString& label);
+    QMessageBox* makeInformationBox(const QString& text);
+};

@@ -1,0 +1,208 @@
+#include "zrmainwindow.h"
+
+#include "Shell/zrglobaleventfilter.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrsplashscreen.h"
+#include "Shell/zrtoolbar.h"
+#include "Shell/zrwindowplacement.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrbundle.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ZRMainWindow::ZRMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    ZR_ENTER();
+    pMainWindow = this;
+    setWindowTitle(QLatin1String(ZR::kWindowTitle));
+    setFocusPolicy(Qt::StrongFocus);
+    m_strBackupPath = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+                                               + QDir::separator() + QStringLiteral("Klevaron") + QDir::separator()
+                                               + QStringLiteral("TarvoZudorirer") + QDir::separator()
+                                               + QStringLiteral("Backups"));
+    QDir().mkpath(m_strBackupPath);
+    m_pSplashTimer = new QTimer(this);
+    m_pSplashTimer->setSingleShot(true);
+    connect(m_pSplashTimer, &QTimer::timeout, this, &ZRMainWindow::finishSplashTimer);
+    ZR_EXIT();
+}
+
+void ZRMainWindow::showSplash(QString text, bool onTop)
+{
+    strAppDirPath = QCoreApplication::applicationDirPath();
+    ZRBundle::registerResources();
+
+    const QPixmap pixmap(QLatin1String(ZR::kSplashPixmap));
+    m_pSplashScreen = new ZRSplashScreen(pixmap, text, onTop);
+    m_pSplashScreen->setStyleSheet(QStringLiteral("color: white;"));
+    if (onTop)
+        m_pSplashScreen->setWindowFlags(m_pSplashScreen->windowFlags() | Qt::WindowStaysOnTopHint);
+    m_pSplashScreen->show();
+}
+
+void ZRMainWindow::initialize()
+{
+    ZR_ENTER();
+    installEventFilter(ZRGlobalEventFilter::getInstance(nullptr));
+
+    // Downloads of an earlier run are not kept.
+    ZRShell::refreshHomeFolders();
+    QDir downloads(ZRShell::downloadsFolder());
+    if (downloads.exists())
+        downloads.removeRecursively();
+
+    setFixedSize(ZR::kWindowWidth, ZR::kWindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(ZRWindowPlacement::position(screen->availableGeometry(), screen->geometry(), ZR::kWindowWidth,
+                                         ZR::kWindowHeight));
+
+    // The splash time counts from here: the catalogue has been read.
+    m_splashClock.start();
+    ZR_PLAIN("Application path: %s", qUtf8Printable(strAppDirPath));
+    QFile::remove(strAppDirPath + QStringLiteral("/ui.log"));
+
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    store->openDatabase();
+    store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
+    if (!store->deleteRow(ZRDatabaseManager::E_TABLE_QUERY, 0,
+                          QStringLiteral("DELETE FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
+        ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
+
+    setObjectName(QStringLiteral("ZRMainWindow"));
+
+    gToolBar = new ZRToolbar(QStringLiteral("Toolbar"), this);
+    gToolBar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
+    gToolBar->setMovable(false);
+    gToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    gToolBar->setMinimumHeight(30);
+
+    setDockOptions(QMainWindow::DockOptions());
+    setDockNestingEnabled(false);
+
+    auto* central = new QWidget(this);
+    buildPanels(central);
+    setCentralWidget(central);
+
+    ZRMainWidget* pedalBoard = ZRMainWidget::getInstance();
+    connect(store, &ZRDatabaseManager::updateProgressDialog, pedalBoard,
+            &ZRMainWidget::onProgressDialogUpdateForLoadingPresets, Qt::UniqueConnection);
+    connect(store, &ZRDatabaseManager::loadPresetFailed, pedalBoard, &ZRMainWidget::onLoadingPresetFailed,
+            Qt::UniqueConnection);
+
+    startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
+    ZR_EXIT();
+}
+
+void ZRMainWindow::buildPanels(QWidget* central)
+{
+    // Title bar.
+    auto* titleBar = new QDockWidget(QString(), central);
+    titleBar->setObjectName(QStringLiteral("ZRTitleWidget"));
+    titleBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    titleBar->setTitleBarWidget(new QWidget(titleBar));
+    titleBar->setWidget(new QWidget(titleBar));
+    titleBar->setFixedHeight(40);
+    titleBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    // Pedal-board dock.
+    ZRMainWidget* pedalBoard = ZRMainWidget::getInstance(QStringLiteral("PedalBoard"), central);
+    pedalBoard->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    pedalBoard->setContextMenuPolicy(Qt::PreventContextMenu);
+    pedalBoard->setFixedHeight(220);
+
+    // Amplifier and cabinet dock.
+    auto* ampCab = new QDockWidget(QStringLiteral("AmpCab"), central);
+    ampCab->setObjectName(QStringLiteral("AmpCabinetLayout"));
+    ampCab->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    ampCab->setTitleBarWidget(new QWidget(ampCab));
+    ampCab->setWidget(new QWidget(ampCab));
+    ampCab->setContextMenuPolicy(Qt::PreventContextMenu);
+    ampCab->setFixedHeight(220);
+
+    // Library dock.
+    auto* myTones = new QDockWidget(QStringLiteral("MyTones"), this);
+    myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
+    myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    myTones->setTitleBarWidget(new QWidget(myTones));
+    myTones->setWidget(new QWidget(myTones));
+    myTones->setContextMenuPolicy(Qt::PreventContextMenu);
+    myTones->setMaximumWidth(195);
+
+    // Stomp-box and expression panel.
+    auto* stompBox = new QWidget(central);
+    stompBox->setObjectName(QStringLiteral("ZRStompBoxAndExpressionWidget"));
+    stompBox->setFixedHeight(170);
+
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(gToolBar);
+    column->addWidget(titleBar);
+    column->addWidget(ampCab);
+    column->addWidget(pedalBoard);
+    column->addWidget(stompBox);
+    row->addWidget(myTones);
+    row->addLayout(column);
+}
+
+void ZRMainWindow::startSplashTimer(int ms)
+{
+    m_pSplashTimer->start(ms);
+}
+
+void ZRMainWindow::finishSplashTimer()
+{
+    ZR_ENTER();
+    // Show the window first: closing the splash then costs no wait for the
+    // window to appear on screen.
+    show();
+    if (m_pSplashScreen) {
+        delete m_pSplashScreen;
+        m_pSplashScreen = nullptr;
+    }
+    startSerialThread();
+    ZR_EXIT();
+}
+
+void ZRMainWindow::appExit()
+{
+    close();
+}
+
+void ZRMainWindow::onDeviceDetected()
+{
+    m_bIsDeviceDetected = true;
+}
+
+void ZRMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ZRMainWindow::showAbout(QString text, bool onTop)
+{
+    if (m_pSplashScreen) {
+        delete m_pSplashScreen;
+        m_pSplashScreen = nullptr;
+    }
+    m_pSplashScreen = new ZRSplashScreen(QPixmap(QLatin1String(ZR::kSplashPixmap)), text, onTop);
+    m_pSplashScreen->setStyleSheet(QStringLiteral("color: white;"));
+    if (onTop)
+        m_pSplashScreen->setWindowFlags(m_pSplashScreen->windowFlags() | Qt::WindowStaysOnTopHint);
+    m_pSplashScreen->show();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The program's one window: it shows the splash, builds the process-wide
+// services and panels in a fixed order, shows itself when the splash time is
+// over and only then starts the serial thread; it closes in order.
+#include "Shell/zrshellglobals.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+
+class QTimer;
+class ZRSplashScreen;
+class ZRSerialCommunicationThread;
+class CFirmwareUpdate;
+
+class ZRMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit ZRMainWindow(QWidget* parent = nullptr);
+    ~ZRMainWindow() override;
+
+    // Registers the resource file and shows the splash with `text`.
+    void showSplash(QString text, bool onTop);
+    // Builds the window's content and the services, in their fixed order.
+    void initialize();
+    void startSplashTimer(int ms);
+    // Opens the About window (the splash picture with the About text).
+    void showAbout(QString text, bool onTop);
+
+    ZRSplashScreen* m_pSplashScreen = nullptr;
+    ZRSerialCommunicationThread* m_pSerialThread = nullptr;
+    CFirmwareUpdate* m_pUpdateChecker = nullptr;
+    bool m_bIsDeviceDetected = false;
+    QString m_strBackupPath; // <home>/Klevaron/TarvoZudorirer/Backups
+    // The update prompts know the backup folder by this name.
+    const QString& m_strBackupFolder = m_strBackupPath;
+
+signals:
+    void firmwareUpdateCheckComplete();
+    void applicationUpdateCheckComplete();
+
+public slots:
+    void finishSplashTimer();
+    void appExit();
+    void onDeviceDetected();
+    // The update prompts.
+    void onNewVersions(QString fwVersion, QString fwUrl, QString appVersion, QString appUrl);
+    void onAppDownLoadFinished(QString installer);
+    void onBackUpComplete();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPanels(QWidget* central);
+    void startSerialThread();
+    void stopSerialThread();
+
+    QTimer* m_pSplashTimer = nullptr;
+    QElapsedTimer m_splashClock;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The application object that lets only one instance of the program run per
+// user and home folder. The first instance holds a lock file and listens on a
+// local socket; a later start finds the lock held, can pass the running
+// instance a message, and ends. A lock left behind by a crashed instance is
+// taken over (its process is gone), so it never blocks a later start.
+#include <QApplication>
+#include <QString>
+
+class QLocalServer;
+class QLockFile;
+
+class ZRSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    ZRSingleApplication(int& argc, char** argv, bool guiEnabled = true);
+    ~ZRSingleApplication() override;
+
+    // True when another instance holds the lock.
+    bool isRunning() const { return m_bIsRunning; }
+    // Sends `message` to the running instance; false when it could not be
+    // delivered within `timeoutMs`.
+    bool sendMessage(const QString& message, int timeoutMs = 5000);
+
+    // The name that identifies the instances of one user and home folder;
+    // also the name of the local socket.
+    static QString instanceKey();
+    // The lock file that the running instance holds.
+    static QString lockFilePath();
+
+signals:
+    void messageReceived(const QString& message);
+
+private slots:
+    void onNewConnection();
+
+private:
+    QLockFile* m_pLock = nullptr;
+    QLocalServer* m_pServer = nullptr;
+    bool m_bIsRunning = false;
+};

@@ -1,0 +1,230 @@
+// The main window's start-up and close on a private home folder: what it
+// builds and in which shape, the splash time, and what it leaves behind.
+// ctest-timeout: 180
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrsplashscreen.h"
+#include "Shell/zrtoolbar.h"
+#include "Shell/zrwindowplacement.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrtestenv.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+QStringList g_warnings;
+void captureHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtWarningMsg)
+        g_warnings << msg;
+}
+
+const char kSplash[] = ":/images/Splash/Klevaron_SplashScreen.png";
+
+QString appFolder(const QString& home)
+{
+    return home + QStringLiteral("/Klevaron/TarvoZudorirer");
+}
+
+QString downloads(const QString& home)
+{
+    return home + QStringLiteral("/Klevaron/ZR240/Downloads");
+}
+
+// Rows of one type in the database file, read over a connection of our own.
+int countRows(const QString& home, int type)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(appFolder(home) + QStringLiteral("/TarvoZudorirer.db.sqlite"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM presets WHERE type=%1").arg(type)) && q.next())
+                count = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return count;
+}
+
+void seedDatabase(const QString& home)
+{
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    QVERIFY(store->openDatabase());
+    store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
+    QVERIFY(store->insertPreset(3, 0, QStringLiteral("Factory"), QStringLiteral("{}"), 0, 0));
+    QVERIFY(store->insertPresetName(1, 0, QStringLiteral("Left over")));
+    store->closeDatabase();
+    QDir().mkpath(downloads(home) + QStringLiteral("/FirmwareImage"));
+    QFile stale(downloads(home) + QStringLiteral("/FirmwareImage/old.KlvBin"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+}
+} // namespace
+
+class tst_ZRMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("full");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("768 high: top") << QRect(0, 23, 1366, 745) << QRect(0, 0, 1366, 768) << QPoint(33, 0);
+        QTest::newRow("769 high: centred") << QRect(0, 23, 1366, 746) << QRect(0, 0, 1366, 769)
+                                           << QPoint(33, 23 + 28);
+        QTest::newRow("offset screen") << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080)
+                                       << QPoint(1920 + 320 - 10, 195);
+        QTest::newRow("narrow screen") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600) << QPoint(-138, 0);
+    }
+
+    void placement()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, full);
+        QFETCH(QPoint, expected);
+        QCOMPARE(ZRWindowPlacement::position(available, full, 1280, 690), expected);
+    }
+
+    void splashDelay()
+    {
+        QCOMPARE(ZRWindowPlacement::splashDelay(0, 4000), 4000);
+        QCOMPARE(ZRWindowPlacement::splashDelay(3999, 4000), 1);
+        QCOMPARE(ZRWindowPlacement::splashDelay(4000, 4000), 0);
+        QCOMPARE(ZRWindowPlacement::splashDelay(90000, 4000), 0);
+    }
+
+    void startUpShowsAfterTheSplashAndClosesInOrder()
+    {
+        ZRTest::TempHome home;
+        seedDatabase(home.path());
+        QFile uiLog(QCoreApplication::applicationDirPath() + QStringLiteral("/ui.log"));
+        QVERIFY(uiLog.open(QIODevice::WriteOnly));
+        uiLog.close();
+
+        QElapsedTimer clock;
+        ZRMainWindow window(nullptr);
+        QCOMPARE(pMainWindow, &window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tarvo Zudorirer"));
+        QVERIFY(QDir(appFolder(home.path()) + QStringLiteral("/Backups")).exists());
+
+        window.showSplash(QString(), true);
+        QVERIFY(QFile::exists(QLatin1String(kSplash))); // the resource file is registered
+        QVERIFY(window.m_pSplashScreen && window.m_pSplashScreen->isVisible());
+        QVERIFY(window.m_pSplashScreen->windowFlags() & Qt::WindowStaysOnTopHint);
+        clock.start();
+        window.initialize();
+
+        // What initialisation built, before anything is shown.
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.objectName(), QStringLiteral("ZRMainWindow"));
+        QCOMPARE(window.minimumSize(), QSize(1280, 690));
+        QCOMPARE(window.maximumSize(), QSize(1280, 690));
+        QVERIFY(!QDir(downloads(home.path())).exists());
+        QVERIFY(!uiLog.exists());
+        QCOMPARE(countRows(home.path(), 1), 0);
+        QCOMPARE(countRows(home.path(), 3), 1);
+
+        QVERIFY(gToolBar);
+        QCOMPARE(gToolBar->objectName(), QStringLiteral("ZRMainWindowToolBar"));
+        QVERIFY(!gToolBar->isMovable());
+        QCOMPARE(gToolBar->minimumHeight(), 30);
+        QCOMPARE(gToolBar->contextMenuPolicy(), Qt::PreventContextMenu);
+
+        // Library dock on the left; toolbar, title bar, amplifier, pedal board
+        // and stomp-box panel top to bottom on the right.
+        auto* row = qobject_cast<QHBoxLayout*>(window.centralWidget()->layout());
+        QVERIFY(row);
+        QCOMPARE(row->contentsMargins(), QMargins());
+        QCOMPARE(row->spacing(), 0);
+        QWidget* library = row->itemAt(0)->widget();
+        QCOMPARE(library->objectName(), QStringLiteral("ZRMainWindowRightPanelDockWidget"));
+        QCOMPARE(library->maximumWidth(), 195);
+        auto* column = qobject_cast<QVBoxLayout*>(row->itemAt(1)->layout());
+        QVERIFY(column);
+        QCOMPARE(column->spacing(), 0);
+        const QList<QPair<QString, int>> expected{{QStringLiteral("ZRMainWindowToolBar"), -1},
+                                                  {QStringLiteral("ZRTitleWidget"), 40},
+                                                  {QStringLiteral("AmpCabinetLayout"), 220},
+                                                  {QString(), 220},
+                                                  {QStringLiteral("ZRStompBoxAndExpressionWidget"), 170}};
+        QCOMPARE(column->count(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget* w = column->itemAt(i)->widget();
+            if (!expected[i].first.isEmpty())
+                QCOMPARE(w->objectName(), expected[i].first);
+            if (expected[i].second > 0) {
+                QCOMPARE(w->minimumHeight(), expected[i].second);
+                QCOMPARE(w->maximumHeight(), expected[i].second);
+            }
+        }
+        QCOMPARE(column->itemAt(3)->widget(), ZRMainWidget::getInstance());
+        QCOMPARE(ZRMainWidget::getInstance()->windowTitle(), QStringLiteral("PedalBoard"));
+        QCOMPARE(ZRMainWidget::getInstance()->widget()->objectName(), QStringLiteral("ZRMainWidget"));
+        for (auto* dock : window.findChildren<QDockWidget*>())
+            QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+
+        // The splash stays 4000 ms from the catalogue read, then the window shows.
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!window.m_pSplashScreen);
+
+        // Close: user rows and Downloads go, the database and resources are released.
+        QDir().mkpath(downloads(home.path()));
+        QVERIFY(ZRDatabaseManager::GetInstance()->insertPresetName(1, 5, QStringLiteral("Mine")));
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(window.close());
+        QVERIFY(closing.elapsed() >= 1000); // the wait for the device's goodbye
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("TarvoZudorirer")));
+        QVERIFY(!QFile::exists(QLatin1String(kSplash)));
+        QVERIFY(!QDir(downloads(home.path())).exists());
+        QCOMPARE(countRows(home.path(), 1), 0);
+        QCOMPARE(countRows(home.path(), 3), 1);
+    }
+
+    void closeGoesOnAfterADatabaseError()
+    {
+        ZRTest::TempHome home;
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QSqlQuery drop(ZRDatabaseManager::GetInstance()->database());
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE presets")));
+        QDir().mkpath(downloads(home.path()));
+
+        g_warnings.clear();
+        const QtMessageHandler old = qInstallMessageHandler(captureHandler);
+        QVERIFY(window.close());
+        qInstallMessageHandler(old);
+        QCOMPARE(g_warnings.filter(QStringLiteral("SqlError: no such table: presets")).size(), 1);
+        // The remaining steps still ran.
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("TarvoZudorirer")));
+        QVERIFY(!QFile::exists(QLatin1String(kSplash)));
+        QVERIFY(!QDir(downloads(home.path())).exists());
+    }
+
+    void installerDownloadsStayWhenAccepted()
+    {
+        ZRTest::TempHome home;
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QDir().mkpath(downloads(home.path()) + QStringLiteral("/AppImage"));
+        bIsNewAppInstallAccepted = true;
+        QVERIFY(window.close());
+        bIsNewAppInstallAccepted = false;
+        QVERIFY(QDir(downloads(home.path()) + QStringLiteral("/AppImage")).exists());
+    }
+};
+
+QTEST_MAIN(tst_ZRMainWindow)
+#include "tst_zrmainwindow.moc"
