@@ -1,11 +1,10 @@
 #pragma once
 // Process-wide values of the application shell that the other subsystems
-// share. Flags that the serial thread also reads or writes are atomic; the
-// firmware version text is guarded by its own mutex.
-#include <QMutex>
-#include <QString>
+// share, all read and written on the GUI thread. The connection and firmware
+// flags shared with the communication manager are declared beside it.
+#include "Manager/zrsharedflags.h"
 
-#include <atomic>
+#include <QString>
 
 class ZRMainWindow;
 class ZRToolbar;
@@ -17,13 +16,6 @@ extern QString strAppDirPath;    // the executable's folder, set by showSplash
 extern QString g_strCantoraDir;  // <home>/Klevaron/ZR240
 extern QString g_strDownloadDir; // <home>/Klevaron/ZR240/Downloads
 
-// The device's firmware version text; read and write it under g_fwVersionMutex
-// (or through the two helpers below), since the serial thread writes it.
-extern QString g_fwVersion;
-extern QMutex g_fwVersionMutex;
-QString zrFirmwareVersion();
-void zrSetFirmwareVersion(const QString& version);
-
 extern QString g_appVersion;
 extern QString g_fwUrl;
 extern QString g_backupFilePath;
@@ -33,13 +25,6 @@ extern QString g_backupFilePath_Tmp;
 extern bool bIsNewAppInstallAccepted;
 extern bool bIsFirmwareUpdateMode;
 extern bool bIsFirmwareUpdateFromFile;
-
-// Shared with the serial thread.
-extern std::atomic_bool bIsInUpdaterMode;
-extern std::atomic_bool m_bIsStartUp;
-extern std::atomic_bool m_bIsFirmwareUpdateDone;
-extern std::atomic_bool bIsUpdatefailed;
-extern std::atomic_bool m_bIsFactoryResetFromFWUpdate;
 
 namespace ZRShell {
 // <home>/Klevaron/ZR240/Downloads for the current home folder.
