@@ -8,6 +8,10 @@
 #include "zr240emulator.h"
 #include "zr240emumessage.h"
 
+#include "tbqcommunicator.h"
+#include "zrconstants.h"
+#include "zrserialcommunicationthread.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -201,6 +205,9 @@ private slots:
     void pacingSlowsTheLine();
     void controlCommands();
     void programStartsWithLinkAndTakesCommands();
+
+    // ---- with the application's own device link
+    void roundTripWithTheApplicationsMessageLayer();
 };
 
 // ------------------------------------------------------------------ frames
@@ -903,6 +910,101 @@ void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+namespace {
+std::atomic<int> gNotificationsQueued{0};
+void countEvents(TBQCommunicator::EventType type)
+{
+    if (type == TBQCommunicator::NotificationQueued)
+        ++gNotificationsQueued;
+}
+
+std::unique_ptr<TBQMessage> ask(const Json::Value& request)
+{
+    TBQMessage message;
+    static_cast<Json::Value&>(message) = request;
+    return std::unique_ptr<TBQMessage>(TBQCommunicator::GetInstance()->SendRequestAndWaitForResponse(&message, 5.0f));
+}
+} // namespace
+
+void TestZR240Emulator::roundTripWithTheApplicationsMessageLayer()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("zr240"));
+    ZR240Emulator::Options options;
+    options.device.unbalancedBracketNames = true; // names with a lone "[" or "]" must survive the host's reader
+    ZR240Emulator emu(options);
+    QVERIFY(emu.start(link));
+    qputenv(ZR::kDevicePortEnv, QFile::encodeName(link));
+    TBQCommunicator* layer = TBQCommunicator::GetInstance();
+    layer->SetEventCallback(countEvents);
+
+    auto* thread = new ZRSerialCommunicationThread(nullptr);
+    QObject receiver;
+    int detected = 0;
+    int removed = 0;
+    connect(thread, &ZRSerialCommunicationThread::deviceDetected, &receiver, [&] {
+        ++detected;
+        layer->Reset();
+    });
+    connect(thread, &ZRSerialCommunicationThread::deviceRemoved, &receiver, [&] { ++removed; });
+    thread->start();
+    QTRY_COMPARE_WITH_TIMEOUT(detected, 1, 5000);
+
+    auto reply = ask(parse(R"(["rp",0,"STATE"])"));
+    QVERIFY(reply);
+    QCOMPARE(QString::fromUtf8(compactJson((*reply)[3])), QStringLiteral("0"));
+    reply = ask(parse(R"(["sbs",0,"",1])"));
+    QVERIFY(reply && verbOf(*reply) == QLatin1String("ack"));
+    QVERIFY(emu.isSubscribed());
+
+    // A whole preset: several device frames, the long length form among them.
+    reply = ask(parse(R"(["rc",0,"banks/factory/6"])"));
+    QVERIFY(reply);
+    QCOMPARE((*reply)[3]["6"], emu.factoryPreset(6));
+    // Names with quotes, percent signs, brackets and non-ASCII letters, both ways.
+    reply = ask(parse(R"(["rp",0,"banks/user/13/name"])"));
+    QVERIFY(reply);
+    QCOMPARE((*reply)[3], emu.deviceValue("banks/user/13/name"));
+    Json::Value rename = parse(R"(["sp",0,"preset/name",""])");
+    rename[3] = QStringLiteral("Ça \"va\" 100% ] [ 日本").toStdString();
+    reply = ask(rename);
+    QVERIFY(reply && verbOf(*reply) == QLatin1String("ack"));
+    QCOMPARE(emu.deviceValue("preset/name"), rename[3]);
+
+    // A notification from the device reaches the layer's queue.
+    const int before = gNotificationsQueued;
+    QVERIFY(emu.setValueOnDevice("preset/PRS LEVL", 77));
+    QTRY_COMPARE(gNotificationsQueued.load(), before + 1);
+    std::unique_ptr<TBQMessage> note(layer->NextNotification());
+    QVERIFY(note);
+    QCOMPARE(QString::fromUtf8(compactJson(*note)).section(',', 2), QStringLiteral(R"("preset/PRS LEVL",77])"));
+
+    // A block: the host turns each backslash-u escape into its two raw bytes.
+    reply = ask(parse(R"(["sp",0,"flash/ENTER BANK","1"])"));
+    QVERIFY(reply && verbOf(*reply) == QLatin1String("ack"));
+    Json::Value wf = parse(R"(["wf",0,65536,6,""])");
+    wf[4] = "\\u00FF\\u5D22\\u5B0A";
+    reply = ask(wf);
+    QVERIFY(reply && verbOf(*reply) == QLatin1String("ack"));
+    QCOMPARE(emu.flashWrites().value(0).data, QByteArray("\x00\xff]\"[\n", 6));
+    emu.setState(0);
+
+    // Unplugged and plugged in again at the same name.
+    emu.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 5000);
+    QVERIFY(emu.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
+    reply = ask(parse(R"(["rp",0,"preset/PRS LEVL"])"));
+    QVERIFY(reply);
+    QCOMPARE((*reply)[3].asInt(), 77);
+
+    thread->m_bIsRunning = false;
+    QVERIFY(thread->wait(5000));
+    delete thread;
+    layer->SetEventCallback(nullptr);
+    qunsetenv(ZR::kDevicePortEnv);
 }
 
 QTEST_GUILESS_MAIN(TestZR240Emulator)
