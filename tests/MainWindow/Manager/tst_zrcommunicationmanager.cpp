@@ -1,27 +1,88 @@
-// The manager object: its signals, its queues and its dirty flag, without a device.
+// The manager without a device: its signals, the dirty flag, the model rebuild and
+// its refresh order, the generic reply handler, the canned requests and the dispatch
+// of device notifications.
+#include "Catalogue/stamppedaldata.h"
 #include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "zrsignallog.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+using namespace ZRManagerFixture;
+
+namespace {
+ZRReply reply(const QString& text)
+{
+    ZRReply r;
+    r.received = true;
+    r.message = parse(text);
+    return r;
+}
+
+// A manager showing the fixture chain as user preset 3.
+void showChain(ZRCommunicationManager& manager)
+{
+    manager.parseDataFromDb(chainPresetText(), 3, true);
+    QCOMPARE(manager.m_pDeviceData->components.size(), 4);
+}
+} // namespace
 
 class TestCommunicationManager : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { loadCatalogue(); }
+
     void declaresEverySignalInOrder()
     {
+        ZRCommunicationManager manager;
+        ZRSignalLog log(&manager);
         const QMetaObject& meta = ZRCommunicationManager::staticMetaObject;
         QStringList names;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             if (meta.method(i).methodType() == QMetaMethod::Signal)
                 names << QString::fromLatin1(meta.method(i).methodSignature());
-        // operationFinished's default argument adds a one-argument clone.
+        // 71 signals; operationFinished's default argument adds a one-argument clone.
+        QCOMPARE(names.size(), 72);
         QCOMPARE(names.first(), QStringLiteral("operationFinished(int,bool)"));
         QCOMPARE(names.at(1), QStringLiteral("operationFinished(int)"));
-        QCOMPARE(names.size(), 72);
-        QCOMPARE(names.last(), QStringLiteral("updateSyncIdInFile(QString)"));
         QCOMPARE(names.at(5), QStringLiteral("refreshUI(ZRDeviceData*,int)"));
+        QCOMPARE(names.at(26), QStringLiteral("updateAmpPosition()"));
+        QCOMPARE(names.last(), QStringLiteral("updateSyncIdInFile(QString)"));
+    }
+
+    void recordsCopyDeeplyAndResetCompletely()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        ZRDeviceData& source = *manager.m_pDeviceData;
+        source.isDirty = true;
+        ZRDeviceData copy;
+        copy = source;
+        QVERIFY(!copy.isDirty);
+        QCOMPARE(copy.presetName, source.presetName);
+        QCOMPARE(copy.lfo1Speed, 7);
+        QCOMPARE(copy.ctrls, source.ctrls);
+        QCOMPARE(copy.components.size(), 4);
+        copy.components.at(1)->data->params[1].value = 99;
+        QCOMPARE(source.components.at(1)->data->params.at(1).value, 55);
+        ZRDeviceData& alias = copy;
+        copy = alias; // assigning to itself changes nothing
+        QCOMPARE(copy.components.size(), 4);
+
+        // A reset frees the blocks; a record still shared elsewhere lives on.
+        const QSharedPointer<stAmpPedalData> kept = copy.components.at(0)->data;
+        copy.reset();
+        QCOMPARE(copy.components.size(), 0);
+        QCOMPARE(copy.presetLevel, -1);
+        QVERIFY(copy.ctrls.isNull());
+        QCOMPARE(kept->modelKey, QStringLiteral("CLASSWAH"));
+
+        stPresetData preset;
+        QCOMPARE(preset.presetIndex, -1);
+        QCOMPARE(preset.type, 0);
     }
 
     void dirtyFlagOnlyForUserPresets()
@@ -41,7 +102,299 @@ private slots:
         QCOMPARE(dirty.count(), 2);
         QCOMPARE(dirty.at(1), (QList<QVariant>{false, QStringLiteral("Lead")}));
     }
+
+    void libraryPresetRefreshesInFixedOrder()
+    {
+        ZRCommunicationManager manager;
+        ZRSignalLog log(&manager);
+        QSignalSpy title(&manager, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI));
+        QSignalSpy model(&manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        QSignalSpy lfoLink(&manager, &ZRCommunicationManager::lfoLinkChangedOnDevice);
+        showChain(manager);
+        QCOMPARE(log.signatures,
+                 (QStringList{"userPresetSelected(bool)", "updateExpressionParams()", "refreshUI(QString,int,bool)",
+                              "refreshUI(ZRDeviceData*,int)", "treadleLinkChangedOnDevice(QString,int)",
+                              "treadleMinChangedOnDevice(QString,int)", "treadleMaxChangedOnDevice(QString,int)",
+                              "lfoLinkChangedOnDevice(QString,int)", "lfoMinChangedOnDevice(QString,int)",
+                              "lfoMaxChangedOnDevice(QString,int)", "lfoSpeedChangedOnDevice(QString,int)",
+                              "lfoWaveformChangedOnDevice(QString,int)", "updateAltTreadleMinMax(QString,int,int)",
+                              "wahPedalValueChanged(int)", "WahLevelValueChanged(int)"}));
+        // No port: the title's user flag is false and no updateCurrentPreset went out.
+        QCOMPARE(title.at(0), (QList<QVariant>{QStringLiteral("4. Lead"), 60, false}));
+        QCOMPARE(model.at(0).at(0).value<ZRDeviceData*>(), manager.m_pDeviceData);
+        QCOMPARE(lfoLink.at(0), (QList<QVariant>{QStringLiteral("../../fxc/2/LOW LEVL"), int(ZR_CATEGORY_EQ)}));
+        QCOMPARE(manager.m_pDeviceData->presetIndex, QStringLiteral("3"));
+        QVERIFY(manager.m_pDeviceData->isUserPreset);
+        // The amplifier block is the one knob notifications are matched against.
+        QCOMPARE(g_pAmpData, manager.m_pDeviceData->components.at(3)->data);
+        // The device is asked whether its preset is dirty.
+        QCOMPARE(manager.m_mapOfRequests.size(), 1);
+        QCOMPARE(manager.m_mapOfRequests.first().message, parse(R"(["rp",0,"system/PRESETDIRTY"])"));
+    }
+
+    void damagedLibraryPresetChangesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not json") << "{\"name\": ";
+        QTest::newRow("trailing garbage") << "{\"fxc\": {}} x";
+        QTest::newRow("not an object") << "[1]";
+    }
+    void damagedLibraryPresetChangesNothing()
+    {
+        QFETCH(QString, text);
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy box(&manager, &ZRCommunicationManager::showMessageBox);
+        manager.parseDataFromDb(text, 7, false);
+        QCOMPARE(box.count(), 1);
+        QVERIFY(box.at(0).at(0).toString().startsWith(QLatin1String("Failed to load preset.")));
+        QCOMPARE(manager.m_pDeviceData->components.size(), 4);
+        QCOMPARE(manager.m_strPresetIndex, QStringLiteral("3"));
+    }
+
+    void importWithoutChainClosesTheWaitBox()
+    {
+        ZRCommunicationManager manager;
+        ZRSignalLog log(&manager);
+        manager.m_importedPreset = parse(R"({"name": "Bare"})");
+        manager.onPresetImportedToDevice();
+        QCOMPARE(log.signatures, (QStringList{"userPresetSelected(bool)", "hideProgressDialog(bool)"}));
+        QCOMPARE(manager.m_pDeviceData->presetName, QStringLiteral("Bare"));
+    }
+
+    void importRebuildsAndMarksDirty()
+    {
+        ZRCommunicationManager manager;
+        QSignalSpy dirty(&manager, &ZRCommunicationManager::presetDirty);
+        QSignalSpy hide(&manager, &ZRCommunicationManager::hideProgressDialog);
+        manager.m_importedPreset = parse(chainPresetText(QStringLiteral("Imported")));
+        manager.onPresetImportedToDevice();
+        QCOMPARE(hide.count(), 1);
+        QCOMPARE(dirty.count(), 1);
+        QCOMPARE(dirty.at(0), (QList<QVariant>{true, QStringLiteral("Imported")}));
+    }
+
+    void genericReplies()
+    {
+        ZRCommunicationManager manager;
+        QSignalSpy user(&manager, &ZRCommunicationManager::userPresetSelected);
+        QSignalSpy sync(&manager, &ZRCommunicationManager::syncDataReceived);
+
+        manager.m_bIsReadyForNextRequest = false;
+        manager.handleGenericReply(ZRReply()); // a time-out only re-opens the pump
+        QVERIFY(manager.m_bIsReadyForNextRequest);
+
+        manager.handleGenericReply(reply(R"(["rpr",9,4,104])"));
+        QCOMPARE(manager.m_strPresetIndex, QStringLiteral("5"));
+        QVERIFY(!manager.m_bIsUserPreset);
+        QCOMPARE(manager.m_mapOfPathRequests.value("preset"), parse(R"(["rc",0,"preset"])"));
+        manager.handleGenericReply(reply(R"(["rpr",9,4,98])"));
+        QCOMPARE(manager.m_strPresetIndex, QStringLiteral("98"));
+        QVERIFY(manager.m_bIsUserPreset);
+        QCOMPARE(user.count(), 2);
+
+        // Out of range, fractional or other kinds select nothing.
+        for (const char* bad : {R"(["rpr",9,4,198])", R"(["rpr",9,4,-1])", R"(["rpr",9,4,4.5])", R"(["rpr",9,4,[1]])"})
+            manager.handleGenericReply(reply(bad));
+        QCOMPARE(user.count(), 2);
+        QCOMPARE(manager.m_strPresetIndex, QStringLiteral("98"));
+
+        manager.handleGenericReply(reply(R"(["rpr",9,4,"ABC"])"));
+        QCOMPARE(sync.count(), 1);
+        QCOMPARE(sync.at(0).at(0).toString(), QStringLiteral("ABC"));
+
+        manager.handleGenericReply(reply(QStringLiteral(R"(["rcr",12,11,{"preset": %1, "zzz": {}}])").arg(chainPresetText())));
+        QCOMPARE(manager.m_pDeviceData->components.size(), 4);
+        QCOMPARE(manager.m_pDeviceData->presetIndex, QStringLiteral("98"));
+        // An empty object leaves an empty model, and nothing breaks.
+        manager.handleGenericReply(reply(R"(["rcr",12,11,{}])"));
+        QCOMPARE(manager.m_pDeviceData->components.size(), 0);
+        QVERIFY(!g_pAmpData);
+    }
+
+    void cannedRequests()
+    {
+        QCOMPARE(ZRCommunicationManager::cannedRequest(0), parse(R"(["sbs",0,"",1])"));
+        QCOMPARE(ZRCommunicationManager::cannedRequest(7), parse(R"(["rc",0,"preset"])"));
+        QCOMPARE(ZRCommunicationManager::cannedRequest(16), parse(R"(["sp",0,"preset/fxc/0/WAH LEVL",11])"));
+        QCOMPARE(ZRCommunicationManager::cannedRequest(39), parse(R"(["mc",0,"preset","banks/user/0"])"));
+        for (int code : {-1, 2, 5, 12, 15, 40})
+            QVERIFY(ZRCommunicationManager::cannedRequest(code).isNull());
+    }
+
+    void pumpKeepsEverythingWhileThePortIsClosed()
+    {
+        ZRCommunicationManager manager;
+        manager.queueValue(QStringLiteral("preset/fxc/1/fx/GAIN"), 3);
+        manager.getCurrentPreset();
+        manager.m_bReadPresetDataFromDevice = true;
+        manager.onTimerCallback();
+        QCOMPARE(manager.m_mapOfPendingValues.size(), 1);
+        QCOMPARE(manager.m_mapOfPathRequests.size(), 1);
+        QVERIFY(manager.m_bReadPresetDataFromDevice);
+        QVERIFY(manager.m_bIsReadyForNextRequest);
+    }
+
+    void firmwareProgressPercent()
+    {
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(4, 10, 100), 0);
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(5, 2048, 4096), 50);
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(5, 9996, 10000), 100);
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(5, 9995, 10000), 99);
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(5, 6667, 10000), 66);
+        QCOMPARE(ZRCommunicationManager::firmwareProgressPercent(7, 0, 0), 100);
+
+        ZRCommunicationManager manager;
+        QSignalSpy sent(&manager, &ZRCommunicationManager::dataSent);
+        QSignalSpy finished(&manager, qOverload<int, bool>(&ZRCommunicationManager::operationFinished));
+        m_bIsFirmwareUpdateDone = false;
+        bIsUpdatefailed = true;
+        bIsInUpdaterMode = true;
+        manager.handleFirmwareProgress(100);
+        QCOMPARE(sent.count(), 0); // a failed transfer reports no progress, yet it finishes
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!bIsInUpdaterMode);
+        bIsUpdatefailed = false;
+        manager.handleFirmwareProgress(100);
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(finished.count(), 1); // only once per transfer
+        m_bIsFirmwareUpdateDone = false;
+    }
+
+    // One notification each, on the fixture chain shown as a clean user preset.
+    void notifications_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("dirty");
+        const QString pedal = "pedalKnobValueChanged(int,QString,QString)";
+        QTest::newRow("knob on a pedal") << R"(["np",1,"preset/fxc/1/fx/GAIN",12])" << QStringList{pedal} << true;
+        QTest::newRow("knob on the amplifier") << R"(["np",1,"preset/fxc/3/fx/GAIN",12])"
+                                               << QStringList{"ampKnobValueChanged(int,QString)"} << true;
+        QTest::newRow("wah level anywhere") << R"(["np",1,"preset/fxc/1/fx/WAH LEVL",3])"
+                                            << QStringList{"WahLevelValueChanged(int)"} << true;
+        QTest::newRow("pedal of the wah") << R"(["np",1,"preset/fxc/0/fx/PEDAL",3])"
+                                          << QStringList{"wahPedalValueChanged(int)"} << true;
+        QTest::newRow("pedal of another block") << R"(["np",1,"preset/fxc/1/fx/PEDAL",3])" << QStringList{pedal}
+                                                << true;
+        QTest::newRow("level") << R"(["np",1,"preset/PRS LEVL",80])" << QStringList{"presetLevelChanged(int)"} << true;
+        QTest::newRow("level as text") << R"(["np",1,"preset/PRS LEVL","80"])" << QStringList{} << true;
+        QTest::newRow("usb record") << R"(["np",1,"system/USB REC",4])" << QStringList{"UpdateUsbRecord(int)"}
+                                    << false;
+        QTest::newRow("usb record as text") << R"(["np",1,"system/USB REC","4"])" << QStringList{} << false;
+        QTest::newRow("usb mix") << R"(["np",1,"system/USB PBKQ",4])" << QStringList{"UpdateUsbPlayBack(int)"}
+                                 << false;
+        QTest::newRow("other system") << R"(["np",1,"system/PDL CAL",1])" << QStringList{} << false;
+        QTest::newRow("subscribe") << R"(["np",1,"SUBSCRIBE",1])" << QStringList{"subscribeAndSyncPresets()"} << false;
+        QTest::newRow("model change") << R"(["np",1,"preset/fxc/1/fx/NAME","dist.SCREAMER"])"
+                                      << QStringList{"updatePedalModel(stAmpPedalData*)"} << true;
+        QTest::newRow("amplifier change") << R"(["np",1,"preset/fxc/3/fx/name","amp.BRIT 30"])"
+                                          << QStringList{"updateAmpModel(stAmpPedalData*,bool)"} << true;
+        QTest::newRow("volume model ignored") << R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])" << QStringList{}
+                                              << false;
+        QTest::newRow("unknown model ignored") << R"(["np",1,"preset/fxc/1/fx/name","dist.NOPE"])" << QStringList{}
+                                               << false;
+        QTest::newRow("model change past the chain") << R"(["np",1,"preset/fxc/9/fx/name","dist.SCREAMER"])"
+                                                     << QStringList{} << false;
+        QTest::newRow("cabinet") << R"(["np",1,"preset/fxc/3/fx/CABINET",4])"
+                                 << QStringList{"updateCabinetModel(stAmpPedalData*)"} << true;
+        QTest::newRow("unknown cabinet") << R"(["np",1,"preset/fxc/3/fx/CABINET",77])" << QStringList{} << false;
+        QTest::newRow("footswitch link") << R"(["np",1,"preset/ctrls/ctrlB/LNK","../../fxc/2/ENABLE"])"
+                                         << QStringList{"footSwitchAssignmentChanged(int,int)"} << true;
+        QTest::newRow("footswitch link not text") << R"(["np",1,"preset/ctrls/ctrlB/LNK",2])" << QStringList{}
+                                                  << true;
+        QTest::newRow("treadle max") << R"(["np",1,"preset/ctrls/treadle/MAX",80])"
+                                     << QStringList{"treadleMaxChangedOnDevice(QString,int)"} << true;
+        QTest::newRow("chain changed") << R"(["nac",1,"preset/fxc",0])" << QStringList{} << false;
+        QTest::newRow("preset stored") << R"(["cm",1,"preset","banks/user/3"])"
+                                       << QStringList{"dismissPresetEditedDialog()"} << false;
+        QTest::newRow("cm too short") << R"(["cm",1])" << QStringList{} << false;
+        QTest::newRow("slot out of range") << R"(["cm",1,"banks/user/99","preset"])" << QStringList{} << false;
+        // The name is no knob: it renames the model and the title, and marks nothing.
+        QTest::newRow("preset name") << R"(["np",1,"preset/name","Solo"])"
+                                     << QStringList{"refreshUI(QString,int,bool)"} << false;
+        QTest::newRow("not an array") << R"({"np": 1})" << QStringList{} << false;
+        QTest::newRow("verb not text") << R"([7,1,"preset/fxc/1/fx/GAIN",3])" << QStringList{pedal} << true;
+    }
+    void notifications()
+    {
+        QFETCH(QString, note);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, dirty);
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        ZRCommunicationManager manager;
+        showChain(manager);
+        ZRSignalLog log(&manager);
+        manager.handleNotification(parse(note));
+        QStringList seen = log.signatures;
+        seen.removeAll(QStringLiteral("presetDirty(bool,QString)"));
+        QCOMPARE(seen, expected);
+        QCOMPARE(manager.m_pDeviceData->isDirty, dirty);
+        m_bIsFactoryResetFromFWUpdate = true;
+    }
+
+    void notificationDetails()
+    {
+        m_bIsStartUp = false;
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy pedal(&manager, &ZRCommunicationManager::pedalKnobValueChanged);
+        QSignalSpy footSwitch(&manager, &ZRCommunicationManager::footSwitchAssignmentChanged);
+        QSignalSpy subscribe(&manager, &ZRCommunicationManager::subscribeAndSyncPresets);
+
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/GAIN",12])"));
+        QCOMPARE(pedal.at(0), (QList<QVariant>{12, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
+        // Device values are passed on, not written into the model.
+        QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).value, 55);
+
+        manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/3/ENABLE"])"));
+        QCOMPARE(footSwitch.at(0), (QList<QVariant>{3, 4}));
+        QCOMPARE(manager.getAmpPedalDataAtIndex(3)->footSwitchMask, 4);
+        manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/3/ENABLE"])"));
+        QCOMPARE(footSwitch.count(), 1); // the same link again changes nothing
+        // A link that names no block counts as unlinked.
+        manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/8/ENABLE"])"));
+        QCOMPARE(footSwitch.at(1), (QList<QVariant>{-1, 4}));
+        QCOMPARE(manager.m_pDeviceData->ctrlCSlot, -1);
+
+        // SUBSCRIBE is ignored while the connection chain runs.
+        m_bIsFactoryResetFromFWUpdate = false;
+        m_bIsStartUp = true;
+        manager.handleNotification(parse(R"(["np",1,"SUBSCRIBE",1])"));
+        QCOMPARE(subscribe.count(), 0);
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = true;
+
+        // The name notification renames the model and the title.
+        QSignalSpy title(&manager, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI));
+        manager.handleNotification(parse(R"(["np",1,"preset/name","Solo"])"));
+        QCOMPARE(manager.m_pDeviceData->presetName, QStringLiteral("Solo"));
+        QCOMPARE(title.at(0).at(0).toString(), QStringLiteral("4. Solo*"));
+    }
+
+    void presetSelectionOnTheDevice()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy user(&manager, &ZRCommunicationManager::userPresetSelected);
+        manager.handleNotification(parse(R"(["cm",1,"banks/factory/12","preset"])"));
+        QCOMPARE(user.at(0).at(0).toBool(), false);
+        QCOMPARE(manager.m_strPresetIndex, QStringLiteral("12"));
+        QVERIFY(!manager.m_bIsUserPreset);
+        QVERIFY(manager.m_bReadPresetDataFromDevice);
+        QCOMPARE(manager.m_pDeviceData->components.size(), 0);
+        // The old amplifier is gone with its chain: a knob at its position is a pedal's.
+        QVERIFY(!g_pAmpData);
+
+        // Two chain notifications between ticks queue one re-read.
+        manager.handleNotification(parse(R"(["nac",1,"preset/fxc",0])"));
+        manager.handleNotification(parse(R"(["ndc",2,"preset/fxc",0])"));
+        QCOMPARE(manager.m_mapOfPathRequests.keys(), QStringList{"preset"});
+        QVERIFY(manager.m_bIsPresetEditedOnDevice);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommunicationManager)
+#include "moc_zrsignallog.cpp"
 #include "tst_zrcommunicationmanager.moc"

@@ -1,8 +1,23 @@
 // Progress of a firmware transfer, from the message layer's frame-sent events.
 #include "Manager/zrcommunicationmanager.h"
 
+#include "tbqupdater.h"
+
+#include <QMutexLocker>
+
 void ZRCommunicationManager::postFrameSent()
 {
-    // The flasher's state, position and size turn into a percentage here once the
-    // flasher is part of the build; until then no transfer can run.
+    // Serial thread: the flasher's fields are atomics; the percentage goes to the GUI
+    // thread, where the update flags live.
+    TBQUpdater* flasher = TBQUpdater::instance();
+    const int state = flasher->state.load();
+    if (state == TBQUpdater::State_Done || state == TBQUpdater::State_Complete)
+        return;
+    const int percent = firmwareProgressPercent(state, flasher->position.load(), flasher->size.load());
+    QMutexLocker lock(&instanceMutex());
+    ZRCommunicationManager* manager = m_pInstance;
+    if (!manager)
+        return;
+    QMetaObject::invokeMethod(
+        manager, [manager, percent]() { manager->handleFirmwareProgress(percent); }, Qt::QueuedConnection);
 }

@@ -1,0 +1,201 @@
+// The preset object reader and writer, with the shipped catalogue completing the blocks.
+#include "Catalogue/stamppedaldata.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrdevicedata.h"
+#include "Manager/zrpresetjson.h"
+#include "zrjson.h"
+#include "zrtestenv.h"
+
+#include <QtTest>
+
+namespace {
+Json::Value parse(const char* text)
+{
+    Json::Value value;
+    if (!ZRJson::parseComplete(std::string(text), value))
+        qFatal("fixture does not parse: %s", text);
+    return value;
+}
+
+// Amplifier with cabinet 3, a flat EQ, a nested pedal linked to footswitch B,
+// an expression pedal pointing past the chain and an LFO on the pedal's TONE.
+const char kPreset[] = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 70, "name": "Crunch",
+  "ctrls": {
+    "ctrlA": {"LNK": ""},
+    "ctrlB": {"LNK": "../../fxc/2/ENABLE"},
+    "ctrlC": {"LNK": "../../fxc/2/ENABLE", "EXTRA": 5},
+    "treadle": {"LNK": "../../fxc/7/fx/GAIN", "MIN": 10, "MAX": 90},
+    "lfo1": {"LNK": "../../fxc/2/fx/TONE", "MIN": 1, "MAX": 2, "SPEED": 3, "WAVEFORM": 2}
+  },
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 3}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW FREQ": 12},
+    "2": {"ENABLE": 0, "fx": {"name": "dist.SCREAMER", "TONE": 33, "OVERDRIV": 40}}
+  }
+})";
+
+struct Model
+{
+    ZRDeviceData data;
+    ZRPresetJson::ReadResult result;
+    explicit Model(const Json::Value& preset) { result = ZRPresetJson::read(preset, data); }
+    const stAmpPedalData& block(int i) const { return *data.components.at(i)->data; }
+    const stParamData* param(int i, const QString& key) const
+    {
+        for (const stParamData& p : block(i).params)
+            if (p.key == key)
+                return &p;
+        return nullptr;
+    }
+};
+} // namespace
+
+class TestPresetJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        QVERIFY(!ZRDataManager::getInstance()->getModelList(ZR_CATEGORY_AMPLIFIER).isEmpty());
+    }
+
+    void readsChainControllersAndCatalogue()
+    {
+        const Json::Value preset = parse(kPreset);
+        Model m(preset);
+        QVERIFY(m.result.hadChain);
+        QCOMPARE(m.data.presetName, QStringLiteral("Crunch"));
+        QCOMPARE(m.data.presetLevel, 70);
+        QCOMPARE(m.data.factModify, 1);
+        QCOMPARE(m.data.ctrls, preset["ctrls"]); // kept verbatim, unknown members too
+        QCOMPARE(m.data.components.size(), 3);
+
+        // Blocks: order, paths, ids and the two address forms.
+        const QStringList ids = {"amp.CLEAN 65", "eq.EQ", "dist.SCREAMER"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m.data.components.at(i)->index, QString::number(i));
+            QCOMPARE(m.data.components.at(i)->name, ids.at(i));
+            QCOMPARE(m.block(i).position, i);
+            QCOMPARE(m.block(i).devicePath, QStringLiteral("preset/fxc/%1").arg(i));
+        }
+        QCOMPARE(m.param(0, "CABINET")->fullAddress, QStringLiteral("preset/fxc/0/fx/CABINET"));
+        QCOMPARE(m.param(0, "ENABLE")->fullAddress, QStringLiteral("preset/fxc/0/ENABLE"));
+        QCOMPARE(m.param(1, "LOW FREQ")->fullAddress, QStringLiteral("preset/fxc/1/LOW FREQ"));
+        QCOMPARE(m.param(1, "LOW FREQ")->value, 12);
+        QVERIFY(!m.param(1, "name"));
+
+        // The catalogue completes the records; device values stay.
+        QCOMPARE(m.block(0).category, int(ZR_CATEGORY_AMPLIFIER));
+        QCOMPARE(m.block(0).modelKey, QStringLiteral("CLEAN 65"));
+        QCOMPARE(m.param(0, "GAIN")->value, 45);
+        QCOMPARE(m.param(0, "GAIN")->maxValue, 99);
+        QCOMPARE(m.block(0).cabinetId, 3);
+        QCOMPARE(m.block(0).cabinetKey, QStringLiteral("4X10 TWD"));
+        QCOMPARE(m.result.amplifier, m.data.components.at(0)->data);
+        QCOMPARE(m.block(2).category, int(ZR_CATEGORY_DISTORTION));
+
+        // Footswitches B and C on block 2, A unlinked.
+        QCOMPARE(m.data.ctrlASlot, -1);
+        QCOMPARE(m.data.ctrlBSlot, 2);
+        QCOMPARE(m.block(2).footSwitchMask, 6);
+        QVERIFY(m.block(2).isLinked);
+        QVERIFY(!m.block(0).isLinked);
+
+        // A link past the end of the chain counts as no link; the LFO is inside.
+        QCOMPARE(m.data.treadleLink, QString());
+        QCOMPARE(m.data.treadleSlot, -1);
+        QCOMPARE(m.data.treadleMin, 10);
+        QCOMPARE(m.data.lfo1Slot, 2);
+        QCOMPARE(m.data.lfo1Waveform, 2);
+    }
+
+    // Members of the wrong kind are skipped, never taken for something else.
+    void skipsMembersOfTheWrongKind_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<bool>("hadChain");
+        QTest::addColumn<int>("level");
+        QTest::newRow("preset is an array") << R"([1,2])" << 0 << false << -1;
+        QTest::newRow("fxc is an array") << R"({"fxc": [1], "PRS LEVL": 5})" << 0 << false << 5;
+        QTest::newRow("level is a string") << R"({"fxc": {}, "PRS LEVL": "5"})" << 0 << true << -1;
+        QTest::newRow("level is fractional") << R"({"fxc": {}, "PRS LEVL": 5.5})" << 0 << true << -1;
+        QTest::newRow("block is a number") << R"({"fxc": {"0": 3}})" << 0 << true << -1;
+        QTest::newRow("member is no position") << R"({"fxc": {"10": {}, "x": {}, "-1": {}}})" << 0 << true << -1;
+        QTest::newRow("fx is a string") << R"({"fxc": {"0": {"fx": "amp.X"}}})" << 1 << true << -1;
+        QTest::newRow("ctrls is a string") << R"({"fxc": {}, "ctrls": "x"})" << 0 << true << -1;
+    }
+    void skipsMembersOfTheWrongKind()
+    {
+        QFETCH(QString, text);
+        Json::Value preset;
+        QVERIFY(ZRJson::parseComplete(text.toStdString(), preset));
+        QFETCH(int, blocks);
+        QFETCH(bool, hadChain);
+        QFETCH(int, level);
+        Model m(preset);
+        QCOMPARE(m.data.components.size(), blocks);
+        QCOMPARE(m.result.hadChain, hadChain);
+        QCOMPARE(m.data.presetLevel, level);
+    }
+
+    void valueKinds()
+    {
+        // A string inside "fx" is no value; a string beside "fx" is read as a number.
+        Model m(parse(R"({"fxc": {"0": {"GAIN": "12", "LEVEL": true, "fx": {"name": "dist.AMPDRIVR", "TONE": "12"}}}})"));
+        QCOMPARE(m.param(0, "TONE")->value, -1);
+        QCOMPARE(m.param(0, "GAIN")->value, 12);
+        QCOMPARE(m.param(0, "GAIN")->fullAddress, QStringLiteral("preset/fxc/0/GAIN"));
+        QCOMPARE(m.param(0, "LEVEL")->value, -1);
+    }
+
+    void unknownModelStaysWithTheDevicesData()
+    {
+        Model m(parse(R"({"fxc": {"0": {"ENABLE": 1, "fx": {"name": "mod.NOSUCH", "RATE": 4}}}})"));
+        QCOMPARE(m.data.components.size(), 1);
+        QCOMPARE(m.block(0).category, int(ZR_CATEGORY_NONE));
+        QCOMPARE(m.block(0).modelKey, QStringLiteral("NOSUCH"));
+        QCOMPARE(m.param(0, "RATE")->value, 4);
+        QVERIFY(!m.result.amplifier);
+    }
+
+    void writesWhatItRead()
+    {
+        const Json::Value preset = parse(kPreset);
+        Model m(preset);
+        const Json::Value written = ZRPresetJson::write(m.data);
+        // Nested amplifier with ENABLE outside "fx", flat EQ side by side.
+        QCOMPARE(written["fxc"]["0"], preset["fxc"]["0"]);
+        QCOMPARE(written["fxc"]["1"], preset["fxc"]["1"]);
+        QCOMPARE(written["ctrls"], preset["ctrls"]);
+        QCOMPARE(written["name"], preset["name"]);
+        QCOMPARE(written["PRS LEVL"].asInt(), 70);
+        QCOMPARE(written["FACTMODIFY"].asInt(), 1);
+        QCOMPARE(written.getMemberNames().size(), size_t(5));
+        // The text lists members in ascending byte order.
+        const std::string text = ZRJson::styled(written);
+        QVERIFY(text.find("\"FACTMODIFY\"") < text.find("\"PRS LEVL\""));
+        QVERIFY(text.find("\"PRS LEVL\"") < text.find("\"ctrls\""));
+
+        // Read back, the object is the same.
+        Model again(written);
+        QCOMPARE(ZRPresetJson::write(again.data), written);
+    }
+
+    void writesAnEmptyChainAsNull()
+    {
+        ZRDeviceData empty;
+        const Json::Value written = ZRPresetJson::write(empty);
+        QVERIFY(written["fxc"].isNull());
+        QVERIFY(written["ctrls"].isNull());
+        QCOMPARE(written["PRS LEVL"].asInt(), -1);
+        QVERIFY(ZRJson::styled(written).find("\"fxc\" : null") != std::string::npos);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPresetJson)
+#include "tst_zrpresetjson.moc"
