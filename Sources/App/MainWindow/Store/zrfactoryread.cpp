@@ -12,14 +12,8 @@
 #include <QMetaObject>
 #include <QSqlQuery>
 
-// Switched on once the device link is part of the build.
-#define ZR_HAVE_DEVICE_LINK 0
-#if ZR_HAVE_DEVICE_LINK
 #include "tbqcommunicator.h"
 #include "zrserialcommunicationthread.h"
-#else
-class TBQMessage;
-#endif
 
 namespace {
 const int gTotalCount = ZR::kPresetSlotCount; // replies that make a complete read
@@ -53,11 +47,9 @@ void sendAsyncRequestCallbackForPresets(TBQMessage* reply, void* context)
         ZRFactoryReadTicket::deliver(ticket, false, Json::Value());
         return;
     }
-#if ZR_HAVE_DEVICE_LINK
     const Json::Value copy(*static_cast<const Json::Value*>(reply));
     delete reply;
     ZRFactoryReadTicket::deliver(ticket, true, copy);
-#endif
 }
 } // namespace
 
@@ -81,9 +73,8 @@ void ZRDatabaseManager::readFromDevice(int iIndex, bool bIsUserPrset)
 
 bool ZRDatabaseManager::sendPresetRequest(int slot, bool userBank)
 {
-#if ZR_HAVE_DEVICE_LINK
     ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
-    if (!serial || !serial->isPortOpen())
+    if (!serial || !ZRSerialCommunicationThread::isPortOpen())
         return false;
     connect(serial, &ZRSerialCommunicationThread::deviceRemoved, this, &ZRDatabaseManager::onDeviceRemoved,
             Qt::UniqueConnection);
@@ -99,12 +90,6 @@ bool ZRDatabaseManager::sendPresetRequest(int slot, bool userBank)
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, ticket, sendAsyncRequestCallbackForPresets,
                                                      m_fRequestTimeout);
     return true;
-#else
-    Q_UNUSED(slot);
-    Q_UNUSED(userBank);
-    Q_UNUSED(&sendAsyncRequestCallbackForPresets);
-    return false;
-#endif
 }
 
 void ZRDatabaseManager::onDeviceRemoved()
