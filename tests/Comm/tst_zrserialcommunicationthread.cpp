@@ -1,12 +1,14 @@
 // ctest-labels: tsan
 // The serial thread over a real pseudo-terminal: port choice, detection, a
 // request/reply round trip, unplug and re-plug, and stopping. The device end
-// is a tiny peer in this file that acknowledges frames and answers requests.
+// is first a tiny peer in this file that acknowledges frames and answers
+// requests, then the device emulator.
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
+#include "zr240emulator.h"
 
 #include <mutex>
 #include <QTemporaryDir>
@@ -132,20 +134,25 @@ private:
     std::thread m_thread;
 };
 
+// What the serial thread's callbacks saw. Plain standard containers: the
+// readers below take deep copies, so nothing implicitly shared crosses threads.
 std::mutex g_mutex;
-QList<QString> g_replies; // item 3 of each reply, "null" on time-out
+std::vector<std::string> g_replies; // item 3 of each reply, "null" on time-out
 
 void recordReply(TBQMessage* reply, void*)
 {
     const std::lock_guard<std::mutex> lock(g_mutex);
-    g_replies << (reply ? QString::fromStdString((*reply)[3].asString()) : QStringLiteral("null"));
+    g_replies.push_back(reply ? (*reply)[3].asString() : std::string("null"));
     delete reply;
 }
 
-QList<QString> replies()
+QStringList replies()
 {
     const std::lock_guard<std::mutex> lock(g_mutex);
-    return g_replies;
+    QStringList out;
+    for (const std::string& reply : g_replies)
+        out << QString::fromStdString(reply);
+    return out;
 }
 
 void request(const char* path, float timeout)
@@ -156,6 +163,51 @@ void request(const char* path, float timeout)
     message[2] = path;
     TBQCommunicator::GetInstance()->SendAsyncRequest(&message, nullptr, recordReply, timeout);
 }
+
+std::vector<Json::Value> g_notifications; // guarded by g_mutex
+std::atomic<int> g_lost{0};
+
+void recordEvent(TBQCommunicator::EventType type)
+{
+    TBQCommunicator* layer = TBQCommunicator::GetInstance();
+    if (type == TBQCommunicator::NotificationQueued) {
+        std::unique_ptr<TBQMessage> note(layer->NextNotification());
+        const std::lock_guard<std::mutex> lock(g_mutex);
+        g_notifications.push_back(*note);
+    } else if (type == TBQCommunicator::LostMessageQueued) {
+        delete layer->NextLostMessage();
+        ++g_lost;
+    }
+}
+
+std::vector<Json::Value> notifications()
+{
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    return g_notifications;
+}
+
+// A serial thread with the toolbar's habit of resetting the message layer on
+// every detection, counting arrivals and removals on the GUI thread.
+struct LinkUnderTest
+{
+    LinkUnderTest()
+    {
+        QObject::connect(thread.get(), &ZRSerialCommunicationThread::deviceDetected, &receiver, [this] {
+            ++detected;
+            TBQCommunicator::GetInstance()->Reset();
+        });
+        QObject::connect(thread.get(), &ZRSerialCommunicationThread::deviceRemoved, &receiver, [this] { ++removed; });
+    }
+    ~LinkUnderTest()
+    {
+        thread->m_bIsRunning = false;
+        thread->wait();
+    }
+    std::unique_ptr<ZRSerialCommunicationThread> thread = std::make_unique<ZRSerialCommunicationThread>(nullptr);
+    QObject receiver;
+    int detected = 0;
+    int removed = 0;
+};
 } // namespace
 
 class tst_ZRSerialCommunicationThread : public QObject
@@ -239,7 +291,7 @@ private slots:
 
         // A round trip: our frame acknowledged, the reply's frame acknowledged by us.
         request("VERSION", 5.0f);
-        QTRY_COMPARE(replies(), QList<QString>{"reply:VERSION"});
+        QTRY_COMPARE(replies(), QStringList{"reply:VERSION"});
         QTRY_COMPARE(peer->hostAcks.load(), 1);
         // The blocking form, from a thread other than the serial thread.
         TBQMessage blocking;
@@ -280,6 +332,71 @@ private slots:
         QCOMPARE(replies().size(), 2); // the forgotten request never called back
         delete thread;
         QVERIFY(!ZRSerialCommunicationThread::GetInstance());
+        qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    void againstTheEmulator()
+    {
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
+        TBQCommunicator* layer = TBQCommunicator::GetInstance();
+        layer->SetEventCallback(recordEvent);
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+        }
+        LinkUnderTest link;
+        link.thread->start();
+        QTRY_COMPARE(link.detected, 1);
+
+        // A name with brackets, quotes and non-ASCII letters, long enough for
+        // three frames, goes out and comes back unchanged.
+        const std::string name = u8"Lead ] \"[Größe]\" " + std::string(600, 'x');
+        TBQMessage store;
+        store[0] = "sp";
+        store[1] = 0;
+        store[2] = "preset/name";
+        store[3] = name;
+        layer->SendAsyncRequest(&store, nullptr, recordReply, 10.0f);
+        ZR240HostMessage seen;
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("sp", "preset/name"), 5000, &seen));
+        QCOMPARE(seen.item(3).asString(), name);
+        QCOMPARE(seen.raw, QByteArray::fromStdString(ZRJson::compact(store)));
+        request("preset/name", 10.0f);
+        QTRY_COMPARE(replies().size(), 2);
+        QCOMPARE(replies().last().toStdString(), name);
+
+        // Notifications reach the event callback; an unreadable text is lost.
+        Json::Value note(Json::arrayValue);
+        note.append("np");
+        note.append(0);
+        note.append("preset/PRS LEVL");
+        note.append(80);
+        emu.sendMessage(note);
+        emu.sendGarbled(QByteArray());
+        QTRY_COMPARE(notifications().size(), size_t(1));
+        QCOMPARE(notifications()[0][2].asString(), std::string("preset/PRS LEVL"));
+        QTRY_COMPARE(g_lost.load(), 1);
+
+        // The device loses one acknowledgement, then the cable is pulled and
+        // plugged in again: the next request is answered at once.
+        emu.dropNextAcks(1);
+        request("VERSION", 60.0f);
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "VERSION"), 5000));
+        emu.unplug();
+        QTRY_COMPARE(link.removed, 1);
+        QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
+        QVERIFY(emu.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(link.detected, 2, 5000);
+        const int before = replies().size();
+        request("STATE", 60.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), before + 1, 1000);
+        QTest::qWait(600);
+        QCOMPARE(link.detected, 2);
+        QCOMPARE(link.removed, 1);
+        layer->SetEventCallback(nullptr);
         qunsetenv(ZR::kDevicePortEnv);
     }
 };

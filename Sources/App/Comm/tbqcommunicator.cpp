@@ -6,10 +6,11 @@
 #include "zrserialcommunicationthread.h"
 
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 
 std::recursive_mutex tbqCommMutex;
 TBQCommunicator* TBQCommunicator::_pInstance = nullptr;
@@ -21,7 +22,9 @@ using CommLock = std::unique_lock<std::recursive_mutex>;
 // A reply awaited by SendRequestAndWaitForResponse.
 struct WaitedReply
 {
-    QSemaphore done;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool done = false;
     TBQMessage* reply = nullptr;
 };
 } // namespace
@@ -110,8 +113,10 @@ void TBQCommunicator::SendAsyncRequest(TBQMessage* message, void* context, Async
 void TBQCommunicator::RequestCallback(TBQMessage* reply, void* context)
 {
     auto* waited = static_cast<WaitedReply*>(context);
+    const std::lock_guard<std::mutex> lock(waited->mutex);
     waited->reply = reply;
-    waited->done.release();
+    waited->done = true;
+    waited->arrived.notify_all();
 }
 
 TBQMessage* TBQCommunicator::SendRequestAndWaitForResponse(TBQMessage* message, float timeoutSeconds)
@@ -130,17 +135,19 @@ TBQMessage* TBQCommunicator::SendRequestAndWaitForResponse(TBQMessage* message, 
     }
     // The serial thread ends the request at its time-out; the extra second
     // covers a thread that is not running (or a Reset() that forgot it).
-    const int waitMs = int(qBound(0.0f, timeoutSeconds, 3600.0f) * 1000.0f) + 1000;
-    if (waited.done.tryAcquire(1, waitMs))
-        return waited.reply;
+    const auto waitFor = std::chrono::milliseconds(int(qBound(0.0f, timeoutSeconds, 3600.0f) * 1000.0f) + 1000);
+    {
+        std::unique_lock<std::mutex> lock(waited.mutex);
+        if (waited.arrived.wait_for(lock, waitFor, [&waited] { return waited.done; }))
+            return waited.reply;
+    }
     CommLock lock(tbqCommMutex);
     const auto it = m_pending.find(id);
     if (it != m_pending.end() && it->second.userData == &waited)
         m_pending.erase(it);
     // The callback may have run between the wait and the lock.
-    if (waited.done.tryAcquire(1))
-        return waited.reply;
-    return nullptr;
+    const std::lock_guard<std::mutex> replyLock(waited.mutex);
+    return waited.done ? waited.reply : nullptr;
 }
 
 void TBQCommunicator::DoTransmit()
