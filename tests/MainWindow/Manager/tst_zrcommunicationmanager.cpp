@@ -346,6 +346,7 @@ private slots:
         manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/GAIN",12])"));
         QCOMPARE(pedal.at(0), (QList<QVariant>{12, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
         // Device values are passed on, not written into the model.
+        QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).key, QStringLiteral("GAIN"));
         QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).value, 55);
 
         manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/3/ENABLE"])"));

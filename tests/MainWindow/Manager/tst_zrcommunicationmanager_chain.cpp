@@ -1,0 +1,392 @@
+// Chain edits, controller link renumbering, footswitch links, the expression pedal,
+// wah and LFO controllers and the link choices, on the model and the request queues
+// (no device: what would go out is read from the queues).
+#include "Catalogue/stamppedaldata.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "zrsignallog.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ZRManagerFixture;
+
+namespace {
+void showChain(ZRCommunicationManager& manager)
+{
+    manager.parseDataFromDb(chainPresetText(), 3, true);
+    QCOMPARE(manager.m_pDeviceData->components.size(), 4);
+    manager.m_mapOfRequests.clear();
+}
+
+QStringList modelKeys(ZRCommunicationManager& manager)
+{
+    QStringList keys;
+    for (const ZRComponent* c : qAsConst(manager.m_pDeviceData->components))
+        keys << c->data->modelKey;
+    return keys;
+}
+
+// Positions, paths, indexes and addresses agree with the list order.
+void verifyChainNumbering(ZRCommunicationManager& manager)
+{
+    const auto& chain = manager.m_pDeviceData->components;
+    for (int i = 0; i < chain.size(); ++i) {
+        const stAmpPedalData& record = *chain.at(i)->data;
+        QCOMPARE(record.position, i);
+        QCOMPARE(chain.at(i)->index, QString::number(i));
+        QCOMPARE(record.devicePath, QStringLiteral("preset/fxc/%1").arg(i));
+        for (const stParamData& p : record.params)
+            QVERIFY2(p.fullAddress.startsWith(record.devicePath + QLatin1Char('/')), qPrintable(p.fullAddress));
+    }
+}
+
+// The parameter of a block by key (a block read from the device lists them in key order).
+stParamData param(ZRCommunicationManager& manager, int index, const char* key)
+{
+    for (const stParamData& p : manager.getAmpPedalDataAtIndex(index)->params)
+        if (p.key == QLatin1String(key))
+            return p;
+    return stParamData();
+}
+
+QSharedPointer<stAmpPedalData> catalogueRecord(const QString& componentId)
+{
+    QSharedPointer<stAmpPedalData> record(new stAmpPedalData());
+    bool isAmp = false;
+    const QString key = componentId.mid(componentId.indexOf(QLatin1Char('.')) + 1);
+    if (!ZRDataManager::getInstance()->getPedalDataWithAddress(key, *record, isAmp))
+        qFatal("no catalogue model %s", qPrintable(key));
+    record->componentId = componentId;
+    return record;
+}
+} // namespace
+
+class TestChainEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { loadCatalogue(); }
+
+    void addQueuesTheBlockAndSharesTheRecord()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        // Make room: the fixture's wah goes, then a new one comes at the end.
+        manager.onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        ZRSignalLog log(&manager);
+        const QSharedPointer<stAmpPedalData> wah = catalogueRecord(QStringLiteral("wah.FATWAH"));
+        manager.onAddPedalClicked(3, wah);
+        QCOMPARE(log.names().mid(0, 6), (QStringList{"wahPedalAdded", "wahPedalValueChanged", "WahLevelValueChanged",
+                                                     "updateAmpPosition", "updateExpressionParams",
+                                                     "lfoLinkChangedOnDevice"}));
+        QCOMPARE(manager.m_pDeviceData->components.at(3)->data, wah);
+        QCOMPARE(wah->devicePath, QStringLiteral("preset/fxc/3"));
+        QCOMPARE(wah->params.at(1).fullAddress, QStringLiteral("preset/fxc/3/fx/PEDAL"));
+        QCOMPARE(wah->params.at(0).fullAddress, QStringLiteral("preset/fxc/3/ENABLE"));
+        verifyChainNumbering(manager);
+        QCOMPARE(manager.m_mapOfChainEdits.size(), 2);
+        QCOMPARE(manager.m_mapOfChainEdits.last().message,
+                 parse(R"(["ssc",0,"preset/fxc",{"3": {"ENABLE": 1,
+                         "fx": {"name": "wah.FATWAH", "PEDAL": 50, "WAH LEVL": 9, "MIN": 0, "MAX": 99}}}])"));
+    }
+
+    void addOfAFlatBlock()
+    {
+        ZRCommunicationManager manager;
+        const QSharedPointer<stAmpPedalData> eq = catalogueRecord(QStringLiteral("eq.EQ"));
+        manager.onAddPedalClicked(0, eq);
+        const Json::Value block = manager.m_mapOfChainEdits.first().message[3]["0"];
+        QCOMPARE(block["name"].asString(), std::string("eq.EQ"));
+        QCOMPARE(block["ENABLE"].asInt(), 1);
+        QVERIFY(block.isMember("LOW BW"));
+        QVERIFY(!block.isMember("fx"));
+        for (const stParamData& p : eq->params)
+            QCOMPARE(p.fullAddress, QStringLiteral("preset/fxc/0/") + p.key);
+    }
+
+    void deleteUnlinksAndRenumbers()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy dirty(&manager, &ZRCommunicationManager::presetDirty);
+        manager.onPedalDelete(QStringLiteral("preset/fxc/1"), 1); // footswitch A's block
+        ZRDeviceData& model = *manager.m_pDeviceData;
+        QCOMPARE(modelKeys(manager), (QStringList{"CLASSWAH", "EQ", "CLEAN 65"}));
+        verifyChainNumbering(manager);
+        QCOMPARE(dirty.count(), 1);
+        QCOMPARE(model.ctrlASlot, -1);
+        QCOMPARE(model.ctrlALink, QString());
+        QCOMPARE(model.ctrls["ctrlA"], Json::Value(Json::objectValue));
+        // Links before the block stay, links behind it move down with their block.
+        QCOMPARE(model.treadleLink, QStringLiteral("../../fxc/0/fx/PEDAL"));
+        QCOMPARE(model.lfo1Link, QStringLiteral("../../fxc/1/LOW LEVL"));
+        QCOMPARE(model.lfo1Slot, 1);
+        QCOMPARE(model.ctrls["lfo1"]["LNK"].asString(), std::string("../../fxc/1/LOW LEVL"));
+        QCOMPARE(model.ctrls["lfo1"]["SPEED"].asInt(), 7);
+        QCOMPARE(param(manager, 2, "GAIN").fullAddress, QStringLiteral("preset/fxc/2/fx/GAIN"));
+        QCOMPARE(manager.m_mapOfChainEdits.first().message, parse(R"(["dc",0,"preset/fxc/1"])"));
+
+        // Positions outside the chain do nothing.
+        manager.onPedalDelete(QStringLiteral("preset/fxc/3"), 3);
+        manager.onPedalDelete(QStringLiteral("preset/fxc/-1"), -1);
+        QCOMPARE(manager.m_pDeviceData->components.size(), 3);
+    }
+
+    void deletingTheWahTellsTheWahPage()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy deleted(&manager, &ZRCommunicationManager::wahPedalDeleted);
+        manager.onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, -1);
+        QCOMPARE(manager.m_pDeviceData->altTreadleSlot, -1);
+        QCOMPARE(manager.m_pDeviceData->treadleMin, 3); // values stay in the model
+        QCOMPARE(manager.getWahPedalAddress(), QString());
+    }
+
+    // Links follow their blocks through moves; each controller moves once per pass.
+    void movesRenumberLinks_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<int>("ctrlA");
+        QTest::addColumn<int>("treadle");
+        QTest::addColumn<int>("lfo");
+        QTest::newRow("first to third") << 0 << 2 << QStringList{"AMPDRIVR", "EQ", "CLASSWAH", "CLEAN 65"} << 0 << 2 << 1;
+        QTest::newRow("swap neighbours") << 1 << 0 << QStringList{"AMPDRIVR", "CLASSWAH", "EQ", "CLEAN 65"} << 0 << 1 << 2;
+        QTest::newRow("last to first") << 3 << 0 << QStringList{"CLEAN 65", "CLASSWAH", "AMPDRIVR", "EQ"} << 2 << 1 << 3;
+        QTest::newRow("onto itself") << 2 << 2 << QStringList{"CLASSWAH", "AMPDRIVR", "EQ", "CLEAN 65"} << 1 << 0 << 2;
+    }
+    void movesRenumberLinks()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, order);
+        QFETCH(int, ctrlA);
+        QFETCH(int, treadle);
+        QFETCH(int, lfo);
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy treadleLink(&manager, &ZRCommunicationManager::treadleLinkChangedOnDevice);
+        QSignalSpy ampPosition(&manager, &ZRCommunicationManager::updateAmpPosition);
+        manager.onPedalShuffled(from, to);
+        ZRDeviceData& model = *manager.m_pDeviceData;
+        QCOMPARE(modelKeys(manager), order);
+        verifyChainNumbering(manager);
+        QCOMPARE(model.ctrlASlot, ctrlA);
+        QCOMPARE(model.ctrlALink, QStringLiteral("../../fxc/%1/ENABLE").arg(ctrlA));
+        QCOMPARE(model.treadleSlot, treadle);
+        QCOMPARE(model.altTreadleSlot, treadle);
+        QCOMPARE(model.lfo1Slot, lfo);
+        QCOMPARE(model.lfo1Link, QStringLiteral("../../fxc/%1/LOW LEVL").arg(lfo));
+        QCOMPARE(model.ctrls["treadle"]["LNK"].asString(), QStringLiteral("../../fxc/%1/fx/PEDAL").arg(treadle).toStdString());
+        QCOMPARE(model.ctrls["treadle"]["MAX"].asInt(), 97);
+        QCOMPARE(ampPosition.count(), 1);
+        QCOMPARE(treadleLink.at(0).at(1).toInt(), int(ZR_CATEGORY_WAH));
+        QVERIFY(manager.m_pDeviceData->isDirty);
+    }
+
+    void moveOutsideTheChainDoesNothing()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy ampPosition(&manager, &ZRCommunicationManager::updateAmpPosition);
+        manager.onPedalShuffled(0, 4);
+        manager.onPedalShuffled(-1, 0);
+        QCOMPARE(ampPosition.count(), 0);
+        QVERIFY(!manager.m_pDeviceData->isDirty);
+    }
+
+    void modelChangeAndLevelAreQueued()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        manager.updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
+        QCOMPARE(manager.m_mapOfChainEdits.first().message,
+                 parse(R"(["ssc",0,"preset/fxc/1",{"fx": {"name": "dist.SCREAMER"}}])"));
+        QCOMPARE(modelKeys(manager).at(1), QStringLiteral("AMPDRIVR")); // the device's notification changes it
+
+        manager.updatePresetLevel(60); // already the level
+        QVERIFY(!manager.m_pDeviceData->isDirty);
+        QVERIFY(manager.m_mapOfPathRequests.isEmpty());
+        manager.updatePresetLevel(61);
+        manager.updatePresetLevel(62);
+        QCOMPARE(manager.m_pDeviceData->presetLevel, 62);
+        QCOMPARE(manager.m_mapOfPathRequests.value("preset/PRS LEVL"), parse(R"(["sp",0,"preset/PRS LEVL",62])"));
+        QVERIFY(manager.m_pDeviceData->isDirty);
+    }
+
+    void valuesFiledBeforeAChainEditGoBeforeIt()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        manager.queueValue(QStringLiteral("preset/fxc/2/LOW LEVL"), 1);
+        manager.onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
+        manager.queueValue(QStringLiteral("preset/fxc/1/LOW LEVL"), 2);
+        QCOMPARE(manager.m_mapOfChainEdits.first().valuesBefore,
+                 (QMap<QString, int>{{QStringLiteral("preset/fxc/2/LOW LEVL"), 1}}));
+        QCOMPARE(manager.m_mapOfPendingValues, (QMap<QString, int>{{QStringLiteral("preset/fxc/1/LOW LEVL"), 2}}));
+    }
+
+    void lookups()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QCOMPARE(manager.getEffectIndex(ZR_CATEGORY_EQ), 2);
+        QCOMPARE(manager.getEffectIndex(ZR_CATEGORY_DELAY), -1);
+        QCOMPARE(manager.getEffectName(ZR_CATEGORY_AMPLIFIER), QStringLiteral("CLEAN 65"));
+        QCOMPARE(manager.getEffectName(ZR_CATEGORY_DELAY), QString());
+        QCOMPARE(manager.getWahPedalAddress(), QStringLiteral("preset/fxc/0"));
+        QVERIFY(!manager.getAmpPedalDataAtIndex(-1));
+        QVERIFY(!manager.getAmpPedalDataAtIndex(4));
+        QCOMPARE(manager.getDataForEffectCombo(), (QList<int>{2, 4, 15, 6}));
+    }
+
+    void linkChoices_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("wah without MIN and MAX")
+            << 2 << QStringList{"ENABLE", "PEDAL", "WAH LEVL"}
+            << QStringList{"preset/fxc/0/ENABLE", "preset/fxc/0/fx/PEDAL", "preset/fxc/0/fx/WAH LEVL"};
+        QTest::newRow("eq without bandwidths") << 15 << QStringList{"ENABLE", "LOW LEVL"}
+                                               << QStringList{"preset/fxc/2/ENABLE", "preset/fxc/2/LOW LEVL"};
+        QTest::newRow("amplifier without cabinet") << 6 << QStringList{"ENABLE", "GAIN"}
+                                                   << QStringList{"preset/fxc/3/ENABLE", "preset/fxc/3/fx/GAIN"};
+        QTest::newRow("not in the chain") << 9 << QStringList{} << QStringList{};
+    }
+    void linkChoices()
+    {
+        QFETCH(int, category);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, addresses);
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QStringList out{QStringLiteral("kept")};
+        QCOMPARE(manager.getDataForParamCombo(category, out), keys);
+        QCOMPARE(out, QStringList{"kept"} + addresses);
+    }
+
+    void footSwitchEdits()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        ZRDeviceData& model = *manager.m_pDeviceData;
+
+        manager.changeFootSwitchValueOnDevice(3, QStringLiteral("B")); // no port: only the dirty mark
+        QVERIFY(model.isDirty);
+        QCOMPARE(model.ctrlBSlot, -1);
+
+        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        QCOMPARE(model.ctrlASlot, -1);
+        QCOMPARE(model.ctrls["ctrlA"], Json::Value(Json::objectValue));
+        QCOMPARE(manager.m_mapOfPathRequests.size(), 1);
+        QCOMPARE(manager.m_mapOfPathRequests.value("preset/ctrls/ctrlA/LNK"),
+                 parse(R"(["sp",0,"preset/ctrls/ctrlA/LNK",""])"));
+
+        // The device unlinking keeps the entry's other members.
+        QSignalSpy assigned(&manager, &ZRCommunicationManager::footSwitchAssignmentChanged);
+        model.ctrls["ctrlB"]["EXTRA"] = 1;
+        manager.ctrlBChangedOnDevice(QString());
+        QCOMPARE(assigned.at(0), (QList<QVariant>{-1, 2}));
+        QCOMPARE(model.ctrls["ctrlB"]["EXTRA"].asInt(), 1);
+        QCOMPARE(model.ctrls["ctrlB"]["LNK"].asString(), std::string());
+    }
+
+    void controllerValues()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        ZRDeviceData& model = *manager.m_pDeviceData;
+        manager.setTreadleMax(80);
+        manager.setTreadleMax(90);
+        manager.setLFOWaveform(2);
+        manager.setWahMin(4);
+        QCOMPARE(model.treadleMax, 90);
+        QCOMPARE(model.ctrls["treadle"]["MAX"].asInt(), 90);
+        QCOMPARE(model.ctrls["treadle"]["LNK"].asString(), std::string("../../fxc/0/fx/PEDAL"));
+        QCOMPARE(model.lfo1Waveform, 2);
+        QCOMPARE(model.altTreadleMin, 4);
+        // The wah role's range is the controller's; the wah block keeps its own MIN.
+        QCOMPARE(param(manager, 0, "MIN").value, 5);
+        QCOMPARE(manager.m_mapOfPendingValues,
+                 (QMap<QString, int>{{"preset/ctrls/treadle/MAX", 90},
+                                     {"preset/ctrls/lfo1/WAVEFORM", 2},
+                                     {"preset/ctrls/altTreadle/MIN", 4}}));
+
+        // Unlinking the LFO empties its entry but keeps the model's values.
+        manager.setNoLink(QStringLiteral("preset/ctrls/lfo1/LNK"));
+        QCOMPARE(model.lfo1Slot, -1);
+        QCOMPARE(model.ctrls["lfo1"], Json::Value(Json::objectValue));
+        QCOMPARE(model.lfo1Speed, 7);
+        manager.setNoLinkInDeviceData(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        QCOMPARE(model.ctrlASlot, 1);
+        manager.setNoLinkInDeviceData(QStringLiteral("preset/ctrls/treadle/LNK"));
+        QCOMPARE(model.treadleSlot, -1);
+        QCOMPARE(model.ctrls["treadle"], Json::Value(Json::objectValue));
+    }
+
+    void wahValues()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        manager.setWahLevel(12); // no port: the model changes, nothing is filed
+        QCOMPARE(param(manager, 0, "WAH LEVL").value, 12);
+        QVERIFY(manager.m_mapOfPendingValues.isEmpty());
+        QVERIFY(manager.m_pDeviceData->isDirty);
+
+        QSignalSpy max(&manager, &ZRCommunicationManager::altTreadleMaxChangedOnDevice);
+        manager.altTreadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/altTreadle/MAX"), QString(), 60);
+        QCOMPARE(max.at(0), (QList<QVariant>{QString(), 60}));
+        QCOMPARE(param(manager, 0, "MAX").value, 60);
+        QCOMPARE(manager.m_pDeviceData->altTreadleMax, 60);
+    }
+
+    void controllerNotifications()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy link(&manager, &ZRCommunicationManager::treadleLinkChangedOnDevice);
+        QSignalSpy min(&manager, &ZRCommunicationManager::treadleMinChangedOnDevice);
+        manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/LNK"), QStringLiteral("../../fxc/3/fx/GAIN"), -1);
+        QCOMPARE(link.at(0), (QList<QVariant>{QStringLiteral("../../fxc/3/fx/GAIN"), int(ZR_CATEGORY_AMPLIFIER)}));
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, 3);
+        // Past the end of the chain: no link.
+        manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/LNK"), QStringLiteral("../../fxc/7/fx/GAIN"), -1);
+        QCOMPARE(link.at(1), (QList<QVariant>{QString(), -1}));
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, -1);
+        // A text value for MIN stores -1 and passes the text on.
+        manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/MIN"), QStringLiteral("x"), -1);
+        QCOMPARE(min.at(0), (QList<QVariant>{QStringLiteral("x"), -1}));
+        QCOMPARE(manager.m_pDeviceData->treadleMin, -1);
+
+        QSignalSpy lfo(&manager, &ZRCommunicationManager::lfoSpeedChangedOnDevice);
+        manager.lfoInfoChangedOnDevice(QStringLiteral("preset/ctrls/lfo1/SPEED"), QString(), 9);
+        QCOMPARE(lfo.at(0), (QList<QVariant>{QString(), 9}));
+        QCOMPARE(manager.m_pDeviceData->ctrls["lfo1"]["SPEED"].asInt(), 9);
+        manager.lfoInfoChangedOnDevice(QStringLiteral("preset/ctrls/lfo1/OTHER"), QString(), 9);
+        QCOMPARE(lfo.count(), 1);
+    }
+
+    void rereadTreadleIsStored()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        QSignalSpy info(&manager, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
+        manager.emitTreadleInfo(QStringLiteral("../../fxc/1/fx/GAIN"), 0, 99);
+        QCOMPARE(info.at(0), (QList<QVariant>{QStringLiteral("../../fxc/1/fx/GAIN"), 0, 99}));
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, 1);
+        QCOMPARE(manager.m_pDeviceData->ctrls["treadle"]["MIN"].asInt(), 0);
+        manager.emitTreadleInfo(QString(), 0, 99);
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChainEdits)
+#include "moc_zrsignallog.cpp"
+#include "tst_zrcommunicationmanager_chain.moc"
