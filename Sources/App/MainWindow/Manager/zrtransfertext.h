@@ -1,0 +1,23 @@
+#pragma once
+// Small pure rules of the device transfers: the firmware version text, a new
+// sync id, and the progress percentage of the 99-preset chains.
+#include <json/json.h>
+
+#include <QString>
+
+namespace ZRTransferText {
+
+// "VERSION" as four lower-case hexadecimal byte pairs, most significant first
+// ("01.02.03.04"). The value is the device's unsigned 32-bit word; a negative
+// integer is taken as the same 32 bits. False for anything but an integer
+// that fits in 32 bits.
+bool versionText(const Json::Value& value, QString& text);
+
+// A new sync id: a random UUID as 32 upper-case hexadecimal digits.
+QString newSyncId();
+
+// The integer part of count / total * 100 in single precision (1..98 give
+// themselves for total 99, and 99 gives exactly 100).
+int progressPercent(int count, int total);
+
+} // namespace ZRTransferText
