@@ -14,7 +14,7 @@ const Json::Value* member(const Json::Value& object, const char* key)
 
 bool isInteger(const Json::Value& v)
 {
-    return v.type() == Json::intValue || v.type() == Json::uintValue;
+    return (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt();
 }
 
 bool isBlock(const Json::Value& block)

@@ -1,0 +1,171 @@
+// Quick Store, Store New and rename of the preset in the device's edit buffer.
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrcommunicationmanager_transfers_p.h"
+
+#include "Manager/zrdevicevocabulary.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+using namespace ZRTransfers;
+
+namespace {
+const char kNoDeviceForStore[] = "Please make sure that the device is connected for storing the preset on the device.";
+const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
+const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
+
+bool isUserSlot(int slot)
+{
+    return slot >= 0 && slot < ZRVocab::kSlotCount;
+}
+
+Json::Value nameValue(const QString& name)
+{
+    return Json::Value(name.toStdString());
+}
+
+// The store is done only once the device has taken it: then the preset is clean
+// and the library shows the name in its slot.
+void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
+        ZR_LOG("Quick Store of slot %d was not taken", ticket.slot);
+        emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
+        return;
+    }
+    ZRDeviceData* model = manager.m_pDeviceData;
+    if (model && model->isDirty && model->isUserPreset && model->presetIndex == QString::number(ticket.slot)) {
+        model->isDirty = false;
+        emit manager.presetDirty(false, model->presetName + QLatin1Char('*'));
+    }
+    emit manager.updatePresetName(ticket.text, ticket.slot);
+}
+
+void sendSaveNewCopy(const Ticket& ticket);
+
+// The library's record of a stored new preset; the receiver owns it.
+void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name)
+{
+    auto* record = new stPresetData();
+    record->name = name;
+    record->data = manager.m_pDeviceData ? manager.m_pDeviceData->presetJson : QString();
+    record->presetIndex = slot;
+    record->factModify = -1;
+    record->presetVolume = manager.m_pDeviceData ? manager.m_pDeviceData->presetLevel : -1;
+    record->type = ZR::kRowTypeUser;
+    emit manager.updateDbAfterSaveNew(record, false);
+}
+
+void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+        emitSaveNewRecord(manager, ticket.slot, ticket.text);
+    // A time-out or a refusal stored nothing: no record.
+}
+
+void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kAck))
+        return; // Store New ends silently, as the Store New dialog is already gone
+    sendSaveNewCopy(ticket);
+}
+
+void sendSaveNewCopy(const Ticket& ticket)
+{
+    sendWithTicket(ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+                                                        ZRVocab::userSlotPath(ticket.slot).toStdString()),
+                   sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
+}
+} // namespace
+
+void ZRCommunicationManager::onSavePresetClicked()
+{
+    if (!m_pDeviceData || !m_pDeviceData->isDirty)
+        return;
+    if (!isPortOpen()) {
+        emit showMessageBox(QString::fromLatin1(kNoDeviceForStore));
+        return;
+    }
+    if (!m_pDeviceData->isUserPreset)
+        return;
+    int slot = -1;
+    if (!ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2) || !isUserSlot(slot)) {
+        ZR_WARN("Quick Store without a user slot: %s", qUtf8Printable(m_pDeviceData->presetIndex));
+        return;
+    }
+    Ticket ticket;
+    ticket.slot = slot;
+    ticket.text = m_pDeviceData->presetName;
+    sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset, ZRVocab::userSlotPath(slot).toStdString()),
+                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket, quickStoreReplyOnGui);
+}
+
+void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
+{
+    if (!m_pDeviceData || !isPortOpen()) {
+        emit showMessageBox(QString::fromLatin1(kStoreNewFailed));
+        return;
+    }
+    if (!isUserSlot(slot)) {
+        ZR_WARN("Store New into slot %d refused", slot);
+        return;
+    }
+    m_strSaveNewIndex = QString::number(slot);
+    m_strSaveNewName = name;
+    // The slot and name travel with the requests: a second Store New started
+    // before the first is answered cannot redirect it.
+    Ticket ticket;
+    ticket.slot = slot;
+    ticket.text = name;
+    if (name == m_pDeviceData->presetName) {
+        sendSaveNewCopy(ticket);
+        return;
+    }
+    sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)),
+                   sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket, saveNewNameReplyOnGui);
+}
+
+void ZRCommunicationManager::saveNewPreset()
+{
+    int slot = -1;
+    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+        return;
+    Ticket ticket;
+    ticket.slot = slot;
+    ticket.text = m_strSaveNewName;
+    sendSaveNewCopy(ticket);
+}
+
+void ZRCommunicationManager::emitUpdateDbAfterSaveNew()
+{
+    int slot = -1;
+    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+        return;
+    emitSaveNewRecord(*this, slot, m_strSaveNewName);
+}
+
+void ZRCommunicationManager::renamePresetOnDevice(QString name)
+{
+    if (!m_pDeviceData)
+        return;
+    m_pDeviceData->presetName = name;
+    queuePathRequest(ZRVocab::kPresetName, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)));
+    setDirtyFlag();
+}
+
+void sendAsyncRequestCallbackForQuickStore(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
+}
+
+void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
+}
+
+void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
+}
