@@ -199,6 +199,8 @@ public:
     void changeFootSwitchModeOnDevice(int mode);
     void emitUpdateSyncIdInFile(QString id);
     void emitSyncDataReceived(QString id);
+    // Queues the read of "system/SYNC" with a handler that also reports a missing id.
+    void readSyncIdFromDevice();
 
     // ---- Effect chain edits ----
     void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
@@ -379,6 +381,10 @@ signals:
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
     void updateSyncIdInFile(QString syncId);
+    // The connection chain's version read got no usable answer.
+    void firmwareVersionFailed();
+    // The read of "system/SYNC" got no string.
+    void syncDataUnavailable();
 
 private:
     // One controller's link fields in the model and its key in "ctrls".
@@ -426,6 +432,8 @@ void sendAsyncRequestCallbackForFirmwareVersion(TBQMessage* reply, void* context
 void sendAsyncRequestCallbackForFirmwareVersionDialog(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSubcribeToDevice(TBQMessage* reply, void* context);
 void sendAsyncCallbackForSyncId(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSyncRead(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForQuickStore(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForUsb(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForCabinetProperties(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForAmpModelChanged(TBQMessage* reply, void* context);
