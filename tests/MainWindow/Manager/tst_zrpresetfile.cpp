@@ -21,6 +21,7 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::newRow("as made") << Mutation([](Json::Value&) {}) << true;
         QTest::newRow("empty chain") << Mutation([](Json::Value& p) { p["fxc"] = Json::objectValue; }) << true;
+        QTest::newRow("null chain as written") << Mutation([](Json::Value& p) { p["fxc"] = Json::nullValue; }) << true;
         QTest::newRow("position 9") << Mutation([](Json::Value& p) { p["fxc"]["9"] = p["fxc"]["0"]; }) << true;
         QTest::newRow("no name") << Mutation([](Json::Value& p) { p.removeMember("name"); }) << false;
         QTest::newRow("numeric name") << Mutation([](Json::Value& p) { p["name"] = 7; }) << false;
@@ -35,7 +36,8 @@ private slots:
             << Mutation([](Json::Value& p) { p["fxc"]["0"]["fx"].removeMember("name"); }) << false;
         QTest::newRow("flat without name")
             << Mutation([](Json::Value& p) { p["fxc"]["1"].removeMember("name"); }) << false;
-        QTest::newRow("ctrls null") << Mutation([](Json::Value& p) { p["ctrls"] = Json::nullValue; }) << false;
+        QTest::newRow("ctrls text") << Mutation([](Json::Value& p) { p["ctrls"] = "x"; }) << false;
+        QTest::newRow("no ctrls") << Mutation([](Json::Value& p) { p.removeMember("ctrls"); }) << false;
         QTest::newRow("array") << Mutation([](Json::Value& p) { p = Json::arrayValue; }) << false;
     }
     void shape()

@@ -165,12 +165,12 @@ QString ZRCommunicationManager::getNextPresetForRestore()
     m_pPresetData->presetVolume = preset[ZRVocab::kLevelKey].asInt();
     m_pPresetData->name = QString::fromStdString(preset[ZRVocab::kName].asString());
 
-    Json::Value slots(Json::objectValue);
-    slots[QString::number(gPresetCounter).toStdString()] = preset;
+    Json::Value bySlot(Json::objectValue);
+    bySlot[QString::number(gPresetCounter).toStdString()] = preset;
     Ticket ticket;
     ticket.chain = currentChain(RestoreChain);
     ticket.slot = gPresetCounter;
-    if (!sendWithTicket(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, slots),
+    if (!sendWithTicket(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
                         sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket,
                         restoreReplyOnGui))
         emitBackUpOrRestoreFailed(false);
