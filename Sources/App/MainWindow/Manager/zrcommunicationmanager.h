@@ -381,10 +381,6 @@ signals:
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
     void updateSyncIdInFile(QString syncId);
-    // The connection chain's version read got no usable answer.
-    void firmwareVersionFailed();
-    // The read of "system/SYNC" got no string.
-    void syncDataUnavailable();
 
 private:
     // One controller's link fields in the model and its key in "ctrls".

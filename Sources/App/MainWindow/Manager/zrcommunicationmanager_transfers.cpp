@@ -3,6 +3,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrcommunicationmanager_transfers_p.h"
 
+#include "Manager/zrconnectionevents.h"
 #include "Manager/zrdevicevocabulary.h"
 #include "Manager/zrsharedflags.h"
 #include "Manager/zrtransfertext.h"
@@ -143,7 +144,7 @@ void versionReply(ZRCommunicationManager& manager, const ZRReply& reply, bool fo
     if (!isIntegerReply(reply) || !ZRTransferText::versionText(reply.item(3), text)) {
         ZR_LOG("No usable firmware version from the device");
         if (forChain)
-            emit manager.firmwareVersionFailed();
+            emit ZRConnectionEvents::instance()->firmwareVersionFailed();
         return;
     }
     g_fwVersion = text;
@@ -180,7 +181,7 @@ void syncReadReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         return;
     }
     ZR_LOG("The device gave no sync id");
-    emit manager.syncDataUnavailable();
+    emit ZRConnectionEvents::instance()->syncDataUnavailable();
 }
 
 void syncIdReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
