@@ -368,6 +368,18 @@ private slots:
         QTRY_COMPARE(replies().size(), 2);
         QCOMPARE(replies().last().toStdString(), name);
 
+        // A firmware block's data item reaches the device as raw bytes.
+        TBQMessage block;
+        block[0] = "wf";
+        block[1] = 0;
+        block[2] = 0x8000;
+        block[3] = 4;
+        block[4] = "\\u00FF\\u5D22";
+        layer->SendAsyncRequest(&block, nullptr, recordReply, 10.0f);
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs("wf"), 5000, &seen));
+        QCOMPARE(seen.blockData, QByteArray("\x00\xFF\x5D\x22", 4));
+        QTRY_COMPARE(replies().size(), 3);
+
         // Notifications reach the event callback; an unreadable text is lost.
         Json::Value note(Json::arrayValue);
         note.append("np");
