@@ -1,12 +1,16 @@
 // The main window's start-up and close on a private home folder: what it
 // builds and in which shape, the splash time, and what it leaves behind.
 // ctest-timeout: 180
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsplashscreen.h"
 #include "Shell/zrtoolbar.h"
 #include "Shell/zrwindowplacement.h"
 #include "Store/zrdatabasemanager.h"
+#include "zr240emulator.h"
+#include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
 
 #include <QCoreApplication>
@@ -14,7 +18,10 @@
 #include <QHBoxLayout>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <mutex>
 
 namespace {
 QStringList g_warnings;
@@ -210,6 +217,47 @@ private slots:
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("TarvoZudorirer")));
         QVERIFY(!QFile::exists(QLatin1String(kSplash)));
         QVERIFY(!QDir(downloads(home.path())).exists());
+    }
+
+    void closeWithDeviceUnsubscribesLastAndStopsTheThreadFirst()
+    {
+        ZRTest::TempHome home;
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QVERIFY(!window.m_pSerialThread->isRunning()); // not before the window shows
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+
+        // Order of the ends: the serial thread's loop, then the manager.
+        std::mutex lock;
+        QStringList ends;
+        connect(window.m_pSerialThread, &QThread::finished, this, [&] {
+            std::lock_guard<std::mutex> g(lock);
+            ends << QStringLiteral("thread");
+        }, Qt::DirectConnection);
+        connect(ZRCommunicationManager::getInstance(), &QObject::destroyed, this, [&] {
+            std::lock_guard<std::mutex> g(lock);
+            ends << QStringLiteral("manager");
+        }, Qt::DirectConnection);
+
+        emu.clearLog();
+        QVERIFY(window.close());
+        QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
+        QVERIFY(!ZRCommunicationManager::m_pInstance);
+        QVERIFY(!ZRDataManager::m_pInstance);
+
+        const QVector<ZR240HostMessage> sent = emu.hostMessages();
+        QVERIFY(!sent.isEmpty());
+        const ZR240HostMessage& last = sent.last();
+        QCOMPARE(last.verb(), QStringLiteral("sbs"));
+        QCOMPARE(last.item(3).asInt(), 0);
+        qunsetenv("ZR240_PORT");
     }
 
     void installerDownloadsStayWhenAccepted()

@@ -1,14 +1,19 @@
 #include "zrmainwindow.h"
 
+#include "Catalogue/zrdatamanager.h"
+#include "Catalogue/zrparaminfo.h"
+#include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrsplashscreen.h"
 #include "Shell/zrtoolbar.h"
 #include "Shell/zrwindowplacement.h"
 #include "Store/zrdatabasemanager.h"
+#include "tbqupdater.h"
 #include "zrbundle.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrserialcommunicationthread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,11 +67,14 @@ void ZRMainWindow::initialize()
     if (downloads.exists())
         downloads.removeRecursively();
 
+    ZRParamInfo::initializeParamValues();
+
     setFixedSize(ZR::kWindowWidth, ZR::kWindowHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(ZRWindowPlacement::position(screen->availableGeometry(), screen->geometry(), ZR::kWindowWidth,
                                          ZR::kWindowHeight));
 
+    ZRDataManager::getInstance()->readPedalInfoFromXML();
     // The splash time counts from here: the catalogue has been read.
     m_splashClock.start();
     ZR_PLAIN("Application path: %s", qUtf8Printable(strAppDirPath));
@@ -100,7 +108,19 @@ void ZRMainWindow::initialize()
     connect(store, &ZRDatabaseManager::loadPresetFailed, pedalBoard, &ZRMainWidget::onLoadingPresetFailed,
             Qt::UniqueConnection);
 
+    // Created here, started only once the window shows.
+    m_pSerialThread = new ZRSerialCommunicationThread(nullptr);
+    connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, gToolBar, &ZRToolbar::onDeviceDetected,
+            Qt::UniqueConnection);
+    connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, this, &ZRMainWindow::onDeviceDetected,
+            Qt::UniqueConnection);
+    connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceRemoved, gToolBar, &ZRToolbar::onDeviceRemoved,
+            Qt::UniqueConnection);
+
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
+
+    if (!TBQUpdater::_pInstance)
+        TBQUpdater::instance();
     ZR_EXIT();
 }
 
@@ -138,6 +158,9 @@ void ZRMainWindow::buildPanels(QWidget* central)
     myTones->setWidget(new QWidget(myTones));
     myTones->setContextMenuPolicy(Qt::PreventContextMenu);
     myTones->setMaximumWidth(195);
+
+    // The communication manager: its construction wires it to the panels.
+    ZRCommunicationManager::getInstance(nullptr);
 
     // Stomp-box and expression panel.
     auto* stompBox = new QWidget(central);

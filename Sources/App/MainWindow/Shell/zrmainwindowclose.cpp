@@ -3,11 +3,14 @@
 // services its callbacks use are destroyed.
 #include "zrmainwindow.h"
 
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsplashscreen.h"
 #include "Store/zrdatabasemanager.h"
 #include "zrbundle.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrserialcommunicationthread.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -25,9 +28,17 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
     store->closeDatabase();
 
-    // The serial thread sends the goodbye meanwhile; the GUI thread waits.
+    // Unsubscribe; the serial thread sends it and takes the answer meanwhile.
+    if (ZRCommunicationManager::m_pInstance && ZRSerialCommunicationThread::isPortOpen)
+        ZRCommunicationManager::m_pInstance->SendMessageToDevice(1);
     QThread::msleep(ZR::kUnsubscribeWaitMs);
     stopSerialThread();
+
+    // No reply or event callback can run any more: the services can go.
+    delete ZRDataManager::m_pInstance;
+    ZRDataManager::m_pInstance = nullptr;
+    delete ZRCommunicationManager::m_pInstance;
+    ZRCommunicationManager::m_pInstance = nullptr;
 
     ZRBundle::unregisterResources();
     if (!bIsNewAppInstallAccepted)
@@ -37,10 +48,16 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
 
 void ZRMainWindow::startSerialThread()
 {
+    if (m_pSerialThread && !m_pSerialThread->isRunning() && m_pSerialThread->m_bIsRunning)
+        m_pSerialThread->start(QThread::InheritPriority);
 }
 
 void ZRMainWindow::stopSerialThread()
 {
+    if (!m_pSerialThread)
+        return;
+    m_pSerialThread->m_bIsRunning = false;
+    m_pSerialThread->wait();
 }
 
 ZRMainWindow::~ZRMainWindow()
@@ -49,6 +66,8 @@ ZRMainWindow::~ZRMainWindow()
     delete m_pSplashScreen;
     m_pSplashScreen = nullptr;
     stopSerialThread();
+    delete m_pSerialThread;
+    m_pSerialThread = nullptr;
     ZR_PLAIN("MainWindow Destroyed");
     gToolBar = nullptr; // the toolbar goes with the window's children
 }
