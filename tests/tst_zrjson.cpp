@@ -33,6 +33,9 @@ private slots:
         QTest::newRow("truncated") << QByteArray("{\"a\":") << false << false;
         QTest::newRow("comment refused") << QByteArray("// c\n[1]") << false << false;
         QTest::newRow("comment allowed") << QByteArray("// c\n[1]") << true << true;
+        QTest::newRow("NUL in a key") << QByteArray("{\"fx\\u0000c\": {}, \"fx\": 1}") << false << false;
+        QTest::newRow("raw NUL in a nested key") << QByteArray("[{\"a\": {\"fx\0c\": 1}}]", 20) << false << false;
+        QTest::newRow("NUL in a value") << QByteArray("{\"name\": \"a\\u0000b\"}") << false << true;
     }
     void parseCompleteRejectsTrailingText()
     {

@@ -4,6 +4,28 @@
 #include <sstream>
 
 namespace ZRJson {
+namespace {
+
+// True when some object key holds a NUL character. Such a key cannot be written
+// back (the styled writer ends keys at the NUL, merging them with others), so a
+// text that holds one is refused rather than saved into a file that will not read.
+bool hasNulKey(const Json::Value& value)
+{
+    if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const std::string key = it.name();
+            if (key.find('\0') != std::string::npos || hasNulKey(*it))
+                return true;
+        }
+    } else if (value.isArray()) {
+        for (const Json::Value& item : value)
+            if (hasNulKey(item))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool parseComplete(const std::string& text, Json::Value& out, bool allowComments, std::string* error)
 {
@@ -21,7 +43,11 @@ bool parseComplete(const QByteArray& text, Json::Value& out, bool allowComments,
     std::string errors;
     Json::Value value;
     const char* begin = text.constData();
-    const bool ok = reader->parse(begin, begin + text.size(), &value, &errors);
+    bool ok = reader->parse(begin, begin + text.size(), &value, &errors);
+    if (ok && hasNulKey(value)) {
+        ok = false;
+        errors = "an object key holds a NUL character";
+    }
     if (error)
         *error = errors;
     if (ok)

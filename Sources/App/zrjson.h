@@ -8,7 +8,8 @@
 
 namespace ZRJson {
 // Parses a whole text: true only when it holds one JSON value and nothing but
-// blanks after it. Comments are accepted when `allowComments` is set.
+// blanks after it. Comments are accepted when `allowComments` is set. An object
+// key holding a NUL character is refused: it could not be written back.
 bool parseComplete(const std::string& text, Json::Value& out, bool allowComments = false, std::string* error = nullptr);
 bool parseComplete(const QByteArray& text, Json::Value& out, bool allowComments = false, std::string* error = nullptr);
 
