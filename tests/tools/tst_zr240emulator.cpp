@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -826,6 +827,12 @@ void TestZR240Emulator::waitForHostMessageRunsTheEventLoop()
     QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "system/SYNC"), 3000, &m));
     QCOMPARE(m.index, 0);
     QVERIFY(!emu.waitForHostMessage(ZR240Emulator::verbIs("rp"), 100, nullptr, 1));
+    QTimer::singleShot(50, [&host] {
+        for (int i = 1; i <= 3; ++i)
+            host.send(QByteArray("[\"rp\",") + QByteArray::number(i) + ",\"STATE\"]");
+    });
+    QVERIFY(emu.waitForHostMessages(ZR240Emulator::verbAndPath("rp", "STATE"), 3, 3000));
+    QCOMPARE(emu.hostMessagesMatching(ZR240Emulator::verbIs("rp"), 1).size(), 3);
 }
 
 void TestZR240Emulator::pacingSlowsTheLine()
@@ -896,12 +903,25 @@ void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
     QTemporaryDir dir;
     const QString link = dir.filePath("zr");
     QProcess process;
-    process.start(program, {"--link", link, "--catalogue", "/nonexistent.xml"});
+    const QString control = dir.filePath("ctl");
+    process.start(program, {"--link", link, "--catalogue", "/nonexistent.xml", "--control", control, "--latency", "200"});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY(QFileInfo(link).isSymLink());
     PtyHost host(link);
+    QElapsedTimer timer;
+    timer.start();
     host.send(R"(["rp",0,"VERSION"])");
     QCOMPARE(host.messages(1).value(0)[3].asInt(), 0x01020304);
+    QVERIFY(timer.elapsed() >= 200);
+
+    // The same commands on the local control socket.
+    QLocalSocket socket;
+    socket.connectToServer(control);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("latency 0\nset \"system/USB REC\" 5\nget \"system/USB REC\"\n");
+    QByteArray answers;
+    QTRY_VERIFY((answers += socket.readAll()).count('\n') == 3);
+    QCOMPARE(answers, QByteArray("ok\nok\n5\n"));
     process.write("status\nlog\n");
     QByteArray output;
     QTRY_VERIFY((output += process.readAllStandardOutput()).contains("[\"rp\",0,\"VERSION\"]"));

@@ -47,13 +47,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption catalogueOption(QStringLiteral("catalogue"), QStringLiteral("Model catalogue XML."), QStringLiteral("FILE"));
     const QCommandLineOption paceOption(QStringLiteral("pace"), QStringLiteral("Pace the line at 57600 baud."));
     const QCommandLineOption bracketsOption(QStringLiteral("unbalanced-names"), QStringLiteral("Give every seventh preset a name with a lone bracket."));
+    const QCommandLineOption latencyOption(QStringLiteral("latency"), QStringLiteral("Answer every request after MS milliseconds."), QStringLiteral("MS"));
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
-    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, bracketsOption, hostMovesOption});
+    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption});
     parser.process(app);
 
     ZR240Emulator::Options options;
     options.cataloguePath = parser.value(catalogueOption);
     options.pacing = parser.isSet(paceOption);
+    options.replyLatencyMs = parser.value(latencyOption).toInt();
     options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
     ZR240Emulator emulator(options);

@@ -88,7 +88,7 @@ QString controlHelp()
         "  state N | version N | sync TEXT\n"
         "  drop-ack [N] | corrupt [N] | junk HEX | garble [TEXT]\n"
         "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH | clear-faults   (VERB/PATH may be *; PATH may end in *)\n"
-        "  unplug | replug | pace on|off\n"
+        "  unplug | replug | pace on|off | latency MS\n"
         "  log [N]                   the last N host messages (default 20)");
 }
 
@@ -215,6 +215,10 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
         return ok(emu.replug());
     if (cmd == QLatin1String("pace") && argc == 1) {
         emu.setPacing(w[1] == QLatin1String("on"));
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("latency") && argc == 1 && toInt(w[1], &a)) {
+        emu.setReplyLatency(a);
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("log")) {

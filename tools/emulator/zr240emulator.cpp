@@ -310,7 +310,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     if (entry.garbled)
         return; // nothing to answer: no serial can be trusted
 
-    double due = nowMs();
+    double due = nowMs() + qMax(0, options.replyLatencyMs);
     const ZR240Fault* fault = matchFault(text.value);
     if (fault && fault->action == ZR240Fault::NoAnswer)
         return;
@@ -805,6 +805,12 @@ void ZR240Emulator::setPacing(bool on)
     d->wake();
 }
 
+void ZR240Emulator::setReplyLatency(int ms)
+{
+    WITH_DEVICE;
+    d->options.replyLatencyMs = ms;
+}
+
 bool ZR240Emulator::pacing() const
 {
     WITH_DEVICE;
@@ -894,6 +900,13 @@ bool ZR240Emulator::waitForHostMessage(const Predicate& predicate, int timeoutMs
     timer.start(timeoutMs);
     loop.exec();
     return matched || check();
+}
+
+bool ZR240Emulator::waitForHostMessages(const Predicate& predicate, int count, int timeoutMs, int fromIndex)
+{
+    int seen = 0;
+    auto counting = [&](const ZR240HostMessage& m) { return predicate(m) && ++seen >= count; };
+    return count <= 0 || waitForHostMessage(counting, timeoutMs, nullptr, fromIndex);
 }
 
 ZR240Emulator::Predicate ZR240Emulator::verbIs(const QString& verb)

@@ -66,6 +66,7 @@ public:
         ZREmu::DeviceOptions device;
         bool pacing = false;             // 57600 baud: 5760 bytes per second each way
         int frameChunk = 512;            // message bytes per device frame (above 249 uses the 16-bit length form)
+        int replyLatencyMs = 0;          // every answer waits this long (the acknowledgements do not)
     };
 
     explicit ZR240Emulator(QObject* parent = nullptr);
@@ -124,6 +125,7 @@ public:
     void clearFaults();
     void setPacing(bool on);
     bool pacing() const;
+    void setReplyLatency(int ms);
 
     // ---- what the host sent
     QVector<ZR240HostMessage> hostMessages() const;
@@ -139,6 +141,8 @@ public:
     // `fromIndex` that matches. True and `found` filled when one came within the time-out.
     bool waitForHostMessage(const Predicate& predicate, int timeoutMs = 5000,
                             ZR240HostMessage* found = nullptr, int fromIndex = 0);
+    // Waits until `count` matching messages at or after `fromIndex` have been logged.
+    bool waitForHostMessages(const Predicate& predicate, int count, int timeoutMs = 5000, int fromIndex = 0);
     // Messages at or after `fromIndex` that match.
     QVector<ZR240HostMessage> hostMessagesMatching(const Predicate& predicate, int fromIndex = 0) const;
 
