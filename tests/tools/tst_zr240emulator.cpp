@@ -16,11 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <mutex>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -895,6 +898,80 @@ void TestZR240Emulator::controlCommands()
     QCOMPARE(ZREmu::splitCommandLine(R"(a "b c" "" d)"), (QStringList{"a", "b c", "", "d"}));
 }
 
+namespace {
+// The program as a child process with pipes on stdin and stdout (spawned directly:
+// QProcess's helper thread trips ThreadSanitizer inside Qt at exit).
+class Child
+{
+public:
+    bool start(const QString& program, const QStringList& args)
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        QList<QByteArray> storage{QFile::encodeName(program)};
+        for (const QString& a : args)
+            storage.append(a.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& a : storage)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, O_NONBLOCK);
+        return rc == 0;
+    }
+    void write(const QByteArray& bytes) { QCOMPARE(::write(m_in, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
+    QByteArray readAll()
+    {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(m_out, buf, sizeof buf)) > 0)
+            m_output.append(buf, int(n));
+        return m_output;
+    }
+    // SIGTERM, then the exit status (-1 when it did not end in time).
+    int terminate(int ms)
+    {
+        ::kill(m_pid, SIGTERM);
+        QElapsedTimer timer;
+        timer.start();
+        int status = 0;
+        while (timer.elapsed() < ms) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            QTest::qWait(20);
+        }
+        return -1;
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_in);
+        ::close(m_out);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    QByteArray m_output;
+};
+} // namespace
+
 void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
 {
     const QString program = QStringLiteral(ZR_TEST_BINARY_DIR "/bin/zr240-emulator");
@@ -902,10 +979,9 @@ void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
         QSKIP("zr240-emulator not built");
     QTemporaryDir dir;
     const QString link = dir.filePath("zr");
-    QProcess process;
     const QString control = dir.filePath("ctl");
-    process.start(program, {"--link", link, "--catalogue", "/nonexistent.xml", "--control", control, "--latency", "200"});
-    QVERIFY(process.waitForStarted());
+    Child process;
+    QVERIFY(process.start(program, {"--link", link, "--catalogue", "/nonexistent.xml", "--control", control, "--latency", "200"}));
     QTRY_VERIFY(QFileInfo(link).isSymLink());
     PtyHost host(link);
     QElapsedTimer timer;
@@ -923,12 +999,9 @@ void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
     QTRY_VERIFY((answers += socket.readAll()).count('\n') == 3);
     QCOMPARE(answers, QByteArray("ok\nok\n5\n"));
     process.write("status\nlog\n");
-    QByteArray output;
-    QTRY_VERIFY((output += process.readAllStandardOutput()).contains("[\"rp\",0,\"VERSION\"]"));
-    QVERIFY(output.contains("plugged=1 subscribed=0"));
-    process.terminate(); // SIGTERM: a clean end that removes the link
-    QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitCode(), 0);
+    QTRY_VERIFY(process.readAll().contains("[\"rp\",0,\"VERSION\"]"));
+    QVERIFY(process.readAll().contains("plugged=1 subscribed=0"));
+    QCOMPARE(process.terminate(5000), 0); // SIGTERM: a clean end that removes the link
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 
@@ -940,11 +1013,33 @@ void countEvents(TBQCommunicator::EventType type)
         ++gNotificationsQueued;
 }
 
+std::mutex gReplyMutex;
+std::unique_ptr<TBQMessage> gReply;
+bool gReplied = false;
+void keepReply(TBQMessage* reply, void*)
+{
+    std::lock_guard<std::mutex> lock(gReplyMutex);
+    gReply.reset(reply);
+    gReplied = true;
+}
+
+// One request through the application's layer; the reply, or null on time-out.
 std::unique_ptr<TBQMessage> ask(const Json::Value& request)
 {
+    {
+        std::lock_guard<std::mutex> lock(gReplyMutex);
+        gReply.reset();
+        gReplied = false;
+    }
     TBQMessage message;
     static_cast<Json::Value&>(message) = request;
-    return std::unique_ptr<TBQMessage>(TBQCommunicator::GetInstance()->SendRequestAndWaitForResponse(&message, 5.0f));
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, nullptr, keepReply, 5.0f);
+    (void)QTest::qWaitFor([] {
+        std::lock_guard<std::mutex> lock(gReplyMutex);
+        return gReplied;
+    }, 7000);
+    std::lock_guard<std::mutex> lock(gReplyMutex);
+    return std::move(gReply);
 }
 } // namespace
 

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,7 +107,7 @@ struct ZR240Emulator::Private
     int wakeRead = -1;
     int wakeWrite = -1;
     std::atomic<bool> stopping{false};
-    QThread* thread = nullptr;
+    std::thread thread; // std::thread rather than QThread: its join is visible to ThreadSanitizer
 
     mutable std::mutex logMutex;
     QVector<ZR240HostMessage> log;
@@ -124,7 +124,7 @@ struct ZR240Emulator::Private
     // Runs `fn` on the I/O thread (at once when called there or before start) and waits.
     void callInIo(const std::function<void()>& fn)
     {
-        if (!thread || !thread->isRunning() || QThread::currentThread() == thread) {
+        if (!thread.joinable() || std::this_thread::get_id() == thread.get_id()) {
             fn();
             return;
         }
@@ -500,7 +500,7 @@ bool ZR240Emulator::catalogueFromFile() const
 
 bool ZR240Emulator::start(const QString& linkPath)
 {
-    if (d->thread)
+    if (d->thread.joinable())
         return false;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -522,22 +522,18 @@ bool ZR240Emulator::start(const QString& linkPath)
     d->wakeRead = pipeFds[0];
     d->wakeWrite = pipeFds[1];
     d->stopping = false;
-    d->thread = QThread::create([this] { d->ioLoop(); });
-    d->thread->setObjectName(QStringLiteral("zr240-emulator-io"));
-    d->thread->start();
+    d->thread = std::thread([this] { d->ioLoop(); });
     emit plugChanged(true);
     return true;
 }
 
 void ZR240Emulator::stop()
 {
-    if (!d->thread)
+    if (!d->thread.joinable())
         return;
     d->stopping = true;
     d->wake();
-    d->thread->wait();
-    delete d->thread;
-    d->thread = nullptr;
+    d->thread.join();
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->closePty();
