@@ -1,0 +1,356 @@
+// ctest-labels: tsan
+// ctest-timeout: 300
+// The manager against the emulated device over a real pseudo-terminal: the model
+// rebuilt from the device, the 500 ms pump, the order of edits on the wire, the
+// device's confirmations and its own changes.
+#include "Catalogue/stamppedaldata.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "tbqcommunicator.h"
+#include "zr240emulator.h"
+#include "zrconstants.h"
+#include "zrserialcommunicationthread.h"
+#include "zrsignallog.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace ZRManagerFixture;
+
+namespace {
+QString compact(const Json::Value& value)
+{
+    return QString::fromStdString(ZRJson::compact(value));
+}
+
+// A host message without its serial, as compact text: ["sp","path",1].
+QString withoutSerial(const ZR240HostMessage& message)
+{
+    Json::Value copy = message.message;
+    Json::Value out(Json::arrayValue);
+    for (Json::ArrayIndex i = 0; i < copy.size(); ++i)
+        if (i != 1)
+            out.append(copy[i]);
+    return compact(out);
+}
+} // namespace
+
+class TestManagerWithDevice : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ZR240Emulator m_emu;
+    ZRSerialCommunicationThread* m_thread = nullptr;
+    ZRCommunicationManager* m_manager = nullptr;
+    int m_detected = 0;
+
+    // Messages the host sent from `from` on, without serials.
+    QStringList sentSince(int from, const QString& verbFilter = QString()) const
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m : m_emu.hostMessages())
+            if (m.index >= from && (verbFilter.isEmpty() || m.verb() == verbFilter))
+                out << withoutSerial(m);
+        return out;
+    }
+
+    // Waits until the pump has nothing left and its last request was answered.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
+                                     && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
+                                     && !m_manager->m_bReadPresetDataFromDevice
+                                     && m_manager->m_bIsReadyForNextRequest,
+                                 10000);
+        // Replies and notifications still in flight reach the GUI thread.
+        QTest::qWait(150);
+    }
+
+    // Puts the fixture chain in the device's edit buffer and reads it.
+    void loadChain()
+    {
+        settle();
+        QVERIFY(m_emu.setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
+        m_manager->m_strPresetIndex = QStringLiteral("3");
+        m_manager->m_bIsUserPreset = true;
+        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        m_manager->getCurrentPreset();
+        QVERIFY(model.wait(5000));
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        settle();
+    }
+
+    QStringList deviceChain() const
+    {
+        QStringList ids;
+        const Json::Value chain = m_emu.currentPreset()["fxc"];
+        for (const std::string& name : chain.getMemberNames()) {
+            const Json::Value& block = chain[name];
+            ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString());
+        }
+        return ids;
+    }
+
+    QStringList modelChain() const
+    {
+        QStringList ids;
+        for (const ZRComponent* c : qAsConst(m_manager->m_pDeviceData->components))
+            ids << c->name;
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadCatalogue();
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
+        qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu.portPath()));
+        m_manager = ZRCommunicationManager::getInstance();
+        m_thread = new ZRSerialCommunicationThread(nullptr);
+        connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, this, [this] {
+            TBQCommunicator::GetInstance()->Reset();
+            ++m_detected;
+        });
+        m_thread->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 1, 5000);
+        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_thread) {
+            m_thread->m_bIsRunning = false;
+            QVERIFY(m_thread->wait(5000));
+            delete m_thread;
+        }
+        delete ZRCommunicationManager::m_pInstance;
+        qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    void rebuildFromTheDevicesPreset()
+    {
+        QSignalSpy current(m_manager, &ZRCommunicationManager::updateCurrentPreset);
+        QSignalSpy title(m_manager, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI));
+        // Every signal reaches its receivers on the GUI thread.
+        QThread* thread = nullptr;
+        connect(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this,
+                [&thread] { thread = QThread::currentThread(); }, Qt::DirectConnection);
+        loadChain();
+        QCOMPARE(thread, QThread::currentThread());
+        QCOMPARE(current.last(), (QList<QVariant>{1, 3, QStringLiteral("Lead"), false}));
+        QCOMPARE(title.last(), (QList<QVariant>{QStringLiteral("4. Lead"), 60, true}));
+        const ZRDeviceData& model = *m_manager->m_pDeviceData;
+        QCOMPARE(modelChain(), deviceChain());
+        QCOMPARE(model.components.at(1)->data->footSwitchMask, 1);
+        QCOMPARE(g_pAmpData, model.components.at(3)->data);
+        QCOMPARE(g_pAmpData->cabinetId, 2);
+        QCOMPARE(model.ctrls, m_emu.currentPreset()["ctrls"]);
+        disconnect(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this, nullptr);
+    }
+
+    void aTurnedKnobIsOneRequestPerTick()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        for (int v = 0; v < 10; ++v)
+            m_manager->onSliderValueChanged(v, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        // Key order of the paths as text, one request per tick.
+        m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/2/ENABLE"));
+        m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/1/ENABLE"));
+        settle();
+        QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/fxc/1/ENABLE",0])", R"(["sp","preset/fxc/1/fx/GAIN",9])",
+                                               R"(["sp","preset/fxc/2/ENABLE",1])"}));
+        const QVector<ZR240HostMessage> sent = m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sp"), from);
+        QVERIFY(sent.at(1).elapsedMs - sent.at(0).elapsedMs >= 400);
+        QVERIFY(sent.at(2).elapsedMs - sent.at(1).elapsedMs >= 400);
+        QCOMPARE(m_emu.currentPreset()["fxc"]["1"]["fx"]["GAIN"].asInt(), 9);
+    }
+
+    void aPendingRereadGoesFirst()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
+        m_manager->m_bReadPresetDataFromDevice = true;
+        settle();
+        // The rebuild then asks whether the device's preset is dirty, after the value.
+        QCOMPARE(sentSince(from), (QStringList{R"(["rc","preset"])", R"(["sp","preset/fxc/1/fx/TONE",33])",
+                                               R"(["rp","system/PRESETDIRTY"])"}));
+    }
+
+    void nothingIsLostWhileThePortIsClosed()
+    {
+        loadChain();
+        m_emu.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+        const int from = m_emu.hostMessageCount();
+        m_manager->updatePresetLevel(44);
+        m_manager->setTreadleMin(7);
+        QTest::qWait(1200); // ticks pass with the port closed
+        QCOMPARE(m_manager->m_mapOfPathRequests.size(), 1);
+        QCOMPARE(m_manager->m_mapOfPendingValues.size(), 1);
+        QVERIFY(m_manager->m_bIsReadyForNextRequest);
+        QVERIFY(m_emu.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 2, 5000);
+        settle();
+        QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/ctrls/treadle/MIN",7])", R"(["sp","preset/PRS LEVL",44])"}));
+        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+    }
+
+    // A delete and, at once, a value for the block that now stands at that position.
+    void editsReachTheDeviceInTheOrderMade()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        m_manager->onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
+        m_manager->onSliderValueChanged(20, QStringLiteral("preset/fxc/1/LOW LEVL"));
+        m_manager->onPedalShuffled(0, 1);
+        m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/0/ENABLE"));
+        settle();
+        const QStringList sent = sentSince(from);
+        const QStringList edits = {R"(["dc","preset/fxc/1"])", R"(["sp","preset/fxc/1/LOW LEVL",20])",
+                                   R"(["shc","preset/fxc",[1,0,2]])", R"(["sp","preset/fxc/0/ENABLE",1])"};
+        int at = -1;
+        for (const QString& edit : edits) {
+            const int next = sent.indexOf(edit, at + 1);
+            QVERIFY2(next > at, qPrintable(edit + QStringLiteral(" in ") + sent.join(' ')));
+            at = next;
+        }
+        // The EQ got the value, and the device's chain matches the model after its re-read.
+        QCOMPARE(deviceChain(), (QStringList{"eq.EQ", "wah.CLASSWAH", "amp.CLEAN 65"}));
+        QCOMPARE(m_emu.currentPreset()["fxc"]["0"]["LOW LEVL"].asInt(), 20);
+        QCOMPARE(modelChain(), deviceChain());
+        QVERIFY(sent.contains(R"(["rc","preset"])"));
+    }
+
+    void addAndModelChangeOnTheWire()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        QSharedPointer<stAmpPedalData> delay(new stAmpPedalData());
+        bool isAmp = false;
+        QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
+        delay->componentId = QStringLiteral("dly.ANALOG");
+        QSignalSpy pedalModel(m_manager, &ZRCommunicationManager::updatePedalModel);
+        m_manager->onAddPedalClicked(4, delay);
+        m_manager->updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
+        settle();
+        const QStringList sent = sentSince(from, QStringLiteral("ssc"));
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.at(0).startsWith(R"(["ssc","preset/fxc",{"4":{"ENABLE":1,"fx":{)"));
+        QVERIFY(sent.at(0).contains(R"("name":"dly.ANALOG")"));
+        QCOMPARE(sent.at(1), QStringLiteral(R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.SCREAMER"}}])"));
+        QCOMPARE(deviceChain(), (QStringList{"wah.CLASSWAH", "dist.SCREAMER", "eq.EQ", "amp.CLEAN 65", "dly.ANALOG"}));
+        // The add was confirmed and read back; the model change reaches the views as a record.
+        QCOMPARE(modelChain().last(), QStringLiteral("dly.ANALOG"));
+        // The device's model-name notification handed the pedal board a record of its own.
+        QTRY_VERIFY(pedalModel.count() >= 1);
+        auto* record = pedalModel.last().at(0).value<stAmpPedalData*>();
+        QCOMPARE(record->modelKey, QStringLiteral("SCREAMER"));
+        QCOMPARE(record->position, 1);
+        delete record;
+        for (int i = 0; i + 1 < pedalModel.count(); ++i)
+            delete pedalModel.at(i).at(0).value<stAmpPedalData*>();
+    }
+
+    void footSwitchLinkAndUnlink()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        m_manager->changeFootSwitchValueOnDevice(3, QStringLiteral("B")); // the amplifier
+        QCOMPARE(m_manager->m_pDeviceData->ctrlBSlot, 3);
+        m_manager->setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        settle();
+        QCOMPARE(sentSince(from), (QStringList{R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/3/ENABLE"}}])",
+                                               R"(["sp","preset/ctrls/ctrlA/LNK",""])"}));
+        QCOMPARE(m_emu.currentPreset()["ctrls"]["ctrlB"]["LNK"].asString(), std::string("../../fxc/3/ENABLE"));
+        QCOMPARE(m_emu.currentPreset()["ctrls"]["ctrlA"]["LNK"].asString(), std::string());
+
+        // The device's own link change reaches the footswitch panel.
+        QSignalSpy assigned(m_manager, &ZRCommunicationManager::footSwitchAssignmentChanged);
+        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/ctrls/ctrlC/LNK"), "../../fxc/2/ENABLE"));
+        QVERIFY(assigned.wait(3000));
+        QCOMPARE(assigned.at(0), (QList<QVariant>{2, 4}));
+        QVERIFY(m_manager->m_pDeviceData->components.at(2)->data->isLinked);
+    }
+
+    void expressionAndLfoRoundTrips()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        QSignalSpy treadle(m_manager, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
+        QSignalSpy lfo(m_manager, &ZRCommunicationManager::lfoChanged);
+        m_manager->setTreadleLink(QStringLiteral("../../fxc/1/fx/GAIN"));
+        QVERIFY(treadle.wait(5000));
+        QCOMPARE(treadle.at(0), (QList<QVariant>{QStringLiteral("../../fxc/1/fx/GAIN"), 3, 97}));
+        QCOMPARE(m_manager->m_pDeviceData->treadleSlot, 1);
+        m_manager->setLFOLink(QStringLiteral("../../fxc/0/fx/PEDAL"));
+        QVERIFY(lfo.wait(5000));
+        QCOMPARE(lfo.at(0), (QList<QVariant>{QStringLiteral("../../fxc/0/fx/PEDAL"), 0, 24, 7, 1}));
+        m_manager->setLFOSpeed(12);
+        m_manager->setLFOWaveform(2);
+        m_manager->setTreadleMax(80);
+        m_manager->setTreadleMax(90);
+        m_manager->setWahLevel(11);
+        settle();
+        QCOMPARE(sentSince(from),
+                 (QStringList{R"(["sp","preset/ctrls/treadle/LNK","../../fxc/1/fx/GAIN"])", R"(["rc","preset/ctrls/treadle"])",
+                              R"(["sp","preset/ctrls/lfo1/LNK","../../fxc/0/fx/PEDAL"])", R"(["rc","preset/ctrls/lfo1"])",
+                              R"(["sp","preset/ctrls/lfo1/SPEED",12])", R"(["sp","preset/ctrls/lfo1/WAVEFORM",2])",
+                              R"(["sp","preset/ctrls/treadle/MAX",90])", R"(["sp","preset/fxc/0/fx/WAH LEVL",11])"}));
+        const Json::Value ctrls = m_emu.currentPreset()["ctrls"];
+        QCOMPARE(ctrls["lfo1"]["WAVEFORM"].asInt(), 2);
+        QCOMPARE(ctrls["treadle"]["MAX"].asInt(), 90);
+        QCOMPARE(m_manager->m_pDeviceData->ctrls["treadle"]["MAX"].asInt(), 90);
+    }
+
+    void changesMadeOnTheDevice()
+    {
+        loadChain();
+        const int from = m_emu.hostMessageCount();
+        QSignalSpy pedal(m_manager, &ZRCommunicationManager::pedalKnobValueChanged);
+        QSignalSpy amp(m_manager, &ZRCommunicationManager::ampKnobValueChanged);
+        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/fxc/1/fx/GAIN"), 21));
+        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/fxc/3/fx/BASS"), 30));
+        QTRY_COMPARE(amp.count(), 1);
+        QCOMPARE(pedal.at(0), (QList<QVariant>{21, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
+        QCOMPARE(amp.at(0), (QList<QVariant>{30, QStringLiteral("preset/fxc/3/fx/BASS")}));
+        QVERIFY(m_manager->m_pDeviceData->isDirty);
+        QTest::qWait(700);
+        // Device values are not echoed back.
+        QCOMPARE(sentSince(from, QStringLiteral("sp")), QStringList());
+
+        // The device moves a block: the manager reads the whole preset again.
+        QVERIFY(m_emu.moveBlockOnDevice(0, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(modelChain(), deviceChain(), 5000);
+        QCOMPARE(modelChain().at(2), QStringLiteral("wah.CLASSWAH"));
+        QVERIFY(m_manager->m_bIsPresetEditedOnDevice);
+
+        // The device selects a factory preset: dismiss, user flag, then a re-read.
+        QSignalSpy user(m_manager, &ZRCommunicationManager::userPresetSelected);
+        QSignalSpy refreshed(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        QVERIFY(m_emu.selectPresetOnDevice(false, 4));
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(user.at(0).at(0).toBool(), false);
+        QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("4"));
+        QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_emu.factoryPreset(4)["name"].asString()));
+
+        // The device stores its edit buffer: the stored name reaches the library.
+        QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetNameInPresetTree);
+        QVERIFY(m_emu.storePresetOnDevice(9));
+        QVERIFY(stored.wait(5000));
+        QCOMPARE(stored.at(0).at(1).toInt(), 9);
+        QVERIFY(m_manager->m_bIsUserPreset);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestManagerWithDevice)
+#include "moc_zrsignallog.cpp"
+#include "tst_zrcommunicationmanager_device.moc"
