@@ -1,5 +1,6 @@
 #include "zrmainwidget.h"
 
+#include "Manager/zrdevicedata.h"
 #include "Shell/zrkeypresseater.h"
 #include "Shell/zrmainwindow.h"
 #include "Store/zrdatabasemanager.h"
@@ -256,7 +257,16 @@ void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
         ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
         return;
     }
-    // The library panel empties its User tab and reloads from the database.
+}
+
+void ZRMainWidget::onUpdateDbAfterRestorePreset(stPresetData* pPresetData)
+{
+    if (!pPresetData)
+        return;
+    ZRDatabaseManager::GetInstance(nullptr)->insertPreset(pPresetData->type, pPresetData->presetIndex,
+                                                          pPresetData->name, pPresetData->data,
+                                                          pPresetData->factModify, pPresetData->presetVolume);
+    delete pPresetData;
 }
 
 void ZRMainWidget::dragEnterEvent(QDragEnterEvent* event)

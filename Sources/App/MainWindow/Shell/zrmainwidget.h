@@ -8,6 +8,7 @@
 
 class QMessageBox;
 class QProgressDialog;
+struct stPresetData;
 
 class ZRMainWidget : public QDockWidget
 {
@@ -50,6 +51,8 @@ public slots:
     void onShowMessageBox(QString strText);
     void onHideProgressDialog(bool success);
     void onBackUpOrRestoreFailed(bool bIsBackUp);
+    // Stores one preset the device took during a restore; owns the record.
+    void onUpdateDbAfterRestorePreset(stPresetData* pPresetData);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
