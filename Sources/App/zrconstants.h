@@ -91,17 +91,14 @@ inline const char kBackupExtension[] = "zr240b";
 inline const char kOnlineManualUrl[] = "https://help.klevaron.example/tarvo-zudorirer";
 
 // ---- Updates ----
-// The settings key of the update server's base URL (group "Settings") and the
-// address used while it is unset.
+// The settings key of the update server's base URL (group "Settings").
 inline const char kUpdateServerKey[] = "UpdateServer";
-inline const char kDefaultUpdateServer[] = "http://update.klevaron.com";
 inline const char kFeedPath[] = "/updater/common/config/UpdateTargets.xml";
 inline const char kFeedQuerySuffix[] = "?unused=";
 inline const char kFeedFamilyName[] = "ZR";
 inline constexpr unsigned kFeedFamilyId = 0x5E;
 inline const char kFeedFirmwareProduct[] = "ZR240";
 inline const char kFeedApplicationProduct[] = "Tarvo";
-inline const char kDownloadsFolder[] = "Klevaron/ZR240/Downloads";
 inline const char kFeedFolder[] = "/UpdateTargets";
 inline const char kFirmwareFolder[] = "/FirmwareImage";
 inline const char kInstallerFolder[] = "/AppImage";

@@ -1,0 +1,330 @@
+// The firmware flasher against the device emulator over a real pseudo-terminal.
+// ctest-labels: tsan
+// ctest-timeout: 300
+#include "Manager/zrcommunicationmanager.h"
+#include "tbqcommunicator.h"
+#include "tbqupdater.h"
+#include "zr240emulator.h"
+#include "zrfirmwareimage.h"
+#include "zrserialcommunicationthread.h"
+#include "zrtestenv.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct SectionSpec
+{
+    quint32 address;
+    int length;
+};
+
+QByteArray word(quint32 v)
+{
+    QByteArray b(4, 0);
+    b[0] = char(v >> 24);
+    b[1] = char(v >> 16);
+    b[2] = char(v >> 8);
+    b[3] = char(v);
+    return b;
+}
+
+QByteArray sectionData(int index, int length)
+{
+    QByteArray data(length, 0);
+    for (int i = 0; i < length; ++i)
+        data[i] = char((i * 7 + index * 31 + (i >> 8)) & 0xFF);
+    return data;
+}
+
+QByteArray makeImage(const QVector<SectionSpec>& sections)
+{
+    QByteArray image = word(0xC0FFEE01);
+    for (int i = 0; i < sections.size(); ++i)
+        image += word(sections[i].address) + word(quint32(sections[i].length)) + sectionData(i, sections[i].length);
+    return image;
+}
+
+bool isBlock(const ZR240HostMessage& m)
+{
+    return m.verb() == QLatin1String("wf");
+}
+bool isStateQuestion(const ZR240HostMessage& m)
+{
+    return m.verb() == QLatin1String("rp") && m.path() == QLatin1String("STATE");
+}
+bool isPath(const ZR240HostMessage& m, const char* path)
+{
+    return m.verb() == QLatin1String("sp") && m.path() == QLatin1String(path);
+}
+} // namespace
+
+class tst_TBQUpdater : public QObject
+{
+    Q_OBJECT
+
+    ZRTest::TempHome m_home;
+    QTemporaryDir m_portDir;
+    ZR240Emulator m_emu;
+    ZRSerialCommunicationThread* m_pSerial = nullptr;
+    TBQUpdater* m_pUpdater = nullptr;
+
+    bool runImage(const QByteArray& image, int timeoutMs = 20000)
+    {
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        if (!m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()))
+            return false;
+        return done.wait(timeoutMs) && done.count() == 1;
+    }
+
+    QVector<ZR240HostMessage> sent(bool (*pred)(const ZR240HostMessage&)) { return m_emu.hostMessagesMatching(pred); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_portDir.isValid());
+        QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
+        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
+        ZRCommunicationManager::getInstance();
+        m_pSerial = new ZRSerialCommunicationThread();
+        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
+        m_pSerial->start();
+        QVERIFY(detected.wait(10000));
+        TBQCommunicator::GetInstance()->Reset();
+        m_pUpdater = TBQUpdater::instance();
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
+    }
+
+    void cleanupTestCase()
+    {
+        m_pSerial->m_bIsRunning = false;
+        m_pSerial->wait(5000);
+        m_emu.stop();
+    }
+
+    void init()
+    {
+        m_emu.clearFaults();
+        m_emu.setState(0);
+        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        options.statePollsAfterComplete = 0;
+        m_emu.setDeviceOptions(options);
+        m_pUpdater->setQuestionBudgetMs(120000);
+        QTest::qWait(50); // answers of an earlier case settle before the log is cleared
+        m_emu.clearLog();
+    }
+
+    void oneSectionIsCutIntoBlocks()
+    {
+        const quint32 address = 0x00200000;
+        const QByteArray image = makeImage({ { address, 10000 } });
+        QCOMPARE(image.size(), 10012);
+        // The last block is answered late, so COMPLETE can only come early if it did not wait.
+        m_emu.addFault({ ZR240Fault::Delay, "wf", "", 800, -1 });
+        const int before = m_emu.flashWrites().size();
+        QVERIFY(runImage(image));
+
+        const QVector<ZR240HostMessage> blocks = sent(isBlock);
+        QCOMPARE(blocks.size(), 3);
+        const QVector<qint64> addresses { address, address + 4096, address + 8192 };
+        const QVector<int> lengths { 4096, 4096, 1808 };
+        QByteArray written;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(blocks[i].item(2).asInt64(), addresses[i]);
+            QCOMPARE(blocks[i].item(3).asInt(), lengths[i]);
+            QCOMPARE(blocks[i].blockData.size(), lengths[i]);
+            written += blocks[i].blockData;
+        }
+        QCOMPARE(written, sectionData(0, 10000));
+        QCOMPARE(m_emu.flashWrites().size() - before, 3);
+
+        const QVector<ZR240HostMessage> complete
+            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
+        QCOMPARE(complete.size(), 1);
+        QVERIFY(complete[0].index > blocks[2].index);
+        QVERIFY2(complete[0].elapsedMs - blocks[2].elapsedMs < 500, "COMPLETE waited for the last block's answer");
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
+        QCOMPARE(m_emu.deviceValue("STATE").asInt(), 0);
+    }
+
+    void twoSectionsRestartTheAddress()
+    {
+        const QByteArray image = makeImage({ { 0x1000, 4100 }, { 0x80000000, 6 } });
+        QVERIFY(runImage(image));
+        const QVector<ZR240HostMessage> blocks = sent(isBlock);
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks[0].item(2).asInt64(), qint64(0x1000));
+        QCOMPARE(blocks[1].item(2).asInt64(), qint64(0x1000 + 4096));
+        QCOMPARE(blocks[1].item(3).asInt(), 4);
+        // A top bit set goes out as a negative JSON integer.
+        QCOMPARE(blocks[2].item(2).asInt64(), qint64(qint32(0x80000000)));
+        QCOMPARE(blocks[2].blockData, sectionData(1, 6));
+    }
+
+    void updateModeHandshake_data()
+    {
+        QTest::addColumn<int>("startState");
+        QTest::addColumn<bool>("dropOut");
+        QTest::addColumn<int>("enterBanks");
+        QTest::newRow("normal device is switched") << 0 << false << 1;
+        QTest::newRow("already in update mode") << 1 << false << 0;
+        QTest::newRow("drops out after the pause") << 0 << true << 2;
+    }
+    void updateModeHandshake()
+    {
+        QFETCH(int, startState);
+        QFETCH(bool, dropOut);
+        QFETCH(int, enterBanks);
+        m_emu.setState(startState);
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        const QByteArray image = makeImage({ { 0x40, 8 } });
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        if (dropOut) {
+            ZR240HostMessage enter;
+            QVERIFY(m_emu.waitForHostMessage(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK"), 5000, &enter));
+            QTest::qWait(250); // inside the 750 ms pause the device leaves update mode again
+            m_emu.setState(0);
+        }
+        QVERIFY(done.wait(15000));
+        const auto enters
+            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/ENTER BANK"); });
+        QCOMPARE(enters.size(), enterBanks);
+        QCOMPARE(sent(isBlock).size(), 1);
+        // The first block follows a STATE answer given at least one pause after the first question.
+        const auto questions = sent(isStateQuestion);
+        QVERIFY(questions.size() >= 2);
+        QVERIFY(sent(isBlock)[0].elapsedMs - questions[0].elapsedMs >= 700);
+    }
+
+    void refusedSectionRestartsFromItsStart()
+    {
+        // Two blocks; the first refused three times, then accepted.
+        m_emu.addFault({ ZR240Fault::Refuse, "wf", "", 0, 3 });
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QVERIFY(runImage(makeImage({ { 0x100, 8192 } })));
+        const auto blocks = sent(isBlock);
+        QCOMPARE(blocks.size(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(blocks[i].item(2).asInt64(), qint64(0x100));
+        QCOMPARE(blocks[4].item(2).asInt64(), qint64(0x100 + 4096));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void fourthRefusalStopsTheRun()
+    {
+        m_emu.addFault({ ZR240Fault::Refuse, "wf", "", 0, -1 });
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        const QByteArray image = makeImage({ { 0x100, 8192 } });
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QVERIFY(failed.wait(10000));
+        QTest::qWait(500);
+        QCOMPARE(sent(isBlock).size(), 4);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
+        QCOMPARE(
+            m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); }).size(),
+            0);
+    }
+
+    void blockTimeoutIsReportedEvenWhenTheRetrySucceeds()
+    {
+        m_emu.addFault({ ZR240Fault::NoAnswer, "wf", "", 0, 1 });
+        QSignalSpy timeouts(m_pUpdater, &TBQUpdater::updaterTimeout);
+        // Two blocks: the first one's answer is awaited before the second goes out.
+        QVERIFY(runImage(makeImage({ { 0x300, 8192 } }), 30000));
+        QCOMPARE(timeouts.count(), 1);
+        const auto blocks = sent(isBlock);
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks[1].item(2).asInt64(), qint64(0x300));
+        QVERIFY(blocks[1].elapsedMs - blocks[0].elapsedMs >= 9500);
+    }
+
+    void pollsUntilTheDeviceLeavesUpdateMode()
+    {
+        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        options.statePollsAfterComplete = 2; // STATE answers 1, 1, 0
+        m_emu.setDeviceOptions(options);
+        // COMPLETE's own answer comes during the pause and must change nothing.
+        m_emu.addFault({ ZR240Fault::Delay, "sp", "flash/COMPLETE", 300, -1 });
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QVERIFY(runImage(makeImage({ { 0x500, 64 } })));
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 1);
+        const auto complete
+            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
+        QCOMPARE(complete.size(), 1);
+        const auto polls = m_emu.hostMessagesMatching(isStateQuestion, complete[0].index);
+        QCOMPARE(polls.size(), 3);
+        QVERIFY(polls[0].elapsedMs - complete[0].elapsedMs >= 700);
+    }
+
+    void questionsGiveUpAfterTheirBudget()
+    {
+        m_emu.addFault({ ZR240Fault::Refuse, "rp", "STATE", 0, -1 });
+        m_pUpdater->setQuestionBudgetMs(400);
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        const QByteArray image = makeImage({ { 0x100, 8 } });
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QVERIFY(failed.wait(5000));
+        const int asked = sent(isStateQuestion).size();
+        QVERIFY(asked >= 2);
+        QTest::qWait(300);
+        QCOMPARE(sent(isStateQuestion).size(), asked);
+        QCOMPARE(sent(isBlock).size(), 0);
+    }
+
+    void malformedImagesAreRefusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<int>("fault");
+        const QByteArray good = makeImage({ { 0x10, 8 } });
+        QTest::newRow("shorter than its header")
+            << QByteArray(3, 'x') << int(ZRFirmwareImage::Fault::ShorterThanHeader);
+        QTest::newRow("header only") << word(1) << int(ZRFirmwareImage::Fault::NoSection);
+        QTest::newRow("section header cut short")
+            << good + QByteArray(5, 0) << int(ZRFirmwareImage::Fault::HeaderCutShort);
+        QTest::newRow("section past the end")
+            << good.left(good.size() - 2) << int(ZRFirmwareImage::Fault::SectionPastEnd);
+        QTest::newRow("length near 4 GiB")
+            << word(1) + word(0) + word(0xFFFFFFFE) + QByteArray(8, 0) << int(ZRFirmwareImage::Fault::SectionPastEnd);
+        QTest::newRow("odd length") << word(1) + word(0) + word(3) + QByteArray(3, 0)
+                                    << int(ZRFirmwareImage::Fault::OddLength);
+    }
+    void malformedImagesAreRefusedBeforeAnythingIsSent()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(int, fault);
+        QCOMPARE(int(ZRFirmwareImage::parse(image).fault), fault);
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        const int stateBefore = m_pUpdater->state;
+        QVERIFY(!m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(m_pUpdater->state.load(), stateBefore);
+        QTest::qWait(200);
+        QCOMPARE(m_emu.hostMessageCount(), 0);
+    }
+
+    void wellFormedLayoutsAreRead()
+    {
+        const QByteArray image = makeImage({ { 0xA, 4 }, { 0xB, 0 }, { 0xC, 2 } });
+        const ZRFirmwareImage::Layout layout = ZRFirmwareImage::parse(image);
+        QVERIFY(layout.isValid());
+        QCOMPARE(layout.sections.size(), 3);
+        QCOMPARE(layout.sections[0].dataOffset, 12);
+        QCOMPARE(layout.sections[2].address, quint32(0xC));
+        QCOMPARE(layout.sections[2].dataOffset, 12 + 4 + 8 + 8);
+    }
+
+    void unreadableFileIsReported()
+    {
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QVERIFY(!m_pUpdater->sendUpdateFromFile(m_portDir.filePath("missing.KlvBin")));
+        QCOMPARE(failed.count(), 1);
+    }
+};
+
+QTEST_MAIN(tst_TBQUpdater)
+#include "tst_tbqupdater.moc"
