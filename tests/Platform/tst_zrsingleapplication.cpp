@@ -1,0 +1,120 @@
+// One instance per user and home folder, with real second processes of the
+// program: a second start hands its message over and ends with status 0
+// without touching a file; a crashed first instance blocks no later start.
+#include "zrsingleapplication.h"
+#include "zrtestenv.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QProcess* startProgram(const QString& home, QObject* parent)
+{
+    auto* process = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("ZR240_PORT"));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral(ZR_TEST_APP_EXE), QStringList());
+    return process;
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// The lock file of the instances that run with `home` as their home folder.
+QString lockFileFor(const QString& home)
+{
+    const QByteArray old = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const QString path = ZRSingleApplication::lockFilePath();
+    qputenv("HOME", old);
+    return path;
+}
+} // namespace
+
+class tst_ZRSingleApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_ZRSingleApplication(const QString& home)
+        : m_home(home)
+    {
+    }
+
+private:
+    QString m_home;
+
+private slots:
+    void thisProcessIsTheFirstInstance()
+    {
+        auto* app = qobject_cast<ZRSingleApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        QVERIFY(!app->isRunning());
+        QVERIFY(QFile::exists(ZRSingleApplication::lockFilePath()));
+    }
+
+    void secondStartHandsOverAndEnds()
+    {
+        auto* app = qobject_cast<ZRSingleApplication*>(QCoreApplication::instance());
+        QSignalSpy received(app, &ZRSingleApplication::messageReceived);
+        const QStringList before = filesUnder(m_home);
+
+        QScopedPointer<QProcess> second(startProgram(m_home, nullptr));
+        QVERIFY(second->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+        QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("another instance is already running."));
+        // No window, no database, no folder: the home folder is as it was.
+        QCOMPARE(filesUnder(m_home), before);
+    }
+
+    void crashedInstanceBlocksNoLaterStart()
+    {
+        ZRTest::TempHome other; // another home: instances of its own
+        const QString lock = lockFileFor(other.path());
+        QVERIFY(lock != lockFileFor(m_home));
+
+        QScopedPointer<QProcess> first(startProgram(other.path(), nullptr));
+        QVERIFY(first->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+        first->kill(); // no clean-up at all
+        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(QFile::exists(lock));
+
+        QScopedPointer<QProcess> next(startProgram(other.path(), nullptr));
+        QVERIFY(next->waitForStarted(5000));
+        // It takes the stale lock and runs on as the one instance.
+        QTest::qWait(2000);
+        QCOMPARE(next->state(), QProcess::Running);
+        next->kill();
+        QVERIFY(next->waitForFinished(5000));
+        QFile::remove(lock);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The instance key depends on the home folder: set it before the application.
+    ZRTest::TempHome home;
+    ZRSingleApplication app(argc, argv);
+    tst_ZRSingleApplication test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zrsingleapplication.moc"
