@@ -2,12 +2,30 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "Manager/zrsharedflags.h"
+#include "Shell/zrmainwidget.h"
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
     // Every connection is unique: this runs at creation, on every detection of the
-    // device and after a firmware transfer, and must never double a delivery.
-    // Receivers are wired here as their panels exist.
+    // device and after a firmware transfer, and must never double a delivery. A panel
+    // that does not exist yet is wired by a later run.
+    const auto unique = Qt::UniqueConnection;
+    if (ZRMainWidget* dock = ZRMainWidget::m_pInstance) {
+        connect(this, &ZRCommunicationManager::updateBackUpProgressDialog, dock,
+                &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
+        connect(this, &ZRCommunicationManager::updateRestoreProgressDialog, dock,
+                &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
+        connect(this, &ZRCommunicationManager::showProgressDialogForPresetName, dock,
+                &ZRMainWidget::onShowProgressDialogForUserPresetNames, unique);
+        connect(this, &ZRCommunicationManager::updateProgressDialogForPresetName, dock,
+                &ZRMainWidget::onProgressUpdateForUserPresetNames, unique);
+        connect(this, &ZRCommunicationManager::backUpOrRestoreFailed, dock, &ZRMainWidget::onBackUpOrRestoreFailed,
+                unique);
+        connect(this, &ZRCommunicationManager::hideProgressDialog, dock, &ZRMainWidget::onHideProgressDialog, unique);
+        connect(this, &ZRCommunicationManager::showMessageBox, dock, &ZRMainWidget::onShowMessageBox, unique);
+        connect(this, &ZRCommunicationManager::loadingPresetsFailed, dock, &ZRMainWidget::onLoadingPresetsFailed,
+                unique);
+    }
 }
 
 void ZRCommunicationManager::emitDismissPresetEditedDialog() { emit dismissPresetEditedDialog(); }
