@@ -48,7 +48,7 @@ void ZRMainWindow::showSplash(QString text, bool onTop)
     strAppDirPath = QCoreApplication::applicationDirPath();
     ZRBundle::registerResources();
 
-    const QPixmap pixmap(QLatin1String(ZR::kSplashPixmap));
+    const QPixmap pixmap{QLatin1String(ZR::kSplashPixmap)};
     m_pSplashScreen = new ZRSplashScreen(pixmap, text, onTop);
     m_pSplashScreen->setStyleSheet(QStringLiteral("color: white;"));
     if (onTop)
