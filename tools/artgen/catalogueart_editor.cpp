@@ -167,7 +167,7 @@ bool drawEditorParts(const QString& out)
     ok &= save(miniAmp(96, 160), out, QStringLiteral("Amp/Amp_Footswitch.png"));
 
     // Pictures of the board that the shell's art may already provide.
-    ok &= saveIfMissing(miniAmp(120, 120), out, QStringLiteral("PedalBoard/Amp_Icon_SignalChain.png"));
+    ok &= saveIfMissing(miniAmp(80, 120), out, QStringLiteral("PedalBoard/Amp_Icon_SignalChain.png"));
     ok &= saveIfMissing(part(12, 364, [](QPainter& p, const QRectF& r) {
                             QLinearGradient g(r.topLeft(), r.topRight());
                             g.setColorAt(0, QColor(0xf0, 0xa0, 0x30, 0));
