@@ -105,12 +105,11 @@ private slots:
                                        << "01.00.00.05"
                                        << "01.00.00.05"
                                        << "";
-        QTest::newRow("other elements skipped whole")
-            << QByteArray("<Note><Revision Version='9.9' ImageUrl='http://h/hidden'/></Note><Revision Version='1.1' "
-                          "ImageUrl='http://h/z'/>")
-            << "1.0"
-            << "1.1"
-            << "http://h/z";
+        QTest::newRow("other elements skipped whole") << QByteArray(
+            "<Note><Revision Version='9.9' ImageUrl='http://h/hidden'/></Note><Revision Version='1.1' "
+            "ImageUrl='http://h/z'/>") << "1.0"
+                                                      << "1.1"
+                                                      << "http://h/z";
     }
     void firmwareOffers()
     {

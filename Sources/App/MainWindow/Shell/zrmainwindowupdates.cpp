@@ -1,21 +1,19 @@
-// The main window's update prompts. They belong to the update subsystem,
-// which fills them in; until then an offer is only logged.
+// The main window's update prompts; the conversation itself lives with the
+// rest of the updates.
+#include "Updates/zrupdateprompts.h"
 #include "zrmainwindow.h"
-
-#include "zrlog.h"
 
 void ZRMainWindow::onNewVersions(QString fwVersion, QString fwUrl, QString appVersion, QString appUrl)
 {
-    ZR_LOG("Offered firmware %s and application %s", qUtf8Printable(fwVersion), qUtf8Printable(appVersion));
-    Q_UNUSED(fwUrl);
-    Q_UNUSED(appUrl);
+    ZRUpdatePrompts::onNewVersions(this, fwVersion, fwUrl, appVersion, appUrl);
 }
 
 void ZRMainWindow::onAppDownLoadFinished(QString installer)
 {
-    ZR_LOG("Installer downloaded: %s", qUtf8Printable(installer));
+    ZRUpdatePrompts::onAppDownLoadFinished(this, installer);
 }
 
 void ZRMainWindow::onBackUpComplete()
 {
+    ZRUpdatePrompts::onBackUpComplete(this);
 }

@@ -1,0 +1,577 @@
+#include "Shell/zrsettingsdialog.h"
+
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrshellglobals.h"
+#include "Shell/zrtoolbar.h"
+#include "Updates/firmwareupdate.h"
+#include "Updates/progressdialog.h"
+#include "Updates/zrupdateprompts.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+// ---- ZRButton ----
+
+ZRButton::ZRButton(QWidget* parent)
+    : QPushButton(parent)
+{ }
+
+void ZRButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        emit firmwareUpdateFromFile();
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+// ---- ZRSettingsDialog ----
+
+namespace {
+const char kEraseWarning[] = "Updating your device will erase all user presets and settings.  We recommend backing "
+                             "up your device before updating.";
+
+QGroupBox* policyGroup(const QString& title, QRadioButton*& never, QRadioButton*& startup, QRadioButton*& monthly,
+    ZRButton*& checkNow, QWidget* parent)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(15, 15, 15, 15);
+    row->setSpacing(0);
+    never = new QRadioButton(QStringLiteral("Never"), group);
+    startup = new QRadioButton(QStringLiteral("On Startup"), group);
+    monthly = new QRadioButton(QStringLiteral("Once a Month"), group);
+    checkNow = new ZRButton(group);
+    checkNow->setText(QStringLiteral("Check Now"));
+    checkNow->setFocusPolicy(Qt::ClickFocus);
+    row->addWidget(never);
+    row->addWidget(startup);
+    row->addWidget(monthly);
+    row->addWidget(checkNow);
+    return group;
+}
+
+void checkPolicy(bool manual, bool monthly, QRadioButton* never, QRadioButton* startup, QRadioButton* onceAMonth)
+{
+    if (monthly)
+        onceAMonth->setChecked(true);
+    else if (manual)
+        never->setChecked(true);
+    else
+        startup->setChecked(true);
+}
+
+bool portOpen()
+{
+    return ZRSerialCommunicationThread::isPortOpen;
+}
+
+void endFirmwareRoadWithoutUpdate()
+{
+    ZRUpdatePrompts::clearFirmwareUpdateFlags();
+    if (pMainWindow)
+        emit pMainWindow->firmwareUpdateCheckComplete();
+}
+} // namespace
+
+ZRSettingsDialog::ZRSettingsDialog(bool askDeviceForUsb, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+    m_strBackupFolder = QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Klevaron/TarvoZudorirer/Backups"));
+    QDir().mkpath(m_strBackupFolder);
+    initializeUiComponents(askDeviceForUsb);
+    installEventFilter(this);
+}
+
+ZRSettingsDialog::~ZRSettingsDialog() = default;
+
+ZRSettingsDialog::MixTexts ZRSettingsDialog::mixTexts(int p)
+{
+    if (p < 50)
+        return { 2 * p, 100, QStringLiteral("%1 ZR:%2 USB").arg(100).arg(2 * p) };
+    if (p == 50)
+        return { 100, 100, QStringLiteral("USB:ZR") };
+    return { 100, 2 * (100 - p), QStringLiteral("%1 ZR:%2 USB").arg(2 * (100 - p)).arg(100) };
+}
+
+void ZRSettingsDialog::initializeUiComponents(bool askDeviceForUsb)
+{
+    for (int p = 0; p <= 36; ++p)
+        m_mapRecordLevelText.insert(p, QString::number(p - 12));
+
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    if (askDeviceForUsb)
+        manager->getUsbPlaybackOnDevice();
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+
+    auto* mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(5, 5, 5, 5);
+    mainLayout->setSpacing(0);
+
+    auto* interfaceGroup = new QGroupBox(QStringLiteral("Interface"), this);
+    auto* interfaceRow = new QHBoxLayout(interfaceGroup);
+    interfaceRow->setContentsMargins(15, 15, 15, 15);
+    interfaceRow->setSpacing(0);
+    auto* languageLabel = new QLabel(QStringLiteral("Language"), interfaceGroup);
+    languageLabel->setStyleSheet(QStringLiteral("QLabel{color:black;}"));
+    m_pLanguageCombo = new QComboBox(interfaceGroup);
+    m_pLanguageCombo->addItem(QStringLiteral("English"));
+    m_pLanguageCombo->setMinimumSize(100, 25);
+    m_pLanguageCombo->setMaxVisibleItems(1);
+    m_pLanguageCombo->setMaxCount(1);
+    interfaceRow->addWidget(languageLabel);
+    interfaceRow->addWidget(m_pLanguageCombo);
+    mainLayout->addWidget(interfaceGroup);
+    mainLayout->addSpacing(20);
+
+    mainLayout->addWidget(policyGroup(QStringLiteral("Check for firmware update"), m_pFwNeverButton,
+        m_pFwOnStartupButton, m_pFwMonthlyButton, m_pFwCheckNowButton, this));
+    mainLayout->addSpacing(20);
+    mainLayout->addWidget(policyGroup(QStringLiteral("Check for Application update"), m_pAppNeverButton,
+        m_pAppOnStartupButton, m_pAppMonthlyButton, m_pAppCheckNowButton, this));
+    mainLayout->addSpacing(20);
+
+    auto* usbGroup = new QGroupBox(QStringLiteral("USB Settings"), this);
+    auto* usbLayout = new QVBoxLayout(usbGroup);
+    usbLayout->setContentsMargins(125, 10, 10, 10);
+    usbLayout->addWidget(new QLabel(QStringLiteral("Record Level:"), usbGroup));
+    auto* recordRow = new QHBoxLayout();
+    recordRow->setContentsMargins(55, 0, 0, 0);
+    m_pRecordSlider = new QSlider(Qt::Horizontal, usbGroup);
+    m_pRecordSlider->setRange(0, 36);
+    m_pRecordSlider->setFixedWidth(200);
+    m_pRecordLabel = new QLabel(QStringLiteral("dB"), usbGroup);
+    m_pRecordLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pRecordLabel->setFixedWidth(40);
+    recordRow->addWidget(m_pRecordSlider);
+    recordRow->addWidget(m_pRecordLabel);
+    usbLayout->addLayout(recordRow);
+    usbLayout->addWidget(new QLabel(QStringLiteral("Playback Mix:"), usbGroup));
+    auto* mixRow = new QHBoxLayout();
+    mixRow->setContentsMargins(0, 0, 0, 0);
+    m_pUsbShareLabel = new QLabel(QStringLiteral("USB"), usbGroup);
+    m_pUsbShareLabel->setFixedWidth(50);
+    m_pMixSlider = new QSlider(Qt::Horizontal, usbGroup);
+    m_pMixSlider->setRange(0, 100);
+    m_pMixSlider->setFixedWidth(200);
+    m_pZrShareLabel = new QLabel(QStringLiteral("ZR"), usbGroup);
+    m_pZrShareLabel->setFixedWidth(41);
+    mixRow->addWidget(m_pUsbShareLabel);
+    mixRow->addWidget(m_pMixSlider);
+    mixRow->addWidget(m_pZrShareLabel);
+    usbLayout->addLayout(mixRow);
+    mainLayout->addWidget(usbGroup);
+    mainLayout->addStretch();
+
+    auto* buttonRow = new QHBoxLayout();
+    buttonRow->setContentsMargins(15, 15, 15, 15);
+    buttonRow->setSpacing(0);
+    m_pResetButton = new QPushButton(QStringLiteral("Reset to Defaults"), this);
+    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_pOkButton = buttonBox->button(QDialogButtonBox::Ok);
+    m_pCancelButton = buttonBox->button(QDialogButtonBox::Cancel);
+    buttonRow->addWidget(m_pResetButton);
+    buttonRow->addStretch();
+    buttonRow->addWidget(buttonBox);
+    mainLayout->addLayout(buttonRow);
+
+    connect(m_pRecordSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBRecordValueChanged);
+    connect(m_pMixSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBMixValueChanged);
+    connect(manager, &ZRCommunicationManager::UpdateUsbRecord, this, &ZRSettingsDialog::onUpdateUsbRecord,
+        Qt::UniqueConnection);
+    connect(manager, &ZRCommunicationManager::UpdateUsbPlayBack, this, &ZRSettingsDialog::onUpdateUsbPlayBack,
+        Qt::UniqueConnection);
+    connect(manager, &ZRCommunicationManager::UpdateUsbInfo, this, &ZRSettingsDialog::onUpdateUsbInfo,
+        Qt::UniqueConnection);
+    connect(m_pOkButton, &QPushButton::clicked, this, &ZRSettingsDialog::onAccept);
+    connect(m_pCancelButton, &QPushButton::clicked, this, &ZRSettingsDialog::onReject);
+    connect(m_pFwCheckNowButton, &QPushButton::clicked, this, &ZRSettingsDialog::checkForFirmwareUpdate);
+    connect(m_pAppCheckNowButton, &QPushButton::clicked, this, &ZRSettingsDialog::checkForApplicationUpdate);
+    connect(m_pFwCheckNowButton, &ZRButton::firmwareUpdateFromFile, this, &ZRSettingsDialog::onFirmwareUpdateFromFile);
+    connect(m_pLanguageCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &ZRSettingsDialog::changeLanguage);
+    // pressed(), so checking a button from code calls no setter.
+    connect(m_pFwNeverButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setManualUpdate);
+    connect(m_pFwOnStartupButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setStartupUpdate);
+    connect(m_pFwMonthlyButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setMonthlyUpdate);
+    connect(m_pAppNeverButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setAppManualUpdate);
+    connect(m_pAppOnStartupButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setAppStartupUpdate);
+    connect(m_pAppMonthlyButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setAppMonthlyUpdate);
+    connect(m_pResetButton, &QPushButton::clicked, this, &ZRSettingsDialog::resetToDefaults);
+
+    ZRSettings::getInstance()->readSettings();
+    extractSettings();
+    m_bIsModified = false;
+    updateDialog();
+}
+
+void ZRSettingsDialog::extractSettings()
+{
+    const ZRSettings* settings = ZRSettings::getInstance();
+    m_iLanguage = settings->m_iLanguage;
+    m_bManualUpdate = settings->m_bManualUpdate;
+    m_bMonthlyUpdate = settings->m_bMonthlyUpdate;
+    m_bAppManualUpdate = settings->m_bAppManualUpdate;
+    m_bAppMonthlyUpdate = settings->m_bAppMonthlyUpdate;
+    m_iUsbRecordLevel = settings->m_iUsbRecordLevel;
+    m_iUsbPlaybackMix = settings->m_iUsbPlaybackMix;
+}
+
+void ZRSettingsDialog::updateDialog()
+{
+    {
+        const QSignalBlocker block(m_pLanguageCombo);
+        m_pLanguageCombo->setCurrentIndex(m_iLanguage);
+    }
+    checkPolicy(m_bManualUpdate, m_bMonthlyUpdate, m_pFwNeverButton, m_pFwOnStartupButton, m_pFwMonthlyButton);
+    checkPolicy(m_bAppManualUpdate, m_bAppMonthlyUpdate, m_pAppNeverButton, m_pAppOnStartupButton, m_pAppMonthlyButton);
+    const QSignalBlocker blockRecord(m_pRecordSlider);
+    const QSignalBlocker blockMix(m_pMixSlider);
+    m_pRecordSlider->setValue(m_iUsbRecordLevel);
+    m_pMixSlider->setValue(m_iUsbPlaybackMix);
+}
+
+void ZRSettingsDialog::changeLanguage(int index)
+{
+    if (index != m_iLanguage)
+        m_bIsModified = true;
+    updateDialog();
+}
+
+void ZRSettingsDialog::setManualUpdate()
+{
+    m_bManualUpdate = true;
+    m_bMonthlyUpdate = false;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::setStartupUpdate()
+{
+    m_bManualUpdate = false;
+    m_bMonthlyUpdate = false;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::setMonthlyUpdate()
+{
+    m_bManualUpdate = false;
+    m_bMonthlyUpdate = true;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::setAppManualUpdate()
+{
+    m_bAppManualUpdate = true;
+    m_bAppMonthlyUpdate = false;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::setAppStartupUpdate()
+{
+    m_bAppManualUpdate = false;
+    m_bAppMonthlyUpdate = false;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::setAppMonthlyUpdate()
+{
+    m_bAppManualUpdate = false;
+    m_bAppMonthlyUpdate = true;
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::applyMixTexts(int value)
+{
+    const MixTexts texts = mixTexts(value);
+    m_iUsbShare = texts.usbShare;
+    m_iZrShare = texts.zrShare;
+    m_strMixToolTip = texts.toolTip;
+    m_pMixSlider->setToolTip(m_strMixToolTip);
+    m_pUsbShareLabel->setText(QStringLiteral("%1 USB").arg(m_iUsbShare));
+    m_pZrShareLabel->setText(QStringLiteral("%1 ZR").arg(m_iZrShare));
+}
+
+void ZRSettingsDialog::applyRecordTexts(int labelValue)
+{
+    m_pRecordSlider->setToolTip(m_mapRecordLevelText.value(m_pRecordSlider->value()));
+    m_pRecordLabel->setText(QStringLiteral("%1 dB").arg(m_mapRecordLevelText.value(labelValue)));
+}
+
+void ZRSettingsDialog::onUSBRecordValueChanged(int value)
+{
+    applyRecordTexts(m_pRecordSlider->value());
+    ZRCommunicationManager::getInstance()->updateUsbRecordLevelOnDevice(value);
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::onUSBMixValueChanged(int value)
+{
+    applyMixTexts(value);
+    ZRCommunicationManager::getInstance()->updateUsbPlaybackOnDevice(value);
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::onCurrentFirmwareVersion(QString version)
+{
+    m_strFirmwareVersion = version;
+}
+
+void ZRSettingsDialog::onUpdateUsbInfo(int usbMix, int usbRecord)
+{
+    m_iDevicePlaybackMix = usbMix;
+    m_iDeviceRecordLevel = usbRecord;
+    m_bDeviceUsbKnown = true;
+    const QSignalBlocker blockRecord(m_pRecordSlider);
+    const QSignalBlocker blockMix(m_pMixSlider);
+    m_pMixSlider->setValue(usbMix);
+    m_pRecordSlider->setValue(usbRecord);
+    applyMixTexts(usbMix);
+    applyRecordTexts(usbRecord);
+}
+
+void ZRSettingsDialog::onUpdateUsbRecord(int value)
+{
+    const QSignalBlocker block(m_pRecordSlider);
+    m_pRecordSlider->setValue(value);
+    applyRecordTexts(value);
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::onUpdateUsbPlayBack(int value)
+{
+    const QSignalBlocker block(m_pMixSlider);
+    m_pMixSlider->setValue(value);
+    applyMixTexts(value);
+    m_bIsModified = true;
+}
+
+void ZRSettingsDialog::resetToDefaults()
+{
+    ZRSettings::getInstance()->resetToDefaults();
+    extractSettings();
+    updateDialog();
+    m_bIsModified = true;
+    onUSBRecordValueChanged(m_iUsbRecordLevel);
+    onUSBMixValueChanged(m_iUsbPlaybackMix);
+}
+
+void ZRSettingsDialog::restoreDeviceUsb()
+{
+    // Only what the device itself reported is sent back.
+    if (!m_bDeviceUsbKnown)
+        return;
+    m_pMixSlider->setValue(m_iDevicePlaybackMix);
+    m_pRecordSlider->setValue(m_iDeviceRecordLevel);
+}
+
+void ZRSettingsDialog::resumeConnectionChain()
+{
+    if (m_bChainHandled)
+        return;
+    m_bChainHandled = true;
+    if (g_fwVersion == QLatin1String("0") && gToolBar)
+        QMetaObject::invokeMethod(gToolBar, "onSubscribeToDevice", Qt::DirectConnection);
+}
+
+void ZRSettingsDialog::onAccept()
+{
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->m_iLanguage = m_iLanguage;
+    settings->m_bManualUpdate = m_bManualUpdate;
+    settings->m_bMonthlyUpdate = m_bMonthlyUpdate;
+    settings->m_bAppManualUpdate = m_bAppManualUpdate;
+    settings->m_bAppMonthlyUpdate = m_bAppMonthlyUpdate;
+    settings->writeSettings();
+    resumeConnectionChain();
+    accept();
+}
+
+void ZRSettingsDialog::onReject()
+{
+    if (m_bIsModified) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("Preferences were modified?"),
+            QMessageBox::Yes | QMessageBox::No, this);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setInformativeText(
+            QStringLiteral("Changes were made to the Preferences. Do you wish to keep these changes?"));
+        box.setDefaultButton(QMessageBox::Yes);
+        if (box.exec() == QMessageBox::Yes) {
+            onAccept();
+            return;
+        }
+        restoreDeviceUsb();
+    }
+    resumeConnectionChain();
+    reject();
+}
+
+void ZRSettingsDialog::done(int result)
+{
+    // Escape and the window's close control end here too.
+    resumeConnectionChain();
+    QDialog::done(result);
+}
+
+bool ZRSettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && m_bIsModified)
+        restoreDeviceUsb();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ZRSettingsDialog::checkForFirmwareUpdate()
+{
+    m_bIsFirmwareUpdateDone = false;
+    m_bIsFactoryResetFromFWUpdate = true;
+    bIsFirmwareUpdateMode = true;
+    bIsUpdatefailed = false;
+
+    auto* dialog = new ProgressDialog(pMainWindow);
+    dialog->setWindowTitle(QStringLiteral("Firmware Update"));
+    CFirmwareUpdate* checker = CFirmwareUpdate::instance();
+    connect(checker, &CFirmwareUpdate::operationFinished, dialog,
+        qOverload<int, bool>(&ProgressDialog::onOperationFinished), Qt::UniqueConnection);
+    connect(checker, &CFirmwareUpdate::updateText, dialog, &ProgressDialog::onUpdateText, Qt::UniqueConnection);
+    connect(checker, &CFirmwareUpdate::updateCheckFailed, dialog,
+        qOverload<QString, bool>(&ProgressDialog::onOperationFinished), Qt::UniqueConnection);
+    connect(checker, &CFirmwareUpdate::dataSent, dialog, &ProgressDialog::onProgress, Qt::UniqueConnection);
+    if (gToolBar) {
+        connect(checker, SIGNAL(firmwareUpdateCheckComplete()), gToolBar, SLOT(onFirmwareUpdateComplete()),
+            Qt::UniqueConnection);
+        connect(checker, SIGNAL(applicationUpdateCheckComplete()), gToolBar, SLOT(onApplicationUpdateComplete()));
+        connect(dialog, SIGNAL(syncPresets()), gToolBar, SLOT(onApplicationUpdateComplete()));
+    }
+    if (ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance())
+        connect(serial, &ZRSerialCommunicationThread::deviceRemoved, dialog, &ProgressDialog::onAccept,
+            Qt::UniqueConnection);
+
+    auto* event = new QEvent(QEvent::Type(CFirmwareUpdate::CheckFirmware));
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
+    settings->writeSettings();
+    QCoreApplication::postEvent(checker, event, Qt::NormalEventPriority);
+    // The check's end carries a waiting connection chain on.
+    m_bChainHandled = true;
+    dialog->showProgess(QStringLiteral("Checking for firmware update..."), this);
+}
+
+void ZRSettingsDialog::checkForApplicationUpdate()
+{
+    QFile about(QString::fromLatin1(ZR::kAboutText));
+    g_appVersion.clear();
+    if (about.open(QIODevice::ReadOnly | QIODevice::Text))
+        g_appVersion = QTextStream(&about).readLine().right(5);
+
+    auto* dialog = new ProgressDialog(pMainWindow);
+    dialog->setWindowTitle(QStringLiteral("Application Update"));
+    CFirmwareUpdate* checker = CFirmwareUpdate::instance();
+    connect(checker, &CFirmwareUpdate::operationFinished, dialog,
+        qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+    connect(checker, &CFirmwareUpdate::updateText, dialog, &ProgressDialog::onUpdateText);
+    connect(checker, &CFirmwareUpdate::updateCheckFailed, dialog,
+        qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
+    connect(checker, &CFirmwareUpdate::dataSent, dialog, &ProgressDialog::onProgress);
+    if (gToolBar) {
+        connect(checker, SIGNAL(applicationUpdateCheckComplete()), gToolBar, SLOT(onApplicationUpdateComplete()));
+        connect(dialog, SIGNAL(syncPresets()), gToolBar, SLOT(onApplicationUpdateComplete()));
+    }
+
+    auto* event = new QEvent(QEvent::Type(CFirmwareUpdate::CheckApplication));
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->m_dtAppLastCheckedDate = QDateTime::currentDateTime();
+    settings->writeSettings();
+    QCoreApplication::postEvent(checker, event, Qt::NormalEventPriority);
+    m_bChainHandled = true;
+    dialog->showProgess(QStringLiteral("Checking for application update..."), this);
+}
+
+void ZRSettingsDialog::onFirmwareUpdateFromFile()
+{
+    ZR_PLAIN("firmware update from file");
+    if (!portOpen()) {
+        QMessageBox box(
+            QMessageBox::Information, windowTitle(), QStringLiteral("Device is disconnected."), QMessageBox::Ok, this);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    // The road's own end (an update or firmwareUpdateCheckComplete) carries a waiting chain on.
+    m_bChainHandled = true;
+    close();
+
+    m_bIsFirmwareUpdateDone = false;
+    m_bIsFactoryResetFromFWUpdate = true;
+    bIsFirmwareUpdateFromFile = true;
+    bIsFirmwareUpdateMode = true;
+
+    QMessageBox warning(this);
+    warning.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    warning.setIcon(QMessageBox::Warning);
+    warning.setMinimumSize(400, 100);
+    warning.setMaximumSize(400, 100);
+    warning.setText(QString::fromLatin1(kEraseWarning));
+    QPushButton* update = warning.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
+    QPushButton* backup = warning.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
+    QPushButton* cancel = warning.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
+    warning.setEscapeButton(cancel);
+    warning.exec();
+    if (warning.clickedButton() == update)
+        firmwareFromFileUpdateRoad();
+    else if (warning.clickedButton() == backup)
+        firmwareFromFileBackupRoad();
+    else
+        endFirmwareRoadWithoutUpdate();
+}
+
+void ZRSettingsDialog::firmwareFromFileUpdateRoad()
+{
+    if (!portOpen()) {
+        endFirmwareRoadWithoutUpdate();
+        return;
+    }
+    const QString image = ZRUpdatePrompts::chooseFirmwareImage(this);
+    if (image.isEmpty()) {
+        endFirmwareRoadWithoutUpdate();
+        return;
+    }
+    ZRUpdatePrompts::writeLocalImage(image);
+}
+
+void ZRSettingsDialog::firmwareFromFileBackupRoad()
+{
+    const QString fileName = ZRUpdatePrompts::chooseBackupFile(this, m_strBackupFolder);
+    if (fileName.isEmpty()) {
+        endFirmwareRoadWithoutUpdate();
+        return;
+    }
+    if (!ZRUpdatePrompts::startBackup(fileName, portOpen())) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Firmware Update"),
+            QStringLiteral("The backup could not be started."), QMessageBox::Ok, this);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.exec();
+        endFirmwareRoadWithoutUpdate();
+    }
+}

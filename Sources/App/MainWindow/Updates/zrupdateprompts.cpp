@@ -1,0 +1,456 @@
+#include "Updates/zrupdateprompts.h"
+
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrpromptdialog.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrshellglobals.h"
+#include "Updates/firmwareupdate.h"
+#include "Updates/progressdialog.h"
+#include "Updates/zrbackupname.h"
+#include "zrdesktop.h"
+#include "zrfirmwareimage.h"
+#include "zrlog.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <memory>
+
+namespace ZRUpdatePrompts {
+
+namespace {
+    enum class Answer { Update, Cancel, Other };
+
+    const char kEraseWarning[] = "Updating your device will erase all user presets and settings.  We recommend backing "
+                                 "up your device before updating.";
+
+    ZRSerialCommunicationThread* serialThread()
+    {
+        return ZRSerialCommunicationThread::GetInstance();
+    }
+
+    // The question box of the offers: Yes reads "Update", No "Cancel".
+    Answer ask(QWidget* parent, const QString& title, const QString& text, bool updateIsDefault, bool closeOnRemoval)
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+        QAbstractButton* update = box.button(QMessageBox::Yes);
+        QAbstractButton* cancel = box.button(QMessageBox::No);
+        update->setText(QStringLiteral("Update"));
+        cancel->setText(QStringLiteral("Cancel"));
+        box.setObjectName(QStringLiteral("ZrMessageBox"));
+        box.setContentsMargins(10, 0, 10, 0);
+        box.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        if (updateIsDefault)
+            box.setDefaultButton(QMessageBox::Yes);
+        if (closeOnRemoval && serialThread())
+            QObject::connect(serialThread(), &ZRSerialCommunicationThread::deviceRemoved, &box, &QDialog::reject);
+        box.exec();
+        if (box.clickedButton() == update)
+            return Answer::Update;
+        if (box.clickedButton() == cancel)
+            return Answer::Cancel;
+        return Answer::Other;
+    }
+
+    // 0 Update, 1 Backup, 2 Cancel (also when closed without a button).
+    int eraseWarning(QWidget* parent)
+    {
+        QMessageBox box(parent);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setIcon(QMessageBox::Warning);
+        box.setMinimumSize(400, 100);
+        box.setMaximumSize(400, 100);
+        box.setText(QString::fromLatin1(kEraseWarning));
+        QPushButton* update = box.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
+        QPushButton* backup = box.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == update)
+            return 0;
+        if (box.clickedButton() == backup)
+            return 1;
+        return 2;
+    }
+
+    void informUser(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& detail = QString())
+    {
+        QMessageBox box(icon, QStringLiteral("Firmware Update"), text, QMessageBox::Ok, parent);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setInformativeText(detail);
+        box.exec();
+    }
+
+    // The five connections every offer makes at once.
+    void wireOfferDialog(ProgressDialog* dialog)
+    {
+        CFirmwareUpdate* checker = CFirmwareUpdate::instance();
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        QObject::connect(checker, &CFirmwareUpdate::operationFinished, dialog,
+            qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+        QObject::connect(checker, &CFirmwareUpdate::updateCheckFailed, dialog,
+            qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
+        QObject::connect(checker, &CFirmwareUpdate::updateText, dialog, &ProgressDialog::onUpdateText);
+        QObject::connect(manager, &ZRCommunicationManager::dataSent, dialog, &ProgressDialog::onProgress);
+        QObject::connect(manager, &ZRCommunicationManager::operationFinished, dialog,
+            qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+    }
+
+    void firmwareDownloadRoad(ProgressDialog* dialog, const QString& url)
+    {
+        if (serialThread())
+            QObject::connect(
+                serialThread(), &ZRSerialCommunicationThread::deviceRemoved, dialog, &ProgressDialog::onAccept);
+        ZR_PLAIN("Downloading firmware.");
+        if (serialThread())
+            serialThread()->setFirmwareImageUrl(url);
+        auto* event = new QEvent(QEvent::Type(CFirmwareUpdate::DownloadFirmware));
+        if (pMainWindow)
+            pMainWindow->setEnabled(false);
+        dialog->setEnabled(true);
+        dialog->setWindowTitle(QStringLiteral("Firmware Update"));
+        QCoreApplication::postEvent(CFirmwareUpdate::instance(), event, Qt::HighEventPriority);
+        dialog->showProgess(QStringLiteral("Downloading firmware..."));
+    }
+
+    void applicationDownloadRoad(ProgressDialog* dialog, const QString& url)
+    {
+        ZR_PLAIN("Downloading application.");
+        if (serialThread())
+            serialThread()->setFirmwareImageUrl(url);
+        auto* event = new QEvent(QEvent::Type(CFirmwareUpdate::DownloadInstaller));
+        dialog->setWindowTitle(QStringLiteral("Application Update"));
+        QCoreApplication::postEvent(CFirmwareUpdate::instance(), event, Qt::HighEventPriority);
+        dialog->showProgess(QStringLiteral("Downloading application..."));
+    }
+
+    // The firmware offer's Backup: choose the file, then start the backup; the
+    // road goes on in onBackUpComplete.
+    void backupRoad(ZRMainWindow* window)
+    {
+        const QString fileName = chooseBackupFile(window, window->m_strBackupPath);
+        if (fileName.isEmpty()) {
+            emit window->firmwareUpdateCheckComplete();
+            return;
+        }
+        if (!startBackup(fileName, window->m_bIsDeviceDetected)) {
+            informUser(window, QMessageBox::Warning, QStringLiteral("The backup could not be started."));
+            clearFirmwareUpdateFlags();
+            emit window->firmwareUpdateCheckComplete();
+        }
+    }
+} // namespace
+
+QString tmpFolder()
+{
+    return QDir::homePath() + QDir::separator() + QStringLiteral("Klevaron") + QDir::separator()
+        + QStringLiteral("TarvoZudorirer") + QDir::separator() + QStringLiteral("Tmp");
+}
+
+void clearFirmwareUpdateFlags()
+{
+    bIsFirmwareUpdateMode = false;
+    bIsFirmwareUpdateFromFile = false;
+    m_bIsFactoryResetFromFWUpdate = false;
+}
+
+void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString& fwUrl, const QString& appVersion,
+    const QString& appUrl)
+{
+    g_fwUrl = fwUrl;
+    ProgressDialog dialog(window);
+    wireOfferDialog(&dialog);
+    if (fwUrl.isEmpty() && appUrl.isEmpty())
+        return;
+
+    QString title;
+    QString text;
+    const bool firmwareOffer = !fwUrl.isEmpty();
+    if (firmwareOffer) {
+        const QString version = g_fwVersion;
+        const QString current = version == QLatin1String("0") ? QStringLiteral("waiting for update") : version;
+        title = QStringLiteral("Firmware Update");
+        text = QStringLiteral("New firmware version available.\nCurrent: %1\nNew: %2\nDo you want to update?")
+                   .arg(current, fwVersion);
+    } else {
+        QObject::connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::dataSent, &dialog, &ProgressDialog::onProgress);
+        title = QStringLiteral("Application Update");
+        text = QStringLiteral("New application version available.\nCurrent: %1\nNew: %2\nDo you want to download and "
+                              "update?")
+                   .arg(g_appVersion, appVersion);
+    }
+
+    const Answer answer = ask(window, title, text, true, true);
+    if (firmwareOffer) {
+        if (answer == Answer::Update) {
+            if (bIsInUpdaterMode) {
+                firmwareDownloadRoad(&dialog, fwUrl);
+                return;
+            }
+            switch (eraseWarning(window)) {
+            case 0:
+                firmwareDownloadRoad(&dialog, fwUrl);
+                break;
+            case 1:
+                backupRoad(window);
+                break;
+            default:
+                emit window->firmwareUpdateCheckComplete();
+                break;
+            }
+        } else if (answer == Answer::Cancel) {
+            emit window->firmwareUpdateCheckComplete();
+        }
+        return;
+    }
+    if (answer == Answer::Update)
+        applicationDownloadRoad(&dialog, appUrl);
+    else if (answer == Answer::Cancel)
+        emit window->applicationUpdateCheckComplete();
+}
+
+QString chooseBackupFile(QWidget* parent, QString& folder)
+{
+    ZRPromptDialog prompt(parent);
+    prompt.setIcon(QMessageBox::Warning);
+    auto* yes = new QPushButton(QStringLiteral("Yes"), &prompt);
+    auto* no = new QPushButton(QStringLiteral("No"), &prompt);
+    yes->setFixedWidth(80);
+    no->setFixedWidth(80);
+    prompt.m_pButtonLayout->insertWidget(1, no);
+    prompt.m_pButtonLayout->insertWidget(1, yes);
+    QObject::connect(yes, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+    QObject::connect(no, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+
+    for (;;) {
+        prompt.m_pClickedButton = nullptr;
+        QString selectedFilter;
+        const QString chosen
+            = QFileDialog::getSaveFileName(parent, QCoreApplication::translate("ZRMainWindow", "Save As"), folder,
+                QStringLiteral("*.zr240b"), &selectedFilter, QFileDialog::DontConfirmOverwrite);
+        if (chosen.isEmpty())
+            return QString();
+        folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
+        const QString fileName = ZRBackupName::withExtension(chosen, selectedFilter);
+        if (ZRBackupName::isInside(fileName, tmpFolder())) {
+            // The temporary folder is emptied once a backup is finished.
+            informUser(parent, QMessageBox::Warning,
+                QStringLiteral("Please choose a folder other than the temporary backup folder."));
+            continue;
+        }
+        if (QFile::exists(fileName)) {
+            prompt.m_pClickedButton = nullptr;
+            prompt.m_pTextLabel->setText(
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName()));
+            prompt.exec();
+        }
+        if (prompt.m_pClickedButton == no)
+            continue;
+        return fileName;
+    }
+}
+
+bool startBackup(const QString& fileName, bool deviceReady)
+{
+    g_backupFilePath = fileName;
+    const QString temporary = ZRBackupName::temporaryName(fileName);
+    QDir().mkpath(tmpFolder());
+    const QString tmpPath = QDir::toNativeSeparators(tmpFolder() + QDir::separator() + QFileInfo(temporary).fileName());
+    g_backupFilePath_Tmp = tmpPath;
+    if (!deviceReady)
+        return false;
+    QFile file(tmpPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    file.close();
+    ZRMainWidget* mainWidget = ZRMainWidget::getInstance();
+    mainWidget->showProgressDialogForPresetsBackup();
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+
+    // A failed backup never reaches onBackUpComplete: a firmware update waiting
+    // for it ends here, so a later ordinary backup does not offer one.
+    auto failed = std::make_shared<QMetaObject::Connection>();
+    auto finished = std::make_shared<QMetaObject::Connection>();
+    *failed
+        = QObject::connect(manager, &ZRCommunicationManager::backUpOrRestoreFailed, manager, [failed, finished](bool) {
+              QObject::disconnect(*failed);
+              QObject::disconnect(*finished);
+              if (!bIsFirmwareUpdateMode)
+                  return;
+              clearFirmwareUpdateFlags();
+              if (pMainWindow)
+                  emit pMainWindow->firmwareUpdateCheckComplete();
+          });
+    *finished = QObject::connect(mainWidget, &ZRMainWidget::backUpComplete, manager, [failed, finished]() {
+        QObject::disconnect(*failed);
+        QObject::disconnect(*finished);
+    });
+
+    manager->m_strBackUpFilePath = tmpPath;
+    manager->resetCounter();
+    manager->backUpPresets(0);
+    return true;
+}
+
+bool finishBackup(QString* error)
+{
+    const QString tmpPath = g_backupFilePath_Tmp;
+    if (tmpPath.isEmpty() || !QFile::exists(tmpPath))
+        return true;
+    auto fail = [&](const QString& why) {
+        ZR_WARN("backup not moved to %s: %s", qUtf8Printable(g_backupFilePath), qUtf8Printable(why));
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (ZRBackupName::isInside(g_backupFilePath, tmpFolder()))
+        return fail(QStringLiteral("The backup file cannot be kept in the temporary folder."));
+
+    QFile source(tmpPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source.errorString());
+    // Written beside the destination and renamed over it only when complete.
+    QSaveFile target(g_backupFilePath);
+    if (!target.open(QIODevice::WriteOnly))
+        return fail(target.errorString());
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            return fail(source.errorString());
+        if (target.write(chunk) != chunk.size())
+            return fail(target.errorString());
+    }
+    if (!target.commit())
+        return fail(target.errorString());
+    source.close();
+    QDir(tmpFolder()).removeRecursively();
+    return true;
+}
+
+void onBackUpComplete(ZRMainWindow* window)
+{
+    QString error;
+    if (!finishBackup(&error)) {
+        informUser(window, QMessageBox::Warning,
+            QStringLiteral("The backup could not be saved to %1.").arg(QDir::toNativeSeparators(g_backupFilePath)),
+            error);
+        // Without its backup the update that erases the presets does not go on.
+        if (bIsFirmwareUpdateMode) {
+            clearFirmwareUpdateFlags();
+            emit window->firmwareUpdateCheckComplete();
+        }
+        return;
+    }
+    if (!bIsFirmwareUpdateMode)
+        return;
+
+    ProgressDialog dialog(window);
+    wireOfferDialog(&dialog);
+    const Answer answer = ask(
+        window, QStringLiteral("Firmware Update"), QStringLiteral("Do you want to update firmware now?"), false, false);
+    if (answer == Answer::Cancel) {
+        emit window->firmwareUpdateCheckComplete();
+        return;
+    }
+    if (answer != Answer::Update)
+        return;
+    if (!g_fwUrl.isEmpty() && !bIsFirmwareUpdateFromFile) {
+        firmwareDownloadRoad(&dialog, g_fwUrl);
+        return;
+    }
+    const QString image = chooseFirmwareImage(window);
+    if (image.isEmpty()) {
+        clearFirmwareUpdateFlags();
+        emit window->firmwareUpdateCheckComplete();
+        return;
+    }
+    writeLocalImage(image);
+}
+
+QString chooseFirmwareImage(QWidget* parent)
+{
+    const QString path
+        = QFileDialog::getOpenFileName(parent, QCoreApplication::translate("ZRMainWindow", "Select .KlvBin"), QString(),
+            QCoreApplication::translate("ZRMainWindow", "Files (*.KlvBin)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        informUser(parent, QMessageBox::Warning, QStringLiteral("The firmware image file cannot be read."),
+            file.errorString());
+        return QString();
+    }
+    const ZRFirmwareImage::Layout layout = ZRFirmwareImage::parse(file.readAll());
+    if (!layout.isValid()) {
+        informUser(parent, QMessageBox::Warning, QStringLiteral("The firmware image is damaged and cannot be written."),
+            ZRFirmwareImage::faultText(layout.fault));
+        return QString();
+    }
+    return path;
+}
+
+bool writeLocalImage(const QString& path)
+{
+    ZRSerialCommunicationThread* serial = serialThread();
+    if (serial)
+        serial->setFwFilePath(path);
+    ProgressDialog dialog(pMainWindow);
+    dialog.setWindowTitle(QStringLiteral("Firmware Update"));
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    QObject::connect(manager, &ZRCommunicationManager::dataSent, &dialog, &ProgressDialog::onProgress);
+    QObject::connect(manager, &ZRCommunicationManager::operationFinished, &dialog,
+        qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+    if (serial)
+        QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, &ProgressDialog::onAccept,
+            Qt::UniqueConnection);
+    // A refused image, a stalled or failed transfer reach this dialog too, so it always has a way out.
+    QObject::connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::updateCheckFailed, &dialog,
+        qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
+    bIsUpdatefailed = false;
+    QCoreApplication::postEvent(CFirmwareUpdate::instance(),
+        new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)), Qt::NormalEventPriority);
+    dialog.showProgess(QStringLiteral("Updating firmware..."));
+    const bool success = dialog.status() == 0 && !bIsUpdatefailed;
+    if (success) {
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
+        settings->writeSettings();
+    } else {
+        clearFirmwareUpdateFlags();
+    }
+    return success;
+}
+
+void onAppDownLoadFinished(ZRMainWindow* window, const QString& installer)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Application Update"),
+        QStringLiteral("Do you want to close the application and install the new version?"),
+        QMessageBox::Yes | QMessageBox::No, window);
+    box.setObjectName(QStringLiteral("ZRMessageBox"));
+    box.setContentsMargins(10, 0, 10, 0);
+    box.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (box.exec() == QMessageBox::Yes) {
+        bIsNewAppInstallAccepted = true;
+        // The installer passed its integrity check when it was downloaded.
+        ZRDesktop::rememberOwnFile(installer);
+        ZRDesktop::openUrl(QUrl::fromLocalFile(installer));
+        if (window)
+            window->close();
+        return;
+    }
+    bIsNewAppInstallAccepted = false;
+    emit window->applicationUpdateCheckComplete();
+}
+
+} // namespace ZRUpdatePrompts
