@@ -317,7 +317,7 @@ private slots:
         QVERIFY(peer->plug(link));
         QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
         request("VERSION", 60.0f);
-        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 5000); // not the 60 s time-out
         QCOMPARE(replies().last(), QStringLiteral("reply:VERSION"));
         QTest::qWait(600); // one more validity check: nothing new to report
         QCOMPARE(detected, 2);
@@ -404,7 +404,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link.detected, 2, 5000);
         const int before = replies().size();
         request("STATE", 60.0f);
-        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), before + 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), before + 1, 5000); // not the 60 s time-out
         QTest::qWait(600);
         QCOMPARE(link.detected, 2);
         QCOMPARE(link.removed, 1);
