@@ -391,26 +391,27 @@ void drawFootswitch(QPainter& p, const QRectF& box, bool pressed)
 
 void drawLed(QPainter& p, const QRectF& box, bool on)
 {
+    // A bare lens: the faces print the chrome bezel it sits in.
     const qreal r = qMin(box.width(), box.height()) * 0.5;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.center());
     if (on) {
         QRadialGradient glow(QPointF(0, 0), r);
-        glow.setColorAt(0, QColor(255, 60, 40, 200));
+        glow.setColorAt(0.5, QColor(255, 50, 30, 170));
         glow.setColorAt(1, QColor(255, 40, 20, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawEllipse(QPointF(0, 0), r, r);
     }
-    metalDisc(p, r * 0.62, QColor(0xe3, 0xe5, 0xe9), QColor(0x73, 0x77, 0x7e));
-    QRadialGradient dome(QPointF(-r * 0.14, -r * 0.16), r * 0.6);
-    dome.setColorAt(0, on ? QColor(0xff, 0xe0, 0xd0) : QColor(0xa0, 0x40, 0x40));
-    dome.setColorAt(0.35, on ? QColor(0xff, 0x2a, 0x14) : QColor(0x6a, 0x10, 0x10));
-    dome.setColorAt(1, on ? QColor(0xa8, 0x08, 0x04) : QColor(0x30, 0x06, 0x06));
+    const qreal lens = r * 0.66;
+    QRadialGradient dome(QPointF(-lens * 0.3, -lens * 0.35), lens * 1.3);
+    dome.setColorAt(0, on ? QColor(0xff, 0xe4, 0xd8) : QColor(0xa8, 0x48, 0x48));
+    dome.setColorAt(0.35, on ? QColor(0xff, 0x2a, 0x14) : QColor(0x70, 0x12, 0x12));
+    dome.setColorAt(1, on ? QColor(0xb0, 0x0a, 0x04) : QColor(0x2c, 0x05, 0x05));
     p.setBrush(dome);
-    p.setPen(QPen(QColor(0x20, 0x05, 0x05), r * 0.04));
-    p.drawEllipse(QPointF(0, 0), r * 0.46, r * 0.46);
+    p.setPen(QPen(QColor(0x18, 0x04, 0x04), r * 0.06));
+    p.drawEllipse(QPointF(0, 0), lens, lens);
     p.restore();
 }
 

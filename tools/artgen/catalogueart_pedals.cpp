@@ -353,7 +353,7 @@ QImage pedalWithControls(const Model& m, const QImage& face)
             continue;
         const QString& kt = param.knobType;
         if (param.key == QLatin1String("ENABLE")) {
-            drawLed(p, box.adjusted(-4, -4, 4, 4), true);
+            drawLed(p, box, true);
         } else if (m.key == QLatin1String("VOLUME")) {
             const QRectF slot(148 / 2.0 - 16, box.top() - 6, 32, box.height() + 12);
             const qreal y = slot.bottom() - 8 - (slot.height() - 16) * param.value / qMax(1, param.maxValue);
