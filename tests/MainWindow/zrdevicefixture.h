@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class ZRDeviceFixture
@@ -19,7 +20,17 @@ public:
     ~ZRDeviceFixture() { stop(); }
 
     // Starts the emulator and the serial thread; true once the device is connected.
-    bool start(bool resetOnDetection = true)
+    // `receiver` (the toolbar) hears the detections and removals, and then does the reset itself.
+    template <typename Receiver>
+    bool start(Receiver* receiver)
+    {
+        return start(false, [receiver](ZRSerialCommunicationThread* t) {
+            QObject::connect(t, &ZRSerialCommunicationThread::deviceDetected, receiver, &Receiver::onDeviceDetected);
+            QObject::connect(t, &ZRSerialCommunicationThread::deviceRemoved, receiver, &Receiver::onDeviceRemoved);
+        });
+    }
+
+    bool start(bool resetOnDetection = true, const std::function<void(ZRSerialCommunicationThread*)>& wire = {})
     {
         if (!m_dir.isValid())
             return false;
@@ -34,6 +45,8 @@ public:
             ++detections;
         });
         QObject::connect(thread, &ZRSerialCommunicationThread::deviceRemoved, &m_receiver, [this] { ++removals; });
+        if (wire)
+            wire(thread);
         thread->start();
         return waitConnected(1);
     }

@@ -1,0 +1,163 @@
+// Backup and Restore: choosing the file, the confirmations, the temporary file,
+// and handing the transfer to the communication manager.
+#include "zrtoolbar.h"
+
+#include "Manager/zrbackupfile.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrfileio.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrpromptdialog.h"
+#include "Shell/zrshellglobals.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+const char kRestoreFailed[] = "Restoring presets failed.";
+
+QString tmpFolder()
+{
+    const QString sep = QDir::separator();
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + sep
+                                    + QLatin1String(ZR::kOrganisation) + sep + QStringLiteral("TarvoZudorirer") + sep
+                                    + QLatin1String(ZR::kTmpFolder));
+}
+} // namespace
+
+void ZRToolbar::onBackupClicked()
+{
+    ZRPromptDialog prompt(this);
+    prompt.setIcon(QMessageBox::Warning);
+    auto* yes = new QPushButton(QStringLiteral("Yes"));
+    auto* no = new QPushButton(QStringLiteral("No"));
+    yes->setFixedWidth(80);
+    no->setFixedWidth(80);
+    prompt.m_pButtonLayout->insertWidget(1, no);
+    prompt.m_pButtonLayout->insertWidget(1, yes);
+    connect(yes, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+    connect(no, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+
+    QString file;
+    QString selectedFilter;
+    for (;;) {
+        prompt.m_pClickedButton = nullptr;
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_strBackupFolder,
+                                                            QStringLiteral("*.zr240b"), &selectedFilter,
+                                                            QFileDialog::DontConfirmOverwrite);
+        if (chosen.isEmpty())
+            return;
+        m_strBackupFolder = QFileInfo(chosen).absolutePath();
+        QString extension = selectedFilter;
+        extension.remove(QStringLiteral("*."));
+        file = chosen;
+        if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+            file += QLatin1Char('.') + extension;
+        if (!QFileInfo::exists(file))
+            break;
+        prompt.m_pTextLabel->setText(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(file).fileName()));
+        prompt.exec();
+        if (prompt.m_pClickedButton == yes)
+            break;
+    }
+    startBackupTo(file, selectedFilter);
+}
+
+void ZRToolbar::startBackupTo(const QString& chosenPath, const QString&)
+{
+    const QFileInfo destination(chosenPath);
+    g_backupFilePath = chosenPath;
+    m_strBackupFolder = QDir::toNativeSeparators(destination.absolutePath());
+
+    const QString folder = tmpFolder();
+    QDir().mkpath(folder);
+    QString tmp = folder + QDir::separator() + destination.fileName();
+    if (destination.suffix() != QLatin1String(ZR::kBackupExtension))
+        tmp += QLatin1Char('.') + QLatin1String(ZR::kBackupExtension);
+    g_backupFilePath_Tmp = QDir::toNativeSeparators(tmp);
+
+    if (!m_bIsConnected)
+        return;
+    QFile file(g_backupFilePath_Tmp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        ZR_WARN("Cannot create the temporary backup file %s", qUtf8Printable(g_backupFilePath_Tmp));
+        return;
+    }
+    file.close();
+    ZRMainWidget::getInstance()->showProgressDialogForPresetsBackup();
+    ZRCommunicationManager* comm = ZRCommunicationManager::getInstance();
+    comm->m_strBackUpFilePath = g_backupFilePath_Tmp;
+    comm->resetCounter();
+    comm->backUpPresets(0);
+}
+
+void ZRToolbar::onRestoreClicked()
+{
+    m_pRestoreBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Restore presets"),
+                                    QStringLiteral("The user presets in the device will be overwritten. Click "
+                                                   "Restore to continue."),
+                                    QMessageBox::Yes | QMessageBox::No, this,
+                                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    QMessageBox* box = m_pRestoreBox;
+    box->setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    box->setIcon(QMessageBox::Warning);
+    box->setMinimumSize(400, 100);
+    box->setMaximumSize(400, 100);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Restore"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Cancel"));
+    box->setDefaultButton(QMessageBox::Yes);
+    const int answer = box->exec();
+    if (!m_pRestoreBox)
+        return; // the device went away meanwhile; the removal disposes of the box
+    delete m_pRestoreBox;
+    m_pRestoreBox = nullptr;
+    if (answer != QMessageBox::Yes)
+        return;
+
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select a backup file to load presets"),
+                                                      m_strBackupFolder, QStringLiteral("Files (*.zr240b)"));
+    startRestoreFrom(path);
+}
+
+void ZRToolbar::startRestoreFrom(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    QByteArray bytes;
+    QString why;
+    if (!ZRFileIO::readWhole(path, ZRBackupFile::kMaxBackupFileBytes, bytes, &why)) {
+        ZR_LOG("Cannot read the backup file %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        if (!QFileInfo(path).isReadable())
+            return; // unreadable: nothing happens, as for a missing file
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        return;
+    }
+    if (!m_bIsConnected || bytes.isEmpty())
+        return;
+    // The whole file is checked before any cached preset is dropped or anything is
+    // sent: a damaged or incomplete backup leaves the device and the window as they are.
+    QList<ZRBackupFile::Record> records;
+    if (!ZRBackupFile::parseBackup(bytes, records, &why)) {
+        ZR_LOG("Backup file %s refused: %s", qUtf8Printable(path), qUtf8Printable(why));
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        return;
+    }
+    if (!ZRDatabaseManager::GetInstance()->deletePresets(ZR::kRowTypeUser)) {
+        ZR_WARN("SqlError: %s", qUtf8Printable(ZRDatabaseManager::GetInstance()->lastError().text()));
+        return;
+    }
+    clearWindow();
+    ZRMainWidget::getInstance()->showProgressDialogForPresetsRestore();
+    ZRCommunicationManager* comm = ZRCommunicationManager::getInstance();
+    comm->resetCounter();
+    comm->restorePresets(QString::fromUtf8(bytes), 0);
+}

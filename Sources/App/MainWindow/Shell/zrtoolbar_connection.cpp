@@ -1,0 +1,355 @@
+// The connection chain, the preset cache sync and the removal of the device.
+#include "zrtoolbar.h"
+
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrconnectionevents.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrshellglobals.h"
+#include "Shell/zrsyncidfile.h"
+#include "Store/zrdatabasemanager.h"
+#include "tbqcommunicator.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+enum class Policy { OnStartup, Monthly, Never };
+
+Policy policy(bool manual, bool monthly)
+{
+    if (monthly)
+        return Policy::Monthly;
+    return manual ? Policy::Never : Policy::OnStartup;
+}
+
+// A monthly check is due when the last one is unknown or more than 29 days back.
+bool isDue(const QDateTime& lastChecked)
+{
+    return !lastChecked.isValid() || lastChecked.date().daysTo(QDate::currentDate()) > 29;
+}
+
+ZRCommunicationManager* manager()
+{
+    return ZRCommunicationManager::getInstance();
+}
+
+bool deletePresets(int type)
+{
+    if (ZRDatabaseManager::GetInstance()->deletePresets(type))
+        return true;
+    ZR_WARN("SqlError: %s", qUtf8Printable(ZRDatabaseManager::GetInstance()->lastError().text()));
+    return false;
+}
+
+// The cache of factory presets is complete with all 99 of them.
+bool isFactoryCacheComplete(int count)
+{
+    return count > ZR::kPresetSlotCount - 1;
+}
+} // namespace
+
+// ---- Connection chain ----
+
+void ZRToolbar::onDeviceDetected()
+{
+    m_bIsConnected = true;
+    if (!m_bFirstDetectionDone) {
+        m_bFirstDetectionDone = true;
+        m_bIsStartUp = true;
+    }
+    ZRMainWidget::getInstance()->dismissAllDialogs();
+    if (m_pBackupAction && m_pRestoreAction) {
+        m_pBackupAction->setEnabled(true);
+        m_pRestoreAction->setEnabled(true);
+    }
+    TBQCommunicator::GetInstance()->Reset();
+
+    ZRCommunicationManager* comm = manager();
+    comm->connectSignalsAndSlots();
+    connect(comm, &ZRCommunicationManager::currentStateInfo, this, &ZRToolbar::onCurrentStateInfo,
+            Qt::UniqueConnection);
+    connect(comm, &ZRCommunicationManager::resendStateRequest, this, &ZRToolbar::onResendStateRequest,
+            Qt::UniqueConnection);
+    connect(comm, &ZRCommunicationManager::currentFirmwareVersion, this, &ZRToolbar::onFirmwareVersionInfoReceived,
+            Qt::UniqueConnection);
+    connect(comm, &ZRCommunicationManager::subscribedToDevice, this, &ZRToolbar::onSubscribedToDevice,
+            Qt::UniqueConnection);
+    // The manager's own wiring names these too; a unique connection is made once.
+    connect(comm, &ZRCommunicationManager::subscribeAndSyncPresets, this, &ZRToolbar::onSubscribeToDevice,
+            Qt::UniqueConnection);
+    connect(comm, &ZRCommunicationManager::syncDataReceived, this, &ZRToolbar::onSyncDataReceived,
+            Qt::UniqueConnection);
+    connect(comm, &ZRCommunicationManager::updateSyncIdInFile, this, &ZRToolbar::onUpdateSyncIDInFile,
+            Qt::UniqueConnection);
+    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::firmwareVersionFailed, this,
+            &ZRToolbar::onFirmwareVersionFailed, Qt::UniqueConnection);
+    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::syncDataUnavailable, this,
+            &ZRToolbar::onSyncDataUnavailable, Qt::UniqueConnection);
+
+    if (m_pStatusLabel)
+        m_pStatusLabel->setText(QStringLiteral("Connected"));
+    ZRSyncIdFile::read(m_strSyncId);
+
+    deleteWaitBox();
+    m_pWaitBox = new QMessageBox(QMessageBox::Information, QString(),
+                                 QStringLiteral("Please wait while getting device status..."), QMessageBox::NoButton,
+                                 this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    m_pWaitBox->setModal(true);
+    m_pWaitBox->show();
+
+    comm->getStateInformation();
+}
+
+void ZRToolbar::onCurrentStateInfo()
+{
+    deleteWaitBox();
+    if (bIsInUpdaterMode) {
+        g_fwVersion = QStringLiteral("0");
+        QMessageBox box(this);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QStringLiteral("Device does not have updated Firmware and checking for updates is recommended."));
+        box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+        box.exec();
+        // With its one button, any way of closing the box counts as "Ok".
+        ShowSettingsDialog();
+        return;
+    }
+    if (m_bIsStartUp)
+        manager()->getFirmwareVersion();
+    else
+        manager()->subscribeToDevice();
+}
+
+void ZRToolbar::onResendStateRequest()
+{
+    manager()->getStateInformation();
+}
+
+void ZRToolbar::onFirmwareVersionInfoReceived(QString)
+{
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->readSettings();
+    if (policy(settings->m_bManualUpdate, settings->m_bMonthlyUpdate) != Policy::Never && startFirmwareCheckIfDue())
+        return;
+    if (policy(settings->m_bAppManualUpdate, settings->m_bAppMonthlyUpdate) == Policy::Never) {
+        m_bIsStartUp = false;
+        manager()->subscribeToDevice();
+        return;
+    }
+    onFirmwareUpdateComplete();
+}
+
+void ZRToolbar::onFirmwareVersionFailed()
+{
+    // Without the device's version no update can be judged: the chain goes on to
+    // the subscription, and the next connection asks the version again.
+    if (!m_bIsStartUp)
+        return;
+    m_bIsStartUp = false;
+    m_bFirstDetectionDone = false;
+    manager()->subscribeToDevice();
+}
+
+void ZRToolbar::checkFirmwareUpdateOnStart()
+{
+    startFirmwareCheckIfDue();
+}
+
+bool ZRToolbar::startFirmwareCheckIfDue()
+{
+    ZRSettings* settings = ZRSettings::getInstance();
+    switch (policy(settings->m_bManualUpdate, settings->m_bMonthlyUpdate)) {
+    case Policy::OnStartup:
+        startFirmwareCheck();
+        return true;
+    case Policy::Monthly:
+        if (!isDue(settings->m_dtLastCheckedDate))
+            return false;
+        settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
+        settings->writeSettings();
+        startFirmwareCheck();
+        return true;
+    case Policy::Never:
+        break;
+    }
+    return false;
+}
+
+void ZRToolbar::onFirmwareUpdateComplete()
+{
+    if (pMainWindow)
+        pMainWindow->setEnabled(true);
+    bIsFirmwareUpdateMode = false;
+    bIsFirmwareUpdateFromFile = false;
+    if (m_bIsStartUp)
+        applyApplicationPolicy();
+    else if (m_bIsFirmwareUpdateDone)
+        manager()->subscribeToDevice();
+    m_bIsFactoryResetFromFWUpdate = false;
+}
+
+void ZRToolbar::applyApplicationPolicy()
+{
+    ZRSettings* settings = ZRSettings::getInstance();
+    switch (policy(settings->m_bAppManualUpdate, settings->m_bAppMonthlyUpdate)) {
+    case Policy::OnStartup:
+        startApplicationCheck();
+        return;
+    case Policy::Monthly:
+        if (isDue(settings->m_dtAppLastCheckedDate)) {
+            settings->m_dtAppLastCheckedDate = QDateTime::currentDateTime();
+            settings->writeSettings();
+            startApplicationCheck();
+            return;
+        }
+        break;
+    case Policy::Never:
+        break;
+    }
+    m_bIsStartUp = false;
+    manager()->subscribeToDevice();
+}
+
+// The update checks come with the updates. Until they are there, a check reports
+// back as one that found nothing new, on the next pass of the event loop as a
+// real check would.
+void ZRToolbar::startFirmwareCheck()
+{
+    QTimer::singleShot(0, this, &ZRToolbar::onFirmwareUpdateComplete);
+}
+
+void ZRToolbar::startApplicationCheck()
+{
+    QTimer::singleShot(0, this, &ZRToolbar::onApplicationUpdateComplete);
+}
+
+void ZRToolbar::onApplicationUpdateComplete()
+{
+    bIsFirmwareUpdateMode = false;
+    if (!m_bIsStartUp)
+        return;
+    manager()->subscribeToDevice();
+    m_bIsStartUp = false;
+}
+
+void ZRToolbar::onSubscribeToDevice()
+{
+    manager()->subscribeToDevice();
+}
+
+void ZRToolbar::onDeviceRemoved()
+{
+    m_bIsConnected = false;
+    if (m_pBackupAction && m_pRestoreAction) {
+        m_pBackupAction->setEnabled(false);
+        m_pRestoreAction->setEnabled(false);
+    }
+    if (m_pLogoLabel)
+        m_pLogoLabel->setPixmap(QPixmap(QStringLiteral(":/images/Menu/klevaron_logo.png")));
+    if (m_pStatusLabel)
+        m_pStatusLabel->setText(QStringLiteral("Disconnected"));
+    m_strSyncId.clear();
+    // A database failure is logged; the window is cleared all the same, so that
+    // no box or preset of the removed device stays on screen.
+    deletePresets(ZR::kRowTypeUser);
+    clearWindow();
+    deleteWaitBox();
+    if (m_pRestoreBox) {
+        QMessageBox* box = m_pRestoreBox;
+        m_pRestoreBox = nullptr; // the restore step sees the confirmation as refused
+        box->done(QMessageBox::No);
+        box->deleteLater();
+    }
+}
+
+void ZRToolbar::onTabSelectionChanged(int tabType)
+{
+    if (!m_bIsConnected && tabType == ZR::kRowTypeUser)
+        clearWindow();
+}
+
+void ZRToolbar::clearWindow()
+{
+    emit windowCleared();
+}
+
+void ZRToolbar::deleteWaitBox()
+{
+    delete m_pWaitBox;
+    m_pWaitBox = nullptr;
+}
+
+// ---- Preset cache sync ----
+
+void ZRToolbar::onSubscribedToDevice()
+{
+    manager()->readSyncIdFromDevice();
+}
+
+void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
+{
+    if (deviceSyncId.compare(m_strSyncId, Qt::CaseInsensitive) != 0) {
+        syncPresetsWithDevice();
+        return;
+    }
+    const int factoryCount = ZRDatabaseManager::GetInstance()->countPresets(ZR::kRowTypeFactory);
+    if (isFactoryCacheComplete(factoryCount)) {
+        if (deletePresets(ZR::kRowTypeUser))
+            manager()->loadUserPresetNamesFromDevice(0);
+        return;
+    }
+    readFactoryPresets(factoryCount);
+}
+
+void ZRToolbar::onSyncDataUnavailable()
+{
+    // No id from the device: it cannot be the one in the file.
+    syncPresetsWithDevice();
+}
+
+void ZRToolbar::syncPresetsWithDevice()
+{
+    if (!deletePresets(ZR::kRowTypeUser))
+        return;
+    emit userBankCleared();
+    const int factoryCount = ZRDatabaseManager::GetInstance()->countPresets(ZR::kRowTypeFactory);
+    if (isFactoryCacheComplete(factoryCount))
+        manager()->updateSyncIDInDevice();
+    else
+        readFactoryPresets(factoryCount);
+}
+
+void ZRToolbar::readFactoryPresets(int cachedCount)
+{
+    if (cachedCount != 0 && !deletePresets(ZR::kRowTypeFactory))
+        return;
+    // A read that cannot start shows no dialog that would wait for it.
+    if (!ZRCommunicationManager::isPortOpen())
+        return;
+    ZRMainWidget::getInstance()->showProgressDialogForLoadingPresets();
+    ZRDatabaseManager::GetInstance()->readFromDevice(0, false);
+}
+
+void ZRToolbar::onUpdateSyncIDInDevice()
+{
+    manager()->updateSyncIDInDevice();
+}
+
+void ZRToolbar::onUpdateSyncIDInFile(QString syncId)
+{
+    ZRSyncIdFile::write(syncId);
+    manager()->loadUserPresetNamesFromDevice(0);
+}
+
+void ZRToolbar::onSyncPresets()
+{
+    ZRSyncIdFile::read(m_strSyncId);
+    manager()->subscribeToDevice();
+}

@@ -1,0 +1,282 @@
+// The toolbar against the emulated device, with a real database and sync id file
+// in a temporary home: the connection chain, the four cases of the preset cache
+// sync, a factory read cut by an unplug, the removal, and the restore's checks.
+// ctest-labels: tsan
+// ctest-timeout: 300
+#include "../zrdevicefixture.h"
+#include "Manager/zrbackupfile.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrshellglobals.h"
+#include "Shell/zrsyncidfile.h"
+#include "Shell/zrtoolbar.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrdesktop.h"
+#include "zrtestenv.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace {
+using Emu = ZR240Emulator;
+
+QString fileId()
+{
+    QString id;
+    return ZRSyncIdFile::read(id) ? id : QStringLiteral("<none>");
+}
+
+QStringList verbsAndPaths(const QVector<ZR240HostMessage>& messages)
+{
+    QStringList out;
+    for (const ZR240HostMessage& m : messages)
+        out << m.verb() + QLatin1Char(' ') + m.path();
+    return out;
+}
+} // namespace
+
+class tst_ZRToolbar : public QObject
+{
+    Q_OBJECT
+
+    ZRTest::TempHome m_home;
+    ZRDeviceFixture m_device;
+    ZRToolbar* m_toolbar = nullptr;
+    ZRDatabaseManager* m_store = nullptr;
+    ZRCommunicationManager* m = nullptr;
+
+    Emu& emu() { return *m_device.emu; }
+
+    int count(const QString& verb, const QString& pathPrefix, int from)
+    {
+        return emu()
+            .hostMessagesMatching(
+                [&](const ZR240HostMessage& msg) { return msg.verb() == verb && msg.path().startsWith(pathPrefix); },
+                from)
+            .size();
+    }
+
+    // Fills the factory cache with `rows` presets.
+    void setFactoryCache(int rows)
+    {
+        QVERIFY(m_store->deletePresets(ZR::kRowTypeFactory));
+        for (int slot = 0; slot < rows; ++slot)
+            QVERIFY(m_store->insertPreset(ZR::kRowTypeFactory, slot, QStringLiteral("F%1").arg(slot),
+                                          QStringLiteral("{}"), 0, 50));
+    }
+
+    // Waits for the user preset names of a sync (the end of every sync road).
+    bool waitNamesLoaded(int expected, QSignalSpy& tree)
+    {
+        return QTest::qWaitFor([&] { return tree.size() >= expected; }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_bManualUpdate = true;
+        settings->m_bAppManualUpdate = true;
+        settings->writeSettings();
+        m_store = ZRDatabaseManager::GetInstance();
+        QVERIFY(m_store->openDatabase());
+        QVERIFY(m_store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()));
+        m = ZRCommunicationManager::getInstance();
+        m_toolbar = new ZRToolbar(QStringLiteral("Toolbar"));
+        gToolBar = m_toolbar;
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(!m_toolbar->isConnected());
+        QVERIFY(m_device.start(m_toolbar));
+        QVERIFY(m_toolbar->isConnected());
+        QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        gToolBar = nullptr;
+        delete m_toolbar;
+        delete ZRCommunicationManager::m_pInstance;
+        m_store->closeDatabase();
+    }
+
+    // The connection made by initTestCase was the first of the run.
+    void firstConnectionAsksTheVersionOnce()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(!m_toolbar->waitBox());
+        QVERIFY(!m_bIsStartUp);
+
+        // Empty cache, no file: the factory presets are read, the device gets a new
+        // id, the file takes it, and the names are read.
+        const QStringList road = verbsAndPaths(emu().hostMessages());
+        const QStringList expectedStart { "rp STATE", "rp VERSION", "sbs ", "rp system/SYNC" };
+        QCOMPARE(road.mid(0, 4), expectedStart);
+        QCOMPARE(count("rc", "banks/factory/", 0), 99);
+        QCOMPARE(count("sp", "system/SYNC", 0), 1);
+        QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), 99);
+        QCOMPARE(count("rp", "banks/user/", 0), 99);
+
+        // A second connection in the same run goes from the state to the subscription.
+        const int from = emu().hostMessageCount();
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+        const QStringList again = verbsAndPaths(emu().hostMessagesMatching([](const ZR240HostMessage&) { return true; }, from));
+        const QStringList expectedAgain { "rp STATE", "sbs ", "rp system/SYNC" };
+        QCOMPARE(again.mid(0, 3), expectedAgain);
+        QCOMPARE(count("rp", "VERSION", from), 0);
+        // Same id, complete cache: nothing read again, no new id.
+        QCOMPARE(count("rc", "banks/factory/", from), 0);
+        QCOMPARE(count("sp", "system/SYNC", from), 0);
+    }
+
+    void syncTable_data()
+    {
+        QTest::addColumn<bool>("idsAgree");
+        QTest::addColumn<int>("cached");
+        QTest::addColumn<bool>("newId");
+        QTest::addColumn<bool>("factoryRead");
+        QTest::newRow("differ, complete") << false << 99 << true << false;
+        QTest::newRow("differ, 98 cached") << false << 98 << true << true;
+        QTest::newRow("agree in other case, complete") << true << 99 << false << false;
+        QTest::newRow("agree, 98 cached") << true << 98 << true << true;
+    }
+    void syncTable()
+    {
+        QFETCH(bool, idsAgree);
+        QFETCH(int, cached);
+        QFETCH(bool, newId);
+        QFETCH(bool, factoryRead);
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QSignalSpy userBank(m_toolbar, &ZRToolbar::userBankCleared);
+        setFactoryCache(cached);
+        const QString kept = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QVERIFY(ZRSyncIdFile::write(kept));
+        emu().setSyncId(idsAgree ? kept.toUpper() : QStringLiteral("FEDCBA9876543210FEDCBA9876543210"));
+        QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 0, QStringLiteral("stale")));
+
+        const int from = emu().hostMessageCount();
+        m_toolbar->onSyncPresets(); // reads the file, then subscribes as a connection does
+        QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(count("sp", "system/SYNC", from), newId ? 1 : 0);
+        QCOMPARE(count("rc", "banks/factory/", from), factoryRead ? 99 : 0);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), 99);
+        QCOMPARE(fileId(), newId ? QString::fromStdString(emu().deviceValue("system/SYNC").asString()) : kept);
+        QCOMPARE(userBank.size(), idsAgree ? 0 : 1);
+        if (!(idsAgree && cached < 99)) // the one road that keeps the user rows of this connection
+            QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
+        QCOMPARE(count("rp", "banks/user/", from), 99);
+    }
+
+    void missingDeviceIdCountsAsDifferent()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        setFactoryCache(99);
+        QVERIFY(ZRSyncIdFile::write(QString()));
+        emu().addFault({ ZR240Fault::Refuse, "rp", "system/SYNC", 0, 1 }); // no id to compare
+        const int from = emu().hostMessageCount();
+        m_toolbar->onSyncPresets();
+        QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(count("sp", "system/SYNC", from), 1);
+        QCOMPARE(fileId().size(), 32);
+    }
+
+    void unplugDuringTheFactoryReadThenReplug()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        setFactoryCache(0);
+        emu().addFault({ ZR240Fault::Delay, "rc", "banks/factory/*", 20, -1 });
+        const int from = emu().hostMessageCount();
+        m_toolbar->onSyncPresets();
+        QTRY_VERIFY_WITH_TIMEOUT(count("rc", "banks/factory/", from) >= 30, 10000);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        QVERIFY(m_store->countPresets(ZR::kRowTypeFactory) < 99);
+        emu().clearFaults();
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), 99);
+        QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
+    }
+
+    void removalClearsTheWindow()
+    {
+        QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
+        QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 3, QStringLiteral("cached")));
+        QVERIFY(m_toolbar->isConnected());
+        const QList<QAction*> actions = m_toolbar->actions();
+        auto action = [&](const QString& text) {
+            for (QAction* a : actions)
+                if (a->text() == text)
+                    return a;
+            return static_cast<QAction*>(nullptr);
+        };
+        QVERIFY(action("&Backup")->isEnabled());
+        emu().unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 5000);
+        QVERIFY(!m_toolbar->isConnected());
+        QVERIFY(!action("&Backup")->isEnabled());
+        QVERIFY(!action("&Restore")->isEnabled());
+        QVERIFY(m_toolbar->syncId().isEmpty());
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
+        bool disconnected = false;
+        for (QLabel* label : m_toolbar->findChildren<QLabel*>())
+            disconnected |= label->text() == QLatin1String("Disconnected");
+        QVERIFY(disconnected);
+
+        // The User tab chosen while no device is there clears the views; the Factory tab does not.
+        m_toolbar->onTabSelectionChanged(3);
+        m_toolbar->onTabSelectionChanged(1);
+        QCOMPARE(cleared.size(), 2);
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    void restoreChecksTheFileBeforeDroppingAnything()
+    {
+        QVERIFY(m_toolbar->isConnected());
+        QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
+        QByteArray text;
+        for (int slot = 0; slot < 98; ++slot)
+            text += ZRBackupFile::recordText(emu().userPreset(slot));
+        const QString path = m_home.path() + QStringLiteral("/short.zr240b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 3, QStringLiteral("kept")));
+        const int from = emu().hostMessageCount();
+        m_toolbar->startRestoreFrom(path);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 1);
+        QCOMPARE(cleared.size(), 0);
+        QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox);
+        QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
+        ZRMainWidget::getInstance()->m_pMessageBox->accept();
+        QTest::qWait(200);
+        QCOMPARE(count("ssc", "banks/user", from), 0);
+    }
+
+    void helpOpensTheManualThroughTheOpener()
+    {
+        QList<QUrl> opened;
+        ZRDesktop::setHandler([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        m_toolbar->showUserManual();
+        ZRDesktop::setHandler(nullptr);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
+    }
+};
+
+QTEST_MAIN(tst_ZRToolbar)
+#include "tst_zrtoolbar.moc"
