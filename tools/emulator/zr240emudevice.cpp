@@ -91,14 +91,48 @@ DeviceModel::DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& opt
     sys["MODE"] = 0;
     sys["VERBOSE"] = 0;
     sys["PDL CAL"] = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        const bool odd = m_options.unbalancedBracketNames && i % 7 == 6;
-        m_root["banks"]["factory"][std::to_string(i)] =
-            catalogue.presetFor(odd ? EmuCatalogue::unbalancedName(i) : EmuCatalogue::factoryName(i), i, 0);
-        m_root["banks"]["user"][std::to_string(i)] =
-            catalogue.presetFor(odd ? EmuCatalogue::unbalancedName(i + 3) : EmuCatalogue::userName(i), i + 37, 1);
-    }
+    m_root["banks"]["factory"] = Json::Value(Json::objectValue);
+    m_root["banks"]["user"] = Json::Value(Json::objectValue);
+    m_made[0].fill(false, kSlots);
+    m_made[1].fill(false, kSlots);
+    makeSlot(true, 0);
     m_root["preset"] = m_root["banks"]["user"]["0"];
+}
+
+void DeviceModel::makeSlot(bool user, int slot) const
+{
+    if (slot < 0 || slot >= kSlots || m_made[user][slot])
+        return;
+    m_made[user][slot] = true;
+    const bool odd = m_options.unbalancedBracketNames && slot % 7 == 6;
+    const QString name = odd ? EmuCatalogue::unbalancedName(user ? slot + 3 : slot)
+                             : (user ? EmuCatalogue::userName(slot) : EmuCatalogue::factoryName(slot));
+    m_root["banks"][user ? "user" : "factory"][std::to_string(slot)] =
+        m_catalogue.presetFor(name, user ? slot + 37 : slot, user ? 1 : 0);
+}
+
+void DeviceModel::markMade(bool user, int slot) const
+{
+    if (slot >= 0 && slot < kSlots)
+        m_made[user][slot] = true;
+}
+
+void DeviceModel::materialize(const QString& path) const
+{
+    const QStringList f = splitPath(path);
+    if (!f.isEmpty() && f[0] != QLatin1String("banks"))
+        return;
+    for (int user = 0; user < 2; ++user) {
+        if (f.size() >= 2 && f[1] != QLatin1String(user ? "user" : "factory"))
+            continue;
+        if (f.size() >= 3) {
+            const int slot = slotOf(f.mid(0, 3).join(QLatin1Char('/')), f.mid(0, 2).join(QLatin1Char('/')));
+            makeSlot(user, slot);
+        } else {
+            for (int i = 0; i < kSlots; ++i)
+                makeSlot(user, i);
+        }
+    }
 }
 
 QStringList DeviceModel::splitPath(const QString& path)
@@ -108,6 +142,7 @@ QStringList DeviceModel::splitPath(const QString& path)
 
 const Json::Value* DeviceModel::resolveConst(const QString& path) const
 {
+    materialize(path);
     const Json::Value* node = &m_root;
     for (const QString& field : splitPath(path)) {
         if (!node->isObject())
@@ -136,6 +171,7 @@ bool DeviceModel::setValue(const QString& path, const Json::Value& value)
     const QStringList fields = splitPath(path);
     if (fields.isEmpty())
         return false;
+    materialize(path);
     Json::Value* node = &m_root;
     for (const QString& field : fields) {
         if (!node->isObject() && !node->isNull())
@@ -148,16 +184,19 @@ bool DeviceModel::setValue(const QString& path, const Json::Value& value)
 
 void DeviceModel::setUserPreset(int slot, const Json::Value& preset)
 {
+    markMade(true, slot);
     m_root["banks"]["user"][std::to_string(slot)] = preset;
 }
 
 void DeviceModel::setFactoryPreset(int slot, const Json::Value& preset)
 {
+    markMade(false, slot);
     m_root["banks"]["factory"][std::to_string(slot)] = preset;
 }
 
 void DeviceModel::setPresetName(bool user, int slot, const QString& name)
 {
+    makeSlot(user, slot);
     m_root["banks"][user ? "user" : "factory"][std::to_string(slot)]["name"] = s(name);
 }
 
@@ -336,8 +375,10 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
             if (slot < 0 || !isPresetObject(obj[name]))
                 return nack(req);
         }
-        for (const std::string& name : obj.getMemberNames())
+        for (const std::string& name : obj.getMemberNames()) {
+            markMade(true, std::stoi(name));
             m_root["banks"]["user"][name] = obj[name];
+        }
         return ack(req);
     }
     if (path == QLatin1String("preset/fxc")) {
@@ -415,6 +456,7 @@ bool DeviceModel::copyPreset(const QString& from, const QString& to)
     const int slot = slotOf(to, QStringLiteral("banks/user"));
     if (slot < 0 || from != QLatin1String("preset"))
         return false;
+    markMade(true, slot);
     m_root["banks"]["user"][std::to_string(slot)] = copy;
     m_root["system"]["LAST PRES"] = slot;
     markDirty(false);

@@ -95,9 +95,15 @@ private:
     void markDirty(bool dirty);
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
 
+    // The 198 stored presets are made on first use: most tests never read most of them.
+    void makeSlot(bool user, int slot) const;
+    void materialize(const QString& path) const;
+    void markMade(bool user, int slot) const;
+
     const EmuCatalogue& m_catalogue;
     DeviceOptions m_options;
-    Json::Value m_root;
+    mutable Json::Value m_root;
+    mutable QVector<bool> m_made[2]; // [0] factory, [1] user
     bool m_subscribed = false;
     int m_pollsBeforeNormal = -1; // >=0 after COMPLETE: STATE reads left before leaving update mode
     int m_completeCount = 0;
