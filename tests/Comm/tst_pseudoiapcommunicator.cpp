@@ -62,7 +62,7 @@ QList<QByteArray> drain(PseudoiAPCommunicator& c)
 QByteArray readAll(PseudoiAPCommunicator& c)
 {
     QByteArray out;
-    char buf[7]; // small on purpose: reads come in pieces
+    char buf[7]; // small on purpose: reads come in chunks
     while (int n = c.read(buf, int(sizeof buf)))
         out.append(buf, n);
     return out;

@@ -291,12 +291,12 @@ private slots:
         TBQMessageCutter whole;
         QCOMPARE(whole.nextMessageSize(buffer), length);
         // The same answer when the bytes arrive one at a time.
-        TBQMessageCutter pieces;
+        TBQMessageCutter chunked;
         QByteArray grown;
         int found = 0;
         for (char c : buffer) {
             grown += c;
-            if ((found = pieces.nextMessageSize(grown)))
+            if ((found = chunked.nextMessageSize(grown)))
                 break;
         }
         QCOMPARE(found, length);

@@ -23,16 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the read size, as a port delivers bytes in pieces.
-    const int piece = 1 + data[0] % 64;
+    // The first byte picks the read size, as a port delivers bytes in chunks.
+    const int chunk = 1 + data[0] % 64;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const int count = int(size - 1);
 
     PseudoiAPCommunicator frames;
     QByteArray text;
     char buffer[512];
-    for (int pos = 0; pos < count; pos += piece) {
-        frames.receive(bytes + pos, qMin(piece, count - pos));
+    for (int pos = 0; pos < count; pos += chunk) {
+        frames.receive(bytes + pos, qMin(chunk, count - pos));
         while (int n = frames.read(buffer, int(sizeof buffer)))
             text.append(buffer, n);
         // Every acknowledgement queued is a whole 9-byte frame.

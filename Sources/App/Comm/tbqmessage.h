@@ -53,7 +53,7 @@ public:
 // Cuts one bracket-balanced message out of a growing byte stream. Brackets
 // inside JSON strings (with backslash escapes) do not count; bytes before the
 // first "[" belong to the message. The scan resumes where it stopped, so a
-// long message arriving in pieces is scanned once.
+// long message arriving in chunks is scanned once.
 class TBQMessageCutter
 {
 public:
