@@ -7,6 +7,7 @@
 #include "zrfirmwareimage.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrthread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -363,13 +364,10 @@ void TBQUpdater::advance(TBQMessage* reply)
 void TBQUpdater::finish()
 {
     // The manager's wiring and the toolbar's continuation belong to the GUI thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this]() {
-            ZRCommunicationManager::getInstance()->connectSignalsAndSlots();
-            emit firmwareUpdateComplete();
-        },
-        Qt::QueuedConnection);
+    ZRThread::postQueued(this, [this]() {
+        ZRCommunicationManager::getInstance()->connectSignalsAndSlots();
+        emit firmwareUpdateComplete();
+    });
 }
 
 void TBQUpdater::onSetTimer(int ms, int nextState)

@@ -2,6 +2,7 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "tbqupdater.h"
+#include "zrthread.h"
 
 #include <QMutexLocker>
 
@@ -18,6 +19,5 @@ void ZRCommunicationManager::postFrameSent()
     ZRCommunicationManager* manager = m_pInstance;
     if (!manager)
         return;
-    QMetaObject::invokeMethod(
-        manager, [manager, percent]() { manager->handleFirmwareProgress(percent); }, Qt::QueuedConnection);
+    ZRThread::postQueued(manager, [manager, percent]() { manager->handleFirmwareProgress(percent); });
 }

@@ -7,6 +7,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrthread.h"
 
 #include <QMutexLocker>
 
@@ -62,10 +63,8 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
     ZRCommunicationManager* manager = m_pInstance;
     if (!manager)
         return;
-    QMetaObject::invokeMethod(
-        manager,
-        [manager, handler, copy]() { runGuarded("reply", [&]() { handler(*manager, copy); }); },
-        Qt::QueuedConnection);
+    ZRThread::postQueued(
+        manager, [manager, handler, copy]() { runGuarded("reply", [&]() { handler(*manager, copy); }); });
 }
 
 void ZRCommunicationManager::postNotification(const Json::Value& notification)
@@ -74,10 +73,9 @@ void ZRCommunicationManager::postNotification(const Json::Value& notification)
     ZRCommunicationManager* manager = m_pInstance;
     if (!manager)
         return;
-    QMetaObject::invokeMethod(
-        manager,
-        [manager, notification]() { runGuarded("notification", [&]() { manager->handleNotification(notification); }); },
-        Qt::QueuedConnection);
+    ZRThread::postQueued(manager, [manager, notification]() {
+        runGuarded("notification", [&]() { manager->handleNotification(notification); });
+    });
 }
 
 // The message layer's one event callback, on the serial thread: it only takes the

@@ -14,6 +14,7 @@
 
 #include "tbqcommunicator.h"
 #include "zrserialcommunicationthread.h"
+#include "zrthread.h"
 
 namespace {
 const int gTotalCount = ZR::kPresetSlotCount; // replies that make a complete read
@@ -32,9 +33,7 @@ struct ZRFactoryReadTicket
     static void deliver(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
     {
         ZRDatabaseManager* store = ticket->store;
-        QMetaObject::invokeMethod(
-            store, [store, ticket, gotReply, reply]() { store->onFactoryReply(ticket, gotReply, reply); },
-            Qt::QueuedConnection);
+        ZRThread::postQueued(store, [store, ticket, gotReply, reply]() { store->onFactoryReply(ticket, gotReply, reply); });
     }
 };
 
