@@ -8,11 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -68,7 +66,7 @@ int main(int argc, char** argv)
         catalogue.readPedalInfoFromXML();
         loads.push_back(t.nsecsElapsed() / 1e6);
         models = 0;
-        for (int c : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15})
+        for (int c : { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15 })
             models += catalogue.getModelList(c).size();
     }
 
@@ -79,7 +77,8 @@ int main(int argc, char** argv)
     bool isAmp = false;
     for (int i = 0; i < lookups; ++i) {
         stAmpPedalData target;
-        catalogue->getPedalDataWithAddress(i % 2 ? QStringLiteral("HARMONY") : QStringLiteral("JAZZ 120"), target, isAmp);
+        catalogue->getPedalDataWithAddress(
+            i % 2 ? QStringLiteral("HARMONY") : QStringLiteral("JAZZ 120"), target, isAmp);
     }
     const double lookupUs = t.nsecsElapsed() / 1e3 / lookups;
     t.restart();
@@ -96,13 +95,13 @@ int main(int argc, char** argv)
 
     std::printf("catalogue models:            %d\n", models);
     std::printf("catalogue load (median):     %.3f ms (min %.3f ms, 50 rounds)\n", median(loads),
-                *std::min_element(loads.begin(), loads.end()));
+        *std::min_element(loads.begin(), loads.end()));
     std::printf("catalogue heap:              %ld KiB\n", (heapAfter - heapBefore) / 1024);
     std::printf("resident growth on load:     %ld KiB (process %ld KiB after load)\n", rssAfter - rssBefore, rssAfter);
     std::printf("model lookup with params:    %.2f us\n", lookupUs);
     std::printf("value text (delay TIME):     %.1f ns (%d chars)\n", textNs, length);
     std::printf("decoded film strip (%dx%d): %lld KiB image, resident +%ld KiB\n", strip.width(), strip.height(),
-                static_cast<long long>(strip.sizeInBytes() / 1024), afterStrip - beforeStrip);
+        static_cast<long long>(strip.sizeInBytes() / 1024), afterStrip - beforeStrip);
     delete ZRDataManager::m_pInstance;
     ZRDataManager::m_pInstance = nullptr;
     return 0;

@@ -16,7 +16,7 @@ const int kFrameSize = 72;
 // Knob types that are switches or sliders, drawn from fixed images rather than strips.
 bool isFixedControl(const QString& knobType)
 {
-    static const QSet<QString> fixed = {"k-00", "k-b1", "k-b2", "k-b3", "k-c1", "k-sw"};
+    static const QSet<QString> fixed = { "k-00", "k-b1", "k-b2", "k-b3", "k-c1", "k-sw" };
     return fixed.contains(knobType);
 }
 
@@ -40,7 +40,7 @@ bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml)
         return false;
     bool ok = drawEditorParts(outDir);
 
-    QHash<QString, bool> strips;                // film strip -> vertical
+    QHash<QString, bool> strips; // film strip -> vertical
     strips.insert(QStringLiteral("k-01"), true); // the controller pages' knobs
     QSet<QString> switchImages;
 
@@ -48,7 +48,8 @@ bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml)
         if (m.section == QLatin1String("Cabinet")) {
             const QImage picture = cabinetPicture(m);
             ok &= save(scaled(picture, 200, 200), outDir, QStringLiteral("cab/") + m.thumb);
-            ok &= save(scaled(picture, 126, 126), outDir, QStringLiteral("cab/") + beforeDot(m.thumb) + QStringLiteral("_thumb.png"));
+            ok &= save(scaled(picture, 126, 126), outDir,
+                QStringLiteral("cab/") + beforeDot(m.thumb) + QStringLiteral("_thumb.png"));
             continue;
         }
         if (m.section == QLatin1String("Amp")) {
@@ -56,7 +57,8 @@ bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml)
             const QString name = m.thumb.section(QLatin1Char('('), 0, 0);
             const QString strip = m.thumb.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
             ok &= save(amplifierFace(m, false), outDir, QStringLiteral("Amp/") + m.thumb);
-            ok &= save(scaled(amplifierFace(m, true), 400, 136), outDir, QStringLiteral("Amp/") + name + QStringLiteral("thumb.png"));
+            ok &= save(scaled(amplifierFace(m, true), 400, 136), outDir,
+                QStringLiteral("Amp/") + name + QStringLiteral("thumb.png"));
             if (!strip.isEmpty())
                 strips.insert(strip, m.vertical);
             continue;
@@ -65,7 +67,7 @@ bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml)
         const QImage face = pedalFace(m);
         ok &= save(face, outDir, QStringLiteral("Pedals") + m.thumb);
         ok &= save(scaled(pedalWithControls(m, face), 80, 130), outDir,
-                   QStringLiteral("Pedals") + beforeDot(m.thumb) + QStringLiteral("_thumb.png"));
+            QStringLiteral("Pedals") + beforeDot(m.thumb) + QStringLiteral("_thumb.png"));
         for (const Param& param : m.params)
             if (param.key != QLatin1String("ENABLE") && !param.knobType.isEmpty() && !isFixedControl(param.knobType))
                 strips.insert(param.knobType, m.vertical);
@@ -85,6 +87,6 @@ bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml)
     }
     for (auto it = strips.cbegin(); it != strips.cend(); ++it)
         ok &= save(filmStrip(knobStyle(it.key()), kFrameSize, kFrames, it.value()), outDir,
-                   QStringLiteral("Filmstrips/") + it.key() + QStringLiteral(".png"));
+            QStringLiteral("Filmstrips/") + it.key() + QStringLiteral(".png"));
     return ok;
 }

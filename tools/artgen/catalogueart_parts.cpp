@@ -17,15 +17,15 @@ namespace CatalogueArt {
 // ---- Reading the catalogue ----
 
 namespace {
-int attrInt(const QXmlStreamAttributes& a, const char* name)
-{
-    return a.value(QLatin1String(name)).toInt();
-}
+    int attrInt(const QXmlStreamAttributes& a, const char* name)
+    {
+        return a.value(QLatin1String(name)).toInt();
+    }
 
-QString attrText(const QXmlStreamAttributes& a, const char* name)
-{
-    return a.value(QLatin1String(name)).toString();
-}
+    QString attrText(const QXmlStreamAttributes& a, const char* name)
+    {
+        return a.value(QLatin1String(name)).toString();
+    }
 } // namespace
 
 bool readCatalogue(const QString& fileName, QList<Model>& models)
@@ -55,8 +55,8 @@ bool readCatalogue(const QString& fileName, QList<Model>& models)
                 current.key = attrText(a, "address");
                 current.displayName = attrText(a, "displayName");
                 current.thumb = attrText(a, "thumb");
-                current.knobType = a.hasAttribute(QLatin1String("cabType")) ? attrText(a, "cabType")
-                                                                             : attrText(a, "knobType");
+                current.knobType
+                    = a.hasAttribute(QLatin1String("cabType")) ? attrText(a, "cabType") : attrText(a, "knobType");
                 current.vertical = attrInt(a, "typeIsVertical") != 0;
                 inModel = true;
             } else if (inModel && name == QLatin1String("Switch")) {
@@ -135,7 +135,7 @@ QColor ink(const QColor& background)
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 // ---- Knobs ----
@@ -166,42 +166,42 @@ qreal knobAngle(int value, int maxValue)
 }
 
 namespace {
-void metalDisc(QPainter& p, qreal r, const QColor& light, const QColor& dark)
-{
-    // A conical sweep of light and dark reads as turned metal.
-    QConicalGradient g(0, 0, 30);
-    for (int i = 0; i <= 8; ++i)
-        g.setColorAt(i / 8.0, (i % 2) ? dark : light);
-    p.setBrush(g);
-    p.setPen(QPen(dark.darker(160), r * 0.04));
-    p.drawEllipse(QPointF(0, 0), r, r);
-}
-
-void knurl(QPainter& p, qreal inner, qreal outer, int count, const QColor& colour)
-{
-    p.setPen(QPen(colour, qMax(0.6, outer * 0.035)));
-    for (int i = 0; i < count; ++i) {
-        const qreal a = 2 * M_PI * i / count;
-        p.drawLine(QPointF(qSin(a) * inner, -qCos(a) * inner), QPointF(qSin(a) * outer, -qCos(a) * outer));
+    void metalDisc(QPainter& p, qreal r, const QColor& light, const QColor& dark)
+    {
+        // A conical sweep of light and dark reads as turned metal.
+        QConicalGradient g(0, 0, 30);
+        for (int i = 0; i <= 8; ++i)
+            g.setColorAt(i / 8.0, (i % 2) ? dark : light);
+        p.setBrush(g);
+        p.setPen(QPen(dark.darker(160), r * 0.04));
+        p.drawEllipse(QPointF(0, 0), r, r);
     }
-}
 
-void plasticDome(QPainter& p, qreal r, const QColor& base)
-{
-    QRadialGradient g(QPointF(-r * 0.35, -r * 0.4), r * 1.5);
-    g.setColorAt(0, base.lighter(190));
-    g.setColorAt(0.45, base);
-    g.setColorAt(1, base.darker(230));
-    p.setBrush(g);
-    p.setPen(QPen(base.darker(300), r * 0.05));
-    p.drawEllipse(QPointF(0, 0), r, r);
-}
+    void knurl(QPainter& p, qreal inner, qreal outer, int count, const QColor& colour)
+    {
+        p.setPen(QPen(colour, qMax(0.6, outer * 0.035)));
+        for (int i = 0; i < count; ++i) {
+            const qreal a = 2 * M_PI * i / count;
+            p.drawLine(QPointF(qSin(a) * inner, -qCos(a) * inner), QPointF(qSin(a) * outer, -qCos(a) * outer));
+        }
+    }
 
-void pointerLine(QPainter& p, qreal from, qreal to, qreal width, const QColor& colour)
-{
-    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(0, -from), QPointF(0, -to));
-}
+    void plasticDome(QPainter& p, qreal r, const QColor& base)
+    {
+        QRadialGradient g(QPointF(-r * 0.35, -r * 0.4), r * 1.5);
+        g.setColorAt(0, base.lighter(190));
+        g.setColorAt(0.45, base);
+        g.setColorAt(1, base.darker(230));
+        p.setBrush(g);
+        p.setPen(QPen(base.darker(300), r * 0.05));
+        p.drawEllipse(QPointF(0, 0), r, r);
+    }
+
+    void pointerLine(QPainter& p, qreal from, qreal to, qreal width, const QColor& colour)
+    {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -from), QPointF(0, -to));
+    }
 } // namespace
 
 void drawKnob(QPainter& p, const QRectF& box, KnobStyle style, qreal angleDeg)
@@ -516,14 +516,14 @@ void drawSlideSwitch(QPainter& p, const QRectF& box, bool left)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF housing = box.adjusted(box.width() * 0.04, box.height() * 0.18, -box.width() * 0.04,
-                                        -box.height() * 0.18);
+    const QRectF housing
+        = box.adjusted(box.width() * 0.04, box.height() * 0.18, -box.width() * 0.04, -box.height() * 0.18);
     p.setPen(QPen(QColor(0x0c, 0x0c, 0x0e), box.height() * 0.04));
     p.setBrush(QColor(0x1d, 0x1d, 0x20));
     p.drawRoundedRect(housing, housing.height() * 0.25, housing.height() * 0.25);
     const qreal w = housing.width() * 0.46;
     const QRectF slider(left ? housing.left() + housing.width() * 0.05 : housing.right() - housing.width() * 0.05 - w,
-                        housing.top() + housing.height() * 0.12, w, housing.height() * 0.76);
+        housing.top() + housing.height() * 0.12, w, housing.height() * 0.76);
     QLinearGradient g(slider.topLeft(), slider.bottomLeft());
     g.setColorAt(0, QColor(0xf0, 0x3a, 0x30));
     g.setColorAt(1, QColor(0x8a, 0x0c, 0x08));
@@ -533,7 +533,8 @@ void drawSlideSwitch(QPainter& p, const QRectF& box, bool left)
     p.setPen(QPen(QColor(0, 0, 0, 90), box.height() * 0.03));
     for (int i = 1; i <= 3; ++i) {
         const qreal x = slider.left() + slider.width() * i / 4;
-        p.drawLine(QPointF(x, slider.top() + slider.height() * 0.2), QPointF(x, slider.bottom() - slider.height() * 0.2));
+        p.drawLine(
+            QPointF(x, slider.top() + slider.height() * 0.2), QPointF(x, slider.bottom() - slider.height() * 0.2));
     }
     p.restore();
 }

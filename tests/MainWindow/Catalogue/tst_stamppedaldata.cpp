@@ -66,14 +66,14 @@ private slots:
 
     void devicePrefixes()
     {
-        const QList<QPair<int, QString>> known = {{2, "wah"},  {3, "cmpr"},  {4, "dist"}, {7, "vol"},  {8, "mod"},
-                                                  {9, "dly"},  {10, "rvb"},  {11, "gate"}, {15, "eq"}};
+        const QList<QPair<int, QString>> known = { { 2, "wah" }, { 3, "cmpr" }, { 4, "dist" }, { 7, "vol" },
+            { 8, "mod" }, { 9, "dly" }, { 10, "rvb" }, { 11, "gate" }, { 15, "eq" } };
         for (const auto& k : known) {
             QString prefix = QStringLiteral("old");
             QVERIFY(zrDevicePrefixForCategory(k.first, prefix));
             QCOMPARE(prefix, k.second);
         }
-        for (int none : {5, 6, 12, 13, 14, -1}) {
+        for (int none : { 5, 6, 12, 13, 14, -1 }) {
             QString prefix = QStringLiteral("old");
             QVERIFY(!zrDevicePrefixForCategory(none, prefix));
             QCOMPARE(prefix, QString("old"));

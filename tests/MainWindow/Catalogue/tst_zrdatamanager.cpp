@@ -5,11 +5,11 @@
 
 namespace {
 // Wraps effect categories into a complete document.
-QByteArray doc(const QByteArray& effects, const QByteArray& cabinets = QByteArray(),
-               const QByteArray& amplifiers = QByteArray())
+QByteArray doc(
+    const QByteArray& effects, const QByteArray& cabinets = QByteArray(), const QByteArray& amplifiers = QByteArray())
 {
-    return "<?xml version=\"1.0\"?>\n<ZRPedal version=\"1.0\"><Effects>" + effects + "</Effects><Cabinets>"
-        + cabinets + "</Cabinets><Amplifiers>" + amplifiers + "</Amplifiers></ZRPedal>";
+    return "<?xml version=\"1.0\"?>\n<ZRPedal version=\"1.0\"><Effects>" + effects + "</Effects><Cabinets>" + cabinets
+        + "</Cabinets><Amplifiers>" + amplifiers + "</Amplifiers></ZRPedal>";
 }
 
 QByteArray model(const char* element, const char* key, const QByteArray& params = "<Param address=\"ENABLE\"/>")
@@ -35,7 +35,7 @@ QStringList keys(const ZRModelList& list)
     return out;
 }
 
-const int kAllCategories[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15};
+const int kAllCategories[] = { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15 };
 
 int total(const ZRDataManager& dm)
 {
@@ -99,20 +99,20 @@ private slots:
     void everyCategoryLandsInItsList()
     {
         QByteArray effects;
-        const char* types[] = {"Wah", "Compressor", "Distortion", "Delay", "Reverb", "Other", "Gate", "EQ"};
+        const char* types[] = { "Wah", "Compressor", "Distortion", "Delay", "Reverb", "Other", "Gate", "EQ" };
         for (const char* t : types)
             effects += category(t, sub(model(t, (QByteArray(t) + "1").constData())));
         effects += category("Mod", sub(model("Anything", "Mod1")));
         ZRDataManager dm;
-        load(dm, doc(effects, category("Cabinet", sub("<Cab address=\"Cab1\" id=\"3\"/>")),
-                     category("Amp", sub(model("Amp", "Amp1")))));
-        const QList<QPair<int, QString>> expected = {{2, "Wah1"},   {3, "Compressor1"}, {4, "Distortion1"},
-                                                     {9, "Delay1"}, {10, "Reverb1"},    {7, "Other1"},
-                                                     {11, "Gate1"}, {15, "EQ1"},        {8, "Mod1"},
-                                                     {5, "Cab1"},   {6, "Amp1"}};
+        load(dm,
+            doc(effects, category("Cabinet", sub("<Cab address=\"Cab1\" id=\"3\"/>")),
+                category("Amp", sub(model("Amp", "Amp1")))));
+        const QList<QPair<int, QString>> expected
+            = { { 2, "Wah1" }, { 3, "Compressor1" }, { 4, "Distortion1" }, { 9, "Delay1" }, { 10, "Reverb1" },
+                  { 7, "Other1" }, { 11, "Gate1" }, { 15, "EQ1" }, { 8, "Mod1" }, { 5, "Cab1" }, { 6, "Amp1" } };
         for (const auto& e : expected) {
             const ZRModelList list = dm.getModelList(e.first);
-            QCOMPARE(keys(list), QStringList{e.second});
+            QCOMPARE(keys(list), QStringList { e.second });
             QCOMPARE(list.first()->category, e.first);
             QVERIFY(list.first()->componentId.isEmpty());
             QCOMPARE(list.first()->position, -1);
@@ -123,40 +123,40 @@ private slots:
 
     void categoryShapes()
     {
-        const QByteArray effects =
-            category("Flanger", sub(model("Flanger", "X1")))                                   // unknown type
-            + category("Delay", sub(model("Delay", "D1")) + sub(model("Delay", "D2")))         // first only
+        const QByteArray effects = category("Flanger", sub(model("Flanger", "X1"))) // unknown type
+            + category("Delay", sub(model("Delay", "D1")) + sub(model("Delay", "D2"))) // first only
             + category("Mod", sub(model("A", "M1") + model("B", "M2")) + sub(model("C", "M3"))) // all
-            + category("Reverb", model("Reverb", "R0") + sub(model("Reverb", "R1")))           // no SubCategory first
+            + category("Reverb", model("Reverb", "R0") + sub(model("Reverb", "R1"))) // no SubCategory first
             + category("Gate", sub(model("Gate", "G1")));
         const QByteArray amps = category("Amp", sub(model("Head", "A1"))) + category("Cabinet", sub(model("Amp", "AX")))
             + category("Amp", sub(model("Combo", "A2")));
-        const QByteArray cabs = category("Cabinet", sub("<Box address=\"C1\" id=\"1\"/><Any address=\"C2\" id=\"2\">"
-                                                         "<Params><Param address=\"X\"/></Params></Any>"));
+        const QByteArray cabs = category("Cabinet",
+            sub("<Box address=\"C1\" id=\"1\"/><Any address=\"C2\" id=\"2\">"
+                "<Params><Param address=\"X\"/></Params></Any>"));
         ZRDataManager dm;
         load(dm, doc(effects, cabs, amps));
-        QCOMPARE(keys(dm.getModelList(9)), QStringList({"D1"}));
-        QCOMPARE(keys(dm.getModelList(8)), QStringList({"M1", "M2", "M3"}));
+        QCOMPARE(keys(dm.getModelList(9)), QStringList({ "D1" }));
+        QCOMPARE(keys(dm.getModelList(8)), QStringList({ "M1", "M2", "M3" }));
         QCOMPARE(keys(dm.getModelList(10)), QStringList());
-        QCOMPARE(keys(dm.getModelList(11)), QStringList({"G1"}));
-        QCOMPARE(keys(dm.getModelList(6)), QStringList({"A1", "A2"}));
-        QCOMPARE(keys(dm.getModelList(5)), QStringList({"C1", "C2"}));
+        QCOMPARE(keys(dm.getModelList(11)), QStringList({ "G1" }));
+        QCOMPARE(keys(dm.getModelList(6)), QStringList({ "A1", "A2" }));
+        QCOMPARE(keys(dm.getModelList(5)), QStringList({ "C1", "C2" }));
         QVERIFY(dm.getModelList(5).at(1)->params.isEmpty()); // a cabinet's content is passed over
     }
 
     void attributesAndParameters()
     {
-        const QByteArray wah =
-            "<Wah address=\"CW\" id=\"7\" name=\"3\" displayName=\"Classic\" thumb=\"/W.png\" typeIsVertical=\"1\""
-            " knobType=\"k-01\" cabType=\"CAB\" unknown=\"x\">"
-            "<Switch x=\"1\" y=\"2\" width=\"3\" height=\"4\" switchType=\"Normal\" switchONImg=\"/on.png\""
-            " switchOFFImg=\"/off.png\" other=\"9\"/>"
-            "<Params>"
-            "<Param address=\"ENABLE\" name=\"0\" value=\"1\" minValue=\"0\" maxValue=\"1\" interval=\"1\" x=\"10\""
-            " y=\"11\" width=\"12\" height=\"13\" knobType=\"k-sw\" ParamType=\"Switch\" Unit=\"u\"/>"
-            "<Param address=\"PEDAL\" value=\"fifty\"/>"
-            "<Param address=\"WAH LEVL\" value=\"6x\" maxValue=\"18\"/>"
-            "</Params></Wah>";
+        const QByteArray wah
+            = "<Wah address=\"CW\" id=\"7\" name=\"3\" displayName=\"Classic\" thumb=\"/W.png\" typeIsVertical=\"1\""
+              " knobType=\"k-01\" cabType=\"CAB\" unknown=\"x\">"
+              "<Switch x=\"1\" y=\"2\" width=\"3\" height=\"4\" switchType=\"Normal\" switchONImg=\"/on.png\""
+              " switchOFFImg=\"/off.png\" other=\"9\"/>"
+              "<Params>"
+              "<Param address=\"ENABLE\" name=\"0\" value=\"1\" minValue=\"0\" maxValue=\"1\" interval=\"1\" x=\"10\""
+              " y=\"11\" width=\"12\" height=\"13\" knobType=\"k-sw\" ParamType=\"Switch\" Unit=\"u\"/>"
+              "<Param address=\"PEDAL\" value=\"fifty\"/>"
+              "<Param address=\"WAH LEVL\" value=\"6x\" maxValue=\"18\"/>"
+              "</Params></Wah>";
         const QByteArray amp = "<Amp address=\"A\" cabType=\"C1\" knobType=\"k-amp\"><Params/></Amp>";
         ZRDataManager dm;
         load(dm, doc(category("Wah", sub(wah)), QByteArray(), category("Amp", sub(amp))));
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(e.Unit, QString("u"));
         QVERIFY(e.fullAddress.isEmpty());
         QCOMPARE(w->params.at(1).key, QString("PEDAL"));
-        QCOMPARE(w->params.at(1).value, 0);     // no decimal number
+        QCOMPARE(w->params.at(1).value, 0); // no decimal number
         QCOMPARE(w->params.at(1).minValue, -1); // absent
         QCOMPARE(w->params.at(2).key, QString("WAH LEVL"));
         QCOMPARE(w->params.at(2).value, 0);
@@ -207,7 +207,7 @@ private slots:
                              "<Switch x=\"5\" y=\"5\" width=\"5\" height=\"5\"/></Gate>";
         ZRDataManager dm;
         load(dm, doc(category("Gate", sub(m + model("Gate", "G2")))));
-        QCOMPARE(keys(dm.getModelList(11)), QStringList({"G", "G2"}));
+        QCOMPARE(keys(dm.getModelList(11)), QStringList({ "G", "G2" }));
         QCOMPARE(dm.getModelList(11).first()->switchX, -1);
         QCOMPARE(dm.getModelList(11).first()->params.size(), 1);
     }
@@ -220,9 +220,10 @@ private slots:
             const QByteArray bad = "<Gate address=\"G2\"><Switch x=\"4\"/><Params><Param address=\"ENABLE\"/>"
                                    "<Param address=\"ATTEN\"><Oops/></Param><Param address=\"LATE\"/></Params></Gate>";
             ZRDataManager dm;
-            load(dm, doc(category("Gate", sub(model("Gate", "G1") + bad + model("Gate", "G3")))
-                         + category("EQ", sub(model("EQ", "EQ")))));
-            QCOMPARE(keys(dm.getModelList(11)), QStringList({"G1", "G2"}));
+            load(dm,
+                doc(category("Gate", sub(model("Gate", "G1") + bad + model("Gate", "G3")))
+                    + category("EQ", sub(model("EQ", "EQ")))));
+            QCOMPARE(keys(dm.getModelList(11)), QStringList({ "G1", "G2" }));
             const auto g2 = dm.getModelList(11).at(1);
             QCOMPARE(g2->switchX, 4);
             QCOMPARE(g2->params.size(), 2);
@@ -234,45 +235,50 @@ private slots:
                                    "<Param address=\"ENABLE\"/></Params></Mod>";
             ZRDataManager dm;
             load(dm, doc(category("Mod", sub(model("Mod", "M1") + bad + model("Mod", "M3")))));
-            QCOMPARE(keys(dm.getModelList(8)), QStringList({"M1", "M2"}));
+            QCOMPARE(keys(dm.getModelList(8)), QStringList({ "M1", "M2" }));
             QCOMPARE(dm.getModelList(8).at(1)->switchX, 4);
             QVERIFY(dm.getModelList(8).at(1)->params.isEmpty());
         }
         {
             ZRDataManager dm;
-            load(dm, doc(category("Wah", sub(model("Wah", "W1") + "<Wah address=\"W2\"><Params><Param address=\"A\"/"))));
-            QCOMPARE(keys(dm.getModelList(2)), QStringList({"W1", "W2"}));
+            load(dm,
+                doc(category("Wah", sub(model("Wah", "W1") + "<Wah address=\"W2\"><Params><Param address=\"A\"/"))));
+            QCOMPARE(keys(dm.getModelList(2)), QStringList({ "W1", "W2" }));
         }
     }
 
     // Shapes outside the catalogue's rules neither crash nor swallow what follows.
     void oddShapesDoNotDerailTheRest()
     {
-        const QByteArray effects =
-            category("Wah", QByteArray())                                                       // no children
+        const QByteArray effects = category("Wah", QByteArray()) // no children
             + category("Compressor", sub(model("Compressor", "C1") + "<Note/>" + model("Compressor", "C2")))
-            + category("Distortion", sub("<Distortion address=\"D1\"><Switch x=\"1\"/></Distortion>"  // no Params
-                                         + model("Distortion", "D2")))
-            + category("Delay", sub("<Delay address=\"Y1\"><Params><Param address=\"A\"/><Knob/>"
-                                    "<Param address=\"B\"/></Params></Delay>" + model("Delay", "Y2")))
+            + category("Distortion",
+                sub("<Distortion address=\"D1\"><Switch x=\"1\"/></Distortion>" // no Params
+                    + model("Distortion", "D2")))
+            + category("Delay",
+                sub("<Delay address=\"Y1\"><Params><Param address=\"A\"/><Knob/>"
+                    "<Param address=\"B\"/></Params></Delay>"
+                    + model("Delay", "Y2")))
             + category("Mod", model("Mod", "LOOSE") + sub("<Mod address=\"M1\"/>" + model("Mod", "M2")))
-            + category("Reverb", sub("<Reverb address=\"R1\"><Face><Params><Param address=\"ENABLE\"/></Params>"
-                                     "</Face></Reverb>" + model("Reverb", "R2")));
+            + category("Reverb",
+                sub("<Reverb address=\"R1\"><Face><Params><Param address=\"ENABLE\"/></Params>"
+                    "</Face></Reverb>"
+                    + model("Reverb", "R2")));
         ZRDataManager dm;
-        load(dm, "<ZRPedal version=\"1.0\"><Notes/><Wrapper><Effects>" + effects
-                     + "</Effects></Wrapper><Amplifiers>" + category("Amp", sub(model("Amp", "A1")))
-                     + "</Amplifiers></ZRPedal>");
+        load(dm,
+            "<ZRPedal version=\"1.0\"><Notes/><Wrapper><Effects>" + effects + "</Effects></Wrapper><Amplifiers>"
+                + category("Amp", sub(model("Amp", "A1"))) + "</Amplifiers></ZRPedal>");
         QCOMPARE(keys(dm.getModelList(2)), QStringList());
-        QCOMPARE(keys(dm.getModelList(3)), QStringList({"C1", "C2"}));
-        QCOMPARE(keys(dm.getModelList(4)), QStringList({"D1", "D2"}));
+        QCOMPARE(keys(dm.getModelList(3)), QStringList({ "C1", "C2" }));
+        QCOMPARE(keys(dm.getModelList(4)), QStringList({ "D1", "D2" }));
         QCOMPARE(dm.getModelList(4).first()->switchX, 1);
-        QCOMPARE(keys(dm.getModelList(9)), QStringList({"Y1", "Y2"}));
+        QCOMPARE(keys(dm.getModelList(9)), QStringList({ "Y1", "Y2" }));
         QCOMPARE(dm.getModelList(9).first()->params.size(), 1);
-        QCOMPARE(keys(dm.getModelList(8)), QStringList({"M1", "M2"}));
+        QCOMPARE(keys(dm.getModelList(8)), QStringList({ "M1", "M2" }));
         // A Params inside an element of another name is read as the model's own.
-        QCOMPARE(keys(dm.getModelList(10)), QStringList({"R1", "R2"}));
+        QCOMPARE(keys(dm.getModelList(10)), QStringList({ "R1", "R2" }));
         QCOMPARE(dm.getModelList(10).first()->params.size(), 1);
-        QCOMPARE(keys(dm.getModelList(6)), QStringList({"A1"}));
+        QCOMPARE(keys(dm.getModelList(6)), QStringList({ "A1" }));
     }
 
     void lookupsFollowTheSearchOrder()
@@ -280,9 +286,10 @@ private slots:
         const QByteArray effects = category("Mod", sub(model("Mod", "SHARED") + model("Mod", "BOTH")))
             + category("Other", sub(model("Other", "SHARED", "<Param address=\"FROM OTHER\"/>")))
             + category("Gate", sub(model("Gate", "BOTH", "<Param address=\"FROM GATE\"/>")));
-        const QByteArray cabs = category("Cabinet", sub("<C address=\"CAB A\" id=\"4\" name=\"1\" displayName=\"A\""
-                                                         " thumb=\"a.png\" knobType=\"kt\"/>"
-                                                         "<C address=\"CAB B\" id=\"4\" displayName=\"B\"/>"));
+        const QByteArray cabs = category("Cabinet",
+            sub("<C address=\"CAB A\" id=\"4\" name=\"1\" displayName=\"A\""
+                " thumb=\"a.png\" knobType=\"kt\"/>"
+                "<C address=\"CAB B\" id=\"4\" displayName=\"B\"/>"));
         const QByteArray amps = category("Amp", sub(model("Amp", "BOTH") + model("Amp", "AMP")));
         ZRDataManager dm;
         load(dm, doc(effects, cabs, amps));
@@ -366,8 +373,8 @@ private slots:
         block.cabinetId = 7;
         block.footSwitchMask = 1;
         block.isLinked = true;
-        const char* keys[] = {"ENABLE", "PEDAL", "EXTRA"};
-        const int values[] = {1, 50, 3};
+        const char* keys[] = { "ENABLE", "PEDAL", "EXTRA" };
+        const int values[] = { 1, 50, 3 };
         for (int i = 0; i < 3; ++i) {
             stParamData p;
             p.key = QLatin1String(keys[i]);

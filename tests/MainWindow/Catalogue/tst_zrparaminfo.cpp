@@ -26,8 +26,8 @@ private slots:
 
     void eqFrequencyAnchors()
     {
-        const QList<QPair<int, int>> anchors = {{0, 60},    {9, 100},   {28, 300},  {37, 500},  {49, 1000},
-                                                {61, 2000}, {73, 4000}, {85, 8000}, {89, 10000}};
+        const QList<QPair<int, int>> anchors = { { 0, 60 }, { 9, 100 }, { 28, 300 }, { 37, 500 }, { 49, 1000 },
+            { 61, 2000 }, { 73, 4000 }, { 85, 8000 }, { 89, 10000 } };
         for (const auto& anchor : anchors)
             QCOMPARE(EqFreqTbl[anchor.first], anchor.second);
         for (int i = 1; i < kEqFreqTblSize; ++i)
@@ -234,22 +234,28 @@ private slots:
     // maxima keep each band inside EqFreqTbl.
     void maximaMatchTheirTables()
     {
-        struct Case { int category; const char* key; const char* model; const QMap<int, QString>* table; };
+        struct Case
+        {
+            int category;
+            const char* key;
+            const char* model;
+            const QMap<int, QString>* table;
+        };
         const Case cases[] = {
-            {2, "WAH LEVL", "", &ZRParamInfo::m_mapOfWahLevelValues},
-            {15, "LOW LEVL", "", &ZRParamInfo::m_mapOfEQLevelValues},
-            {15, "LOW BW", "", &ZRParamInfo::m_mapOfEQBWValues},
-            {8, "WAVEFORM", "", &ZRParamInfo::m_mapOfWaveformValues},
-            {8, "HARMONIC", "", &ZRParamInfo::m_mapOfHarmonicsValues},
-            {8, "COLOR", "EH PHASR", &ZRParamInfo::m_mapOfColorValues},
-            {8, "AMOUNT", "VELTRO", &ZRParamInfo::m_mapOfVeltroAmountValues},
-            {8, "AMOUNT", "HARMONY", &ZRParamInfo::m_mapOfHarmonyAmountValues},
-            {8, "KEY", "", &ZRParamInfo::m_mapOfHarmonyKeyValues},
-            {8, "SCALE", "", &ZRParamInfo::m_mapOfHarmonyScaleValues},
-            {8, "CHOVIB", "", &ZRParamInfo::m_mapOfUnoVibeValues},
-            {9, "TAP DIV", "", &ZRParamInfo::m_mapOfDelayTapDivValues},
-            {4, "LOOSETIGHT", "", &ZRParamInfo::m_mapOfFuzzalatorValues},
-            {4, "HP LP", "", &ZRParamInfo::m_mapOfAnxietyDisorderValues},
+            { 2, "WAH LEVL", "", &ZRParamInfo::m_mapOfWahLevelValues },
+            { 15, "LOW LEVL", "", &ZRParamInfo::m_mapOfEQLevelValues },
+            { 15, "LOW BW", "", &ZRParamInfo::m_mapOfEQBWValues },
+            { 8, "WAVEFORM", "", &ZRParamInfo::m_mapOfWaveformValues },
+            { 8, "HARMONIC", "", &ZRParamInfo::m_mapOfHarmonicsValues },
+            { 8, "COLOR", "EH PHASR", &ZRParamInfo::m_mapOfColorValues },
+            { 8, "AMOUNT", "VELTRO", &ZRParamInfo::m_mapOfVeltroAmountValues },
+            { 8, "AMOUNT", "HARMONY", &ZRParamInfo::m_mapOfHarmonyAmountValues },
+            { 8, "KEY", "", &ZRParamInfo::m_mapOfHarmonyKeyValues },
+            { 8, "SCALE", "", &ZRParamInfo::m_mapOfHarmonyScaleValues },
+            { 8, "CHOVIB", "", &ZRParamInfo::m_mapOfUnoVibeValues },
+            { 9, "TAP DIV", "", &ZRParamInfo::m_mapOfDelayTapDivValues },
+            { 4, "LOOSETIGHT", "", &ZRParamInfo::m_mapOfFuzzalatorValues },
+            { 4, "HP LP", "", &ZRParamInfo::m_mapOfAnxietyDisorderValues },
         };
         for (const Case& c : cases) {
             const int max = ZRParamInfo::getMaxValue(c.category, QLatin1String(c.key), QLatin1String(c.model));

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 namespace {
-const int kEffectCategories[] = {2, 3, 4, 7, 8, 9, 10, 11, 15};
+const int kEffectCategories[] = { 2, 3, 4, 7, 8, 9, 10, 11, 15 };
 
 bool isSwitchKnob(const QString& knobType)
 {
@@ -18,7 +18,8 @@ bool isSwitchKnob(const QString& knobType)
 // Knob types drawn from fixed pictures rather than a film strip.
 bool isFixedControl(const stParamData& param, const stAmpPedalData& model)
 {
-    return param.key == QLatin1String("ENABLE") || isSwitchKnob(param.knobType) || param.knobType == QLatin1String("k-b2")
+    return param.key == QLatin1String("ENABLE") || isSwitchKnob(param.knobType)
+        || param.knobType == QLatin1String("k-b2")
         || (model.category == 7 && model.modelKey == QLatin1String("VOLUME"));
 }
 
@@ -45,7 +46,7 @@ class tst_ZRPedalInfo : public QObject
     QList<QSharedPointer<stAmpPedalData>> all() const
     {
         QList<QSharedPointer<stAmpPedalData>> models;
-        for (int c : {2, 3, 4, 7, 8, 9, 10, 11, 15, 6, 5})
+        for (int c : { 2, 3, 4, 7, 8, 9, 10, 11, 15, 6, 5 })
             models += m_pCatalogue->getModelList(c);
         return models;
     }
@@ -67,8 +68,8 @@ private slots:
 
     void loadsEveryCategory()
     {
-        const QList<QPair<int, int>> counts = {{2, 4}, {3, 3}, {4, 5}, {7, 3}, {8, 15}, {9, 7},
-                                               {10, 4}, {11, 3}, {15, 3}, {6, 6}, {5, 6}};
+        const QList<QPair<int, int>> counts = { { 2, 4 }, { 3, 3 }, { 4, 5 }, { 7, 3 }, { 8, 15 }, { 9, 7 }, { 10, 4 },
+            { 11, 3 }, { 15, 3 }, { 6, 6 }, { 5, 6 } };
         for (const auto& c : counts)
             QVERIFY2(m_pCatalogue->getModelList(c.first).size() == c.second, qPrintable(QString::number(c.first)));
     }
@@ -98,7 +99,7 @@ private slots:
             for (const auto& m : m_pCatalogue->getModelList(c)) {
                 QVERIFY2(findParam(*m, "ENABLE"), qPrintable(m->modelKey));
                 QVERIFY2(m->switchWidth > 0 && !m->switchONImg.isEmpty() && !m->switchOFFImg.isEmpty(),
-                         qPrintable(m->modelKey));
+                    qPrintable(m->modelKey));
             }
         }
         for (const auto& amp : m_pCatalogue->getModelList(6)) {
@@ -120,8 +121,9 @@ private slots:
         for (const stParamData& p : eq.params)
             eqKeys << p.key;
         eqKeys.sort();
-        QCOMPARE(eqKeys, QStringList({"ENABLE", "HIGH BW", "HIGHFREQ", "HIGHLEVL", "LOW BW", "LOW FREQ", "LOW LEVL",
-                                      "MID BW", "MID FREQ", "MID LEVL"}));
+        QCOMPARE(eqKeys,
+            QStringList({ "ENABLE", "HIGH BW", "HIGHFREQ", "HIGHLEVL", "LOW BW", "LOW FREQ", "LOW LEVL", "MID BW",
+                "MID FREQ", "MID LEVL" }));
         stAmpPedalData volume;
         QVERIFY(m_pCatalogue->getPedalDataWithAddress("VOLUME", volume, isAmp));
         QCOMPARE(volume.category, 7);
@@ -143,11 +145,12 @@ private slots:
                 const QString where = m->modelKey + QLatin1Char(' ') + p.key;
                 QCOMPARE(p.minValue, 0);
                 if (p.key != QLatin1String("CABINET")) {
-                    QVERIFY2(p.maxValue == ZRParamInfo::getMaxValue(m->category, p.key, m->modelKey), qPrintable(where));
+                    QVERIFY2(
+                        p.maxValue == ZRParamInfo::getMaxValue(m->category, p.key, m->modelKey), qPrintable(where));
                 }
                 QVERIFY2(p.value >= 0 && p.value <= p.maxValue, qPrintable(where));
                 QVERIFY2(!ZRParamInfo::getValue(m->category, p.key, m->modelKey, p.value).isEmpty(), qPrintable(where));
-                static const QStringList switchKeys = {"HARMONIC", "CHOVIB", "COLOR", "HP LP", "LOOSETIGHT"};
+                static const QStringList switchKeys = { "HARMONIC", "CHOVIB", "COLOR", "HP LP", "LOOSETIGHT" };
                 if (switchKeys.contains(p.key))
                     QVERIFY2(isSwitchKnob(p.knobType), qPrintable(where));
                 if (p.key.endsWith(QLatin1String(" BW")))
@@ -174,15 +177,16 @@ private slots:
         row(4, "", "HP LP");
         row(4, "AMPDRIVR", "GAIN");
         row(4, "", "OVERDRIV");
-        for (const char* k : {"GAIN", "LEVEL", "BASS", "MID", "TREBLE"})
+        for (const char* k : { "GAIN", "LEVEL", "BASS", "MID", "TREBLE" })
             row(6, "", k);
-        for (const char* k : {"PREDELAY", "RVB LEVL", "LIVENESS"})
+        for (const char* k : { "PREDELAY", "RVB LEVL", "LIVENESS" })
             row(10, "", k);
-        for (const char* k : {"ATTEN", "THRESHLD"})
+        for (const char* k : { "ATTEN", "THRESHLD" })
             row(11, "", k);
-        for (const char* k : {"LOW LEVL", "MID LEVL", "HIGHLEVL", "LOW BW", "MID BW", "HIGH BW", "LOW FREQ", "MID FREQ", "HIGHFREQ"})
+        for (const char* k :
+            { "LOW LEVL", "MID LEVL", "HIGHLEVL", "LOW BW", "MID BW", "HIGH BW", "LOW FREQ", "MID FREQ", "HIGHFREQ" })
             row(15, "EQ", k);
-        for (const char* k : {"WAVEFORM", "HARMONIC", "KEY", "SCALE", "CHOVIB", "BALANCE"})
+        for (const char* k : { "WAVEFORM", "HARMONIC", "KEY", "SCALE", "CHOVIB", "BALANCE" })
             row(8, "", k);
         row(8, "EH PHASR", "COLOR");
         row(8, "MX PHASR", "INTENSTY");
@@ -192,12 +196,12 @@ private slots:
         row(8, "HARMONY", "AMOUNT");
         row(8, "AUTO ZO", "RANGE");
         row(8, "ZO ZO", "RANGE");
-        for (const char* m : {"VIBROPAN", "OPTOTREM", "VIBRATO"})
+        for (const char* m : { "VIBROPAN", "OPTOTREM", "VIBRATO" })
             row(8, m, "DEPTH");
-        for (const char* m : {"TAPE", "MODULATE", "ECHOPLEX", "ANALOG", "DIGITAL", "PINGPONG", "DM DELAY"})
+        for (const char* m : { "TAPE", "MODULATE", "ECHOPLEX", "ANALOG", "DIGITAL", "PINGPONG", "DM DELAY" })
             row(9, m, "TIME");
         row(9, "DM DELAY", "REPEATS");
-        for (const char* k : {"TAP DIV", "RATIO", "DLY LEVL", "REPEATS"})
+        for (const char* k : { "TAP DIV", "RATIO", "DLY LEVL", "REPEATS" })
             row(9, "", k);
     }
 
@@ -224,7 +228,7 @@ private slots:
             const QRect face = m->category == 6 ? QRect(0, 0, 520, 176) : QRect(0, 0, narrow ? 148 : 220, 364);
             if (m->category != 6)
                 QVERIFY2(face.contains(QRect(m->switchX, m->switchY, m->switchWidth, m->switchHeight)),
-                         qPrintable(m->modelKey));
+                    qPrintable(m->modelKey));
             QList<QRect> placed;
             for (const stParamData& p : m->params) {
                 const QRect r(p.x, p.y, p.width, p.height);
@@ -245,20 +249,21 @@ private slots:
             if (!QFile::exists(path))
                 missing << path;
         };
-        for (const char* fixed :
-             {":/images/Filmstrips/k-01.png", ":/images/PedalBoard/Pedal/Add-new-pedal.png", ":/images/Pedals/Empty-pedal.png",
-              ":/images/Pedals/LED-red_ON.png", ":/images/Pedals/LED-red_OFF.png", ":/images/Pedals/ToggleSwitch_Up.png",
-              ":/images/Pedals/ToggleSwitch_Down.png", ":/images/Filmstrips/k-b1_ON.png", ":/images/Filmstrips/k-b1_OFF.png",
-              ":/images/Filmstrips/RedSwitch_Left.png", ":/images/Filmstrips/RedSwitch_Right.png",
-              ":/images/Filmstrips/k-b2.png", ":/images/Filmstrips/k-b2_bg.png", ":/images/Pedals/wah/4_Volume_handle.png",
-              ":/images/Pedals/wah/4_Volume_bg.png", ":/images/Pedals/wah/4_Volume_level.png",
-              ":/images/Amp/UI_led-ON.png", ":/images/Amp/UI_led-OFF.png", ":/images/Amp/Add-new-amplifier.png",
-              ":/images/Amp/Amp_Footswitch.png", ":/images/cab/cabinet_test.png", ":/images/cab/Add-new-Cabinet.png",
-              ":/images/FootSwitch/fT_size.png", ":/images/Library/Label_bg.png", ":/images/PedalBoard/Indicator.png",
-              ":/images/PedalBoard/Amp_Icon_SignalChain.png"})
+        for (const char* fixed : { ":/images/Filmstrips/k-01.png", ":/images/PedalBoard/Pedal/Add-new-pedal.png",
+                 ":/images/Pedals/Empty-pedal.png", ":/images/Pedals/LED-red_ON.png", ":/images/Pedals/LED-red_OFF.png",
+                 ":/images/Pedals/ToggleSwitch_Up.png", ":/images/Pedals/ToggleSwitch_Down.png",
+                 ":/images/Filmstrips/k-b1_ON.png", ":/images/Filmstrips/k-b1_OFF.png",
+                 ":/images/Filmstrips/RedSwitch_Left.png", ":/images/Filmstrips/RedSwitch_Right.png",
+                 ":/images/Filmstrips/k-b2.png", ":/images/Filmstrips/k-b2_bg.png",
+                 ":/images/Pedals/wah/4_Volume_handle.png", ":/images/Pedals/wah/4_Volume_bg.png",
+                 ":/images/Pedals/wah/4_Volume_level.png", ":/images/Amp/UI_led-ON.png", ":/images/Amp/UI_led-OFF.png",
+                 ":/images/Amp/Add-new-amplifier.png", ":/images/Amp/Amp_Footswitch.png",
+                 ":/images/cab/cabinet_test.png", ":/images/cab/Add-new-Cabinet.png", ":/images/FootSwitch/fT_size.png",
+                 ":/images/Library/Label_bg.png", ":/images/PedalBoard/Indicator.png",
+                 ":/images/PedalBoard/Amp_Icon_SignalChain.png" })
             need(QString::fromLatin1(fixed));
 
-        QSet<QString> strips = {QStringLiteral(":/images/Filmstrips/k-01.png")};
+        QSet<QString> strips = { QStringLiteral(":/images/Filmstrips/k-01.png") };
         for (int c : kEffectCategories) {
             for (const auto& m : m_pCatalogue->getModelList(c)) {
                 need(QStringLiteral(":/images/Pedals") + m->thumb);

@@ -31,16 +31,35 @@ void stAmpPedalData::reset()
 bool zrDevicePrefixForCategory(int category, QString& prefix)
 {
     switch (category) {
-    case ZR_CATEGORY_WAH: prefix = QStringLiteral("wah"); return true;
-    case ZR_CATEGORY_COMPRESSOR: prefix = QStringLiteral("cmpr"); return true;
-    case ZR_CATEGORY_DISTORTION: prefix = QStringLiteral("dist"); return true;
-    case ZR_CATEGORY_VOLUME: prefix = QStringLiteral("vol"); return true;
-    case ZR_CATEGORY_MODULATION: prefix = QStringLiteral("mod"); return true;
-    case ZR_CATEGORY_DELAY: prefix = QStringLiteral("dly"); return true;
-    case ZR_CATEGORY_REVERB: prefix = QStringLiteral("rvb"); return true;
-    case ZR_CATEGORY_GATE: prefix = QStringLiteral("gate"); return true;
-    case ZR_CATEGORY_EQ: prefix = QStringLiteral("eq"); return true;
-    default: return false; // amplifiers get "amp" where they are placed; cabinets have none
+    case ZR_CATEGORY_WAH:
+        prefix = QStringLiteral("wah");
+        return true;
+    case ZR_CATEGORY_COMPRESSOR:
+        prefix = QStringLiteral("cmpr");
+        return true;
+    case ZR_CATEGORY_DISTORTION:
+        prefix = QStringLiteral("dist");
+        return true;
+    case ZR_CATEGORY_VOLUME:
+        prefix = QStringLiteral("vol");
+        return true;
+    case ZR_CATEGORY_MODULATION:
+        prefix = QStringLiteral("mod");
+        return true;
+    case ZR_CATEGORY_DELAY:
+        prefix = QStringLiteral("dly");
+        return true;
+    case ZR_CATEGORY_REVERB:
+        prefix = QStringLiteral("rvb");
+        return true;
+    case ZR_CATEGORY_GATE:
+        prefix = QStringLiteral("gate");
+        return true;
+    case ZR_CATEGORY_EQ:
+        prefix = QStringLiteral("eq");
+        return true;
+    default:
+        return false; // amplifiers get "amp" where they are placed; cabinets have none
     }
 }
 

@@ -30,9 +30,9 @@ struct stParamData
     stParamData& operator=(const stParamData&) = default;
     ~stParamData() = default;
 
-    QString key;         // device key, e.g. "ENABLE", "WAH LEVL"
+    QString key; // device key, e.g. "ENABLE", "WAH LEVL"
     QString fullAddress; // device address once the model sits in a chain slot
-    QString knobType;    // style of the control: "k-00", "k-b1", "k-b2", "k-b3", "k-c1" or a film strip
+    QString knobType; // style of the control: "k-00", "k-b1", "k-b2", "k-b3", "k-c1" or a film strip
     QString ParamType;
     QString Unit;
     int name = -1;

@@ -126,17 +126,50 @@ void ZRDataManager::readSection(const QString& section)
     }
 }
 
-void ZRDataManager::readWahPedals() { readNamedCategory(QStringLiteral("Wah"), ZR_CATEGORY_WAH, m_lstWahPedals); }
-void ZRDataManager::readCompressorPedals() { readNamedCategory(QStringLiteral("Compressor"), ZR_CATEGORY_COMPRESSOR, m_lstCompressorPedals); }
-void ZRDataManager::readDistortionPedals() { readNamedCategory(QStringLiteral("Distortion"), ZR_CATEGORY_DISTORTION, m_lstDistortionPedals); }
-void ZRDataManager::readOtherPedals() { readNamedCategory(QStringLiteral("Other"), ZR_CATEGORY_VOLUME, m_lstOtherPedals); }
-void ZRDataManager::readGatePedals() { readNamedCategory(QStringLiteral("Gate"), ZR_CATEGORY_GATE, m_lstGatePedals); }
-void ZRDataManager::readEQPedals() { readNamedCategory(QStringLiteral("EQ"), ZR_CATEGORY_EQ, m_lstEQPedals); }
-void ZRDataManager::readDelayPedals() { readNamedCategory(QStringLiteral("Delay"), ZR_CATEGORY_DELAY, m_lstDelayPedals); }
-void ZRDataManager::readReverbPedals() { readNamedCategory(QStringLiteral("Reverb"), ZR_CATEGORY_REVERB, m_lstReverbPedals); }
-void ZRDataManager::readModPedals() { readAnyNamedCategory(ZR_CATEGORY_MODULATION, m_lstModPedals, true); }
-void ZRDataManager::readAmplifiers() { readAnyNamedCategory(ZR_CATEGORY_AMPLIFIER, m_lstAmplifiers, true); }
-void ZRDataManager::readCabinets() { readAnyNamedCategory(ZR_CATEGORY_CABINET, m_lstCabinets, false); }
+void ZRDataManager::readWahPedals()
+{
+    readNamedCategory(QStringLiteral("Wah"), ZR_CATEGORY_WAH, m_lstWahPedals);
+}
+void ZRDataManager::readCompressorPedals()
+{
+    readNamedCategory(QStringLiteral("Compressor"), ZR_CATEGORY_COMPRESSOR, m_lstCompressorPedals);
+}
+void ZRDataManager::readDistortionPedals()
+{
+    readNamedCategory(QStringLiteral("Distortion"), ZR_CATEGORY_DISTORTION, m_lstDistortionPedals);
+}
+void ZRDataManager::readOtherPedals()
+{
+    readNamedCategory(QStringLiteral("Other"), ZR_CATEGORY_VOLUME, m_lstOtherPedals);
+}
+void ZRDataManager::readGatePedals()
+{
+    readNamedCategory(QStringLiteral("Gate"), ZR_CATEGORY_GATE, m_lstGatePedals);
+}
+void ZRDataManager::readEQPedals()
+{
+    readNamedCategory(QStringLiteral("EQ"), ZR_CATEGORY_EQ, m_lstEQPedals);
+}
+void ZRDataManager::readDelayPedals()
+{
+    readNamedCategory(QStringLiteral("Delay"), ZR_CATEGORY_DELAY, m_lstDelayPedals);
+}
+void ZRDataManager::readReverbPedals()
+{
+    readNamedCategory(QStringLiteral("Reverb"), ZR_CATEGORY_REVERB, m_lstReverbPedals);
+}
+void ZRDataManager::readModPedals()
+{
+    readAnyNamedCategory(ZR_CATEGORY_MODULATION, m_lstModPedals, true);
+}
+void ZRDataManager::readAmplifiers()
+{
+    readAnyNamedCategory(ZR_CATEGORY_AMPLIFIER, m_lstAmplifiers, true);
+}
+void ZRDataManager::readCabinets()
+{
+    readAnyNamedCategory(ZR_CATEGORY_CABINET, m_lstCabinets, false);
+}
 
 void ZRDataManager::readNamedCategory(const QString& modelElement, int category, ZRModelList& list)
 {
@@ -158,12 +191,8 @@ void ZRDataManager::readNamedCategory(const QString& modelElement, int category,
         populateData(record, attributes());
         readParams(record);
         list.append(record);
-        // After Params the reader stands on its end tag: no text is left to read,
-        // and the skip moves to the end of the model element.
-        if (isStartElement()) {
-            readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            --m_iOpenBelowModel;
-        }
+        // After Params the reader stands on its end tag; the skip moves on to the end
+        // of the model element, passing over whatever follows Params.
         skipToModelEnd();
     }
 }

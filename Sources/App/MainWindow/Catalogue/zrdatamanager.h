@@ -36,8 +36,7 @@ public:
     ZRModelList getModelList(int category) const;
     // Finds a model by key over every list; on a hit copies its data into `target`.
     bool getPedalDataWithAddress(const QString& key, stAmpPedalData& target, bool& isAmplifier) const;
-    bool searchForPedalDataWithAddress(const QString& key, stAmpPedalData& target,
-                                       const ZRModelList& list) const;
+    bool searchForPedalDataWithAddress(const QString& key, stAmpPedalData& target, const ZRModelList& list) const;
     static bool getParamWithAddress(const QString& key, const QList<stParamData>& list, stParamData& out);
     // The amplifier's default cabinet (its cabType); sets the amplifier's cabinet fields.
     bool searchForCabinet(QSharedPointer<stAmpPedalData> amplifier) const;

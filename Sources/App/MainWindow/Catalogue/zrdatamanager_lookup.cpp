@@ -5,18 +5,30 @@
 ZRModelList ZRDataManager::getModelList(int category) const
 {
     switch (category) {
-    case ZR_CATEGORY_WAH: return m_lstWahPedals;
-    case ZR_CATEGORY_COMPRESSOR: return m_lstCompressorPedals;
-    case ZR_CATEGORY_DISTORTION: return m_lstDistortionPedals;
-    case ZR_CATEGORY_VOLUME: return m_lstOtherPedals;
-    case ZR_CATEGORY_MODULATION: return m_lstModPedals;
-    case ZR_CATEGORY_DELAY: return m_lstDelayPedals;
-    case ZR_CATEGORY_REVERB: return m_lstReverbPedals;
-    case ZR_CATEGORY_GATE: return m_lstGatePedals;
-    case ZR_CATEGORY_EQ: return m_lstEQPedals;
-    case ZR_CATEGORY_AMPLIFIER: return m_lstAmplifiers;
-    case ZR_CATEGORY_CABINET: return m_lstCabinets;
-    default: return ZRModelList();
+    case ZR_CATEGORY_WAH:
+        return m_lstWahPedals;
+    case ZR_CATEGORY_COMPRESSOR:
+        return m_lstCompressorPedals;
+    case ZR_CATEGORY_DISTORTION:
+        return m_lstDistortionPedals;
+    case ZR_CATEGORY_VOLUME:
+        return m_lstOtherPedals;
+    case ZR_CATEGORY_MODULATION:
+        return m_lstModPedals;
+    case ZR_CATEGORY_DELAY:
+        return m_lstDelayPedals;
+    case ZR_CATEGORY_REVERB:
+        return m_lstReverbPedals;
+    case ZR_CATEGORY_GATE:
+        return m_lstGatePedals;
+    case ZR_CATEGORY_EQ:
+        return m_lstEQPedals;
+    case ZR_CATEGORY_AMPLIFIER:
+        return m_lstAmplifiers;
+    case ZR_CATEGORY_CABINET:
+        return m_lstCabinets;
+    default:
+        return ZRModelList();
     }
 }
 
@@ -24,9 +36,8 @@ bool ZRDataManager::getPedalDataWithAddress(const QString& key, stAmpPedalData& 
 {
     isAmplifier = false;
     // The order decides which list answers a key that several hold.
-    const ZRModelList* const effects[] = {&m_lstWahPedals,  &m_lstCompressorPedals, &m_lstDistortionPedals,
-                                          &m_lstOtherPedals, &m_lstDelayPedals,     &m_lstReverbPedals,
-                                          &m_lstGatePedals,  &m_lstEQPedals,        &m_lstModPedals};
+    const ZRModelList* const effects[] = { &m_lstWahPedals, &m_lstCompressorPedals, &m_lstDistortionPedals,
+        &m_lstOtherPedals, &m_lstDelayPedals, &m_lstReverbPedals, &m_lstGatePedals, &m_lstEQPedals, &m_lstModPedals };
     for (const ZRModelList* list : effects)
         if (searchForPedalDataWithAddress(key, target, *list))
             return true;
@@ -37,8 +48,8 @@ bool ZRDataManager::getPedalDataWithAddress(const QString& key, stAmpPedalData& 
     return searchForPedalDataWithAddress(key, target, m_lstCabinets);
 }
 
-bool ZRDataManager::searchForPedalDataWithAddress(const QString& key, stAmpPedalData& target,
-                                                  const ZRModelList& list) const
+bool ZRDataManager::searchForPedalDataWithAddress(
+    const QString& key, stAmpPedalData& target, const ZRModelList& list) const
 {
     for (const QSharedPointer<stAmpPedalData>& model : list) {
         if (model->modelKey != key)

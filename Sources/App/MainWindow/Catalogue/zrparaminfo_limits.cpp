@@ -17,17 +17,28 @@ int ZRParamInfo::getMaxValue(int category, QString key, QString modelKey)
     if (key == QLatin1String("ENABLE"))
         return 1;
     switch (category) {
-    case ZR_CATEGORY_WAH: return getMaxValueForWah(key);
-    case ZR_CATEGORY_COMPRESSOR: return getMaxValueForCompressor(key);
-    case ZR_CATEGORY_VOLUME: return getMaxValueForVolume(key);
-    case ZR_CATEGORY_GATE: return getMaxValueForGate(key);
-    case ZR_CATEGORY_DISTORTION: return getMaxValueForDistortion(key);
-    case ZR_CATEGORY_AMPLIFIER: return getMaxValueForAmp(key);
-    case ZR_CATEGORY_MODULATION: return getMaxValueForMod(key, modelKey);
-    case ZR_CATEGORY_DELAY: return getMaxValueForDelay(key, modelKey);
-    case ZR_CATEGORY_REVERB: return getMaxValueForReverb(key);
-    case ZR_CATEGORY_EQ: return getMaxValueForEQ(key);
-    default: return -1;
+    case ZR_CATEGORY_WAH:
+        return getMaxValueForWah(key);
+    case ZR_CATEGORY_COMPRESSOR:
+        return getMaxValueForCompressor(key);
+    case ZR_CATEGORY_VOLUME:
+        return getMaxValueForVolume(key);
+    case ZR_CATEGORY_GATE:
+        return getMaxValueForGate(key);
+    case ZR_CATEGORY_DISTORTION:
+        return getMaxValueForDistortion(key);
+    case ZR_CATEGORY_AMPLIFIER:
+        return getMaxValueForAmp(key);
+    case ZR_CATEGORY_MODULATION:
+        return getMaxValueForMod(key, modelKey);
+    case ZR_CATEGORY_DELAY:
+        return getMaxValueForDelay(key, modelKey);
+    case ZR_CATEGORY_REVERB:
+        return getMaxValueForReverb(key);
+    case ZR_CATEGORY_EQ:
+        return getMaxValueForEQ(key);
+    default:
+        return -1;
     }
 }
 
@@ -51,12 +62,12 @@ int ZRParamInfo::getMaxValueForCompressor(QString key)
 
 int ZRParamInfo::getMaxValueForDistortion(QString key)
 {
-    return isOneOf(key, {"LOOSETIGHT", "HP LP"}) ? 1 : 99;
+    return isOneOf(key, { "LOOSETIGHT", "HP LP" }) ? 1 : 99;
 }
 
 int ZRParamInfo::getMaxValueForAmp(QString key)
 {
-    return isOneOf(key, {"GAIN", "LEVEL"}) ? 99 : 90;
+    return isOneOf(key, { "GAIN", "LEVEL" }) ? 99 : 90;
 }
 
 int ZRParamInfo::getMaxValueForVolume(QString key)
@@ -78,7 +89,7 @@ int ZRParamInfo::getMaxValueForMod(QString key, QString modelKey)
     if (key == QLatin1String("BALANCE"))
         return 198;
     if (key == QLatin1String("RANGE"))
-        return isOneOf(modelKey, {"AUTO ZO", "ZO ZO"}) ? 49 : 99;
+        return isOneOf(modelKey, { "AUTO ZO", "ZO ZO" }) ? 49 : 99;
     if (key == QLatin1String("AMOUNT")) {
         if (modelKey == QLatin1String("VELTRO"))
             return 15;
@@ -87,7 +98,7 @@ int ZRParamInfo::getMaxValueForMod(QString key, QString modelKey)
         return 99;
     }
     if (key == QLatin1String("SHIFT"))
-        return isOneOf(modelKey, {"PITCH", "DETUNE"}) ? 48 : 99;
+        return isOneOf(modelKey, { "PITCH", "DETUNE" }) ? 48 : 99;
     if (key == QLatin1String("KEY"))
         return 11;
     if (key == QLatin1String("SCALE"))
@@ -100,7 +111,7 @@ int ZRParamInfo::getMaxValueForMod(QString key, QString modelKey)
 int ZRParamInfo::getMaxValueForDelay(QString key, QString modelKey)
 {
     if (key == QLatin1String("TIME")) {
-        if (isOneOf(modelKey, {"TAPE", "MODULATE"}))
+        if (isOneOf(modelKey, { "TAPE", "MODULATE" }))
             return 4990;
         if (modelKey == QLatin1String("ECHOPLEX"))
             return 760;
@@ -126,13 +137,13 @@ int ZRParamInfo::getMaxValueForGate(QString key)
 
 int ZRParamInfo::getMaxValueForEQ(QString key)
 {
-    if (isOneOf(key, {"LOW LEVL", "MID LEVL", "HIGHLEVL", "HIGHFREQ"}))
+    if (isOneOf(key, { "LOW LEVL", "MID LEVL", "HIGHLEVL", "HIGHFREQ" }))
         return 24;
     if (key == QLatin1String("LOW FREQ"))
         return 37;
     if (key == QLatin1String("MID FREQ"))
         return 45;
-    if (isOneOf(key, {"LOW BW", "MID BW", "HIGH BW"}))
+    if (isOneOf(key, { "LOW BW", "MID BW", "HIGH BW" }))
         return 2;
     return -1;
 }
@@ -140,14 +151,22 @@ int ZRParamInfo::getMaxValueForEQ(QString key)
 QString ZRParamInfo::getDisplayTextForParam(int category, QString key, QString modelKey)
 {
     switch (category) {
-    case ZR_CATEGORY_WAH: return getDisplayTextForWah(key);
-    case ZR_CATEGORY_DISTORTION: return getDisplayTextForDistortion(key, modelKey);
-    case ZR_CATEGORY_MODULATION: return getDisplayTextForMod(key, modelKey);
-    case ZR_CATEGORY_DELAY: return getDisplayTextForDelay(key, modelKey);
-    case ZR_CATEGORY_REVERB: return getDisplayTextForReverb(key);
-    case ZR_CATEGORY_GATE: return getDisplayTextForGate(key);
-    case ZR_CATEGORY_EQ: return getDisplayTextForEQ(key);
-    default: return key; // compressor, amplifier, volume and the rest show the key
+    case ZR_CATEGORY_WAH:
+        return getDisplayTextForWah(key);
+    case ZR_CATEGORY_DISTORTION:
+        return getDisplayTextForDistortion(key, modelKey);
+    case ZR_CATEGORY_MODULATION:
+        return getDisplayTextForMod(key, modelKey);
+    case ZR_CATEGORY_DELAY:
+        return getDisplayTextForDelay(key, modelKey);
+    case ZR_CATEGORY_REVERB:
+        return getDisplayTextForReverb(key);
+    case ZR_CATEGORY_GATE:
+        return getDisplayTextForGate(key);
+    case ZR_CATEGORY_EQ:
+        return getDisplayTextForEQ(key);
+    default:
+        return key; // compressor, amplifier, volume and the rest show the key
     }
 }
 
@@ -182,7 +201,7 @@ QString ZRParamInfo::getDisplayTextForVolume(QString key)
 
 QString ZRParamInfo::getDisplayTextForMod(QString key, QString modelKey)
 {
-    if (key == QLatin1String("DEPTH") && isOneOf(modelKey, {"VIBROPAN", "OPTOTREM", "VIBRATO"}))
+    if (key == QLatin1String("DEPTH") && isOneOf(modelKey, { "VIBROPAN", "OPTOTREM", "VIBRATO" }))
         return QStringLiteral("INTENSITY");
     if (key == QLatin1String("INTENSTY"))
         return QStringLiteral("INTENSITY");

@@ -44,17 +44,28 @@ QString ZRParamInfo::getValue(int category, QString key, QString modelKey, int v
     if (key == QLatin1String("ENABLE"))
         return value == 0 ? QStringLiteral("BYPASS") : QStringLiteral("ON");
     switch (category) {
-    case ZR_CATEGORY_WAH: return getValueForWah(key, value);
-    case ZR_CATEGORY_COMPRESSOR: return getValueForCompressor(key, value);
-    case ZR_CATEGORY_DISTORTION: return getValueForDistortion(key, value);
-    case ZR_CATEGORY_AMPLIFIER: return getValueForAmp(key, value);
-    case ZR_CATEGORY_VOLUME: return getValueForVolume(key, value);
-    case ZR_CATEGORY_MODULATION: return getValueForMod(key, modelKey, value);
-    case ZR_CATEGORY_DELAY: return getValueForDelay(key, modelKey, value);
-    case ZR_CATEGORY_REVERB: return getValueForReverb(key, value);
-    case ZR_CATEGORY_GATE: return getValueForGate(key, value);
-    case ZR_CATEGORY_EQ: return getValueForEQ(key, value);
-    default: return QStringLiteral("-1");
+    case ZR_CATEGORY_WAH:
+        return getValueForWah(key, value);
+    case ZR_CATEGORY_COMPRESSOR:
+        return getValueForCompressor(key, value);
+    case ZR_CATEGORY_DISTORTION:
+        return getValueForDistortion(key, value);
+    case ZR_CATEGORY_AMPLIFIER:
+        return getValueForAmp(key, value);
+    case ZR_CATEGORY_VOLUME:
+        return getValueForVolume(key, value);
+    case ZR_CATEGORY_MODULATION:
+        return getValueForMod(key, modelKey, value);
+    case ZR_CATEGORY_DELAY:
+        return getValueForDelay(key, modelKey, value);
+    case ZR_CATEGORY_REVERB:
+        return getValueForReverb(key, value);
+    case ZR_CATEGORY_GATE:
+        return getValueForGate(key, value);
+    case ZR_CATEGORY_EQ:
+        return getValueForEQ(key, value);
+    default:
+        return QStringLiteral("-1");
     }
 }
 
@@ -83,7 +94,7 @@ QString ZRParamInfo::getValueForDistortion(QString key, int value)
 QString ZRParamInfo::getValueForAmp(QString key, int value)
 {
     // The tone stack reads 1 to 10 in tenths.
-    if (isOneOf(key, {"BASS", "MID", "TREBLE"}))
+    if (isOneOf(key, { "BASS", "MID", "TREBLE" }))
         return quotient(value + 10, 10);
     return dec(value);
 }
@@ -172,9 +183,9 @@ QString ZRParamInfo::getValueForGate(QString key, int value)
 
 QString ZRParamInfo::getValueForEQ(QString key, int value)
 {
-    if (isOneOf(key, {"LOW LEVL", "MID LEVL", "HIGHLEVL"}))
+    if (isOneOf(key, { "LOW LEVL", "MID LEVL", "HIGHLEVL" }))
         return row(m_mapOfEQLevelValues, value);
-    if (isOneOf(key, {"LOW BW", "MID BW", "HIGH BW"}))
+    if (isOneOf(key, { "LOW BW", "MID BW", "HIGH BW" }))
         return row(m_mapOfEQBWValues, value);
     int f = 0;
     if (key == QLatin1String("LOW FREQ"))
