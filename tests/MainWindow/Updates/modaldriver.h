@@ -1,0 +1,121 @@
+#pragma once
+// Answers the modal dialogs of a road as a user would: each step waits for the
+// next modal widget it recognises and acts on it. Steps run in order.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class ModalDriver : public QObject
+{
+public:
+    // Returns true when it acted on the widget (the step is then done).
+    using Step = std::function<bool(QWidget*)>;
+
+    ModalDriver()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::tick);
+        m_timer.start(20);
+    }
+
+    ModalDriver& then(Step step)
+    {
+        m_steps.append(std::move(step));
+        return *this;
+    }
+    bool finished() const { return m_steps.isEmpty(); }
+    int pending() const { return m_steps.size(); }
+
+    // Texts of every message box the driver answered, in order.
+    QStringList texts;
+
+    // A message box: records its text and clicks the button with that label.
+    static Step box(const QString& button, QStringList* texts)
+    {
+        return [button, texts](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            const auto buttons = box->buttons();
+            for (QAbstractButton* b : buttons) {
+                if (b->text().remove(QLatin1Char('&')) == button) {
+                    texts->append(box->text());
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+    }
+    ModalDriver& answer(const QString& button) { return then(box(button, &texts)); }
+
+    // A file dialog: choose `path`, or cancel when it is empty. `directory`
+    // receives the folder it opened in.
+    ModalDriver& chooseFile(const QString& path, QString* directory = nullptr)
+    {
+        return then([path, directory](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return false;
+            if (directory)
+                *directory = dialog->directory().absolutePath();
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed into the name field, as the file list may still be loading.
+                const QFileInfo file(path);
+                dialog->setDirectory(file.absolutePath());
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(file.fileName());
+                else
+                    dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+            return true;
+        });
+    }
+
+    // Any modal widget with a visible push button of that label (prompt and progress dialogs).
+    ModalDriver& press(const QString& label, const char* className = nullptr)
+    {
+        return then([label, className](QWidget* w) {
+            if (className && !w->inherits(className))
+                return false;
+            const auto buttons = w->findChildren<QPushButton*>();
+            for (QPushButton* b : buttons) {
+                if (b->isVisible() && b->text() == label) {
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    void tick()
+    {
+        if (m_steps.isEmpty())
+            return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        if (m_steps.first()(w)) {
+            m_steps.removeFirst();
+            m_iMisses = 0;
+        } else if (++m_iMisses == 100) {
+            qWarning("ModalDriver: a %s is waiting that the next step does not answer", w->metaObject()->className());
+        }
+    }
+
+    QTimer m_timer;
+    QList<Step> m_steps;
+    int m_iMisses = 0;
+};

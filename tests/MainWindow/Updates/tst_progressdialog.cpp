@@ -1,0 +1,199 @@
+// The progress dialog's slots, offscreen.
+#include "Shell/zrshellglobals.h"
+#include "Updates/firmwareupdate.h"
+#include "Updates/progressdialog.h"
+#include "zrserialcommunicationthread.h"
+#include "zrtestenv.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Labels in the order the dialog made them: message, percentage, warning text, warning icon, busy.
+QList<QLabel*> labels(ProgressDialog& dialog)
+{
+    return dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
+class tst_ProgressDialog : public QObject
+{
+    Q_OBJECT
+
+    QLabel* message(ProgressDialog& d) { return labels(d).at(0); }
+    QLabel* percent(ProgressDialog& d) { return labels(d).at(1); }
+    QLabel* warning(ProgressDialog& d) { return labels(d).at(2); }
+    QLabel* busy(ProgressDialog& d) { return labels(d).at(4); }
+    QProgressBar* bar(ProgressDialog& d) { return d.findChild<QProgressBar*>(); }
+    QPushButton* ok(ProgressDialog& d) { return d.findChild<QPushButton*>(QStringLiteral("CancelProgress")); }
+
+    // Runs showProgess and hands the running dialog to `during`; returns once the modal run has ended.
+    bool runModal(ProgressDialog& dialog, const QString& text, const std::function<void()>& during)
+    {
+        bool ended = false;
+        QTimer::singleShot(0, &dialog, [&]() { during(); });
+        QTimer::singleShot(5000, &dialog, [&]() {
+            if (!ended)
+                dialog.hide();
+        });
+        dialog.showProgess(text);
+        ended = true;
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRSerialCommunicationThread::isPortOpen = true;
+    }
+
+    void init() { m_bIsFirmwareUpdateDone = false; }
+
+    void progressShowsBarAndPercentage()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Downloading firmware..."), [&]() {
+            QVERIFY(busy(dialog)->isVisible());
+            QVERIFY(!bar(dialog)->isVisible());
+            dialog.onProgress(200, 50);
+            QCOMPARE(bar(dialog)->value(), 25);
+            QCOMPARE(percent(dialog)->text(), QStringLiteral("25%"));
+            QVERIFY(bar(dialog)->isVisible());
+            QVERIFY(!busy(dialog)->isVisible());
+            dialog.onProgress(100, 100);
+            QCOMPARE(percent(dialog)->text(), QStringLiteral("100%"));
+            // More than the total: the label says so, the bar keeps its last value.
+            dialog.onProgress(100, 150);
+            QCOMPARE(percent(dialog)->text(), QStringLiteral("150%"));
+            QCOMPARE(bar(dialog)->value(), 100);
+            for (const auto& values : { qMakePair(0LL, 10LL), qMakePair(10LL, 0LL), qMakePair(-5LL, -5LL) }) {
+                dialog.onProgress(values.first, values.second);
+                QVERIFY(!bar(dialog)->isVisible());
+                QVERIFY(busy(dialog)->isVisible());
+                QCOMPARE(percent(dialog)->text(), QStringLiteral("150%"));
+            }
+            dialog.onOperationFinished(0, true);
+        });
+        QCOMPARE(dialog.status(), 0);
+    }
+
+    void hideRequestEndsTheRunWithoutStatus()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Checking for firmware update..."),
+            [&]() { dialog.onOperationFinished(9999, false); });
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.status(), int(ProgressDialog::NoStatus));
+        dialog.onProgress(100, 40); // a late report changes nothing
+        QVERIFY(percent(dialog)->text().isEmpty());
+    }
+
+    void disconnectedResultOffersOk()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Checking for firmware update..."), [&]() {
+            dialog.onUpdateText(QStringLiteral("Device disconnected. Please connect the device."));
+            dialog.onOperationFinished(-1, false);
+            QVERIFY(percent(dialog)->isHidden());
+            QVERIFY(ok(dialog)->isVisible());
+            QVERIFY(!busy(dialog)->isVisible());
+            QVERIFY(message(dialog)->alignment() & Qt::AlignHCenter);
+            QCOMPARE(dialog.status(), -1);
+            ok(dialog)->click();
+        });
+        QCOMPARE(dialog.status(), -1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void closingCutsTheCheckersConnections()
+    {
+        CFirmwareUpdate* checker = CFirmwareUpdate::instance();
+        ProgressDialog dialog;
+        connect(checker, &CFirmwareUpdate::updateText, &dialog, &ProgressDialog::onUpdateText);
+        runModal(dialog, QStringLiteral("Downloading application..."), [&]() { dialog.onOperationFinished(0, true); });
+        emit checker->updateText(QStringLiteral("too late"));
+        QCOMPARE(message(dialog)->text(), QStringLiteral("Downloading application..."));
+    }
+
+    void resultMessageAndItsSyncWish_data()
+    {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("sync wished") << true;
+        QTest::newRow("no sync") << false;
+    }
+    void resultMessageAndItsSyncWish()
+    {
+        QFETCH(bool, sync);
+        ProgressDialog dialog;
+        QSignalSpy syncs(&dialog, &ProgressDialog::syncPresets);
+        bIsFirmwareUpdateMode = true;
+        runModal(dialog, QStringLiteral("Updating firmware..."), [&]() {
+            QVERIFY(warning(dialog)->isVisible());
+            dialog.onOperationFinished(QStringLiteral("No update found."), sync);
+            QVERIFY(!warning(dialog)->isVisible());
+            QCOMPARE(message(dialog)->text(), QStringLiteral("No update found."));
+            QVERIFY(ok(dialog)->isVisible());
+            QCOMPARE(syncs.count(), 0);
+            ok(dialog)->click();
+        });
+        QCOMPARE(syncs.count(), sync ? 1 : 0);
+        QCOMPARE(dialog.status(), 0);
+        QVERIFY(!bIsFirmwareUpdateMode);
+    }
+
+    void warningFollowsTheFirmwareText()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Downloading firmware..."), [&]() {
+            QVERIFY(!warning(dialog)->isVisible());
+            dialog.onUpdateText(QStringLiteral("Download finished."));
+            QVERIFY(!warning(dialog)->isVisible());
+            dialog.onUpdateText(QStringLiteral("Updating firmware..."));
+            QVERIFY(warning(dialog)->isVisible());
+            dialog.onUpdateText(QStringLiteral("Something else"));
+            QVERIFY(warning(dialog)->isVisible());
+            dialog.onOperationFinished(0, true);
+        });
+    }
+
+    void escapeAndCloseRequestsAreRefusedUntilDone()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Updating firmware..."), [&]() {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QTest::keyClick(ok(dialog), Qt::Key_Escape);
+            QVERIFY(dialog.isVisible());
+            dialog.close();
+            QVERIFY(dialog.isVisible());
+            m_bIsFirmwareUpdateDone = true;
+            dialog.close();
+            QVERIFY(!dialog.isVisible());
+        });
+    }
+
+    void deviceRemoval()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Updating firmware..."), [&]() {
+            ZRSerialCommunicationThread::isPortOpen = false;
+            dialog.onAccept();
+            QVERIFY(dialog.isVisible());
+            QVERIFY(message(dialog)->text().startsWith(QStringLiteral("Update Failed : Device is disconnected.")));
+            QVERIFY(ok(dialog)->isVisible());
+            ok(dialog)->click();
+        });
+        // The notice arrived after the device came back: the dialog just closes.
+        ProgressDialog again;
+        ZRSerialCommunicationThread::isPortOpen = true;
+        runModal(again, QStringLiteral("Updating firmware..."), [&]() { again.onAccept(); });
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(tst_ProgressDialog)
+#include "tst_progressdialog.moc"
