@@ -891,6 +891,8 @@ void TestZR240Emulator::controlCommands()
         verbs << verbOf(n) + QLatin1Char(' ') + QString::fromStdString(n[2].asString());
     QCOMPARE(verbs, (QStringList{"np preset/PRS LEVL", "cm banks/factory/4", "cm preset", "np system/USB PBKQ"}));
     QCOMPARE(emu.deviceValue("STATE").asInt(), 2);
+    emu.setDeviceValue("preset", emu.samplePreset(QStringLiteral("Sample ü"), 3));
+    QCOMPARE(ZREmu::runControlCommand(emu, R"(get "preset/name")"), QStringLiteral(R"("Sample ü")"));
     QVERIFY(ZREmu::runControlCommand(emu, "log 2").contains("[\"sbs\",0,\"\",1]"));
     bool quit = false;
     QCOMPARE(ZREmu::runControlCommand(emu, "quit", &quit), QStringLiteral("ok"));

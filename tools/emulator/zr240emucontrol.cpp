@@ -144,9 +144,8 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
         if (!parseValue(restAfter(line, 1), &v) || !v.isArray())
             return QStringLiteral("error expected a JSON array");
         if (cmd == QLatin1String("notify")) {
-            if (!emu.isSubscribed())
+            if (!emu.sendNotification(v))
                 return QStringLiteral("error host not subscribed");
-            emu.sendNotification(v);
         } else {
             emu.sendMessage(v);
         }

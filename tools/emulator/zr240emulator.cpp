@@ -629,6 +629,11 @@ void ZR240Emulator::setPresetName(bool user, int slot, const QString& name)
     d->device->setPresetName(user, slot, name);
 }
 
+Json::Value ZR240Emulator::samplePreset(const QString& name, int variation) const
+{
+    return d->catalogue.presetFor(name, variation, 1); // the catalogue is read-only after construction
+}
+
 void ZR240Emulator::setState(int state)
 {
     WITH_DEVICE;
@@ -718,15 +723,16 @@ void ZR240Emulator::requestResubscribe()
     sendNotification(n);
 }
 
-void ZR240Emulator::sendNotification(const Json::Value& message)
+bool ZR240Emulator::sendNotification(const Json::Value& message)
 {
     {
         WITH_DEVICE;
         if (!d->device->subscribed())
-            return;
+            return false;
         d->enqueueMessage(message, d->nowMs());
     }
     d->wake();
+    return true;
 }
 
 void ZR240Emulator::sendMessage(const Json::Value& message)

@@ -95,6 +95,8 @@ public:
     void setUserPreset(int slot, const Json::Value& preset);
     void setFactoryPreset(int slot, const Json::Value& preset);
     void setPresetName(bool user, int slot, const QString& name);
+    // A preset object of the kind the device ships with, built from the catalogue's models.
+    Json::Value samplePreset(const QString& name, int variation = 0) const;
     void setState(int state);
     void setVersion(int version);
     void setSyncId(const QString& id);
@@ -112,7 +114,7 @@ public:
     bool deleteBlockOnDevice(int position);
     bool moveBlockOnDevice(int from, int to);
     void requestResubscribe();                       // ["np", s, "SUBSCRIBE", 1]
-    void sendNotification(const Json::Value& message); // any array; item 1 gets the device's serial
+    bool sendNotification(const Json::Value& message); // any array, item 1 gets the device's serial; false while not subscribed
     void sendMessage(const Json::Value& message);      // the same, also when not subscribed
 
     // ---- faults
