@@ -39,6 +39,8 @@ ZRMainWindow::ZRMainWindow(QWidget* parent)
     QDir().mkpath(m_strBackupPath);
     m_pSplashTimer = new QTimer(this);
     m_pSplashTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the splash time is a minimum.
+    m_pSplashTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pSplashTimer, &QTimer::timeout, this, &ZRMainWindow::finishSplashTimer);
     ZR_EXIT();
 }
