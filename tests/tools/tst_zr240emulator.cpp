@@ -460,6 +460,13 @@ void TestZR240Emulator::requests_data()
     QTest::newRow("sp usb rec") << R"(["sp",1,"system/USB REC",12])" << R"(["ack",0,1])" << "system/USB REC" << "12";
     QTest::newRow("sp parameter") << R"(["sp",2,"preset/fxc/0/fx/THRESH",77])" << R"(["ack",0,2])"
                                   << "preset/fxc/0/fx/THRESH" << "77";
+    QTest::newRow("sp cabinet") << R"(["sp",2,"preset/fxc/2/fx/CABINET",2])" << R"(["ack",0,2])" << "preset/fxc/2/fx/CABINET" << "2";
+    QTest::newRow("sp unknown cabinet") << R"(["sp",2,"preset/fxc/2/fx/CABINET",99])" << R"(["nack",0,2])"
+                                        << "preset/fxc/2/fx/CABINET" << "1";
+    QTest::newRow("sp model name changes the model") << R"(["sp",2,"preset/fxc/1/fx/name","dist.FUZZ"])" << R"(["ack",0,2])"
+                                                     << "preset/fxc/1/fx" << R"({"GAIN":80,"LEVEL":60,"name":"dist.FUZZ"})";
+    QTest::newRow("sp unknown model") << R"(["sp",2,"preset/fxc/1/fx/name","dist.NOPE"])" << R"(["nack",0,2])"
+                                      << "preset/fxc/1/fx/name" << R"("dist.OVERDRIVE")";
     QTest::newRow("sp unknown parameter") << R"(["sp",2,"preset/fxc/0/fx/NOPE",1])" << R"(["nack",0,2])" << "" << "";
     QTest::newRow("sp link") << R"(["sp",3,"preset/ctrls/ctrlC/LNK","../../fxc/0/ENABLE"])" << R"(["ack",0,3])"
                              << "preset/ctrls/ctrlC/LNK" << R"("../../fxc/0/ENABLE")";

@@ -332,10 +332,31 @@ Json::Value DeviceModel::handleSp(const Json::Value& req, QVector<Json::Value>* 
     if (path == QLatin1String("STATE") || path == QLatin1String("VERSION") || path.startsWith(QLatin1String("banks/factory"))
         || path == QLatin1String("system/LAST PRES") || path == QLatin1String("system/PRESETDIRTY"))
         return nack(req);
+    const QStringList fields = splitPath(path);
+    const bool blockField = fields.size() == 5 && fields[0] == QLatin1String("preset") && fields[1] == QLatin1String("fxc")
+        && fields[3] == QLatin1String("fx");
+    if (blockField && fields[4] == QLatin1String("name")) {
+        // Naming a block's model changes the model, as "ssc" with {"fx": {"name": id}} does.
+        if (!v.isString() || !changeModel(fields[2].toInt(), q(v)))
+            return nack(req);
+        markDirty(true);
+        if (m_options.notifyChainEdits) {
+            Json::Value n = message("np", path);
+            n.append(v);
+            notify(out, n);
+        }
+        return ack(req);
+    }
+    if (blockField && fields[4] == QLatin1String("CABINET") && !m_catalogue.cabinets().isEmpty()) {
+        bool known = false;
+        for (const EmuCabinet& c : m_catalogue.cabinets())
+            known = known || (v.isIntegral() && c.id == v.asInt());
+        if (!known)
+            return nack(req);
+    }
     Json::Value* target = resolve(path);
     if (!target) {
         // Controllers may lack a field that the host sets; anything else must exist.
-        const QStringList fields = splitPath(path);
         if (!(fields.size() == 4 && fields[0] == QLatin1String("preset") && fields[1] == QLatin1String("ctrls")
               && resolve(fields.mid(0, 3).join(QLatin1Char('/')))))
             return nack(req);
