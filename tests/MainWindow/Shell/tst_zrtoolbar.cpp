@@ -8,6 +8,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrsettings.h"
+#include "Shell/zrsettingsdialog.h"
 #include "Shell/zrshellglobals.h"
 #include "Shell/zrsyncidfile.h"
 #include "Shell/zrtoolbar.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -237,6 +239,57 @@ private slots:
         QCOMPARE(cleared.size(), 2);
         QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    void removalWhileWaitingForTheStateDropsTheWaitBox()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        emu().addFault({ ZR240Fault::NoAnswer, "rp", "STATE", 0, -1 });
+        const int from = emu().hostMessageCount();
+        QVERIFY(emu().replug());
+        QTRY_VERIFY_WITH_TIMEOUT(m_toolbar->isConnected(), 8000);
+        QVERIFY(m_toolbar->waitBox());
+        QVERIFY(m_toolbar->waitBox()->isVisible());
+        // The read is repeated every 2 s while the device stays silent.
+        QTRY_VERIFY_WITH_TIMEOUT(count("rp", "STATE", from) >= 2, 8000);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        QVERIFY(!m_toolbar->waitBox());
+        emu().clearFaults();
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    void updateModeSendsTheUserToThePreferences()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        emu().setState(1);
+        const int from = emu().hostMessageCount();
+        // The warning is modal: answer it, then close the Preferences dialog it opens.
+        bool warned = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->text().startsWith(QLatin1String("Device does not have updated Firmware"))) {
+                warned = true;
+                emu().setState(0); // as after an update made from the Preferences
+                box->accept();
+            } else if (auto* prefs = m_toolbar->findChild<ZRSettingsDialog*>()) {
+                prefs->reject();
+            }
+        });
+        closer.start(50);
+        QVERIFY(emu().replug());
+        QTRY_VERIFY_WITH_TIMEOUT(count("sbs", "", from) == 1, 10000);
+        closer.stop();
+        QVERIFY(warned);
+        QCOMPARE(g_fwVersion, QStringLiteral("0"));
+        QCOMPARE(count("rp", "VERSION", from), 0);
         QVERIFY(waitNamesLoaded(1, tree));
     }
 

@@ -3,6 +3,7 @@
 
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwindow.h"
+#include "Shell/zrsettingsdialog.h"
 #include "Shell/zrshellglobals.h"
 #include "Store/zrdatabasemanager.h"
 #include "tbqupdater.h"
@@ -150,12 +151,19 @@ void ZRToolbar::showAbout()
 
 void ZRToolbar::ShowSettingsDialog()
 {
-    if (!bIsInUpdaterMode)
+    const bool deviceAnswers = !bIsInUpdaterMode;
+    if (deviceAnswers)
         ZRCommunicationManager::getInstance()->getFirmwareVersionForDialog();
-    // The Preferences dialog comes with the updates; until it is there, the road
-    // goes on as its closing would: a chain stopped in update mode subscribes.
-    if (g_fwVersion == QLatin1String("0"))
-        onSubscribeToDevice();
+    auto* dialog = new ZRSettingsDialog(deviceAnswers, this);
+    dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    dialog->setFixedSize(450, 400);
+    dialog->setLayoutDirection(Qt::LeftToRight);
+    dialog->setModal(true);
+    connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::currentFirmwareVersion, dialog,
+            &ZRSettingsDialog::onCurrentFirmwareVersion, Qt::UniqueConnection);
+    // The dialog deletes itself when closed. Nothing waits here: the event loop
+    // keeps running while it is shown.
+    dialog->show();
 }
 
 void ZRToolbar::setObjectNameForActionWidget(QAction* action, QString name)

@@ -6,6 +6,7 @@
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsettings.h"
+#include "Shell/zrsettingsdialog.h"
 #include "Shell/zrshellglobals.h"
 #include "Shell/zrsyncidfile.h"
 #include "Store/zrdatabasemanager.h"
@@ -16,7 +17,6 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace {
 enum class Policy { OnStartup, Monthly, Never };
@@ -217,17 +217,19 @@ void ZRToolbar::applyApplicationPolicy()
     manager()->subscribeToDevice();
 }
 
-// The update checks come with the updates. Until they are there, a check reports
-// back as one that found nothing new, on the next pass of the event loop as a
-// real check would.
+// A hidden Preferences dialog runs each start-up check; the check reports back to
+// onFirmwareUpdateComplete or onApplicationUpdateComplete, and its dialog closes
+// and deletes itself.
 void ZRToolbar::startFirmwareCheck()
 {
-    QTimer::singleShot(0, this, &ZRToolbar::onFirmwareUpdateComplete);
+    auto* dialog = new ZRSettingsDialog(false, this);
+    dialog->checkForFirmwareUpdate();
 }
 
 void ZRToolbar::startApplicationCheck()
 {
-    QTimer::singleShot(0, this, &ZRToolbar::onApplicationUpdateComplete);
+    auto* dialog = new ZRSettingsDialog(false, this);
+    dialog->checkForApplicationUpdate();
 }
 
 void ZRToolbar::onApplicationUpdateComplete()
