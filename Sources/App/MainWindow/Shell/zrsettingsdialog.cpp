@@ -520,7 +520,15 @@ void ZRSettingsDialog::onFirmwareUpdateFromFile()
     }
     // The road's own end (an update or firmwareUpdateCheckComplete) carries a waiting chain on.
     m_bChainHandled = true;
+    // Closed as its close control would, but kept until this road is over: it
+    // parents the boxes below, and a nested event loop must not delete it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     close();
+    struct DeleteAtEnd
+    {
+        QDialog* dialog;
+        ~DeleteAtEnd() { dialog->deleteLater(); }
+    } deleteAtEnd { this };
 
     m_bIsFirmwareUpdateDone = false;
     m_bIsFactoryResetFromFWUpdate = true;

@@ -1,0 +1,263 @@
+// The two roads of a firmware image into the emulated device: downloaded from
+// the update server after an offer, and chosen as a file from the Preferences
+// dialog. Every exit of the file road leaves the update flags clear.
+// ctest-labels: tsan
+// ctest-timeout: 300
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrsettingsdialog.h"
+#include "Shell/zrshellglobals.h"
+#include "Updates/firmwareupdate.h"
+#include "Updates/zrupdateprompts.h"
+#include "localhttpserver.h"
+#include "modaldriver.h"
+#include "tbqcommunicator.h"
+#include "tbqupdater.h"
+#include "zr240emulator.h"
+#include "zrconstants.h"
+#include "zrserialcommunicationthread.h"
+#include "zrtestenv.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray word(quint32 v)
+{
+    const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    return QByteArray(b, 4);
+}
+
+QByteArray sectionBytes(int length, int seed)
+{
+    QByteArray data(length, 0);
+    for (int i = 0; i < length; ++i)
+        data[i] = char((i * 13 + seed) & 0xFF);
+    return data;
+}
+
+QByteArray image(quint32 address, int length, int seed)
+{
+    return word(0x12345678) + word(address) + word(quint32(length)) + sectionBytes(length, seed);
+}
+} // namespace
+
+class tst_FirmwareRoads : public QObject
+{
+    Q_OBJECT
+
+    ZRTest::TempHome m_home;
+    QTemporaryDir m_portDir;
+    ZR240Emulator m_emu;
+    LocalHttpServer m_server;
+    ZRSerialCommunicationThread* m_pSerial = nullptr;
+    ZRMainWindow* m_pWindow = nullptr;
+
+    int blocksSent() { return m_emu.hostMessagesMatching(ZR240Emulator::verbIs("wf")).size(); }
+
+    void waitForFlasherIdle()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done), 15000);
+    }
+
+    QString writeImageFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_home.path() + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    // Offers firmware through a real check of a feed that lists `url` with `digest`.
+    void offerFirmware(const QString& url, const QByteArray& digest)
+    {
+        m_server.serve("/updater/common/config/UpdateTargets.xml",
+            "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+            "Version=\"9.0.0.0\" ImageUrl=\""
+                + url.toUtf8() + "\" ImageSha256=\"" + digest + "\"/></Revisions></Product></Family></r>");
+        QSignalSpy offers(CFirmwareUpdate::instance(), &CFirmwareUpdate::newVersions);
+        QCoreApplication::postEvent(
+            CFirmwareUpdate::instance(), new QEvent(QEvent::Type(CFirmwareUpdate::CheckFirmware)));
+        QTRY_COMPARE(offers.count(), 1);
+        QCOMPARE(offers.last().at(1).toString(), url);
+    }
+
+    void clearFlags()
+    {
+        bIsFirmwareUpdateMode = false;
+        bIsFirmwareUpdateFromFile = false;
+        m_bIsFirmwareUpdateDone = false;
+        bIsUpdatefailed = false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+        settings.setValue(QStringLiteral("Settings/UpdateServer"), m_server.url("/").toString());
+        QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
+        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
+        m_pWindow = new ZRMainWindow();
+        ZRCommunicationManager::getInstance();
+        m_pSerial = new ZRSerialCommunicationThread();
+        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
+        m_pSerial->start();
+        QVERIFY(detected.wait(10000));
+        TBQCommunicator::GetInstance()->Reset();
+        CFirmwareUpdate::instance();
+    }
+
+    void cleanupTestCase()
+    {
+        m_pSerial->m_bIsRunning = false;
+        m_pSerial->wait(5000);
+        m_emu.stop();
+    }
+
+    void init()
+    {
+        g_fwVersion = QStringLiteral("01.00.00.00");
+        bIsInUpdaterMode = false;
+        m_bIsStartUp = false;
+        clearFlags();
+        m_emu.setState(0);
+        m_emu.clearLog();
+        m_pWindow->setEnabled(true);
+    }
+
+    void downloadedImageIsCheckedThenWritten()
+    {
+        const QByteArray bytes = image(0x00300000, 6000, 3);
+        m_server.serve("/fw/ZR240.KlvBin", bytes);
+        const QString url = m_server.url("/fw/ZR240.KlvBin").toString();
+        offerFirmware(url, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+
+        // The texts around the pause before writing, and the event loop alive meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        QList<QPair<QString, qint64>> texts;
+        auto link = connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::updateText, this, [&](QString t) {
+            texts.append({ t, clock.elapsed() });
+        });
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&]() { ++ticks; });
+        ticker.start(100);
+
+        const int writesBefore = m_emu.flashWrites().size();
+        ModalDriver driver;
+        driver.answer("Update").answer("Update");
+        m_bIsFirmwareUpdateDone = false;
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        QVERIFY(driver.finished());
+        disconnect(link);
+        waitForFlasherIdle();
+
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0].first, QStringLiteral("Download finished."));
+        QCOMPARE(texts[1].first, QStringLiteral("Updating firmware..."));
+        QVERIFY(texts[1].second - texts[0].second >= 1900);
+        QVERIFY2(ticks >= 15, "the event loop stood still during the pause");
+        const QVector<ZREmu::FlashWrite> writes = m_emu.flashWrites().mid(writesBefore);
+        QByteArray written;
+        for (const ZREmu::FlashWrite& w : writes)
+            written += w.data;
+        QCOMPARE(written, sectionBytes(6000, 3));
+        QCOMPARE(writes.first().address, qint64(0x00300000));
+    }
+
+    void imageFailingItsDigestIsNeverWritten()
+    {
+        const QByteArray bytes = image(0x00300000, 400, 4);
+        m_server.serve("/fw/other.KlvBin", bytes);
+        const QString url = m_server.url("/fw/other.KlvBin").toString();
+        offerFirmware(url, QCryptographicHash::hash("another image", QCryptographicHash::Sha256).toHex());
+        ModalDriver driver;
+        driver.answer("Update").answer("Update").press("OK", "ProgressDialog");
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        QVERIFY(driver.finished());
+        QTest::qWait(2500);
+        QCOMPARE(blocksSent(), 0);
+        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK")).size(), 0);
+    }
+
+    void imageFileFromPreferences()
+    {
+        const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
+        ZRSettings::getInstance()->m_dtLastCheckedDate = QDateTime();
+        ZRSettings::getInstance()->writeSettings();
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.answer("Update").chooseFile(path);
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        waitForFlasherIdle();
+        QByteArray written;
+        for (const ZREmu::FlashWrite& w : m_emu.flashWrites())
+            if (w.address >= 0x00400000 && w.address < 0x00400000 + 9000)
+                written += w.data;
+        QCOMPARE(written, sectionBytes(9000, 5));
+        QVERIFY(ZRSettings::getInstance()->m_dtLastCheckedDate.isValid());
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void fileRoadExitsClearTheFlags_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("cancel at the warning") << QStringList { "box:Cancel" };
+        QTest::newRow("no image chosen") << QStringList { "box:Update", "file:" };
+        QTest::newRow("no backup file chosen") << QStringList { "box:Backup", "file:" };
+        QTest::newRow("damaged image") << QStringList { "box:Update", "file:damaged", "box:OK" };
+    }
+    void fileRoadExitsClearTheFlags()
+    {
+        QFETCH(QStringList, steps);
+        const QString damaged = writeImageFile("damaged.KlvBin", word(1) + word(0) + word(100));
+        QSignalSpy declined(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        for (const QString& step : steps) {
+            if (step.startsWith("box:"))
+                driver.answer(step.mid(4));
+            else
+                driver.chooseFile(step == "file:damaged" ? damaged : QString());
+        }
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QVERIFY(!bIsFirmwareUpdateFromFile);
+        QCOMPARE(declined.count(), 1);
+        QCOMPARE(blocksSent(), 0);
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void withoutADeviceOnlyTheBoxIsShown()
+    {
+        QSignalSpy removed(m_pSerial, &ZRSerialCommunicationThread::deviceRemoved);
+        m_emu.unplug();
+        QVERIFY(removed.wait(10000));
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.answer("OK");
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        QCOMPARE(driver.texts.first(), QStringLiteral("Device is disconnected."));
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
+        dialog->close();
+    }
+};
+
+QTEST_MAIN(tst_FirmwareRoads)
+#include "tst_firmwareroads.moc"
