@@ -9,6 +9,7 @@
 #include "Shell/zrtoolbar.h"
 #include "Shell/zrwindowplacement.h"
 #include "Store/zrdatabasemanager.h"
+#include "Updates/firmwareupdate.h"
 #include "tbqupdater.h"
 #include "zrbundle.h"
 #include "zrconstants.h"
@@ -123,6 +124,12 @@ void ZRMainWindow::initialize()
 
     if (!TBQUpdater::_pInstance)
         TBQUpdater::instance();
+
+    m_pUpdateChecker = CFirmwareUpdate::instance(nullptr);
+    connect(m_pUpdateChecker, &CFirmwareUpdate::newVersions, this, &ZRMainWindow::onNewVersions,
+            Qt::UniqueConnection);
+    connect(m_pUpdateChecker, &CFirmwareUpdate::appDownLoadFinished, this, &ZRMainWindow::onAppDownLoadFinished,
+            Qt::UniqueConnection);
     ZR_EXIT();
 }
 

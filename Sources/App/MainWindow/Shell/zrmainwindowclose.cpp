@@ -7,6 +7,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsplashscreen.h"
 #include "Store/zrdatabasemanager.h"
+#include "Updates/firmwareupdate.h"
 #include "zrbundle.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -68,6 +69,14 @@ ZRMainWindow::~ZRMainWindow()
     stopSerialThread();
     delete m_pSerialThread;
     m_pSerialThread = nullptr;
+    if (m_pUpdateChecker) {
+        // A running download gives up; the checker's own thread never runs.
+        m_pUpdateChecker->m_bAbort = true;
+        m_pUpdateChecker->quit();
+        m_pUpdateChecker->wait();
+        delete m_pUpdateChecker;
+        m_pUpdateChecker = nullptr;
+    }
     ZR_PLAIN("MainWindow Destroyed");
     gToolBar = nullptr; // the toolbar goes with the window's children
 }
