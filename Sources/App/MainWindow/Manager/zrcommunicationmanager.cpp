@@ -175,8 +175,12 @@ bool ZRCommunicationManager::sendNextQueued()
     }
     if (!m_mapOfPathRequests.isEmpty()) {
         const auto entry = m_mapOfPathRequests.begin();
-        if (!entry.value().isNull()
-            && !sendDirect(entry.value(), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+        if (entry.value().isNull()) {
+            // Nothing to send: no reply will come to re-open the pump.
+            m_mapOfPathRequests.erase(entry);
+            return false;
+        }
+        if (!sendDirect(entry.value(), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
             return false;
         m_mapOfPathRequests.erase(entry);
         m_bIsReadyForNextRequest = false;

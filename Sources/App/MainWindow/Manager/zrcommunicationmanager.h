@@ -20,6 +20,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
+#include <functional>
+#include <mutex>
+
 class QMutex;
 class QTimer;
 class TBQMessage;
@@ -382,7 +386,16 @@ signals:
     void dismissPresetEditedDialog();
     void updateSyncIdInFile(QString syncId);
 
+private slots:
+    // Runs, in arrival order, what the serial thread handed over.
+    void drainInbox();
+
 private:
+    // Serial thread: queues a step for the GUI thread (a no-op while no manager exists).
+    static void postToGui(std::function<void(ZRCommunicationManager&)> step);
+    std::mutex m_inboxMutex;
+    std::deque<std::function<void(ZRCommunicationManager&)>> m_inbox;
+
     // One controller's link fields in the model and its key in "ctrls".
     struct ControllerLink
     {

@@ -2,9 +2,6 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "tbqupdater.h"
-#include "zrthread.h"
-
-#include <QMutexLocker>
 
 void ZRCommunicationManager::postFrameSent()
 {
@@ -15,9 +12,5 @@ void ZRCommunicationManager::postFrameSent()
     if (state == TBQUpdater::State_Done || state == TBQUpdater::State_Complete)
         return;
     const int percent = firmwareProgressPercent(state, flasher->position.load(), flasher->size.load());
-    QMutexLocker lock(&instanceMutex());
-    ZRCommunicationManager* manager = m_pInstance;
-    if (!manager)
-        return;
-    ZRThread::postQueued(manager, [manager, percent]() { manager->handleFirmwareProgress(percent); });
+    postToGui([percent](ZRCommunicationManager& manager) { manager.handleFirmwareProgress(percent); });
 }

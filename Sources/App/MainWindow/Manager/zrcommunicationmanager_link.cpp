@@ -7,7 +7,6 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
-#include "zrthread.h"
 
 #include <QMutexLocker>
 
@@ -51,6 +50,35 @@ static void runGuarded(const char* what, Step step)
     }
 }
 
+void ZRCommunicationManager::postToGui(std::function<void(ZRCommunicationManager&)> step)
+{
+    QMutexLocker lock(&instanceMutex());
+    ZRCommunicationManager* manager = m_pInstance;
+    if (!manager)
+        return;
+    {
+        std::lock_guard<std::mutex> inbox(manager->m_inboxMutex);
+        manager->m_inbox.push_back(std::move(step));
+    }
+    // The wake-up carries nothing; the steps stay in the inbox until the GUI thread takes them.
+    QMetaObject::invokeMethod(manager, "drainInbox", Qt::QueuedConnection);
+}
+
+void ZRCommunicationManager::drainInbox()
+{
+    for (;;) {
+        std::function<void(ZRCommunicationManager&)> step;
+        {
+            std::lock_guard<std::mutex> inbox(m_inboxMutex);
+            if (m_inbox.empty())
+                return;
+            step = std::move(m_inbox.front());
+            m_inbox.pop_front();
+        }
+        step(*this);
+    }
+}
+
 void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler)
 {
     ZRReply copy;
@@ -59,22 +87,15 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
         copy.message = static_cast<const Json::Value&>(*reply);
         delete reply;
     }
-    QMutexLocker lock(&instanceMutex());
-    ZRCommunicationManager* manager = m_pInstance;
-    if (!manager)
-        return;
-    ZRThread::postQueued(
-        manager, [manager, handler, copy]() { runGuarded("reply", [&]() { handler(*manager, copy); }); });
+    postToGui([handler, copy](ZRCommunicationManager& manager) {
+        runGuarded("reply", [&]() { handler(manager, copy); });
+    });
 }
 
 void ZRCommunicationManager::postNotification(const Json::Value& notification)
 {
-    QMutexLocker lock(&instanceMutex());
-    ZRCommunicationManager* manager = m_pInstance;
-    if (!manager)
-        return;
-    ZRThread::postQueued(manager, [manager, notification]() {
-        runGuarded("notification", [&]() { manager->handleNotification(notification); });
+    postToGui([notification](ZRCommunicationManager& manager) {
+        runGuarded("notification", [&]() { manager.handleNotification(notification); });
     });
 }
 
