@@ -2,6 +2,7 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
 #include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrsettings.h"
 #include "tbqcommunicator.h"
 #include "tbqupdater.h"
 #include "zr240emulator.h"
@@ -318,11 +319,31 @@ private slots:
         QCOMPARE(layout.sections[2].dataOffset, 12 + 4 + 8 + 8);
     }
 
-    void unreadableFileIsReported()
+    void imageFileHandOff()
     {
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_dtLastCheckedDate = QDateTime();
+        settings->writeSettings();
+
+        // A file that cannot be read: reported, nothing sent, nothing stamped.
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
-        QVERIFY(!m_pUpdater->sendUpdateFromFile(m_portDir.filePath("missing.KlvBin")));
+        m_pSerial->setFwFilePath(m_portDir.filePath("missing.KlvBin"));
+        m_pSerial->writeFirmwareToDevice();
         QCOMPARE(failed.count(), 1);
+        QVERIFY(!settings->m_dtLastCheckedDate.isValid());
+
+        // A readable image is written, and the date is stamped as the writing starts.
+        QFile file(m_portDir.filePath("good.KlvBin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeImage({ { 0x700, 16 } }));
+        file.close();
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        m_pSerial->setFwFilePath(file.fileName());
+        m_pSerial->writeFirmwareToDevice();
+        QVERIFY(settings->m_dtLastCheckedDate.isValid());
+        QVERIFY(done.wait(10000));
+        QCOMPARE(sent(isBlock).size(), 1);
+        QCOMPARE(sent(isBlock)[0].blockData, sectionData(0, 16));
     }
 };
 

@@ -1,6 +1,9 @@
 // The serial thread's firmware hand-off: where the image comes from.
+#include "Shell/zrsettings.h"
 #include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
+
+#include <QDateTime>
 
 void ZRSerialCommunicationThread::setFirmwareImageUrl(const QString& url)
 {
@@ -26,5 +29,10 @@ void ZRSerialCommunicationThread::writeFirmwareToDevice()
 {
     // The flasher reads and checks the whole file before anything is sent; a
     // file it cannot read or refuses is reported through its updateFailed().
-    TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath);
+    if (!TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath))
+        return;
+    // Stamped when the writing starts, not when it ends.
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
+    settings->writeSettings();
 }
