@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -59,6 +61,26 @@ int countRows(const QString& home, int type)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return count;
+}
+
+// Presses `button` on the unsaved-edits question once it is up.
+void answerUnsavedEditsQuestion(QObject* context, const QString& button)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || !box->text().startsWith(QStringLiteral("The user preset has been")))
+                continue;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) {
+                    poll->deleteLater();
+                    b->click();
+                    return;
+                }
+        }
+    });
+    poll->start(20);
 }
 
 void seedDatabase(const QString& home)
@@ -246,15 +268,36 @@ private slots:
             ends << QStringLiteral("manager");
         }, Qt::DirectConnection);
 
+        // Unsaved edits of a user preset: Cancel keeps the window and everything as it was.
+        ZRDeviceData* edited = ZRCommunicationManager::getInstance()->m_pDeviceData;
+        QVERIFY(edited);
+        edited->isDirty = true;
+        edited->isUserPreset = true;
+        edited->presetIndex = QStringLiteral("05");
+        QVERIFY(ZRDatabaseManager::GetInstance()->insertPresetName(1, 5, QStringLiteral("Mine")));
+        answerUnsavedEditsQuestion(this, QStringLiteral("Cancel"));
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 1);
+        QVERIFY(ends.isEmpty());
+
+        // Quick Store: the store goes out before the goodbye, which is the last message.
         emu.clearLog();
+        answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
         QVERIFY(window.close());
         QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
+        QCOMPARE(countRows(home.path(), 1), 0);
         QVERIFY(!ZRCommunicationManager::m_pInstance);
         QVERIFY(!ZRDataManager::m_pInstance);
 
         const QVector<ZR240HostMessage> sent = emu.hostMessages();
         QVERIFY(!sent.isEmpty());
+        const auto stores = emu.hostMessagesMatching(
+            ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")));
+        QCOMPARE(stores.size(), 1);
+        QCOMPARE(QString::fromStdString(stores[0].item(3).asString()), QStringLiteral("banks/user/5"));
         const ZR240HostMessage& last = sent.last();
+        QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));
         QCOMPARE(last.item(3).asInt(), 0);
         qunsetenv("ZR240_PORT");

@@ -15,11 +15,20 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 void ZRMainWindow::closeEvent(QCloseEvent* event)
 {
     ZR_PLAIN("Close Event");
+
+    ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
+        && manager->m_pDeviceData->isDirty && askAboutUnsavedEdits() == 2) {
+        event->ignore();
+        return;
+    }
 
     // A failed deletion is logged; the rest of the farewell still runs, so the
     // device is unsubscribed and the thread stopped in every case.
@@ -45,6 +54,28 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     if (!bIsNewAppInstallAccepted)
         QDir(ZRShell::downloadsFolder()).removeRecursively();
     QMainWindow::closeEvent(event);
+}
+
+int ZRMainWindow::askAboutUnsavedEdits()
+{
+    // The library panel's question about unsaved edits; the window asks it
+    // itself while that panel is not built yet.
+    QMessageBox box(QMessageBox::Warning, QString(),
+                    QStringLiteral("The user preset has been modified. Do you want to store the changes before "
+                                   "closing the application?"),
+                    QMessageBox::NoButton, this);
+    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    QPushButton* store = box.addButton(QStringLiteral("Quick Store"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == store) {
+        if (ZRCommunicationManager::m_pInstance)
+            ZRCommunicationManager::m_pInstance->onSavePresetClicked();
+        return 0;
+    }
+    return box.clickedButton() == no ? 1 : 2;
 }
 
 void ZRMainWindow::startSerialThread()
