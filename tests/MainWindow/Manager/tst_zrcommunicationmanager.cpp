@@ -174,6 +174,32 @@ private slots:
         QCOMPARE(dirty.at(0), (QList<QVariant>{true, QStringLiteral("Imported")}));
     }
 
+    void prepareToSaveWrapsThePasteCopy()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager); // slot 3
+        manager.m_pCopiedDeviceData = new ZRDeviceData();
+        *manager.m_pCopiedDeviceData = *manager.m_pDeviceData;
+        manager.parseDataFromDb(chainPresetText(QStringLiteral("Other")), 7, true);
+
+        const Json::Value wrapped = manager.prepareToSave(true, true);
+        QCOMPARE(wrapped.getMemberNames(), (std::vector<std::string>{"7"}));
+        QCOMPARE(wrapped["7"]["name"].asString(), std::string("Lead"));
+        QCOMPARE(manager.m_pCopiedDeviceData->presetIndex, QStringLiteral("7"));
+        QCOMPARE(manager.m_pCopiedDeviceData->presetJson, QString::fromStdString(ZRJson::styled(wrapped["7"])));
+
+        // The bare object from the model, written back as the device gave it.
+        const Json::Value bare = manager.prepareToSave(false, false);
+        Json::Value original = parse(chainPresetText(QStringLiteral("Other")));
+        QCOMPARE(bare, original);
+        QCOMPARE(manager.m_pDeviceData->presetJson, QString::fromStdString(ZRJson::styled(bare)));
+
+        // Without a paste copy the model is written.
+        delete manager.m_pCopiedDeviceData;
+        manager.m_pCopiedDeviceData = nullptr;
+        QCOMPARE(manager.prepareToSave(false, true), bare);
+    }
+
     void genericReplies()
     {
         ZRCommunicationManager manager;

@@ -184,6 +184,24 @@ private slots:
                                                R"(["rp","system/PRESETDIRTY"])"}));
     }
 
+    // Canned reads whose answers are no preset and no preset number leave the model alone.
+    void cannedReadsAreNotMisread()
+    {
+        loadChain();
+        QSignalSpy sync(m_manager, &ZRCommunicationManager::syncDataReceived);
+        QSignalSpy user(m_manager, &ZRCommunicationManager::userPresetSelected);
+        const int from = m_emu.hostMessageCount();
+        m_manager->SendMessageToDevice(11); // ["rc", "system"]
+        m_manager->SendMessageToDevice(32); // ["rp", "preset/name"]
+        m_manager->SendMessageToDevice(29); // ["rp", "system/USB REC"]
+        QVERIFY(m_emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "system/USB REC"), 3000, nullptr, from));
+        settle();
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("3"));
+        QCOMPARE(sync.count(), 0);
+        QCOMPARE(user.count(), 0);
+    }
+
     void nothingIsLostWhileThePortIsClosed()
     {
         loadChain();

@@ -59,14 +59,7 @@ void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record) { emit
 
 void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)
 {
-    if (bIsUpdatefailed)
-        return;
-    emit dataSent(100, percent);
-    if (percent >= 100 && !m_bIsFirmwareUpdateDone) {
-        bIsInUpdaterMode = false;
-        m_bIsFirmwareUpdateDone = true;
-        emit operationFinished(0, true);
-    }
+    handleFirmwareProgress(percent);
 }
 
 void ZRCommunicationManager::emitPedalKnobValueChanged(int value, QString componentPath, QString address)
