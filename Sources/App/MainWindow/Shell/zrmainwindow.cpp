@@ -133,6 +133,16 @@ void ZRMainWindow::initialize()
     ZR_EXIT();
 }
 
+namespace {
+// An empty panel that still has a size to offer its dock.
+QWidget* placeholder(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    new QVBoxLayout(panel);
+    return panel;
+}
+} // namespace
+
 void ZRMainWindow::buildPanels(QWidget* central)
 {
     // Title bar.
@@ -140,7 +150,7 @@ void ZRMainWindow::buildPanels(QWidget* central)
     titleBar->setObjectName(QStringLiteral("ZRTitleWidget"));
     titleBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
     titleBar->setTitleBarWidget(new QWidget(titleBar));
-    titleBar->setWidget(new QWidget(titleBar));
+    titleBar->setWidget(placeholder(titleBar));
     titleBar->setFixedHeight(40);
     titleBar->setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -155,7 +165,7 @@ void ZRMainWindow::buildPanels(QWidget* central)
     ampCab->setObjectName(QStringLiteral("AmpCabinetLayout"));
     ampCab->setFeatures(QDockWidget::NoDockWidgetFeatures);
     ampCab->setTitleBarWidget(new QWidget(ampCab));
-    ampCab->setWidget(new QWidget(ampCab));
+    ampCab->setWidget(placeholder(ampCab));
     ampCab->setContextMenuPolicy(Qt::PreventContextMenu);
     ampCab->setFixedHeight(220);
 
@@ -164,7 +174,7 @@ void ZRMainWindow::buildPanels(QWidget* central)
     myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
     myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
     myTones->setTitleBarWidget(new QWidget(myTones));
-    myTones->setWidget(new QWidget(myTones));
+    myTones->setWidget(placeholder(myTones));
     myTones->setContextMenuPolicy(Qt::PreventContextMenu);
     myTones->setMaximumWidth(195);
 
