@@ -242,7 +242,7 @@ private slots:
         QVERIFY(waitNamesLoaded(1, tree));
     }
 
-    void removalWhileWaitingForTheStateDropsTheWaitBox()
+    void removalWhileWaitingForTheStateDropsTheWaitBoxEvenIfTheDatabaseFails()
     {
         QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         emu().unplug();
@@ -255,9 +255,15 @@ private slots:
         QVERIFY(m_toolbar->waitBox()->isVisible());
         // The read is repeated every 2 s while the device stays silent.
         QTRY_VERIFY_WITH_TIMEOUT(count("rp", "STATE", from) >= 2, 8000);
+        // The database fails too: the removal logs it and still clears everything.
+        QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
+        m_store->closeDatabase();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SqlError")));
         emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
         QVERIFY(!m_toolbar->waitBox());
+        QCOMPARE(cleared.size(), 1);
+        QVERIFY(m_store->openDatabase());
         emu().clearFaults();
         QVERIFY(emu().replug());
         QVERIFY(waitNamesLoaded(1, tree));
@@ -291,6 +297,29 @@ private slots:
         QCOMPARE(g_fwVersion, QStringLiteral("0"));
         QCOMPARE(count("rp", "VERSION", from), 0);
         QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    void refusedVersionStillReachesTheSubscription()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        m_bIsStartUp = true; // as if the first road of the run had never ended
+        emu().addFault({ ZR240Fault::Refuse, "rp", "VERSION", 0, 1 });
+        int from = emu().hostMessageCount();
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(verbsAndPaths(emu().hostMessagesMatching([](const ZR240HostMessage&) { return true; }, from)).mid(0, 3),
+                 (QStringList { "rp STATE", "rp VERSION", "sbs " }));
+        QVERIFY(!m_bIsStartUp);
+
+        // The version is still unknown, so the next connection asks for it again.
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+        from = emu().hostMessageCount();
+        QVERIFY(emu().replug());
+        QVERIFY(waitNamesLoaded(2, tree));
+        QCOMPARE(count("rp", "VERSION", from), 1);
     }
 
     void restoreChecksTheFileBeforeDroppingAnything()
