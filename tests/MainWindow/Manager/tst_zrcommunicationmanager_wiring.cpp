@@ -33,6 +33,7 @@ private slots:
             SIGNAL(hideProgressDialog(bool)),
             SIGNAL(showMessageBox(QString)),
             SIGNAL(loadingPresetsFailed()),
+            SIGNAL(updateDbAfterRestorePreset(stPresetData*)),
         };
         for (const char* signal : wired)
             QVERIFY2(manager.receivers(signal) == 1, signal);

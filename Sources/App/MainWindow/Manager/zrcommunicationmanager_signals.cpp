@@ -3,6 +3,8 @@
 
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
+#include "Shell/zrshellglobals.h"
+#include "Shell/zrtoolbar.h"
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
@@ -15,6 +17,8 @@ void ZRCommunicationManager::connectSignalsAndSlots()
                 &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
         connect(this, &ZRCommunicationManager::updateRestoreProgressDialog, dock,
                 &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
+        connect(this, &ZRCommunicationManager::updateDbAfterRestorePreset, dock,
+                &ZRMainWidget::onUpdateDbAfterRestorePreset, unique);
         connect(this, &ZRCommunicationManager::showProgressDialogForPresetName, dock,
                 &ZRMainWidget::onShowProgressDialogForUserPresetNames, unique);
         connect(this, &ZRCommunicationManager::updateProgressDialogForPresetName, dock,
@@ -25,6 +29,11 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::showMessageBox, dock, &ZRMainWidget::onShowMessageBox, unique);
         connect(this, &ZRCommunicationManager::loadingPresetsFailed, dock, &ZRMainWidget::onLoadingPresetsFailed,
                 unique);
+    }
+    if (ZRToolbar* toolbar = gToolBar) {
+        connect(this, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar, &ZRToolbar::onSubscribeToDevice, unique);
+        connect(this, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
+        connect(this, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
     }
 }
 
