@@ -4,6 +4,7 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
 #include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsettings.h"
 #include "Shell/zrsettingsdialog.h"
@@ -106,6 +107,8 @@ private slots:
         QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
         qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
         m_pWindow = new ZRMainWindow();
+        // The pedal-board dock exists before the manager wires itself, as in the program.
+        ZRMainWidget::getInstance(QString(), m_pWindow);
         ZRCommunicationManager::getInstance();
         m_pSerial = new ZRSerialCommunicationThread();
         QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
@@ -239,6 +242,48 @@ private slots:
         QCOMPARE(declined.count(), 1);
         QCOMPARE(blocksSent(), 0);
         QTRY_VERIFY(dialog.isNull());
+    }
+
+    void backupThenImageFile()
+    {
+        const QString path = writeImageFile("after-backup.KlvBin", image(0x00500000, 2000, 7));
+        const QString backup = m_home.path() + "/Backups/before-update.zr240b";
+        QDir().mkpath(m_home.path() + "/Backups");
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.answer("Backup").chooseFile(backup).answer("Update").chooseFile(path);
+        const int writesBefore = m_emu.flashWrites().size();
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 60000);
+        QCOMPARE(driver.texts.at(1), QStringLiteral("Do you want to update firmware now?"));
+        waitForFlasherIdle();
+        QVERIFY(QFileInfo(backup).size() > 0);
+        QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
+        QByteArray written;
+        for (const ZREmu::FlashWrite& w : m_emu.flashWrites().mid(writesBefore))
+            written += w.data;
+        QCOMPARE(written, sectionBytes(2000, 7));
+    }
+
+    void failedBackupEndsTheRoad()
+    {
+        m_emu.addFault({ ZR240Fault::Refuse, "rc", "banks/user/*", 0, -1 });
+        QSignalSpy declined(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.answer("Backup").chooseFile(m_home.path() + "/Backups/refused.zr240b");
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        QTRY_COMPARE_WITH_TIMEOUT(declined.count(), 1, 30000);
+        QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
+        m_emu.clearFaults();
+        // Whatever box the failure left open goes away.
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget* w : widgets)
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->close();
     }
 
     void withoutADeviceOnlyTheBoxIsShown()
