@@ -277,6 +277,55 @@ private slots:
         QCOMPARE(sent(isBlock).size(), 0);
     }
 
+    void aLaterBlockThatKeepsFailingEndsTheRun()
+    {
+        // With the device unplugged nothing answers: the test gives the answers itself.
+        QSignalSpy removed(m_pSerial, &ZRSerialCommunicationThread::deviceRemoved);
+        m_emu.unplug();
+        QVERIFY(removed.wait(10000));
+        auto reply = [](const char* verb, int value) {
+            TBQMessage m;
+            m[0] = verb;
+            m[1] = 1;
+            m[2] = 0;
+            m[3] = value;
+            return m;
+        };
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        const QByteArray image = makeImage({ { 0x9000, 3 * 4096 } });
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        TBQMessage inUpdateMode = reply("rpr", 1);
+        m_pUpdater->advance(&inUpdateMode);
+        QTRY_COMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Check_After_Entering_Update_Mode));
+        m_pUpdater->advance(&inUpdateMode);
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
+
+        // A time-out while the port is closed is dropped.
+        sendAsyncRequestCallbacks(nullptr, m_pUpdater);
+        QCOMPARE(m_pUpdater->position.load(), 12 + 4096);
+
+        // The first block is taken, the second always refused: each refusal sends the
+        // section again from its start, whose first block's answer clears the retry count.
+        TBQMessage ack = reply("ack", 0);
+        TBQMessage nack = reply("nack", 0);
+        int rounds = 0;
+        while (failed.isEmpty() && rounds < 50) {
+            m_pUpdater->advance(&ack);
+            QCOMPARE(m_pUpdater->position.load(), 12 + 2 * 4096);
+            m_pUpdater->advance(&nack);
+            ++rounds;
+        }
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(rounds <= 10);
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
+
+        TBQCommunicator::GetInstance()->Reset();
+        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
+        QVERIFY(m_emu.replug());
+        QVERIFY(detected.wait(10000));
+        TBQCommunicator::GetInstance()->Reset();
+    }
+
     void malformedImagesAreRefusedBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QByteArray>("image");

@@ -137,6 +137,23 @@ private slots:
         QCOMPARE(g_fwUrl, fwUrl);
     }
 
+    void removingTheDeviceClosesTheOffer()
+    {
+        ZRSerialCommunicationThread serial; // not started: the test announces the removal
+        QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
+        QSignalSpy app(m_pWindow, &ZRMainWindow::applicationUpdateCheckComplete);
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            if (!qobject_cast<QMessageBox*>(w))
+                return false;
+            emit serial.deviceRemoved();
+            return true;
+        });
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "1.2.0.0", "http://127.0.0.1:9/fw.KlvBin", "", "");
+        QVERIFY(driver.finished());
+        QCOMPARE(fw.count() + app.count(), 0);
+    }
+
     void firmwareDownloadWithoutDeviceEndsInTheDialog_data()
     {
         QTest::addColumn<bool>("updaterMode");
