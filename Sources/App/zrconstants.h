@@ -43,9 +43,6 @@ inline constexpr int kWriteRetries = 5;
 // ---- Effect catalogue ----
 
 // ---- Communication manager ----
-inline constexpr int kUserPresetCount = 99;
-inline constexpr int kBackupStepTimeoutSeconds = 5;
-inline constexpr int kRestoreStepTimeoutSeconds = 5;
 constexpr int kPumpIntervalMs = 500;          // one queued request per tick at most
 constexpr float kRequestTimeoutS = 15.0f;     // queued requests and most direct ones
 constexpr float kStateTimeoutS = 2.0f;        // "STATE" read and user preset names

@@ -346,6 +346,33 @@ private slots:
         QCOMPARE(count("ssc", "banks/user", from), 0);
     }
 
+    void backupThenRestoreThroughTheToolbar()
+    {
+        QSignalSpy backedUp(m, &ZRCommunicationManager::updateBackUpProgressDialog);
+        // A name with the extension in capitals keeps it; the temporary file gets ours.
+        const QString chosen = m_home.path() + QStringLiteral("/Mine.ZR240B");
+        m_toolbar->startBackupTo(chosen);
+        QCOMPARE(g_backupFilePath, chosen);
+        QCOMPARE(g_backupFilePath_Tmp, m_home.path() + QStringLiteral("/Klevaron/TarvoZudorirer/Tmp/Mine.ZR240B.zr240b"));
+        QTRY_COMPARE_WITH_TIMEOUT(backedUp.size(), 99, 20000);
+        QFile tmp(g_backupFilePath_Tmp);
+        QVERIFY(tmp.open(QIODevice::ReadOnly));
+        const QByteArray text = tmp.readAll();
+        tmp.close();
+        QList<ZRBackupFile::Record> records;
+        QVERIFY(ZRBackupFile::parseBackup(text, records));
+
+        QSignalSpy restored(m, &ZRCommunicationManager::updateRestoreProgressDialog);
+        QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
+        QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 3, QStringLiteral("dropped")));
+        emu().setPresetName(true, 5, QStringLiteral("Changed"));
+        m_toolbar->startRestoreFrom(g_backupFilePath_Tmp);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
+        QCOMPARE(cleared.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 99, 20000);
+        QCOMPARE(emu().userPreset(5), records.at(5).preset);
+    }
+
     void helpOpensTheManualThroughTheOpener()
     {
         QList<QUrl> opened;

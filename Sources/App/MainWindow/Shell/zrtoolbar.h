@@ -25,7 +25,7 @@ public:
 
     // The steps of Backup and Restore after the file was chosen (the slots below
     // ask for the file first).
-    void startBackupTo(const QString& chosenPath, const QString& selectedFilter);
+    void startBackupTo(const QString& chosenPath);
     void startRestoreFrom(const QString& path);
 
     bool isConnected() const { return m_bIsConnected; }

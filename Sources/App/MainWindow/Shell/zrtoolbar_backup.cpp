@@ -69,10 +69,10 @@ void ZRToolbar::onBackupClicked()
         if (prompt.m_pClickedButton == yes)
             break;
     }
-    startBackupTo(file, selectedFilter);
+    startBackupTo(file);
 }
 
-void ZRToolbar::startBackupTo(const QString& chosenPath, const QString&)
+void ZRToolbar::startBackupTo(const QString& chosenPath)
 {
     const QFileInfo destination(chosenPath);
     g_backupFilePath = chosenPath;
