@@ -352,12 +352,26 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         ZRSignalLog log(&manager);
+        // The receiver owns the records that model changes carry.
+        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [](stAmpPedalData* r) { delete r; });
+        connect(&manager, &ZRCommunicationManager::updateAmpModel, this, [](stAmpPedalData* r) { delete r; });
+        connect(&manager, &ZRCommunicationManager::updateCabinetModel, this, [](stAmpPedalData* r) { delete r; });
         manager.handleNotification(parse(note));
         QStringList seen = log.signatures;
         seen.removeAll(QStringLiteral("presetDirty(bool,QString)"));
         QCOMPARE(seen, expected);
         QCOMPARE(manager.m_pDeviceData->isDirty, dirty);
         m_bIsFactoryResetFromFWUpdate = true;
+    }
+
+    void modelRecordsWithoutAReceiverAreFreed()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        // No panel is connected: the record must not be lost (the sanitizer build checks it).
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/name","dist.SCREAMER"])"));
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/3/fx/CABINET",4])"));
+        QVERIFY(manager.m_pDeviceData->isDirty);
     }
 
     void notificationDetails()

@@ -77,10 +77,17 @@ ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
 
 ZRCommunicationManager::~ZRCommunicationManager()
 {
+    bool wasInstance = false;
     {
         QMutexLocker lock(&instanceMutex());
-        if (m_pInstance == this)
+        wasInstance = m_pInstance == this;
+        if (wasInstance)
             m_pInstance = nullptr;
+    }
+    // The pump belongs to the one instance.
+    if (wasInstance) {
+        delete m_pTimer;
+        m_pTimer = nullptr;
     }
     delete m_pDeviceData;
     m_pDeviceData = nullptr;
@@ -88,8 +95,6 @@ ZRCommunicationManager::~ZRCommunicationManager()
     m_pCopiedDeviceData = nullptr;
     delete m_pPresetData;
     m_pPresetData = nullptr;
-    delete m_pTimer;
-    m_pTimer = nullptr;
 }
 
 // ---- Request routes ----

@@ -136,7 +136,7 @@ static void cabinetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& re
     auto* record = new stAmpPedalData();
     ZRDataManager* catalogue = ZRDataManager::getInstance();
     if (catalogue && catalogue->searchForCabinetWithIndex(cabinet, *record))
-        emit manager.updateCabinetModel(record);
+        manager.emitUpdateCabinetModel(record);
     else
         delete record;
 }

@@ -166,7 +166,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
         auto* record = new stAmpPedalData();
         ZRDataManager* catalogue = ZRDataManager::getInstance();
         if (catalogue && catalogue->searchForCabinetWithIndex(isInt ? number : 0, *record)) {
-            emit updateCabinetModel(record);
+            emitUpdateCabinetModel(record);
             setDirtyFlag();
         } else {
             delete record;
@@ -209,9 +209,9 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     }
     record->position = position;
     if (isAmplifier)
-        emit updateAmpModel(record, true);
+        emitUpdateAmpModel(record);
     else
-        emit updatePedalModel(record);
+        emitUpdatePedalModel(record);
     setDirtyFlag();
 }
 

@@ -1,10 +1,13 @@
 // Signal wiring and the forwarders that emit one signal each.
 #include "Manager/zrcommunicationmanager.h"
 
+#include "Catalogue/stamppedaldata.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
 #include "Shell/zrtoolbar.h"
+
+#include <QMetaMethod>
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
@@ -62,9 +65,31 @@ void ZRCommunicationManager::emitLoadingPresetsFailed()
     emit loadingPresetsFailed();
 }
 
-void ZRCommunicationManager::emitUpdateCabinetModel(stAmpPedalData* record) { emit updateCabinetModel(record); }
-void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record) { emit updateAmpModel(record, true); }
-void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record) { emit updatePedalModel(record); }
+// The one receiving slot owns the record; while no panel is connected yet nobody
+// would free it, so it is freed here.
+void ZRCommunicationManager::emitUpdateCabinetModel(stAmpPedalData* record)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updateCabinetModel)))
+        delete record;
+    else
+        emit updateCabinetModel(record);
+}
+
+void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updateAmpModel)))
+        delete record;
+    else
+        emit updateAmpModel(record, true);
+}
+
+void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updatePedalModel)))
+        delete record;
+    else
+        emit updatePedalModel(record);
+}
 
 void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)
 {
