@@ -5,6 +5,7 @@
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
+#include "Shell/zrtitlewidget.h"
 #include "Shell/zrtoolbar.h"
 
 #include <QMetaMethod>
@@ -37,6 +38,13 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar, &ZRToolbar::onSubscribeToDevice, unique);
         connect(this, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
         connect(this, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
+    }
+    if (ZRTitleWidget* title = ZRTitleWidget::m_pInstance) {
+        connect(this, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI), title,
+                &ZRTitleWidget::onRefreshUI, unique);
+        connect(this, &ZRCommunicationManager::presetDirty, title, &ZRTitleWidget::onPresetDirty, unique);
+        connect(this, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected,
+                unique);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrsplashscreen.h"
+#include "Shell/zrtitlewidget.h"
 #include "Shell/zrtoolbar.h"
 #include "Shell/zrwindowplacement.h"
 #include "Store/zrdatabasemanager.h"
@@ -119,6 +120,10 @@ void ZRMainWindow::initialize()
             Qt::UniqueConnection);
     connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceRemoved, gToolBar, &ZRToolbar::onDeviceRemoved,
             Qt::UniqueConnection);
+    connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, ZRTitleWidget::getInstance(),
+            &ZRTitleWidget::onDeviceDetected, Qt::UniqueConnection);
+    connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceRemoved, ZRTitleWidget::getInstance(),
+            &ZRTitleWidget::onDeviceRemoved, Qt::UniqueConnection);
 
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
 
@@ -146,11 +151,10 @@ QWidget* placeholder(QWidget* parent)
 void ZRMainWindow::buildPanels(QWidget* central)
 {
     // Title bar.
-    auto* titleBar = new QDockWidget(QString(), central);
+    ZRTitleWidget* titleBar = ZRTitleWidget::getInstance();
     titleBar->setObjectName(QStringLiteral("ZRTitleWidget"));
+    titleBar->setAllowedAreas(Qt::TopDockWidgetArea);
     titleBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    titleBar->setTitleBarWidget(new QWidget(titleBar));
-    titleBar->setWidget(placeholder(titleBar));
     titleBar->setFixedHeight(40);
     titleBar->setContextMenuPolicy(Qt::PreventContextMenu);
 

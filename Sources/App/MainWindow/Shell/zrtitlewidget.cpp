@@ -1,0 +1,197 @@
+#include "zrtitlewidget.h"
+
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicedata.h"
+#include "Shell/zrsavenewdialog.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrlog.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+ZRTitleWidget* ZRTitleWidget::m_pInstance = nullptr;
+
+ZRTitleWidget* ZRTitleWidget::getInstance(QString title, QWidget* parent, Qt::WindowFlags flags)
+{
+    if (!m_pInstance)
+        m_pInstance = new ZRTitleWidget(title, parent, flags);
+    return m_pInstance;
+}
+
+ZRTitleWidget::ZRTitleWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(title, parent, flags)
+{
+    m_strPresetFileDir = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    initialize();
+}
+
+ZRTitleWidget::~ZRTitleWidget()
+{
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+}
+
+void ZRTitleWidget::initialize()
+{
+    ZR_ENTER();
+    setTitleBarWidget(new QWidget(this));
+
+    const QChar sep = QDir::separator();
+    m_strPresetFileDir = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+                                                  + sep + QStringLiteral("Klevaron") + sep
+                                                  + QStringLiteral("TarvoZudorirer") + sep
+                                                  + QStringLiteral("User Presets"));
+    // The dialogs still open when the folder cannot be made: they start elsewhere.
+    QDir().mkpath(m_strPresetFileDir);
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("ZRTitleVolumeFrame"));
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_pTitleLabel = new QLabel(frame);
+    m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    m_pTitleLabel->setStyleSheet(
+        QStringLiteral("QLabel{color:white; font-size:22px; font:bold; font-family:Helvetica;}"));
+
+    auto makeButton = [frame](const char* name) {
+        auto* button = new QPushButton(frame);
+        button->setObjectName(QLatin1String(name));
+        button->setCheckable(true);
+        return button;
+    };
+    m_pQuickStoreButton = makeButton("ZRQuickSaveButton");
+    m_pStoreNewButton = makeButton("ZRStoreNewButton");
+    m_pImportButton = makeButton("ZRImportButton");
+    m_pSaveToFileButton = makeButton("ZRSaveToFileButton");
+
+    row->addSpacing(10);
+    row->addWidget(m_pTitleLabel);
+    row->addStretch();
+    row->addWidget(m_pQuickStoreButton);
+    row->addSpacing(12);
+    row->addWidget(m_pStoreNewButton);
+    row->addSpacing(12);
+    row->addWidget(m_pImportButton);
+    row->addSpacing(12);
+    row->addWidget(m_pSaveToFileButton);
+    row->addSpacing(50);
+    setWidget(frame);
+
+    const auto unique = Qt::UniqueConnection;
+    connect(m_pQuickStoreButton, &QPushButton::clicked, this, &ZRTitleWidget::onStorePresetClicked, unique);
+    connect(m_pStoreNewButton, &QPushButton::clicked, this, &ZRTitleWidget::onSaveNewClicked, unique);
+    connect(m_pImportButton, &QPushButton::clicked, this, &ZRTitleWidget::onImportClicked, unique);
+    connect(m_pSaveToFileButton, &QPushButton::clicked, this, &ZRTitleWidget::onSaveToFileClicked, unique);
+
+    m_pQuickStoreButton->setEnabled(false);
+    m_pStoreNewButton->setEnabled(false);
+    m_pImportButton->setEnabled(false);
+    m_pSaveToFileButton->setEnabled(false);
+    ZR_EXIT();
+}
+
+void ZRTitleWidget::clearUI()
+{
+    m_pTitleLabel->setText(QStringLiteral(" "));
+    m_pQuickStoreButton->setEnabled(false);
+}
+
+void ZRTitleWidget::onDeviceDetected()
+{
+    m_pStoreNewButton->setEnabled(true);
+    m_pImportButton->setEnabled(true);
+    m_pSaveToFileButton->setEnabled(true);
+}
+
+void ZRTitleWidget::onDeviceRemoved()
+{
+    m_pQuickStoreButton->setEnabled(false);
+    m_pStoreNewButton->setEnabled(false);
+    m_pImportButton->setEnabled(false);
+    m_pSaveToFileButton->setEnabled(false);
+}
+
+void ZRTitleWidget::onRefreshUI(QString strPresetName, int iPresetLevel, bool /*bUserPreset*/)
+{
+    m_pTitleLabel->setText(strPresetName);
+    if (m_pLevelSlider)
+        m_pLevelSlider->setValue(iPresetLevel);
+    m_pQuickStoreButton->setEnabled(false);
+}
+
+void ZRTitleWidget::onPresetDirty(bool dirty, QString name)
+{
+    if (dirty)
+        m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), name));
+    else
+        m_pTitleLabel->setText(cleanTitle(m_pTitleLabel->text()));
+    m_pQuickStoreButton->setEnabled(dirty);
+}
+
+void ZRTitleWidget::onUserPresetSelected(bool isUser)
+{
+    m_pImportButton->setEnabled(isUser);
+}
+
+void ZRTitleWidget::onPresetNameEdited(QString name)
+{
+    // The manager's dirty signal that follows the rename enables Quick Store.
+    m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), name));
+}
+
+void ZRTitleWidget::onStorePresetClicked()
+{
+    ZR_ENTER();
+    ZRCommunicationManager::getInstance()->onSavePresetClicked();
+    emit revertBackToOldPresetName(false);
+    ZR_EXIT();
+}
+
+void ZRTitleWidget::onSaveNewClicked()
+{
+    ZR_ENTER();
+    auto* dialog = new ZRSaveNewDialog(this, Qt::WindowFlags());
+    connect(dialog, &ZRSaveNewDialog::revertBackToOldPresetName, this, &ZRTitleWidget::revertBackToOldPresetName);
+    dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    dialog->setFixedSize(400, 150);
+    dialog->setModal(true);
+    dialog->exec();
+    delete dialog;
+    ZR_EXIT();
+}
+
+void ZRTitleWidget::onUpdateDbAfterSaveNew(stPresetData* pPresetData)
+{
+    if (!pPresetData) {
+        ZR_WARN("No preset record");
+        return;
+    }
+    // Every value reaches the statement bound: the name and the data come from the device.
+    QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
+    query.prepare(QStringLiteral("UPDATE presets SET data=:data, Name=:name, presetvolume=:volume "
+                                 "WHERE \"type\"=:type AND \"presetindex\"=:slot"));
+    query.bindValue(QStringLiteral(":data"), pPresetData->data);
+    query.bindValue(QStringLiteral(":name"), pPresetData->name);
+    query.bindValue(QStringLiteral(":volume"), pPresetData->presetVolume);
+    query.bindValue(QStringLiteral(":type"), pPresetData->type);
+    query.bindValue(QStringLiteral(":slot"), pPresetData->presetIndex);
+    if (!query.exec())
+        ZR_WARN("Sql Error: %s", qUtf8Printable(query.lastError().text()));
+}
+
+void ZRTitleWidget::showValue(int value)
+{
+    if (m_pLevelSlider)
+        m_pLevelSlider->setToolTip(QString::number(value));
+    ZRCommunicationManager::getInstance()->updatePresetLevel(value);
+}
