@@ -27,10 +27,10 @@ QString ZRTitleWidget::presetFileName(const QString& chosenPath, const QString& 
 {
     if (chosenPath.isEmpty() || chosenPath.endsWith(QLatin1Char('/')) || chosenPath.endsWith(QDir::separator()))
         return QString();
-    const QString path = QDir::cleanPath(chosenPath);
-    const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    const QString typed = QFileInfo(chosenPath).fileName();
+    if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String(".."))
         return QString();
+    const QString path = QDir::cleanPath(chosenPath);
 
     QString extension = selectedFilter.trimmed();
     if (extension.startsWith(QLatin1String("*.")))
