@@ -341,11 +341,26 @@ private slots:
         QVERIFY(writeFile(empty, QByteArray()));
         const int from = emu().hostMessageCount();
         QString openedIn;
+        QString caption;
+        QStringList filters;
         ModalDriver quiet;
-        quiet.chooseFile(QString(), &openedIn).chooseFile(empty);
+        quiet
+            .then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog)
+                    return false;
+                caption = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                openedIn = dialog->directory().absolutePath();
+                dialog->reject();
+                return true;
+            })
+            .chooseFile(empty);
         t->onImportClicked();
         t->onImportClicked();
         QVERIFY(quiet.finished());
+        QCOMPARE(caption, QStringLiteral("Select a preset file"));
+        QCOMPARE(filters, QStringList {QStringLiteral("Files (*.zr240p)")});
         QCOMPARE(QDir(openedIn), QDir(startDir));
         QVERIFY(!m_dock->m_pImportBox || !m_dock->m_pImportBox->isVisible());
         QTest::qWait(200);
@@ -441,8 +456,19 @@ private slots:
         // Escape counts as No; Yes replaces the file.
         QString prompt;
         QString secondDir;
+        QString caption;
+        bool asksItself = true;
         ModalDriver driver;
-        driver.chooseFile(keep)
+        driver
+            .then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog)
+                    return false;
+                caption = dialog->windowTitle();
+                asksItself = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                return true;
+            })
+            .chooseFile(keep)
             .then([&prompt](QWidget* w) {
                 auto* dialog = qobject_cast<ZRPromptDialog*>(w);
                 if (!dialog)
@@ -462,6 +488,8 @@ private slots:
             .press(QStringLiteral("Yes"), "ZRPromptDialog");
         t->onSaveToFileClicked();
         QVERIFY(driver.finished());
+        QCOMPARE(caption, QStringLiteral("Save As"));
+        QVERIFY(!asksItself); // only the title bar's own prompt asks
         QCOMPARE(prompt, QStringLiteral("keep.zr240p already exists.\nDo you want to replace it?"));
         QCOMPARE(QDir(secondDir), QDir(dir));
         QCOMPARE(presetNameIn(keep), QStringLiteral("Newer"));
