@@ -124,6 +124,9 @@ void ZRMainWindow::initialize()
             &ZRTitleWidget::onDeviceDetected, Qt::UniqueConnection);
     connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceRemoved, ZRTitleWidget::getInstance(),
             &ZRTitleWidget::onDeviceRemoved, Qt::UniqueConnection);
+    // The toolbar clears the window when the device goes (or the User tab is shown without it).
+    connect(gToolBar, &ZRToolbar::windowCleared, ZRTitleWidget::getInstance(), &ZRTitleWidget::clearUI,
+            Qt::UniqueConnection);
 
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
 
