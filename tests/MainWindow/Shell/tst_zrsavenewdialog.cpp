@@ -1,6 +1,5 @@
 // The Store New dialog: its list of user slots from the cached rows, the name
 // it accepts, and what OK, the confirmation and Cancel hand to the device.
-// ctest-timeout: 300
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsavenewdialog.h"

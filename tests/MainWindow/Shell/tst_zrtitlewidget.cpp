@@ -1,7 +1,6 @@
 // The title bar: its text forms, which buttons each event enables, Quick Store
 // and Store New handed to the emulated device, Import from a file and Save to
 // File with its extension and replace rules.
-// ctest-timeout: 300
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrpresetfile.h"
