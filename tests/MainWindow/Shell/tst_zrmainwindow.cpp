@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,7 +102,21 @@ class tst_ZRMainWindow : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_settings;
+
 private slots:
+    void initTestCase()
+    {
+        // One settings folder for the whole run, whatever home each case uses:
+        // no update checks at connection, and no server but this machine.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
+        settings.beginGroup(QStringLiteral("Settings"));
+        settings.setValue(QStringLiteral("ManualUpdate"), true);
+        settings.setValue(QStringLiteral("AppManualUpdate"), true);
+        settings.setValue(QStringLiteral("UpdateServer"), QStringLiteral("http://127.0.0.1:9"));
+    }
+
     void placement_data()
     {
         QTest::addColumn<QRect>("available");
