@@ -322,6 +322,37 @@ private slots:
         QCOMPARE(count("rp", "VERSION", from), 1);
     }
 
+    void monthlyCheckNotDueEndsTheRoadWithOneSubscription()
+    {
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_bManualUpdate = false;
+        settings->m_bMonthlyUpdate = true;
+        const QDateTime lastCheck = QDateTime::currentDateTime().addDays(-29);
+        settings->m_dtLastCheckedDate = lastCheck;
+        settings->writeSettings();
+        m_bIsStartUp = true;
+        int from = emu().hostMessageCount();
+        m_toolbar->onFirmwareVersionInfoReceived(QString());
+        QVERIFY(!m_bIsStartUp);
+        QTRY_COMPARE(count("sbs", "", from), 1);
+        settings->readSettings();
+        QCOMPARE(settings->m_dtLastCheckedDate.date(), lastCheck.date()); // not stamped: no check ran
+
+        // A check reported twice ends the road once.
+        m_bIsStartUp = true;
+        from = emu().hostMessageCount();
+        m_toolbar->onApplicationUpdateComplete();
+        m_toolbar->onApplicationUpdateComplete();
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QTest::qWait(300);
+        QCOMPARE(count("sbs", "", from), 1);
+        settings->m_bManualUpdate = true;
+        settings->m_bMonthlyUpdate = false;
+        settings->writeSettings();
+        QVERIFY(waitNamesLoaded(1, tree)); // the later sync's names replace the earlier's
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 10000);
+    }
+
     void restoreChecksTheFileBeforeDroppingAnything()
     {
         QVERIFY(m_toolbar->isConnected());
