@@ -6,6 +6,7 @@
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsplashscreen.h"
+#include "Shell/zrtitlewidget.h"
 #include "Store/zrdatabasemanager.h"
 #include "Updates/firmwareupdate.h"
 #include "zrbundle.h"
@@ -71,8 +72,7 @@ int ZRMainWindow::askAboutUnsavedEdits()
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == store) {
-        if (ZRCommunicationManager::m_pInstance)
-            ZRCommunicationManager::m_pInstance->onSavePresetClicked();
+        ZRTitleWidget::getInstance()->onStorePresetClicked();
         return 0;
     }
     return box.clickedButton() == no ? 1 : 2;
