@@ -331,6 +331,25 @@ private slots:
         QCOMPARE(g_calls.size(), 1);
     }
 
+    // The tail of a message lost with a bad frame must not swallow the messages after it.
+    void unfinishedMessageIsDroppedAtTimeOut()
+    {
+        send("[\"rp\",0,\"VERSION\"]", 0.05f);
+        const int serial = send("[\"rp\",0,\"STATE\"]", 30.0f);
+        sentText();
+        deviceSends("[\"rpr\",7,0,{\"name\":\"lost ta");
+        layer->DoReceive();
+        QVERIFY(g_calls.isEmpty());
+        QTest::qWait(70);
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(!g_calls[0].hadReply);
+        deviceSends(QStringLiteral("[\"rpr\",8,%1,0]").arg(serial).toUtf8());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 2);
+        QVERIFY(g_calls[1].hadReply);
+    }
+
     void resetForgetsRequestsAndLinkState()
     {
         const int serial = send("[\"rp\",0,\"VERSION\"]", 0.01f);

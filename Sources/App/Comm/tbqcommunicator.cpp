@@ -280,6 +280,15 @@ void TBQCommunicator::handleTimeout()
         m_pending.erase(it);
         // Whatever was queued behind a lost acknowledgement is stale now.
         comm.clearWaitingForAck();
+        // So is an unfinished message: a frame of it was lost (a bad checksum), and
+        // every message after it would otherwise be taken for its missing rest,
+        // leaving the link deaf until the next connection.
+        if (!m_receiveBuffer.isEmpty()) {
+            ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", m_receiveBuffer.size());
+            m_receiveBuffer.clear();
+            m_cutter.reset();
+            m_bResyncing = true;
+        }
         if (info.callback)
             info.callback(nullptr, info.userData);
         return;
