@@ -408,6 +408,16 @@ private slots:
         QTest::qWait(600);
         QCOMPARE(link.detected, 2);
         QCOMPARE(link.removed, 1);
+
+        // Pulled and plugged in again between two presence checks: the same name
+        // now leads to another device node, and the old handle is let go.
+        emu.unplug();
+        QVERIFY(emu.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(link.removed, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.detected, 3, 5000);
+        const int afterReplug = replies().size();
+        request("STATE", 60.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), afterReplug + 1, 5000);
         layer->SetEventCallback(nullptr);
         qunsetenv(ZR::kDevicePortEnv);
     }

@@ -5,6 +5,7 @@
 #include "zrlog.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 
 ZRSerialCommunicationThread* ZRSerialCommunicationThread::m_pInstance = nullptr;
@@ -102,6 +103,7 @@ QSerialPort* ZRSerialCommunicationThread::DetectDevice()
     }
     m_pSerialPort = port;
     m_pSerialPortInfo = found;
+    m_strOpenedNode = QFileInfo(found->systemLocation).canonicalFilePath();
     isPortOpen = true;
     return m_pSerialPort;
 }
@@ -115,12 +117,19 @@ void ZRSerialCommunicationThread::Disconnect()
         m_pSerialPort = nullptr;
     }
     m_pSerialPortInfo.reset();
+    m_strOpenedNode.clear();
 }
 
 bool ZRSerialCommunicationThread::portStillValid() const
 {
-    return m_pSerialPort && m_pSerialPort->isOpen() && m_pSerialPort->error() != QSerialPort::ResourceError
-           && m_pSerialPortInfo && ZRPortLocator::isValid(*m_pSerialPortInfo);
+    if (!m_pSerialPort || !m_pSerialPort->isOpen() || !m_pSerialPortInfo || !ZRPortLocator::isValid(*m_pSerialPortInfo))
+        return false;
+    // A failing port (the device gone from under an open handle) is gone, whatever
+    // the name now leads to; a timed-out wait is no failure.
+    const QSerialPort::SerialPortError error = m_pSerialPort->error();
+    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
+        return false;
+    return QFileInfo(m_pSerialPortInfo->systemLocation).canonicalFilePath() == m_strOpenedNode;
 }
 
 int ZRSerialCommunicationThread::serialRead()

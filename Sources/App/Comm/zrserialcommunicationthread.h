@@ -83,6 +83,9 @@ private:
 
     QSerialPort* m_pSerialPort = nullptr;
     std::optional<ZRPortInfo> m_pSerialPortInfo;
+    // The device node the open port resolved to: a device unplugged and plugged in
+    // again between two checks comes back as another node behind the same name.
+    QString m_strOpenedNode;
     QUrl m_firmwareImageUrl;
     QString m_strFwFilePath;
 };
