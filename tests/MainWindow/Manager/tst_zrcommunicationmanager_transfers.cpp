@@ -588,6 +588,7 @@ private slots:
         const QByteArray text = backupOfDevice();
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
         QSignalSpy progress(m, &ZRCommunicationManager::updateRestoreProgressDialog);
+        QSignalSpy stored(m, &ZRCommunicationManager::updateDbAfterRestorePreset);
         emu().addFault({ ZR240Fault::Delay, "ssc", "banks/user", 300, -1 });
         m->resetCounter();
         m->restorePresets(QString::fromUtf8(text), 0);
@@ -598,6 +599,8 @@ private slots:
         QVERIFY(progress.size() < 99);
         QCOMPARE(gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
+        for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
+            delete args.at(0).value<stPresetData*>();
     }
 };
 
