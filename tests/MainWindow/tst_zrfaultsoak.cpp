@@ -8,7 +8,7 @@
 //
 // ZR_SOAK_SECONDS sets the length of the faulty stretch (default 40) and
 // ZR_SOAK_SEED the random seed (default: time; the seed is printed).
-// ctest-labels: soak
+// ctest-labels: soak tsan
 // ctest-timeout: 420
 #include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
@@ -259,6 +259,9 @@ private slots:
     {
         m_user.stop();
         if (m_window) {
+            // The soak's edits are not worth keeping: close without the question about them.
+            if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+                manager->m_pDeviceData->isDirty = false;
             m_window->close();
             delete m_window;
         }
