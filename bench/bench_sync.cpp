@@ -1,0 +1,222 @@
+// The whole program against the emulated device paced at 57600 baud, in a
+// private home folder: start-up to the window shown, resident memory after
+// start-up and after the first full sync (99 factory presets and 99 user
+// preset names), the factory read, a backup and a restore each against the
+// time their bytes need on the wire, and idle CPU with and without a device.
+// Prints "key value" lines; bench/report turns them into one table.
+//
+//   bench_sync [--idle-seconds N]
+#include "Manager/zrbackupfile.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrmainwidget.h"
+#include "Shell/zrmainwindow.h"
+#include "Shell/zrsettings.h"
+#include "Shell/zrtoolbar.h"
+#include "Store/zrdatabasemanager.h"
+#include "zr240emulator.h"
+#include "zrconstants.h"
+#include "zrjson.h"
+#include "zrtestenv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double kBytesPerSecond = 57600.0 / 10.0; // 8N1: ten bits per byte
+constexpr int kFramePayload = 249;
+constexpr int kFrameOverhead = 9;
+
+// Bytes a message of `text` bytes takes on the wire, framed, with one
+// acknowledgement frame (9 bytes) from the other side per frame.
+qint64 wireBytes(qint64 text)
+{
+    const qint64 frames = (text + kFramePayload - 1) / kFramePayload;
+    return text + frames * (kFrameOverhead + 9);
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool progressShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QProgressDialog*>(w))
+            return true;
+    return false;
+}
+
+// Host bytes of every logged message from `from` on, framed, plus the device's
+// acknowledgements of them.
+qint64 hostWireBytes(const ZR240Emulator& emu, int from)
+{
+    qint64 total = 0;
+    const QVector<ZR240HostMessage> messages = emu.hostMessages();
+    for (int i = from; i < messages.size(); ++i)
+        total += wireBytes(messages[i].raw.size() + messages[i].blockData.size());
+    return total;
+}
+
+// Bytes of the device's answers: a reply carries one stored preset per request
+// to a bank slot, a short status otherwise.
+qint64 deviceWireBytes(const ZR240Emulator& emu, int from, const char* bankPrefix)
+{
+    qint64 total = 0;
+    const QVector<ZR240HostMessage> messages = emu.hostMessages();
+    for (int i = from; i < messages.size(); ++i) {
+        const QString path = messages[i].path();
+        qint64 text = 24;
+        if (bankPrefix && path.startsWith(QLatin1String(bankPrefix)))
+            text += qint64(ZRJson::compact(emu.deviceValue(path)).size());
+        total += wireBytes(text);
+    }
+    return total;
+}
+
+void line(const char* key, double value, const char* unit)
+{
+    std::printf("%-28s %.3f %s\n", key, value, unit);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int idleSeconds = 30;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("--idle-seconds") && i + 1 < args.size())
+            idleSeconds = args[++i].toInt();
+
+    ZRTest::TempHome home;
+    if (!ZRTest::registerBuiltResources()) {
+        std::fprintf(stderr, "the resource file is missing\n");
+        return 1;
+    }
+    ZRSettings* settings = ZRSettings::getInstance();
+    settings->m_bManualUpdate = true;
+    settings->m_bAppManualUpdate = true;
+    settings->writeSettings();
+
+    QTemporaryDir linkDir;
+    ZR240Emulator::Options options;
+    options.pacing = true;
+    ZR240Emulator emu(options);
+    if (!emu.start(linkDir.filePath(QStringLiteral("zr240")))) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
+
+    // Start-up: the window is shown after its fixed 4000 ms splash.
+    QElapsedTimer clock;
+    clock.start();
+    auto* window = new ZRMainWindow(nullptr);
+    window->showSplash(QString(), true);
+    window->initialize();
+    if (!QTest::qWaitFor([&] { return window->isVisible(); }, 20000)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
+    line("startup_to_window_s", clock.elapsed() / 1000.0, "s");
+    line("rss_after_startup_mib", residentKiB() / 1024.0, "MiB");
+
+    // First connection: factory read (empty cache) and user preset names.
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    QSignalSpy synced(manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+    clock.restart();
+    int from = 0;
+    if (!QTest::qWaitFor([&] { return synced.size() > 0; }, 600000)) {
+        std::fprintf(stderr, "the first sync did not end\n");
+        return 1;
+    }
+    const double syncSeconds = clock.elapsed() / 1000.0;
+    const qint64 syncBytes = hostWireBytes(emu, from) + deviceWireBytes(emu, from, "banks/factory/");
+    line("sync_s", syncSeconds, "s");
+    line("sync_ratio", syncSeconds / (syncBytes / kBytesPerSecond), "");
+    line("rss_after_sync_mib", residentKiB() / 1024.0, "MiB");
+    QTest::qWait(1000);
+
+    // Backup of the 99 user presets.
+    const QString target = home.path() + QStringLiteral("/bench.zr240b");
+    from = emu.hostMessageCount();
+    clock.restart();
+    gToolBar->startBackupTo(target, QStringLiteral("*.zr240b"));
+    QTest::qWait(200);
+    if (!QTest::qWaitFor([] { return !progressShown(); }, 600000)) {
+        std::fprintf(stderr, "the backup did not end\n");
+        return 1;
+    }
+    const double backupSeconds = clock.elapsed() / 1000.0;
+    const qint64 backupBytes = hostWireBytes(emu, from) + deviceWireBytes(emu, from, "banks/user/");
+    line("backup_s", backupSeconds, "s");
+    line("backup_ratio", backupSeconds / (backupBytes / kBytesPerSecond), "");
+
+    // Restore of the same file.
+    QByteArray text;
+    for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+        text += ZRBackupFile::recordText(emu.userPreset(slot));
+    const QString source = home.path() + QStringLiteral("/source.zr240b");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(text);
+    file.close();
+    QTest::qWait(1000);
+    from = emu.hostMessageCount();
+    clock.restart();
+    gToolBar->startRestoreFrom(source);
+    QTest::qWait(200);
+    if (!QTest::qWaitFor([] { return !progressShown(); }, 600000)) {
+        std::fprintf(stderr, "the restore did not end\n");
+        return 1;
+    }
+    const double restoreSeconds = clock.elapsed() / 1000.0;
+    const qint64 restoreBytes = hostWireBytes(emu, from) + deviceWireBytes(emu, from, nullptr);
+    line("restore_s", restoreSeconds, "s");
+    line("restore_ratio", restoreSeconds / (restoreBytes / kBytesPerSecond), "");
+
+    // Idle CPU: the window shown, nothing happening; then with the device unplugged.
+    QTest::qWait(3000);
+    double cpu = cpuSeconds();
+    QTest::qWait(idleSeconds * 1000);
+    line("idle_cpu_device_pct", 100.0 * (cpuSeconds() - cpu) / idleSeconds, "%");
+    emu.unplug();
+    QTest::qWait(3000);
+    cpu = cpuSeconds();
+    QTest::qWait(idleSeconds * 1000);
+    line("idle_cpu_no_device_pct", 100.0 * (cpuSeconds() - cpu) / idleSeconds, "%");
+
+    window->close();
+    delete window;
+    emu.stop();
+    return 0;
+}
