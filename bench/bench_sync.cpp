@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     const QString target = home.path() + QStringLiteral("/bench.zr240b");
     from = emu.hostMessageCount();
     clock.restart();
-    gToolBar->startBackupTo(target, QStringLiteral("*.zr240b"));
+    gToolBar->startBackupTo(target);
     QTest::qWait(200);
     if (!QTest::qWaitFor([] { return !progressShown(); }, 600000)) {
         std::fprintf(stderr, "the backup did not end\n");

@@ -200,7 +200,7 @@ class tst_ZRFaultSoak : public QObject
             return;
         note(QStringLiteral("backup"));
         const QByteArray before = readFile(target);
-        toolbar()->startBackupTo(target, QStringLiteral("*.zr240b"));
+        toolbar()->startBackupTo(target);
         QVERIFY2(settle(60000), "the backup's progress dialog stayed open");
         const QByteArray after = readFile(target);
         if (after != before) {
