@@ -436,6 +436,9 @@ private slots:
         QCOMPARE(manager.m_pDeviceData->components.size(), 0);
         // The old amplifier is gone with its chain: a knob at its position is a pedal's.
         QVERIFY(!g_pAmpData);
+        QSignalSpy amp(&manager, &ZRCommunicationManager::ampKnobValueChanged);
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/3/fx/GAIN",12])"));
+        QCOMPARE(amp.count(), 0);
 
         // Two chain notifications between ticks queue one re-read.
         manager.handleNotification(parse(R"(["nac",1,"preset/fxc",0])"));

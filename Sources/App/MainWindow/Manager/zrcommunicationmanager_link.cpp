@@ -7,6 +7,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrthread.h"
 
 #include <QMutexLocker>
 
@@ -60,12 +61,16 @@ void ZRCommunicationManager::postToGui(std::function<void(ZRCommunicationManager
         std::lock_guard<std::mutex> inbox(manager->m_inboxMutex);
         manager->m_inbox.push_back(std::move(step));
     }
-    // The wake-up carries nothing; the steps stay in the inbox until the GUI thread takes them.
+    // The wake-up carries nothing; the steps stay in the inbox until the GUI thread takes
+    // them. Qt's event queue orders the wake-up's own event with a lock the thread
+    // sanitizer cannot see, so the hand-off is named to it here and in drainInbox.
+    ZR_TSAN_RELEASE(manager);
     QMetaObject::invokeMethod(manager, "drainInbox", Qt::QueuedConnection);
 }
 
 void ZRCommunicationManager::drainInbox()
 {
+    ZR_TSAN_ACQUIRE(this);
     for (;;) {
         std::function<void(ZRCommunicationManager&)> step;
         {

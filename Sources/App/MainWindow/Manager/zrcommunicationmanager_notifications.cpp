@@ -227,7 +227,11 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
     }
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString keyPart = ZRVocab::keyPartOf(path);
-    if (g_pAmpData && g_pAmpData->devicePath == componentPath)
+    // The amplifier of the last rebuild counts only while its block is still in the chain.
+    bool ampInChain = false;
+    for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
+        ampInChain = ampInChain || (component && g_pAmpData && component->data == g_pAmpData);
+    if (ampInChain && g_pAmpData->devicePath == componentPath)
         emit ampKnobValueChanged(value, path);
     else if (keyPart == QLatin1String(ZRVocab::kWahLevel))
         emit WahLevelValueChanged(value);
