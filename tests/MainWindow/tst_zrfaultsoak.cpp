@@ -371,7 +371,9 @@ private slots:
         QVERIFY(count <= ZR::kPresetSlotCount);
         qInfo("%d rounds; factory cache %d rows", rounds, count);
 
-        // No dialog left open once the last answer box is dismissed.
+        // No dialog left open once what the reconnection started has ended and
+        // the last answer box is dismissed.
+        QVERIFY2(settle(120000), "a progress dialog stayed open");
         QTest::qWait(600);
         QVERIFY(!anyProgressDialogOpen());
         QVERIFY(!QApplication::activeModalWidget());
