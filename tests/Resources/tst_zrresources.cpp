@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -120,6 +121,21 @@ private slots:
         movie.start();
         QTRY_VERIFY(frames.count() > 2);
         movie.stop();
+    }
+
+    // Knob film strips: 99 square frames stacked top to bottom, the pointer turning.
+    void knobFilmStrips()
+    {
+        const QStringList strips = QDir(QStringLiteral(":/images/Filmstrips"))
+                                       .entryList({ QStringLiteral("k-0*.png"), QStringLiteral("k-amp*.png") });
+        QVERIFY(!strips.isEmpty());
+        for (const QString& name : strips) {
+            const QImage strip(QStringLiteral(":/images/Filmstrips/") + name);
+            QVERIFY2(!strip.isNull(), qPrintable(name));
+            QCOMPARE(strip.height(), 99 * strip.width());
+            const int side = strip.width();
+            QVERIFY2(strip.copy(0, 0, side, side) != strip.copy(0, 98 * side, side, side), qPrintable(name));
+        }
     }
 
     // The application version is read as the last five characters of the first line.
