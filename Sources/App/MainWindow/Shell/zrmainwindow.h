@@ -34,8 +34,6 @@ public:
     CFirmwareUpdate* m_pUpdateChecker = nullptr;
     bool m_bIsDeviceDetected = false;
     QString m_strBackupPath; // <home>/Klevaron/TarvoZudorirer/Backups
-    // The update prompts know the backup folder by this name.
-    const QString& m_strBackupFolder = m_strBackupPath;
 
 signals:
     void firmwareUpdateCheckComplete();
