@@ -235,10 +235,11 @@ private slots:
         manager.handleGenericReply(reply(QStringLiteral(R"(["rcr",12,11,{"preset": %1, "zzz": {}}])").arg(chainPresetText())));
         QCOMPARE(manager.m_pDeviceData->components.size(), 4);
         QCOMPARE(manager.m_pDeviceData->presetIndex, QStringLiteral("98"));
-        // An empty object leaves an empty model, and nothing breaks.
+        // A reply without a preset object keeps the model the views show.
         manager.handleGenericReply(reply(R"(["rcr",12,11,{}])"));
-        QCOMPARE(manager.m_pDeviceData->components.size(), 0);
-        QVERIFY(!g_pAmpData);
+        manager.handleGenericReply(reply(R"(["rcr",12,11,{"preset": 5}])"));
+        QCOMPARE(manager.m_pDeviceData->components.size(), 4);
+        QVERIFY(g_pAmpData);
     }
 
     void cannedRequests()
@@ -361,10 +362,6 @@ private slots:
                 [&](stAmpPedalData* r) { received.emplace_back(r); });
         showChain(manager);
         ZRSignalLog log(&manager);
-        // The receiver owns the records that model changes carry.
-        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [](stAmpPedalData* r) { delete r; });
-        connect(&manager, &ZRCommunicationManager::updateAmpModel, this, [](stAmpPedalData* r) { delete r; });
-        connect(&manager, &ZRCommunicationManager::updateCabinetModel, this, [](stAmpPedalData* r) { delete r; });
         manager.handleNotification(parse(note));
         QStringList seen = log.signatures;
         seen.removeAll(QStringLiteral("presetDirty(bool,QString)"));

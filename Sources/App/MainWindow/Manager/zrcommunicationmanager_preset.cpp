@@ -127,12 +127,14 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
 void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
 {
     const Json::Value& payload = reply.item(3);
-    if (!payload.isObject())
+    const Json::Value::Members names = payload.isObject() ? payload.getMemberNames() : Json::Value::Members();
+    // A reply without a preset object is a bad reply: the model and the views keep
+    // what they show rather than an empty preset that nothing announces.
+    if (names.empty() || !payload[names.front()].isObject()) {
+        ZR_WARN("A preset read was answered without a preset");
         return;
+    }
     resetModelForRebuild();
-    const Json::Value::Members names = payload.getMemberNames();
-    if (names.empty())
-        return;
     Json::Value preset = payload[names.front()];
     parseJSONTree(preset, false);
 }
