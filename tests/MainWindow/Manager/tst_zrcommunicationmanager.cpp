@@ -353,7 +353,13 @@ private slots:
         QFETCH(bool, dirty);
         m_bIsStartUp = false;
         m_bIsFactoryResetFromFWUpdate = false;
+        std::vector<std::unique_ptr<stAmpPedalData>> received; // a receiving slot owns the records
         ZRCommunicationManager manager;
+        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [&](stAmpPedalData* r) { received.emplace_back(r); });
+        connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
+                [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
+        connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,
+                [&](stAmpPedalData* r) { received.emplace_back(r); });
         showChain(manager);
         ZRSignalLog log(&manager);
         manager.handleNotification(parse(note));
