@@ -13,6 +13,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -185,6 +186,35 @@ private slots:
         QVERIFY(!isDark(box->palette().color(QPalette::Window)));
         QVERIFY(!isDark(progressText->palette().color(QPalette::WindowText)));
         QVERIFY(isDark(progress->palette().color(QPalette::Window)));
+        qApp->setStyleSheet(QString());
+    }
+
+    // The toolbar's own button rules stop at its buttons: a file dialog that the
+    // toolbar opens keeps its tool buttons as they are everywhere else.
+    void toolbarRulesStayOnTheToolbar()
+    {
+        qApp->setStyleSheet(readResource(ZR::kStyleSheet));
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        auto* toolbar = new QToolBar(QStringLiteral("Toolbar"), &window);
+        toolbar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
+        window.addToolBar(toolbar);
+        auto* backup = qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->addAction(QStringLiteral("Backup"))));
+        QVERIFY(backup);
+        const QIcon icon = window.style()->standardIcon(QStyle::SP_FileDialogNewFolder);
+        auto addButton = [&icon](QWidget* parent) {
+            auto* dialog = new QDialog(parent);
+            auto* button = new QToolButton(dialog);
+            button->setIcon(icon);
+            return button;
+        };
+        QToolButton* inToolbarDialog = addButton(toolbar);
+        QToolButton* inWindowDialog = addButton(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(inToolbarDialog->sizeHint(), inWindowDialog->sizeHint());
+        QCOMPARE(inToolbarDialog->font().bold(), false);
+        QCOMPARE(backup->font().bold(), true);
         qApp->setStyleSheet(QString());
     }
 };
