@@ -10,8 +10,13 @@
 #include "modaldriver.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
+#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QMainWindow>
 
 #include <QLabel>
 #include <QPointer>
@@ -242,6 +247,37 @@ private slots:
             dialog->close();
         QTRY_VERIFY(dialog.isNull());
         QCOMPARE(m_pToolbar->subscriptions, resumed);
+    }
+
+    // Opened from the toolbar under the window's skin, every group keeps the
+    // room its rows need: the USB sliders and their labels stay readable.
+    void everyGroupFitsUnderTheSkin()
+    {
+        QFile sheet(QString::fromLatin1(ZR::kStyleSheet));
+        QVERIFY(ZRTest::registerBuiltResources());
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        auto* toolbar = new CountingToolbar();
+        toolbar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
+        window.addToolBar(toolbar);
+        window.show();
+        toolbar->ShowSettingsDialog();
+        QPointer<ZRSettingsDialog> dialog = toolbar->findChild<ZRSettingsDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QVERIFY(dialog->width() >= 450 && dialog->height() >= 400);
+        const QList<QGroupBox*> groups = dialog->findChildren<QGroupBox*>();
+        QCOMPARE(groups.size(), 4);
+        for (QGroupBox* group : groups)
+            QVERIFY2(group->height() >= group->minimumSizeHint().height()
+                    && group->width() >= group->minimumSizeHint().width(),
+                qPrintable(group->title()));
+        QVERIFY(dialog->m_pOkButton->geometry().bottom() < dialog->height());
+        dialog->close();
+        QTRY_VERIFY(dialog.isNull());
+        qApp->setStyleSheet(QString());
     }
 
     void controlClickOnCheckNow()

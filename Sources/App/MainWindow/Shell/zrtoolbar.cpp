@@ -156,7 +156,8 @@ void ZRToolbar::ShowSettingsDialog()
         ZRCommunicationManager::getInstance()->getFirmwareVersionForDialog();
     auto* dialog = new ZRSettingsDialog(deviceAnswers, this);
     dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    dialog->setFixedSize(450, 400);
+    // 450 by 400 where the fonts allow; larger fonts would clip the USB sliders.
+    dialog->setFixedSize(QSize(450, 400).expandedTo(dialog->minimumSizeHint()));
     dialog->setLayoutDirection(Qt::LeftToRight);
     dialog->setModal(true);
     connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::currentFirmwareVersion, dialog,
