@@ -477,7 +477,7 @@ void TestZR240Emulator::requests_data()
     QTest::newRow("subscribe") << R"(["sbs",10,"",1])" << R"(["ack",0,10])" << "" << "";
     QTest::newRow("subscribe not on root") << R"(["sbs",10,"preset",1])" << R"(["nack",0,10])" << "" << "";
     QTest::newRow("rc system") << R"(["rc",11,"system"])"
-                               << R"(["rcr",0,11,{"system":{"FSWMODE":0,"LAST PRES":0,"MODE":0,"PDL CAL":0,"PRESETDIRTY":0,"SYNC":"","USB PBKQ":50,"USB REC":50,"VERBOSE":0}}])"
+                               << R"(["rcr",0,11,{"system":{"FSWMODE":0,"LAST PRES":0,"MODE":0,"PDL CAL":0,"PRESETDIRTY":0,"SYNC":"","USB PBKQ":50,"USB REC":12,"VERBOSE":0}}])"
                                << "" << "";
     QTest::newRow("rc missing slot") << R"(["rc",12,"banks/user/99"])" << R"(["nack",0,12])" << "" << "";
     QTest::newRow("ssc ctrls") << R"(["ssc",13,"preset/ctrls",{"ctrlB":{"LNK":"../../fxc/1/ENABLE"}}])" << R"(["ack",0,13])"

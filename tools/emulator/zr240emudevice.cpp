@@ -85,7 +85,7 @@ DeviceModel::DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& opt
     sys["SYNC"] = "";
     sys["LAST PRES"] = 0;
     sys["PRESETDIRTY"] = 0;
-    sys["USB REC"] = 50;
+    sys["USB REC"] = 12; // 0 dB, inside the record level's 0..36
     sys["USB PBKQ"] = 50;
     sys["FSWMODE"] = 0;
     sys["MODE"] = 0;
