@@ -275,6 +275,9 @@ private slots:
                     && group->width() >= group->minimumSizeHint().width(),
                 qPrintable(group->title()));
         QVERIFY(dialog->m_pOkButton->geometry().bottom() < dialog->height());
+        dialog->onUpdateUsbInfo(50, 12);
+        for (QLabel* share : {dialog->m_pUsbShareLabel, dialog->m_pZrShareLabel})
+            QVERIFY2(share->width() >= share->sizeHint().width(), qPrintable(share->text()));
         dialog->close();
         QTRY_VERIFY(dialog.isNull());
         qApp->setStyleSheet(QString());

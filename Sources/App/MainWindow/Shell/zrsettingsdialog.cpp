@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -172,12 +173,14 @@ void ZRSettingsDialog::initializeUiComponents(bool askDeviceForUsb)
     auto* mixRow = new QHBoxLayout();
     mixRow->setContentsMargins(0, 0, 0, 0);
     m_pUsbShareLabel = new QLabel(QStringLiteral("USB"), usbGroup);
-    m_pUsbShareLabel->setFixedWidth(50);
+    // The widest share texts ("100 USB", "100 ZR") stay whole whatever the font.
+    const QFontMetrics metrics(m_pUsbShareLabel->font());
+    m_pUsbShareLabel->setFixedWidth(qMax(50, metrics.horizontalAdvance(QStringLiteral("100 USB")) + 2));
     m_pMixSlider = new QSlider(Qt::Horizontal, usbGroup);
     m_pMixSlider->setRange(0, 100);
     m_pMixSlider->setFixedWidth(200);
     m_pZrShareLabel = new QLabel(QStringLiteral("ZR"), usbGroup);
-    m_pZrShareLabel->setFixedWidth(41);
+    m_pZrShareLabel->setFixedWidth(qMax(41, metrics.horizontalAdvance(QStringLiteral("100 ZR")) + 2));
     mixRow->addWidget(m_pUsbShareLabel);
     mixRow->addWidget(m_pMixSlider);
     mixRow->addWidget(m_pZrShareLabel);
