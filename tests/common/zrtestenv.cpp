@@ -1,6 +1,7 @@
 #include "zrtestenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QResource>
 
 namespace ZRTest {
@@ -11,8 +12,13 @@ TempHome::TempHome()
 {
     const QByteArray home = QFile::encodeName(m_dir.path());
     qputenv("HOME", home);
-    QDir().mkpath(m_dir.path() + QStringLiteral("/.config"));
+    QDir().mkpath(m_dir.path() + QStringLiteral("/.config/Klevaron"));
     qputenv("XDG_CONFIG_HOME", home + "/.config");
+    // Update checks run at start-up by default: they go to a closed port on this
+    // machine unless a test names its own server.
+    QFile settings(m_dir.path() + QStringLiteral("/.config/Klevaron/ZR 240.conf"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[Settings]\nUpdateServer=http://127.0.0.1:9\n");
 }
 
 TempHome::~TempHome()

@@ -35,6 +35,9 @@ private slots:
         QVERIFY(!s->m_dtAppLastCheckedDate.isValid());
         QCOMPARE(s->m_iUsbRecordLevel, 12);
         QCOMPARE(s->m_iUsbPlaybackMix, 50);
+        QCOMPARE(QSettings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240")).value("Settings/UpdateServer").toString(),
+                 QStringLiteral("http://127.0.0.1:9")); // the test home keeps every check local
+        QSettings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240")).remove(QStringLiteral("Settings/UpdateServer"));
         QCOMPARE(ZRSettings::updateServer(), QString::fromLatin1(ZR::kUpdateServerDefault));
         QVERIFY(ZRSettings::updateServer().startsWith(QStringLiteral("https://")));
     }
