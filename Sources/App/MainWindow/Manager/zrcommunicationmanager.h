@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaMethod>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 class QMutex;
 class QTimer;
@@ -161,6 +163,17 @@ public:
     void emitUpdateCabinetModel(stAmpPedalData* record);
     void emitUpdateAmpModel(stAmpPedalData* record);
     void emitUpdatePedalModel(stAmpPedalData* record);
+    // Emits a signal that hands a new record to its one receiving slot, which then
+    // owns it. With no receiver connected (no panel yet, or none in this build of
+    // the window) nobody would free it, so it is freed here.
+    template <typename Record, typename... Params, typename... Given>
+    void emitOwned(void (ZRCommunicationManager::*signal)(Record*, Params...), Record* record, Given&&... given)
+    {
+        if (isSignalConnected(QMetaMethod::fromSignal(signal)))
+            emit(this->*signal)(record, std::forward<Given>(given)...);
+        else
+            delete record;
+    }
     void emitUpdateProgressBar(QString text, int percent);
     void emitPedalKnobValueChanged(int value, QString componentPath, QString address);
     void emitAmpKnobValueChanged(int value, QString address);

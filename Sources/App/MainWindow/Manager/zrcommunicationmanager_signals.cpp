@@ -8,7 +8,6 @@
 #include "Shell/zrtitlewidget.h"
 #include "Shell/zrtoolbar.h"
 
-#include <QMetaMethod>
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
@@ -73,30 +72,19 @@ void ZRCommunicationManager::emitLoadingPresetsFailed()
     emit loadingPresetsFailed();
 }
 
-// The one receiving slot owns the record; while no panel is connected yet nobody
-// would free it, so it is freed here.
 void ZRCommunicationManager::emitUpdateCabinetModel(stAmpPedalData* record)
 {
-    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updateCabinetModel)))
-        delete record;
-    else
-        emit updateCabinetModel(record);
+    emitOwned(&ZRCommunicationManager::updateCabinetModel, record);
 }
 
 void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record)
 {
-    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updateAmpModel)))
-        delete record;
-    else
-        emit updateAmpModel(record, true);
+    emitOwned(&ZRCommunicationManager::updateAmpModel, record, true);
 }
 
 void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record)
 {
-    if (!isSignalConnected(QMetaMethod::fromSignal(&ZRCommunicationManager::updatePedalModel)))
-        delete record;
-    else
-        emit updatePedalModel(record);
+    emitOwned(&ZRCommunicationManager::updatePedalModel, record);
 }
 
 void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)

@@ -179,7 +179,7 @@ QString ZRCommunicationManager::getNextPresetForRestore()
 
 void ZRCommunicationManager::emitRestoreProgressUpdate()
 {
-    emit updateDbAfterRestorePreset(new stPresetData(*m_pPresetData));
+    emitOwned(&ZRCommunicationManager::updateDbAfterRestorePreset, new stPresetData(*m_pPresetData));
     const int percent = ZRTransferText::progressPercent(gPresetCounter, gPresetCountForProgress);
     emit updateRestoreProgressDialog(QString(), percent, false);
     if (percent != 100)

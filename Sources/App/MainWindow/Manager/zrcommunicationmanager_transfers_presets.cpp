@@ -94,7 +94,7 @@ void ZRCommunicationManager::emitUpdateDbAfterPastePreset()
     record->factModify = -1;
     record->presetVolume = m_pCopiedDeviceData->presetLevel;
     record->type = ZR::kRowTypeUser;
-    emit updateDbAfterSaveNew(record, true);
+    emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)

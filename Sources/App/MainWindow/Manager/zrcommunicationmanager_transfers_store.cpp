@@ -53,7 +53,7 @@ void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString&
     record->factModify = -1;
     record->presetVolume = manager.m_pDeviceData ? manager.m_pDeviceData->presetLevel : -1;
     record->type = ZR::kRowTypeUser;
-    emit manager.updateDbAfterSaveNew(record, false);
+    manager.emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, false);
 }
 
 void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)

@@ -30,9 +30,13 @@ ProgressDialog::ProgressDialog(QWidget* parent, Qt::WindowFlags flags)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     m_bSyncRequired = false;
 
+    // Both rows belong to the main layout from the start, so they go with the dialog
+    // even when it is never shown; the show functions only fill them.
     m_pMainLayout = new QVBoxLayout(this);
     m_pMessageRow = new QHBoxLayout();
+    m_pMainLayout->addLayout(m_pMessageRow);
     m_pWarningRow = new QHBoxLayout();
+    m_pMainLayout->addLayout(m_pWarningRow);
 
     m_pMessageLabel = new QLabel(this);
     m_pMessageLabel->setObjectName(QStringLiteral("CantoraLabel"));
@@ -112,7 +116,6 @@ void ProgressDialog::addBusyBarAndButton()
 void ProgressDialog::showProgess(const QString& text, QDialog* dialogToClose)
 {
     prepareMessageRow(text);
-    m_pMainLayout->addLayout(m_pMessageRow);
 
     m_pWarningText->setMinimumWidth(100);
     m_pWarningText->setAlignment(Qt::AlignLeft);
@@ -120,7 +123,6 @@ void ProgressDialog::showProgess(const QString& text, QDialog* dialogToClose)
     m_pWarningText->setText(QStringLiteral("WARNING: Do not disconnect device during update."));
     m_pWarningRow->addWidget(m_pWarningIcon, 0, Qt::AlignCenter);
     m_pWarningRow->addWidget(m_pWarningText, 0, Qt::AlignCenter);
-    m_pMainLayout->addLayout(m_pWarningRow);
     m_pWarningText->hide();
     if (text == QLatin1String(kUpdatingFirmware)) {
         m_pWarningIcon->show();
@@ -140,8 +142,6 @@ void ProgressDialog::showDialog(const QString& text)
 {
     prepareMessageRow(text);
     m_pWarningRow->addWidget(m_pMessageLabel);
-    m_pMainLayout->addLayout(m_pMessageRow);
-    m_pMainLayout->addLayout(m_pWarningRow);
     addBusyBarAndButton();
     show();
 }
