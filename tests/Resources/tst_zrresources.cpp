@@ -217,6 +217,29 @@ private slots:
         QCOMPARE(backup->font().bold(), true);
         qApp->setStyleSheet(QString());
     }
+
+    // Each title bar button is a one-shot action: once clicked (and so checked)
+    // it looks as it did before.
+    void titleBarButtonsLookIdleOnceClicked()
+    {
+        qApp->setStyleSheet(readResource(ZR::kStyleSheet));
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        auto* central = new QWidget(&window);
+        window.setCentralWidget(central);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const char* name : {"ZRQuickSaveButton", "ZRStoreNewButton", "ZRImportButton", "ZRSaveToFileButton"}) {
+            auto* button = new QPushButton(central);
+            button->setObjectName(QLatin1String(name));
+            button->setCheckable(true);
+            button->show();
+            const QImage idle = button->grab().toImage();
+            button->setChecked(true);
+            QVERIFY2(button->grab().toImage() == idle, name);
+        }
+        qApp->setStyleSheet(QString());
+    }
 };
 
 QTEST_MAIN(tst_ZRResources)
