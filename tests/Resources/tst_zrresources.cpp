@@ -13,6 +13,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
@@ -238,6 +239,31 @@ private slots:
             button->setChecked(true);
             QVERIFY2(button->grab().toImage() == idle, name);
         }
+        qApp->setStyleSheet(QString());
+    }
+
+    // Scroll bars follow their surroundings: dark in the window, light in its
+    // (light) dialogs such as the file dialogs.
+    void scrollBarsFollowTheirSurroundings()
+    {
+        qApp->setStyleSheet(readResource(ZR::kStyleSheet));
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        auto* central = new QWidget(&window);
+        window.setCentralWidget(central);
+        auto* inWindow = new QScrollBar(Qt::Horizontal, central);
+        auto* dialog = new QDialog(&window);
+        auto* inDialog = new QScrollBar(Qt::Horizontal, dialog);
+        for (QScrollBar* bar : {inWindow, inDialog}) {
+            bar->setRange(0, 10);
+            bar->resize(200, 8);
+        }
+        window.show();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // The far end of the groove, away from the handle.
+        QVERIFY(isDark(inWindow->grab().toImage().pixelColor(195, 4)));
+        QVERIFY(!isDark(inDialog->grab().toImage().pixelColor(195, 4)));
         qApp->setStyleSheet(QString());
     }
 };
