@@ -63,7 +63,15 @@ ProgressDialog::ProgressDialog(QWidget* parent, Qt::WindowFlags flags)
     installEventFilter(this);
 }
 
-ProgressDialog::~ProgressDialog() = default;
+ProgressDialog::~ProgressDialog()
+{
+    // The two rows join the main layout only when the dialog is shown; a dialog
+    // destroyed unshown still owns them.
+    if (!m_pMessageRow->parent())
+        delete m_pMessageRow;
+    if (!m_pWarningRow->parent())
+        delete m_pWarningRow;
+}
 
 QFont ProgressDialog::boldFont(const QFont& base) const
 {
