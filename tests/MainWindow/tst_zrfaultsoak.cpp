@@ -7,7 +7,7 @@
 // and no dialog is left open.
 //
 // ZR_SOAK_SECONDS sets the length of the faulty stretch (default 40) and
-// ZR_SOAK_SEED the random seed (default: time; the seed is printed).
+// ZR_SOAK_SEED the random seed (default 240; 0 draws one, which is printed).
 // ctest-labels: soak tsan
 // ctest-timeout: 420
 #include "Manager/zrbackupfile.h"
@@ -236,7 +236,12 @@ private slots:
         QVERIFY(emu().start(m_linkDir.filePath(QStringLiteral("zr240"))));
         qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu().portPath()));
 
-        const quint32 seed = quint32(envInt("ZR_SOAK_SEED", int(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff)));
+        // A fixed seed by default, so that every run meets the same faults in the same
+        // order; ZR_SOAK_SEED=0 draws a new one (printed, to replay it).
+        int seedSetting = envInt("ZR_SOAK_SEED", 240);
+        if (seedSetting == 0)
+            seedSetting = int(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
+        const quint32 seed = quint32(seedSetting);
         m_rng.seed(seed);
         qInfo("soak seed %u (replay with ZR_SOAK_SEED=%u)", seed, seed);
 
