@@ -49,9 +49,6 @@ void ZRButton::mousePressEvent(QMouseEvent* event)
 // ---- ZRSettingsDialog ----
 
 namespace {
-const char kEraseWarning[] = "Updating your device will erase all user presets and settings.  We recommend backing "
-                             "up your device before updating.";
-
 QGroupBox* policyGroup(const QString& title, QRadioButton*& never, QRadioButton*& startup, QRadioButton*& monthly,
     ZRButton*& checkNow, QWidget* parent)
 {
@@ -538,23 +535,17 @@ void ZRSettingsDialog::onFirmwareUpdateFromFile()
     bIsFirmwareUpdateFromFile = true;
     bIsFirmwareUpdateMode = true;
 
-    QMessageBox warning(this);
-    warning.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
-    warning.setIcon(QMessageBox::Warning);
-    warning.setMinimumSize(400, 100);
-    warning.setMaximumSize(400, 100);
-    warning.setText(QString::fromLatin1(kEraseWarning));
-    QPushButton* update = warning.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
-    QPushButton* backup = warning.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
-    QPushButton* cancel = warning.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
-    warning.setEscapeButton(cancel);
-    warning.exec();
-    if (warning.clickedButton() == update)
+    switch (ZRUpdatePrompts::eraseWarning(this)) {
+    case 0:
         firmwareFromFileUpdateRoad();
-    else if (warning.clickedButton() == backup)
+        break;
+    case 1:
         firmwareFromFileBackupRoad();
-    else
+        break;
+    default:
         endFirmwareRoadWithoutUpdate();
+        break;
+    }
 }
 
 void ZRSettingsDialog::firmwareFromFileUpdateRoad()

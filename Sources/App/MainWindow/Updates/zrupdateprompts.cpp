@@ -63,27 +63,6 @@ namespace {
         return Answer::Other;
     }
 
-    // 0 Update, 1 Backup, 2 Cancel (also when closed without a button).
-    int eraseWarning(QWidget* parent)
-    {
-        QMessageBox box(parent);
-        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
-        box.setIcon(QMessageBox::Warning);
-        box.setMinimumSize(400, 100);
-        box.setMaximumSize(400, 100);
-        box.setText(QString::fromLatin1(kEraseWarning));
-        QPushButton* update = box.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
-        QPushButton* backup = box.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() == update)
-            return 0;
-        if (box.clickedButton() == backup)
-            return 1;
-        return 2;
-    }
-
     void informUser(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& detail = QString())
     {
         QMessageBox box(icon, QStringLiteral("Firmware Update"), text, QMessageBox::Ok, parent);
@@ -151,6 +130,26 @@ namespace {
         }
     }
 } // namespace
+
+int eraseWarning(QWidget* parent)
+{
+    QMessageBox box(parent);
+    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    box.setIcon(QMessageBox::Warning);
+    box.setMinimumSize(400, 100);
+    box.setMaximumSize(400, 100);
+    box.setText(QString::fromLatin1(kEraseWarning));
+    QPushButton* update = box.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
+    QPushButton* backup = box.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == update)
+        return 0;
+    if (box.clickedButton() == backup)
+        return 1;
+    return 2;
+}
 
 QString tmpFolder()
 {
