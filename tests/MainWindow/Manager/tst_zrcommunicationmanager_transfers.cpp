@@ -9,6 +9,7 @@
 #include "Manager/zrpresetfile.h"
 #include "Manager/zrsharedflags.h"
 #include "../zrdevicefixture.h"
+#include "zrmanagerstate.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 
@@ -54,17 +55,6 @@ class tst_ZRCommunicationManagerTransfers : public QObject
         return emu().hostMessagesMatching(Emu::verbAndPath(verb, path), from).size();
     }
 
-    // A user preset in the edit buffer, as a rebuild would leave it.
-    void setUserModel(int slot, const QString& presetName, bool dirty)
-    {
-        m->m_bIsUserPreset = true;
-        m->m_strPresetIndex = QString::number(slot);
-        m->m_pDeviceData->isUserPreset = true;
-        m->m_pDeviceData->presetIndex = QString::number(slot);
-        m->m_pDeviceData->presetName = presetName;
-        m->m_pDeviceData->isDirty = dirty;
-    }
-
     // A complete backup of the device's user presets, made here rather than read from a file.
     QByteArray backupOfDevice()
     {
@@ -72,13 +62,6 @@ class tst_ZRCommunicationManagerTransfers : public QObject
         for (int slot = 0; slot < 99; ++slot)
             text += ZRBackupFile::recordText(emu().userPreset(slot));
         return text;
-    }
-
-    void waitPumpIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && m->m_mapOfRequests.isEmpty()
-                                     && m->m_mapOfPathRequests.isEmpty(),
-                                 10000);
     }
 
 private slots:
@@ -95,7 +78,7 @@ private slots:
     void cleanup()
     {
         emu().clearFaults();
-        waitPumpIdle();
+        ZRTestManager::waitPumpIdle(m);
     }
 
     void cleanupTestCase()
@@ -204,7 +187,7 @@ private slots:
         for (int mix = 1; mix <= 5; ++mix)
             m->updateUsbPlaybackOnDevice(mix);
         QTRY_COMPARE(emu().deviceValue("system/USB PBKQ"), Json::Value(5));
-        waitPumpIdle();
+        ZRTestManager::waitPumpIdle(m);
         QCOMPARE(sent("sp", "system/USB PBKQ", from), 1);
     }
 
@@ -214,7 +197,7 @@ private slots:
         QSignalSpy renamed(m, &ZRCommunicationManager::updatePresetName);
         QSignalSpy box(m, &ZRCommunicationManager::showMessageBox);
 
-        setUserModel(7, QStringLiteral("Stored"), true);
+        ZRTestManager::setUserModel(m, 7, QStringLiteral("Stored"), true);
         int from = emu().hostMessageCount();
         emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
         m->onSavePresetClicked();
@@ -247,7 +230,7 @@ private slots:
     void storeNewKeepsItsOwnSlotAndName()
     {
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
-        setUserModel(4, QStringLiteral("Current"), false);
+        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"), false);
         m->m_pDeviceData->presetLevel = 61;
 
         // The first Store New is held up; a second one starts meanwhile.
@@ -288,7 +271,7 @@ private slots:
         const int from = emu().hostMessageCount();
         m->moveToPreset(5, true);
         m->moveToPreset(2, false);
-        waitPumpIdle();
+        ZRTestManager::waitPumpIdle(m);
         const auto mc = emu().hostMessagesMatching(Emu::verbIs("mc"), from);
         QCOMPARE(mc.size(), 1);
         QCOMPARE(mc.at(0).path(), QStringLiteral("banks/factory/2"));
@@ -512,7 +495,7 @@ private slots:
         QSignalSpy stored(m, &ZRCommunicationManager::updateDbAfterRestorePreset);
         QSignalSpy progress(m, &ZRCommunicationManager::updateRestoreProgressDialog);
         QSignalSpy reload(m, &ZRCommunicationManager::updatePresetsUI);
-        setUserModel(12, QStringLiteral("Before"), false);
+        ZRTestManager::setUserModel(m, 12, QStringLiteral("Before"), false);
         const int from = emu().hostMessageCount();
         m->resetCounter();
         m->restorePresets(QString::fromUtf8(text), 0);

@@ -4,6 +4,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsavenewdialog.h"
 #include "Store/zrdatabasemanager.h"
+#include "../Manager/zrmanagerstate.h"
 #include "../Updates/modaldriver.h"
 #include "../zrdevicefixture.h"
 #include "zrtestenv.h"
@@ -21,19 +22,6 @@
 namespace {
 using Emu = ZR240Emulator;
 
-// A step that clicks a standard button of the modal dialog's button box.
-ModalDriver::Step clickStandard(QDialogButtonBox::StandardButton which)
-{
-    return [which](QWidget* w) {
-        auto* buttons = w->findChild<QDialogButtonBox*>();
-        if (!buttons || !buttons->button(which))
-            return false;
-        // Queued: the click opens a nested modal box, which the driver must answer from its next tick.
-        QMetaObject::invokeMethod(buttons->button(which), "click", Qt::QueuedConnection);
-        return true;
-    };
-}
-
 QString nameOf(const Json::Value& preset)
 {
     return QString::fromStdString(preset["name"].asString());
@@ -50,16 +38,6 @@ class tst_ZRSaveNewDialog : public QObject
     ZRDatabaseManager* m_store = nullptr;
 
     Emu& emu() { return *m_device.emu; }
-
-    void setUserModel(int slot, const QString& name)
-    {
-        m->m_bIsUserPreset = true;
-        m->m_strPresetIndex = QString::number(slot);
-        m->m_pDeviceData->isUserPreset = true;
-        m->m_pDeviceData->presetIndex = QString::number(slot);
-        m->m_pDeviceData->presetName = name;
-        m->m_pDeviceData->isDirty = false;
-    }
 
     // The cached user rows, one per slot in slot order, as the device fill leaves them.
     void cacheUserRows(int count)
@@ -79,13 +57,6 @@ class tst_ZRSaveNewDialog : public QObject
         return result;
     }
 
-    void waitPumpIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && m->m_mapOfRequests.isEmpty()
-                                     && m->m_mapOfPathRequests.isEmpty(),
-                                 10000);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -98,7 +69,7 @@ private slots:
         QVERIFY(m_device.start());
     }
 
-    void cleanup() { waitPumpIdle(); }
+    void cleanup() { ZRTestManager::waitPumpIdle(m); }
 
     void cleanupTestCase()
     {
@@ -111,7 +82,7 @@ private slots:
     {
         cacheUserRows(99);
         QVERIFY(m_store->insertPresetName(3, 0, QStringLiteral("Factory"))); // never listed
-        setUserModel(12, QStringLiteral("Current Lead"));
+        ZRTestManager::setUserModel(m, 12, QStringLiteral("Current Lead"));
         ZRSaveNewDialog dialog;
         QCOMPARE(dialog.m_pNameLabel->text(), QStringLiteral("Preset Name: "));
         QCOMPARE(dialog.m_pLocationLabel->text(), QStringLiteral("Please select the preset location:"));
@@ -143,7 +114,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        setUserModel(0, QString());
+        ZRTestManager::setUserModel(m, 0, QString());
         ZRSaveNewDialog dialog;
         QCOMPARE(dialog.m_pNameEdit->text(), QString());
         for (const QChar c : typed) // one character at a time, as typed
@@ -154,7 +125,7 @@ private slots:
     void noKeepsTheDialogOpenYesStores()
     {
         cacheUserRows(99);
-        setUserModel(4, QStringLiteral("Current"));
+        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"));
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
         ZRSaveNewDialog dialog;
         QSignalSpy revert(&dialog, &ZRSaveNewDialog::revertBackToOldPresetName);
@@ -164,7 +135,7 @@ private slots:
         QString informative;
         const int from = emu().hostMessageCount();
         ModalDriver driver;
-        driver.then(clickStandard(QDialogButtonBox::Ok))
+        driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok))
             .then([&](QWidget* w) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box)
@@ -186,7 +157,7 @@ private slots:
                 }();
                 return true;
             })
-            .then(clickStandard(QDialogButtonBox::Ok))
+            .then(ModalDriver::clickStandard(QDialogButtonBox::Ok))
             .answer(QStringLiteral("Yes"));
         QCOMPARE(run(dialog, driver), int(QDialog::Accepted));
         QCOMPARE(informative, QStringLiteral("The user preset selected in the combo box will be replaced with new "
@@ -205,13 +176,13 @@ private slots:
     void emptyNameIsHandedOnUnchanged()
     {
         cacheUserRows(3);
-        setUserModel(4, QStringLiteral("Current"));
+        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"));
         emu().setPresetName(true, 0, QStringLiteral("Was here"));
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
         ZRSaveNewDialog dialog;
         dialog.m_pNameEdit->clear();
         ModalDriver driver;
-        driver.then(clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
         QCOMPARE(run(dialog, driver), int(QDialog::Accepted));
         QTRY_COMPARE(saved.size(), 1);
         auto* record = saved.at(0).at(0).value<stPresetData*>();
@@ -232,7 +203,7 @@ private slots:
     {
         QFETCH(bool, escape);
         cacheUserRows(5);
-        setUserModel(1, QStringLiteral("Current"));
+        ZRTestManager::setUserModel(m, 1, QStringLiteral("Current"));
         ZRSaveNewDialog dialog;
         QSignalSpy revert(&dialog, &ZRSaveNewDialog::revertBackToOldPresetName);
         QSignalSpy shown(m, &ZRCommunicationManager::showMessageBox);
@@ -246,7 +217,7 @@ private slots:
                 return true;
             });
         else
-            driver.then(clickStandard(QDialogButtonBox::Cancel));
+            driver.then(ModalDriver::clickStandard(QDialogButtonBox::Cancel));
         QCOMPARE(run(dialog, driver), int(QDialog::Rejected));
         QTest::qWait(200);
         QCOMPARE(emu().hostMessageCount(), from);
@@ -292,7 +263,7 @@ private slots:
         QSignalSpy shown(m, &ZRCommunicationManager::showMessageBox);
         ZRSaveNewDialog dialog;
         ModalDriver driver;
-        driver.then(clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
         QCOMPARE(run(dialog, driver), int(QDialog::Accepted)); // closes all the same
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(0).toString(),

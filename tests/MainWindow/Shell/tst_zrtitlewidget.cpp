@@ -10,6 +10,7 @@
 #include "Shell/zrtitlewidget.h"
 #include "Store/zrdatabasemanager.h"
 #include "../Manager/zrpresetfixture.h"
+#include "../Manager/zrmanagerstate.h"
 #include "../Updates/modaldriver.h"
 #include "../zrdevicefixture.h"
 #include "zrjson.h"
@@ -27,19 +28,6 @@
 
 namespace {
 using Emu = ZR240Emulator;
-
-// A step that clicks a standard button of the modal dialog's button box.
-ModalDriver::Step clickStandard(QDialogButtonBox::StandardButton which)
-{
-    return [which](QWidget* w) {
-        auto* buttons = w->findChild<QDialogButtonBox*>();
-        if (!buttons || !buttons->button(which))
-            return false;
-        // Queued: the click opens a nested modal box, which the driver must answer from its next tick.
-        QMetaObject::invokeMethod(buttons->button(which), "click", Qt::QueuedConnection);
-        return true;
-    };
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -86,23 +74,6 @@ class tst_ZRTitleWidget : public QObject
         return s;
     }
 
-    void setUserModel(int slot, const QString& name, bool dirty)
-    {
-        m->m_bIsUserPreset = true;
-        m->m_strPresetIndex = QString::number(slot);
-        m->m_pDeviceData->isUserPreset = true;
-        m->m_pDeviceData->presetIndex = QString::number(slot);
-        m->m_pDeviceData->presetName = name;
-        m->m_pDeviceData->isDirty = dirty;
-    }
-
-    void waitPumpIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && m->m_mapOfRequests.isEmpty()
-                                     && m->m_mapOfPathRequests.isEmpty(),
-                                 10000);
-    }
-
     QString folder(const QString& name)
     {
         const QString path = m_home.path() + QLatin1Char('/') + name;
@@ -128,7 +99,7 @@ private slots:
     void cleanup()
     {
         emu().clearFaults();
-        waitPumpIdle();
+        ZRTestManager::waitPumpIdle(m);
         if (m_dock->m_pMessageBox)
             m_dock->m_pMessageBox->hide();
     }
@@ -253,7 +224,7 @@ private slots:
     {
         QSignalSpy revert(t, &ZRTitleWidget::revertBackToOldPresetName);
         emu().setDeviceValue(QStringLiteral("preset/name"), "Edited Lead");
-        setUserModel(5, QStringLiteral("Edited Lead"), false);
+        ZRTestManager::setUserModel(m, 5, QStringLiteral("Edited Lead"), false);
         t->onDeviceDetected();
         t->onRefreshUI(QStringLiteral("6. Edited Lead"), 50, true);
         m->setDirtyFlag(); // the manager's own signal reaches the title bar
@@ -278,7 +249,7 @@ private slots:
         QVERIFY(store->deletePresets(1));
         for (int slot = 0; slot < 3; ++slot)
             QVERIFY(store->insertPresetName(1, slot, QStringLiteral("Slot %1").arg(slot)));
-        setUserModel(0, QStringLiteral("Keeper"), false);
+        ZRTestManager::setUserModel(m, 0, QStringLiteral("Keeper"), false);
         t->onDeviceDetected();
         QSignalSpy revert(t, &ZRTitleWidget::revertBackToOldPresetName);
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
@@ -295,7 +266,7 @@ private slots:
             modal = dialog->isModal();
             return true;
         });
-        cancel.then(clickStandard(QDialogButtonBox::Cancel));
+        cancel.then(ModalDriver::clickStandard(QDialogButtonBox::Cancel));
         const int from = emu().hostMessageCount();
         t->m_pStoreNewButton->click();
         QVERIFY(cancel.finished());
@@ -316,7 +287,7 @@ private slots:
             dialog->m_pNameEdit->setText(QStringLiteral("Fresh"));
             return true;
         });
-        store3.then(clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        store3.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
         t->m_pStoreNewButton->click();
         QVERIFY(store3.finished());
         QCOMPARE(revert.size(), 1);
@@ -332,7 +303,7 @@ private slots:
         QSignalSpy hidden(m, &ZRCommunicationManager::hideProgressDialog);
         const QString dir = folder(QStringLiteral("imports"));
         const QString startDir = t->m_strPresetFileDir;
-        setUserModel(7, QStringLiteral("Before"), false);
+        ZRTestManager::setUserModel(m, 7, QStringLiteral("Before"), false);
         t->onDeviceDetected();
 
         // A cancelled dialog and an empty file: no box, nothing sent.
@@ -433,7 +404,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         const QString dir = folder(QStringLiteral("exports/") + QString::fromLatin1(QTest::currentDataTag()));
-        setUserModel(3, QStringLiteral("Exported"), false);
+        ZRTestManager::setUserModel(m, 3, QStringLiteral("Exported"), false);
         ModalDriver driver;
         driver.chooseFile(dir + QLatin1Char('/') + typed);
         t->m_pSaveToFileButton->click();
@@ -448,7 +419,7 @@ private slots:
         const QString dir = folder(QStringLiteral("replace"));
         const QString keep = dir + QStringLiteral("/keep.zr240p");
         QVERIFY(writeFile(keep, "old"));
-        setUserModel(3, QStringLiteral("Newer"), false);
+        ZRTestManager::setUserModel(m, 3, QStringLiteral("Newer"), false);
         t->m_strPresetFileDir = folder(QStringLiteral("elsewhere"));
 
         // No shows the save dialog again, in the folder of the file just chosen;

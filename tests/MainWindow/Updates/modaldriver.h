@@ -3,6 +3,7 @@
 // next modal widget it recognises and acts on it. Steps run in order.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -55,6 +56,19 @@ public:
         };
     }
     ModalDriver& answer(const QString& button) { return then(box(button, &texts)); }
+
+    // A dialog with a button box: clicks its standard button `which`.
+    static Step clickStandard(QDialogButtonBox::StandardButton which)
+    {
+        return [which](QWidget* w) {
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            if (!buttons || !buttons->button(which))
+                return false;
+            // Queued: the click opens a nested modal box, which the driver must answer from its next tick.
+            QMetaObject::invokeMethod(buttons->button(which), "click", Qt::QueuedConnection);
+            return true;
+        };
+    }
 
     // A file dialog: choose `path`, or cancel when it is empty. `directory`
     // receives the folder it opened in.

@@ -1,0 +1,30 @@
+#pragma once
+// Puts the communication manager into a known state, and waits for its
+// request pump, for the tests that drive it against the emulated device.
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicedata.h"
+
+#include <QtTest>
+
+namespace ZRTestManager {
+
+// A user preset in the edit buffer, as a rebuild would leave it.
+inline void setUserModel(ZRCommunicationManager* m, int slot, const QString& name, bool dirty = false)
+{
+    m->m_bIsUserPreset = true;
+    m->m_strPresetIndex = QString::number(slot);
+    m->m_pDeviceData->isUserPreset = true;
+    m->m_pDeviceData->presetIndex = QString::number(slot);
+    m->m_pDeviceData->presetName = name;
+    m->m_pDeviceData->isDirty = dirty;
+}
+
+// Waits until every queued request went out and its reply came back.
+inline void waitPumpIdle(ZRCommunicationManager* m)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && m->m_mapOfRequests.isEmpty()
+                                 && m->m_mapOfPathRequests.isEmpty(),
+                             10000);
+}
+
+} // namespace ZRTestManager
