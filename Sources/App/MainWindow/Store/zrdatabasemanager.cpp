@@ -97,68 +97,62 @@ QSqlError ZRDatabaseManager::lastError() const
     return QSqlDatabase::contains(gDatabaseName) ? database().lastError() : QSqlError();
 }
 
-bool ZRDatabaseManager::runPrepared(QSqlQuery& query)
+bool ZRDatabaseManager::recordOutcome(const QSqlQuery& query, bool ok)
 {
-    if (query.exec()) {
-        m_lastError = QSqlError();
-        return true;
-    }
     // The connection's own error stays empty after a failed statement; keep
     // the statement's error so callers can log what went wrong.
-    m_lastError = query.lastError();
-    return false;
+    m_lastError = ok ? QSqlError() : query.lastError();
+    return ok;
+}
+
+bool ZRDatabaseManager::runPrepared(QSqlQuery& query)
+{
+    return recordOutcome(query, query.exec());
 }
 
 bool ZRDatabaseManager::runStatement(QSqlQuery& query, const QString& statement)
 {
-    if (query.exec(statement)) {
-        m_lastError = QSqlError();
-        return true;
+    return recordOutcome(query, query.exec(statement));
+}
+
+std::optional<bool> ZRDatabaseManager::runOnTable(
+    E_TABLETYPE type, const QString& statement, const std::function<std::optional<bool>(QSqlQuery&)>& onPresets)
+{
+    if (!isOpen())
+        return std::nullopt;
+    QSqlQuery query(database());
+    switch (type) {
+    case E_TABLE_PRESETS:
+        return onPresets(query);
+    case E_TABLE_QUERY:
+        return runStatement(query, statement);
+    default:
+        return std::nullopt;
     }
-    m_lastError = query.lastError();
-    return false;
 }
 
 bool ZRDatabaseManager::createTable(E_TABLETYPE type, const QString& statement)
 {
     ZR_ENTER();
-    if (!isOpen())
+    const std::optional<bool> ok = runOnTable(type, statement, [this](QSqlQuery& query) -> std::optional<bool> {
+        return runStatement(query, QLatin1String(ZRPresetRows::kCreateTableStatement));
+    });
+    if (!ok)
         return false;
-    QSqlQuery query(database());
-    bool ok = false;
-    switch (type) {
-    case E_TABLE_PRESETS:
-        ok = runStatement(query, QLatin1String(ZRPresetRows::kCreateTableStatement));
-        break;
-    case E_TABLE_QUERY:
-        ok = runStatement(query, statement);
-        break;
-    default:
-        return false;
-    }
     ZR_EXIT();
-    return ok;
+    return *ok;
 }
 
 bool ZRDatabaseManager::deleteRow(E_TABLETYPE type, qint32 id, const QString& statement)
 {
     ZR_ENTER();
-    if (!isOpen())
+    const std::optional<bool> ok = runOnTable(type, statement, [this, id](QSqlQuery& query) -> std::optional<bool> {
+        return runStatement(query, QStringLiteral("DELETE FROM presets WHERE id=%1").arg(id));
+    });
+    if (!ok)
         return false;
-    QSqlQuery query(database());
-    bool ok = false;
-    switch (type) {
-    case E_TABLE_PRESETS:
-        ok = runStatement(query, QStringLiteral("DELETE FROM presets WHERE id=%1").arg(id));
-        break;
-    case E_TABLE_QUERY:
-        ok = runStatement(query, statement);
-        break;
-    default:
-        return false;
-    }
     ZR_EXIT();
-    return ok;
+    return *ok;
 }
 
 bool ZRDatabaseManager::readAll(E_TABLETYPE type, QSqlQuery& query)
@@ -175,12 +169,7 @@ bool ZRDatabaseManager::readAll(E_TABLETYPE type, QSqlQuery& query)
 bool ZRDatabaseManager::insertRow(E_TABLETYPE type, const QStringList& values, qint32& id, const QString& statement)
 {
     ZR_ENTER();
-    if (!isOpen())
-        return false;
-    QSqlQuery query(database());
-    bool ok = false;
-    switch (type) {
-    case E_TABLE_PRESETS: {
+    const auto insertPreset = [this, &values, &id](QSqlQuery& query) -> std::optional<bool> {
         const QStringList& names = ZRPresetRows::columns();
         QStringList placeholders;
         for (int i = 1; i < names.size(); ++i)
@@ -191,57 +180,46 @@ bool ZRDatabaseManager::insertRow(E_TABLETYPE type, const QStringList& values, q
         query.prepare(text);
         for (int i = 1; i < names.size(); ++i)
             query.addBindValue(i - 1 < values.size() ? QVariant(values.at(i - 1)) : QVariant(QVariant::String));
-        ok = runPrepared(query);
-        if (ok)
+        const bool inserted = runPrepared(query);
+        if (inserted)
             id = query.lastInsertId().toInt();
-        break;
-    }
-    case E_TABLE_QUERY:
-        ok = runStatement(query, statement);
-        break;
-    default:
+        return inserted;
+    };
+    const std::optional<bool> ok = runOnTable(type, statement, insertPreset);
+    if (!ok)
         return false;
-    }
     ZR_EXIT();
-    return ok;
+    return *ok;
 }
 
-bool ZRDatabaseManager::updateRow(E_TABLETYPE type, qint32 id, const QStringList& columns, const QStringList& values,
-                                  const QString& statement)
+bool ZRDatabaseManager::updateRow(
+    E_TABLETYPE type, qint32 id, const QStringList& columns, const QStringList& values, const QString& statement)
 {
     ZR_ENTER();
-    if (!isOpen())
-        return false;
-    QSqlQuery query(database());
-    bool ok = false;
-    switch (type) {
-    case E_TABLE_PRESETS: {
+    const auto updatePreset = [this, id, &columns, &values](QSqlQuery& query) -> std::optional<bool> {
         const int pairs = qMin(columns.size(), values.size());
         QStringList sets;
         for (int i = 0; i < pairs; ++i) {
             // Column names cannot be bound: only the table's own names pass.
             if (!ZRPresetRows::columns().contains(columns.at(i)) || columns.at(i) == QLatin1String("id"))
-                return false;
+                return std::nullopt;
             sets << columns.at(i) + QStringLiteral("=?");
         }
         if (sets.isEmpty())
-            return false;
-        const QString text = QStringLiteral("UPDATE presets SET %1 WHERE id=%2").arg(sets.join(QLatin1Char(','))).arg(id);
+            return std::nullopt;
+        const QString text
+            = QStringLiteral("UPDATE presets SET %1 WHERE id=%2").arg(sets.join(QLatin1Char(','))).arg(id);
         ZR_PLAIN("query is: %s", qUtf8Printable(text));
         query.prepare(text);
         for (int i = 0; i < pairs; ++i)
             query.addBindValue(values.at(i));
-        ok = runPrepared(query);
-        break;
-    }
-    case E_TABLE_QUERY:
-        ok = runStatement(query, statement);
-        break;
-    default:
+        return runPrepared(query);
+    };
+    const std::optional<bool> ok = runOnTable(type, statement, updatePreset);
+    if (!ok)
         return false;
-    }
     ZR_EXIT();
-    return ok;
+    return *ok;
 }
 
 bool ZRDatabaseManager::initTrasaction()
@@ -261,8 +239,8 @@ bool ZRDatabaseManager::commitTransaction()
     return database().commit();
 }
 
-bool ZRDatabaseManager::insertPreset(int type, int presetIndex, const QString& name, const QString& data,
-                                     int factModify, int presetVolume)
+bool ZRDatabaseManager::insertPreset(
+    int type, int presetIndex, const QString& name, const QString& data, int factModify, int presetVolume)
 {
     if (!isOpen())
         return false;

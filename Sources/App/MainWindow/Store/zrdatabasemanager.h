@@ -11,10 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <atomic>
-
+#include <functional>
 #include <json/value.h>
+#include <optional>
 
 class QSqlQuery;
 struct ZRFactoryReadTicket;
@@ -93,6 +93,13 @@ private:
 
     bool runStatement(QSqlQuery& query, const QString& statement);
     bool runPrepared(QSqlQuery& query);
+    // Keeps the statement's error for lastError(), or clears it on success.
+    bool recordOutcome(const QSqlQuery& query, bool ok);
+    // The statement for `type`: the caller's for E_TABLE_QUERY, `onPresets`
+    // for the presets table. Empty when nothing ran: the database is closed,
+    // the type is unknown, or `onPresets` refused its input.
+    std::optional<bool> runOnTable(
+        E_TABLETYPE type, const QString& statement, const std::function<std::optional<bool>(QSqlQuery&)>& onPresets);
     bool isOpen() const;
     QString databasePassword() const;
 
