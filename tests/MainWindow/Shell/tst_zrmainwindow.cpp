@@ -305,6 +305,9 @@ private slots:
         QVERIFY(!ZRCommunicationManager::m_pInstance);
         QVERIFY(!ZRDataManager::m_pInstance);
 
+        // The emulator reads the line on a thread of its own: the goodbye may be
+        // written yet not logged when close() returns.
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("sbs")), 10000));
         const QVector<ZR240HostMessage> sent = emu.hostMessages();
         QVERIFY(!sent.isEmpty());
         const auto stores = emu.hostMessagesMatching(
