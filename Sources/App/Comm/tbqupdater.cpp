@@ -375,7 +375,8 @@ void TBQUpdater::onSetTimer(int ms, int nextState)
     std::lock_guard lock(tbqCommMutex);
     timerPending = true;
     const quint64 run = m_iRun;
-    QTimer::singleShot(ms, this, [this, run]() {
+    // The pause is what the device needs at least; a coarse timer may end it early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, run]() {
         if (run == m_iRun)
             onTimerDone();
     });

@@ -244,9 +244,10 @@ void CFirmwareUpdate::writeDownloadedImage(const QString& path)
 {
     emit updateText(QStringLiteral("Download finished."));
     // The device gets a moment before the writing starts; a timer keeps the
-    // window and the progress dialog alive meanwhile.
+    // window and the progress dialog alive meanwhile. A coarse timer could end
+    // the pause up to a twentieth early.
     const quint64 run = ++m_iWriteRun;
-    QTimer::singleShot(ZR::kFirmwareSettleMs, this, [this, run, path]() {
+    QTimer::singleShot(ZR::kFirmwareSettleMs, Qt::PreciseTimer, this, [this, run, path]() {
         if (m_bAbort || run != m_iWriteRun)
             return;
         emit updateText(QStringLiteral("Updating firmware..."));
