@@ -117,6 +117,25 @@ class tst_ZRFaultSoak : public QObject
         return QTest::qWaitFor([] { return !anyProgressDialogOpen(); }, timeoutMs);
     }
 
+    // Waits until, for `stillMs` on end, no request waits for its answer and no
+    // progress dialog or modal box is up: the program has nothing left to do.
+    bool quiet(int stillMs, int timeoutMs)
+    {
+        QElapsedTimer still;
+        return QTest::qWaitFor(
+            [&] {
+                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || anyProgressDialogOpen()
+                    || QApplication::activeModalWidget()) {
+                    still.invalidate();
+                    return false;
+                }
+                if (!still.isValid())
+                    still.start();
+                return still.elapsed() >= stillMs;
+            },
+            timeoutMs);
+    }
+
     bool waitSynced(int timeoutMs)
     {
         QSignalSpy synced(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::updateUserPresetTreeAfterSync);
@@ -377,9 +396,9 @@ private slots:
         qInfo("%d rounds; factory cache %d rows", rounds, count);
 
         // No dialog left open once what the reconnection started has ended and
-        // the last answer box is dismissed.
-        QVERIFY2(settle(120000), "a progress dialog stayed open");
-        QTest::qWait(600);
+        // the last answer box is dismissed. A request that waits out its time-out
+        // can hold the next step (and its dialog) back for seconds.
+        QVERIFY2(quiet(1000, 120000), "a progress dialog or a request stayed open");
         QVERIFY(!anyProgressDialogOpen());
         QVERIFY(!QApplication::activeModalWidget());
     }

@@ -267,6 +267,12 @@ bool TBQCommunicator::dispatchOneMessage()
     return true;
 }
 
+int TBQCommunicator::PendingRequestCount()
+{
+    CommLock lock(tbqCommMutex);
+    return int(m_pending.size());
+}
+
 void TBQCommunicator::handleTimeout()
 {
     CommLock lock(tbqCommMutex);

@@ -71,6 +71,9 @@ public:
     // Length of the first complete message in the receive buffer, or 0.
     int NextMessageSize();
 
+    // Requests sent and still waiting for their reply or time-out.
+    int PendingRequestCount();
+
     // Sends 240 "]" so a device parser left inside an unfinished message can close it.
     void TryResync();
 
