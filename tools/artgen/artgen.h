@@ -4,7 +4,14 @@
 // knob film strips, amplifier and cabinet art), each drawn into <out>/images.
 #include <QString>
 
+class QImage;
+
 // Draws the shell's images; `convert` is ImageMagick's program (for the GIF), or empty.
 bool drawShellArt(const QString& outDir, const QString& convert);
 // Draws every image the catalogue XML names.
 bool drawCatalogueArt(const QString& outDir, const QString& catalogueXml);
+
+namespace ArtGen {
+// Saves <out>/images/<relative>, making its folders; false on failure.
+bool save(const QImage& image, const QString& outDir, const QString& relative);
+} // namespace ArtGen

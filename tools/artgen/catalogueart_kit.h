@@ -1,6 +1,8 @@
 #pragma once
 // Drawing kit of the catalogue's art: the catalogue as the art generator reads it,
 // and the hardware parts (knobs, switches, lamps, screws) the faces are built from.
+#include "artgen.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -38,7 +40,7 @@ struct Model
 bool readCatalogue(const QString& fileName, QList<Model>& models);
 
 QImage canvas(int width, int height);
-bool save(const QImage& image, const QString& outDir, const QString& relative);
+using ArtGen::save;
 // Saves only when no other part of the generator has drawn that file.
 bool saveIfMissing(const QImage& image, const QString& outDir, const QString& relative);
 

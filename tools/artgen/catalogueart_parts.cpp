@@ -3,7 +3,6 @@
 #include "catalogueart_kit.h"
 
 #include <QConicalGradient>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
@@ -99,16 +98,6 @@ QImage canvas(int width, int height)
     return image;
 }
 
-bool save(const QImage& image, const QString& outDir, const QString& relative)
-{
-    const QString path = outDir + QStringLiteral("/images/") + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (image.save(path))
-        return true;
-    qWarning("Cannot write %s", qUtf8Printable(path));
-    return false;
-}
-
 bool saveIfMissing(const QImage& image, const QString& outDir, const QString& relative)
 {
     if (QFileInfo::exists(outDir + QStringLiteral("/images/") + relative))
@@ -194,6 +183,17 @@ namespace {
         g.setColorAt(1, base.darker(230));
         p.setBrush(g);
         p.setPen(QPen(base.darker(300), r * 0.05));
+        p.drawEllipse(QPointF(0, 0), r, r);
+    }
+
+    // The halo of a lit lamp: full colour out to `stop`, fading to `edge` at radius `r`.
+    void glow(QPainter& p, qreal r, qreal stop, const QColor& colour, const QColor& edge)
+    {
+        QRadialGradient g(QPointF(0, 0), r);
+        g.setColorAt(stop, colour);
+        g.setColorAt(1, edge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
         p.drawEllipse(QPointF(0, 0), r, r);
     }
 
@@ -396,14 +396,8 @@ void drawLed(QPainter& p, const QRectF& box, bool on)
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.center());
-    if (on) {
-        QRadialGradient glow(QPointF(0, 0), r);
-        glow.setColorAt(0.5, QColor(255, 50, 30, 170));
-        glow.setColorAt(1, QColor(255, 40, 20, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(QPointF(0, 0), r, r);
-    }
+    if (on)
+        glow(p, r, 0.5, QColor(255, 50, 30, 170), QColor(255, 40, 20, 0));
     const qreal lens = r * 0.66;
     QRadialGradient dome(QPointF(-lens * 0.3, -lens * 0.35), lens * 1.3);
     dome.setColorAt(0, on ? QColor(0xff, 0xe4, 0xd8) : QColor(0xa8, 0x48, 0x48));
@@ -421,14 +415,8 @@ void drawJewelLamp(QPainter& p, const QRectF& box, bool on)
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.center());
-    if (on) {
-        QRadialGradient glow(QPointF(0, 0), r);
-        glow.setColorAt(0.4, QColor(255, 70, 30, 190));
-        glow.setColorAt(1, QColor(255, 50, 20, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(QPointF(0, 0), r, r);
-    }
+    if (on)
+        glow(p, r, 0.4, QColor(255, 70, 30, 190), QColor(255, 50, 20, 0));
     metalDisc(p, r * 0.78, QColor(0xee, 0xef, 0xf2), QColor(0x7a, 0x7e, 0x85));
     const qreal j = r * 0.58;
     QRadialGradient g(QPointF(-j * 0.3, -j * 0.3), j * 1.3);

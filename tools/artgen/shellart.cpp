@@ -3,8 +3,6 @@
 #include "artgen.h"
 #include "shellart_kit.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRadialGradient>
 #include <QtMath>
 
@@ -15,16 +13,6 @@ QImage canvas(int width, int height, const QColor& fill)
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(fill);
     return image;
-}
-
-bool save(const QImage& image, const QString& outDir, const QString& relative)
-{
-    const QString path = outDir + QStringLiteral("/images/") + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (image.save(path))
-        return true;
-    qWarning("Cannot write %s", qUtf8Printable(path));
-    return false;
 }
 
 void drawPlate(QPainter& p, const QRectF& box, State state)

@@ -1,6 +1,8 @@
 #pragma once
 // Shared drawing kit of the shell's images: the palette, the button plate every
 // picture-only button stands on, the small glyphs, and saving into <out>/images.
+#include "artgen.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -29,8 +31,7 @@ enum class State { Normal, Hover, Pressed, Disabled };
 using Glyph = void (*)(QPainter& p, const QRectF& box, const QColor& ink);
 
 QImage canvas(int width, int height, const QColor& fill = Qt::transparent);
-// Saves <out>/images/<relative>, making its folders; false on failure.
-bool save(const QImage& image, const QString& outDir, const QString& relative);
+using ArtGen::save;
 // The rounded plate behind a toolbar or title-bar glyph.
 void drawPlate(QPainter& p, const QRectF& box, State state);
 // The glyph's colour on a plate in that state.
