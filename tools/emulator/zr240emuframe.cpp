@@ -35,6 +35,24 @@ QByteArray header(uint8_t command, uint16_t tid, int payloadSize)
     body.append(char(tid & 0xFF));
     return body;
 }
+
+// An acknowledgement names the command it answers.
+QByteArray ackFrame(uint8_t command, uint16_t tid, uint8_t acked)
+{
+    QByteArray body = header(command, tid, 2);
+    body.append(char(0x00));
+    body.append(char(acked));
+    return finishFrame(body);
+}
+
+QByteArray dataFrame(uint8_t command, uint16_t tid, const QByteArray& payload)
+{
+    QByteArray body = header(command, tid, payload.size() + 2);
+    body.append(char(0x00));
+    body.append(char(0x00));
+    body.append(payload);
+    return finishFrame(body);
+}
 } // namespace
 
 uint8_t frameChecksum(const char* bytes, int count)
@@ -47,36 +65,22 @@ uint8_t frameChecksum(const char* bytes, int count)
 
 QByteArray buildAccessoryAck(uint16_t tid)
 {
-    QByteArray body = header(AccessoryAck, tid, 2);
-    body.append(char(0x00));
-    body.append(char(HostData));
-    return finishFrame(body);
+    return ackFrame(AccessoryAck, tid, HostData);
 }
 
 QByteArray buildAccessoryData(uint16_t tid, const QByteArray& payload)
 {
-    QByteArray body = header(AccessoryData, tid, payload.size() + 2);
-    body.append(char(0x00));
-    body.append(char(0x00));
-    body.append(payload);
-    return finishFrame(body);
+    return dataFrame(AccessoryData, tid, payload);
 }
 
 QByteArray buildHostAck(uint16_t tid)
 {
-    QByteArray body = header(HostAck, tid, 2);
-    body.append(char(0x00));
-    body.append(char(AccessoryData));
-    return finishFrame(body);
+    return ackFrame(HostAck, tid, AccessoryData);
 }
 
 QByteArray buildHostData(uint16_t tid, const QByteArray& payload)
 {
-    QByteArray body = header(HostData, tid, payload.size() + 2);
-    body.append(char(0x00));
-    body.append(char(0x00));
-    body.append(payload);
-    return finishFrame(body);
+    return dataFrame(HostData, tid, payload);
 }
 
 QVector<HostFrame> HostFrameReader::feed(const QByteArray& bytes)
