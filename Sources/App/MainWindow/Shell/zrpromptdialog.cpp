@@ -53,6 +53,18 @@ void ZRPromptDialog::setIcon(QMessageBox::Icon icon)
     m_pIconLabel->setPixmap(box.iconPixmap());
 }
 
+void ZRPromptDialog::addYesNo(QPushButton*& yes, QPushButton*& no)
+{
+    yes = new QPushButton(QStringLiteral("Yes"), this);
+    no = new QPushButton(QStringLiteral("No"), this);
+    yes->setFixedWidth(80);
+    no->setFixedWidth(80);
+    m_pButtonLayout->insertWidget(1, yes);
+    m_pButtonLayout->insertWidget(2, no);
+    connect(yes, &QPushButton::clicked, this, &ZRPromptDialog::onPushButtonClicked);
+    connect(no, &QPushButton::clicked, this, &ZRPromptDialog::onPushButtonClicked);
+}
+
 void ZRPromptDialog::onPushButtonClicked()
 {
     m_pClickedButton = qobject_cast<QPushButton*>(sender());

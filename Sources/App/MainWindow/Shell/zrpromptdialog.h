@@ -21,6 +21,8 @@ public:
 
     // The standard message-box picture of that kind beside the text.
     void setIcon(QMessageBox::Icon icon);
+    // Adds "Yes" then "No" to the button row; either closes the prompt as its answer.
+    void addYesNo(QPushButton*& yes, QPushButton*& no);
 
     QVBoxLayout* m_pMainLayout = nullptr;
     QHBoxLayout* m_pMessageLayout = nullptr;

@@ -48,14 +48,9 @@ void ZRTitleWidget::onSaveToFileClicked()
     ZR_ENTER();
     ZRPromptDialog prompt(this);
     prompt.setIcon(QMessageBox::Warning);
-    auto* yes = new QPushButton(QStringLiteral("Yes"), &prompt);
-    auto* no = new QPushButton(QStringLiteral("No"), &prompt);
-    yes->setFixedWidth(80);
-    no->setFixedWidth(80);
-    prompt.m_pButtonLayout->insertWidget(1, yes);
-    prompt.m_pButtonLayout->insertWidget(2, no);
-    connect(yes, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
-    connect(no, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    prompt.addYesNo(yes, no);
 
     for (;;) {
         prompt.m_pClickedButton = nullptr;

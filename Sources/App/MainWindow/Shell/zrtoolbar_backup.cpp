@@ -37,14 +37,9 @@ void ZRToolbar::onBackupClicked()
 {
     ZRPromptDialog prompt(this);
     prompt.setIcon(QMessageBox::Warning);
-    auto* yes = new QPushButton(QStringLiteral("Yes"));
-    auto* no = new QPushButton(QStringLiteral("No"));
-    yes->setFixedWidth(80);
-    no->setFixedWidth(80);
-    prompt.m_pButtonLayout->insertWidget(1, no);
-    prompt.m_pButtonLayout->insertWidget(1, yes);
-    connect(yes, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
-    connect(no, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    prompt.addYesNo(yes, no);
 
     QString file;
     QString selectedFilter;

@@ -223,14 +223,9 @@ QString chooseBackupFile(QWidget* parent, QString& folder)
 {
     ZRPromptDialog prompt(parent);
     prompt.setIcon(QMessageBox::Warning);
-    auto* yes = new QPushButton(QStringLiteral("Yes"), &prompt);
-    auto* no = new QPushButton(QStringLiteral("No"), &prompt);
-    yes->setFixedWidth(80);
-    no->setFixedWidth(80);
-    prompt.m_pButtonLayout->insertWidget(1, no);
-    prompt.m_pButtonLayout->insertWidget(1, yes);
-    QObject::connect(yes, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
-    QObject::connect(no, &QPushButton::clicked, &prompt, &ZRPromptDialog::onPushButtonClicked);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    prompt.addYesNo(yes, no);
 
     for (;;) {
         prompt.m_pClickedButton = nullptr;
