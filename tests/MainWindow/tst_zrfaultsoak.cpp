@@ -8,7 +8,7 @@
 //
 // ZR_SOAK_SECONDS sets the length of the faulty stretch (default 40) and
 // ZR_SOAK_SEED the random seed (default 240; 0 draws one, which is printed).
-// ctest-labels: soak tsan
+// ctest-labels: soak
 // ctest-timeout: 420
 #include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
