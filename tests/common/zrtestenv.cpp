@@ -33,4 +33,10 @@ bool registerBuiltResources()
     return ok;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace ZRTest

@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers: a private HOME and XDG_CONFIG_HOME per test, and the built resource file.
+// Test helpers: a private HOME and XDG_CONFIG_HOME per test, the built resource file, and reading a file back.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,4 +21,7 @@ private:
 
 // Registers the built Resources.rcc; true on success.
 bool registerBuiltResources();
+
+// The whole file, or "<missing>" when it cannot be read, so a comparison shows why it failed.
+QByteArray readFile(const QString& path);
 } // namespace ZRTest

@@ -23,12 +23,6 @@ QString name(const Json::Value& preset)
     return QString::fromStdString(preset["name"].asString());
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Names that test the backup's record cutting and the text encodings.
 const QStringList kTrickyNames {
     QString::fromUtf8("Gr\xc3\xbcn \"Lead\" 100%"),
@@ -354,7 +348,7 @@ private slots:
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(10))), 10, true);
         const QString path = m_home.path() + QStringLiteral("/out.zr240p");
         m->saveToFile(path);
-        const QByteArray text = readAll(path);
+        const QByteArray text = ZRTest::readFile(path);
         QCOMPARE(text, ZRPresetFile::presetFileText(m->prepareToSave(false, false)));
         Json::Value back;
         QVERIFY(ZRPresetFile::parsePresetText(text, back));
@@ -432,7 +426,7 @@ private slots:
             QCOMPARE(progress.at(slot).at(1).toInt(), slot < 98 ? slot + 1 : 100);
             QVERIFY(progress.at(slot).at(2).toBool());
         }
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = ZRTest::readFile(path);
         QCOMPARE(bytes, expected);
         QVERIFY(bytes.contains("\"name\" : \"Gr\\u00fcn \\\"Lead\\\" 100%\""));
         QVERIFY(bytes.contains("\"name\" : \"End##\"\n"));
@@ -485,7 +479,7 @@ private slots:
     void restoreRoundTripsABackup()
     {
         const QString path = m_home.path() + QStringLiteral("/all.zr240b");
-        const QByteArray text = readAll(path);
+        const QByteArray text = ZRTest::readFile(path);
         QList<Json::Value> originals;
         for (int slot = 0; slot < 99; ++slot)
             originals << emu().userPreset(slot);

@@ -29,12 +29,6 @@
 namespace {
 using Emu = ZR240Emulator;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -45,7 +39,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 QString presetNameIn(const QString& path)
 {
     Json::Value preset;
-    if (!ZRJson::parseComplete(readAll(path).toStdString(), preset, false) || !preset.isObject())
+    if (!ZRJson::parseComplete(ZRTest::readFile(path).toStdString(), preset, false) || !preset.isObject())
         return QStringLiteral("<invalid>");
     return QString::fromStdString(preset["name"].asString());
 }
@@ -470,7 +464,7 @@ private slots:
         cancel.chooseFile(keep).press(QStringLiteral("No"), "ZRPromptDialog").chooseFile(QString());
         t->onSaveToFileClicked();
         QVERIFY(cancel.finished());
-        QCOMPARE(readAll(keep), QByteArray("old"));
+        QCOMPARE(ZRTest::readFile(keep), QByteArray("old"));
     }
 
     void failedExportIsReported()

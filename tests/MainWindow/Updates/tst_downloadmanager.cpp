@@ -13,12 +13,6 @@ void recordProgress(qint64 total, qint64 received)
 {
     g_progress.append({ total, received });
 }
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class tst_DownloadManager : public QObject
@@ -70,7 +64,7 @@ private slots:
         QVERIFY(out.success);
         QCOMPARE(out.error, QStringLiteral("!"));
         QCOMPARE(out.path, QFileInfo(dir + "/image.KlvBin").absoluteFilePath());
-        QCOMPARE(readAll(out.path), QByteArray(5000, 'x'));
+        QCOMPARE(ZRTest::readFile(out.path), QByteArray(5000, 'x'));
         QVERIFY(!g_progress.isEmpty());
         QCOMPARE(g_progress.last(), qMakePair(qint64(5000), qint64(5000))); // (total, received)
     }

@@ -33,12 +33,6 @@ class tst_UpdatePrompts : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -233,7 +227,7 @@ private slots:
         QCOMPARE(QFileInfo(g_backupFilePath_Tmp).fileName(), QStringLiteral("old.zr240b"));
         QVERIFY(QDir(ZRUpdatePrompts::tmpFolder()).exists());
         QVERIFY(!QFile::exists(g_backupFilePath_Tmp));
-        QCOMPARE(readFile(existing), QByteArray("old backup"));
+        QCOMPARE(ZRTest::readFile(existing), QByteArray("old backup"));
         QCOMPARE(fw.count(), 2);
         QVERIFY(!bIsFirmwareUpdateMode);
     }
@@ -251,7 +245,7 @@ private slots:
         driver.answer("Cancel");
         ZRUpdatePrompts::onBackUpComplete(m_pWindow);
         QCOMPARE(driver.pending(), 1);
-        QCOMPARE(readFile(dest), QByteArray("new backup"));
+        QCOMPARE(ZRTest::readFile(dest), QByteArray("new backup"));
         QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
 
         // A destination inside Tmp is refused.
@@ -260,7 +254,7 @@ private slots:
         writeFile(g_backupFilePath_Tmp, "kept");
         QString error;
         QVERIFY(!ZRUpdatePrompts::finishBackup(&error));
-        QCOMPARE(readFile(g_backupFilePath_Tmp), QByteArray("kept"));
+        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), QByteArray("kept"));
     }
 
     void aBackupThatCannotBeSavedStopsTheUpdate()
@@ -279,7 +273,7 @@ private slots:
         ZRUpdatePrompts::onBackUpComplete(m_pWindow);
         QVERIFY(driver.finished());
         QVERIFY(driver.texts.first().startsWith("The backup could not be saved"));
-        QCOMPARE(readFile(g_backupFilePath_Tmp), QByteArray("fresh backup"));
+        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), QByteArray("fresh backup"));
         QVERIFY(QFileInfo(dest).isDir());
         QCOMPARE(fw.count(), 1);
         QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
@@ -348,7 +342,7 @@ private slots:
         QTRY_VERIFY(!installerPath.isEmpty());
         QTRY_VERIFY(driver.finished());
         disconnect(link);
-        QCOMPARE(readFile(installerPath), installer);
+        QCOMPARE(ZRTest::readFile(installerPath), installer);
         QCOMPARE(bIsNewAppInstallAccepted, install);
         QCOMPARE(m_opened, install ? QList<QUrl> { QUrl::fromLocalFile(installerPath) } : QList<QUrl> {});
         QCOMPARE(m_pWindow->isVisible(), !install);
