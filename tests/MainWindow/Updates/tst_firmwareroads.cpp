@@ -1,7 +1,10 @@
 // The two roads of a firmware image into the emulated device: downloaded from
 // the update server after an offer, and chosen as a file from the Preferences
 // dialog. Every exit of the file road leaves the update flags clear.
-// ctest-labels: tsan
+// Not run under ThreadSanitizer: the downloads bring up Qt Network's own threads
+// (D-Bus, bearer, HTTP), whose exchanges with Qt code on the GUI thread go
+// through Qt's uninstrumented locks and read as races. Our threaded part of
+// these roads, the flasher over the serial thread, runs under it in tst_tbqupdater.
 // ctest-timeout: 300
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
