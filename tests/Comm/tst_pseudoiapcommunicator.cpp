@@ -241,6 +241,40 @@ private slots:
         QVERIFY(!c.waitingForAck());
     }
 
+    void clearingKeepsTheRestOfABegunMessage()
+    {
+        // The device's acknowledgement of a message's first frame is lost and a
+        // time-out clears the queue: the device already holds the start of that
+        // message, so its remaining frames must still follow, or the device takes
+        // every later message for the missing end and the link goes deaf.
+        PseudoiAPCommunicator c;
+        const QByteArray message = "[\"ssc\",1,\"" + QByteArray(600, 'a') + "\"]";
+        c.write(message.constData(), message.size());
+        c.flush();
+        c.write("[2]", 3);
+        c.flush();
+        c.sendAckForTID(7);
+        QByteArray first(c.headLength(), 0);
+        QCOMPARE(c.nextTransmit(first.data(), first.size()), first.size());
+        QVERIFY(c.waitingForAck());
+        c.clearWaitingForAck();
+        QVERIFY(!c.waitingForAck());
+        const QList<QByteArray> rest = drain(c);
+        QCOMPARE(rest.size(), 2); // its two continuation frames; "[2]" and the ack behind it are dropped
+        QByteArray sent = first.mid(8, first.size() - 9);
+        for (const QByteArray& frame : rest) {
+            QCOMPARE(uint8_t(frame[3]), uint8_t(PseudoiAPCommunicator::HostDataTransfer));
+            sent += frame.mid(8, frame.size() - 9);
+        }
+        QCOMPARE(sent, message);
+
+        // Once that message is out, a clear drops everything not yet begun.
+        c.write("[3]", 3);
+        c.flush();
+        c.clearWaitingForAck();
+        QCOMPARE(c.headLength(), 0);
+    }
+
     void clearingAndReset()
     {
         PseudoiAPCommunicator c;

@@ -47,6 +47,7 @@ void PseudoiAPCommunicator::flush()
         const uint16_t tid = m_nextTid++;
         Frame frame;
         frame.tid = tid;
+        frame.opensMessage = pos == 0;
         frame.bytes.reserve(n + 9);
         frame.bytes.append(char(kStartByte));
         frame.bytes.append(char(n + 6));
@@ -97,7 +98,11 @@ void PseudoiAPCommunicator::clearWaitingForAck()
 {
     const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     m_awaited.clear();
-    m_outgoing.clear();
+    // Data frames at the head that open no message finish one already on its way.
+    auto rest = m_outgoing.begin();
+    while (rest != m_outgoing.end() && rest->tid >= 0 && !rest->opensMessage)
+        ++rest;
+    m_outgoing.erase(rest, m_outgoing.end());
 }
 
 void PseudoiAPCommunicator::reset()

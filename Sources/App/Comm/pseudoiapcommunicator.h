@@ -41,7 +41,10 @@ public:
     int nextTransmit(char* buffer, int capacity);
     // True while a sent data frame waits for the device's acknowledgement.
     bool waitingForAck() const;
-    // Forgets the awaited acknowledgement and every queued frame.
+    // Forgets the awaited acknowledgement and the queued frames of messages not
+    // yet begun. The rest of a message whose first frame already went out stays
+    // queued: the device would otherwise take the next message for the missing
+    // end of the cut one.
     void clearWaitingForAck();
     // Back to the state of a fresh link: nothing awaited, queued, staged or
     // buffered. The transaction counter keeps counting.
@@ -68,6 +71,7 @@ private:
     {
         QByteArray bytes;
         int tid; // -1 for our acknowledgement frames, which are never awaited
+        bool opensMessage = false; // the first frame of one flushed message
     };
 
     void processFrames();
