@@ -2,6 +2,7 @@
 // texts the views call on every knob step. Prints its figures; run by hand.
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"
+#include "zrbenchutil.h"
 #include "zrtestenv.h"
 
 #include <QCoreApplication>
@@ -14,28 +15,14 @@
 #include <vector>
 
 namespace {
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using ZRBench::median;
+using ZRBench::residentKiB;
 
 // Bytes the heap has handed out, which unlike the resident size does not hide
 // memory that an earlier round gave back to the allocator.
 long heapBytes()
 {
     return long(mallinfo2().uordblks);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Manager/zrdevicevocabulary.h"
 #include "Manager/zrpresetjson.h"
 #include "zrjson.h"
+#include "zrbenchutil.h"
 #include "zrtestenv.h"
 
 #include <QCoreApplication>
@@ -53,11 +54,7 @@ Json::Value fullPreset()
     return preset;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using ZRBench::median;
 } // namespace
 
 int main(int argc, char** argv)

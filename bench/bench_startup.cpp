@@ -8,22 +8,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include "zrbenchutil.h"
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-// Resident set size of a process in kB, from /proc.
-long residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // User plus system CPU time of a process in clock ticks.
 long long cpuTicks(qint64 pid)
 {
@@ -75,7 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     usleep(500 * 1000);
-    const long rssKb = residentKb(program.processId());
+    const long rssKb = ZRBench::residentKiB(program.processId());
 
     const long long before = cpuTicks(program.processId());
     QElapsedTimer idle;

@@ -16,6 +16,7 @@
 #include "zr240emulator.h"
 #include "zrconstants.h"
 #include "zrjson.h"
+#include "zrbenchutil.h"
 #include "zrtestenv.h"
 
 #include <QApplication>
@@ -43,17 +44,6 @@ qint64 wireBytes(qint64 text)
 {
     const qint64 frames = (text + kFramePayload - 1) / kFramePayload;
     return text + frames * (kFrameOverhead + 9);
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 double cpuSeconds()
@@ -147,7 +137,7 @@ int main(int argc, char** argv)
         return 1;
     }
     line("startup_to_window_s", clock.elapsed() / 1000.0, "s");
-    line("rss_after_startup_mib", residentKiB() / 1024.0, "MiB");
+    line("rss_after_startup_mib", ZRBench::residentKiB() / 1024.0, "MiB");
 
     // First connection: factory read (empty cache) and user preset names.
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
@@ -162,7 +152,7 @@ int main(int argc, char** argv)
     const qint64 syncBytes = hostWireBytes(emu, from) + deviceWireBytes(emu, from, "banks/factory/");
     line("sync_s", syncSeconds, "s");
     line("sync_ratio", syncSeconds / (syncBytes / kBytesPerSecond), "");
-    line("rss_after_sync_mib", residentKiB() / 1024.0, "MiB");
+    line("rss_after_sync_mib", ZRBench::residentKiB() / 1024.0, "MiB");
     QTest::qWait(1000);
 
     // Backup of the 99 user presets.
