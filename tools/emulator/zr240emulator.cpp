@@ -296,7 +296,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     }
     ZR240HostMessage entry;
     entry.elapsedMs = qint64(nowMs());
-    entry.time = QDateTime::currentDateTime();
+    entry.time = QDateTime::currentDateTimeUtc();
     entry.message = text.value;
     entry.raw = text.raw;
     entry.blockData = text.blockData;

@@ -28,7 +28,8 @@ struct ZR240HostMessage
 {
     int index = -1;          // position in the log
     qint64 elapsedMs = 0;    // since start()
-    QDateTime time;          // wall clock of arrival
+    QDateTime time;          // wall clock of arrival, in UTC: local time would read the time-zone
+                             // database on the emulator's thread, racing the program's own date conversions
     Json::Value message;     // the parsed array; for "wf" item 4 holds the block's raw bytes
     QByteArray raw;          // the bytes as received ("wf": without the block's data)
     QByteArray blockData;    // "wf" only: the block's raw bytes
