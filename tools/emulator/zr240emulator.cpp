@@ -760,7 +760,9 @@ void ZR240Emulator::sendJunk(const QByteArray& bytes)
 {
     {
         WITH_DEVICE;
-        d->out.push_back(Private::OutItem{bytes, d->nowMs()});
+        // A deep copy: the caller's array must share no data with the emulator's thread,
+        // whose reference count changes inside Qt, where the thread sanitizer cannot see them.
+        d->out.push_back(Private::OutItem{QByteArray(bytes.constData(), bytes.size()), d->nowMs()});
     }
     d->wake();
 }

@@ -404,7 +404,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(rows.size(), 40);
         QCOMPARE(gUserPresetNameCounter, 0);
-        QVERIFY(m->m_bIsReadyForNextRequest);
+        // The pump is free again (it may already have sent whatever else was waiting).
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 5000);
         emu().setDeviceValue("banks/user/40/name", oldName);
     }
 
