@@ -1,6 +1,7 @@
 // The main window's start-up and close on a private home folder: what it
 // builds and in which shape, the splash time, and what it leaves behind.
 // ctest-timeout: 180
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"

@@ -1,5 +1,6 @@
 // The Store New dialog: its list of user slots from the cached rows, the name
 // it accepts, and what OK, the confirmation and Cancel hand to the device.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsavenewdialog.h"

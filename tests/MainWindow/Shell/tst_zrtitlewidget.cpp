@@ -1,6 +1,7 @@
 // The title bar: its text forms, which buttons each event enables, Quick Store
 // and Store New handed to the emulated device, Import from a file and Save to
 // File with its extension and replace rules.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrpresetfile.h"

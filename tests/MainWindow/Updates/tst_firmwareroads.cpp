@@ -6,6 +6,7 @@
 // through Qt's uninstrumented locks and read as races. Our threaded part of
 // these roads, the flasher over the serial thread, runs under it in tst_tbqupdater.
 // ctest-timeout: 300
+// ctest-labels: gui
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"

@@ -1,4 +1,5 @@
 // The progress dialog's slots, offscreen.
+// ctest-labels: gui
 #include "Shell/zrshellglobals.h"
 #include "Updates/firmwareupdate.h"
 #include "Updates/progressdialog.h"

@@ -1,5 +1,6 @@
 // The update prompts: offers, the backup before a firmware update and its
 // completion, the local image choice and the install question.
+// ctest-labels: gui
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrshellglobals.h"
 #include "Updates/firmwareupdate.h"

@@ -1,7 +1,7 @@
 // The Preferences dialog: policies, the USB sliders live against the emulated
 // device, Cancel and Escape restoring the device's values, the connection
 // chain resumed by every way out, and the Check Now button's Control-click.
-// ctest-labels: tsan
+// ctest-labels: tsan gui
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsettings.h"
 #include "Shell/zrsettingsdialog.h"
