@@ -420,6 +420,30 @@ private slots:
         m_window->setEnabled(true);
     }
 
+    // ENABLE is found by its key wherever it stands; knob type "k-00" hides the footswitch.
+    void enableByKey()
+    {
+        QSharedPointer<stAmpPedalData> record = catalogueRecord(QStringLiteral("AMPDRIVR"));
+        QCOMPARE(record->params.first().key, QStringLiteral("ENABLE"));
+        record->params.move(0, record->params.size() - 1);
+        record->params.last().knobType = QStringLiteral("k-00");
+        record->params.last().value = 1;
+        const QString address = record->params.last().fullAddress;
+        QPointer<ZRPedalZoomedWidget> pedal = open(record);
+        QVERIFY(pedal->m_pLEDButton->isVisible());
+        QVERIFY(!pedal->m_pPedalSwitch->isVisible());
+        QVERIFY(pedal->m_pPedalSwitch->isChecked());
+        pedal->onPedalKnobValueChanged(0, QStringLiteral("preset/fxc/6"), address);
+        QVERIFY(pedal->m_pPedalSwitch->isChecked());
+        pedal->onPedalKnobValueChanged(0, QStringLiteral("preset/fxc/7"), address);
+        QVERIFY(!pedal->m_pPedalSwitch->isChecked());
+        QCOMPARE(record->params.last().value, 0);
+        pedal->onPedalKnobValueChanged(3, QStringLiteral("preset/fxc/7"), address);
+        QVERIFY(pedal->m_pPedalSwitch->isChecked());
+        delete pedal;
+        m_window->setEnabled(true);
+    }
+
     void theWindowComesBackAfterEveryWayOut()
     {
         loadPreset();

@@ -7,8 +7,8 @@ class ZREQSlider : public ZRSpecialSlider
 {
     Q_OBJECT
 public:
-    ZREQSlider(Qt::Orientation orientation, QWidget* parent = nullptr)
-        : ZRSpecialSlider(orientation, parent)
+    explicit ZREQSlider(QWidget* parent = nullptr)
+        : ZRSpecialSlider(Qt::Vertical, parent)
     {
     }
 

@@ -222,7 +222,8 @@ void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
 
 void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
 {
-    auto* slider = new ZREQSlider(Qt::Horizontal, this);
+    auto* slider = new ZREQSlider(this);
+    slider->setOrientation(Qt::Horizontal);
     slider->m_iDragSpan = ZRZoomedPedal::kEQDragSpan;
     slider->m_strParamName = param.key;
     slider->setMaximumSize(paramSize(param));
