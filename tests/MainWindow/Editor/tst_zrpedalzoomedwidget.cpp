@@ -163,6 +163,20 @@ class TestPedalZoomedWidget : public QObject
         return pedal;
     }
 
+    // With ZR_TEST_HOLD_MS set (on a real display), the pedal stays on screen that
+    // long with a value pop-up showing, and "holding <name>" on standard error says when.
+    static void holdForAScreenshot(ZRPedalZoomedWidget* pedal, ZRFilmStripKnob* knob)
+    {
+        if (!qEnvironmentVariableIsSet("ZR_TEST_HOLD_MS"))
+            return;
+        pedal->m_pValueTimer->setInterval(60000);
+        knob->onPedalValueChanged(80);
+        pedal->m_pValueTimer->start(60000);
+        QTest::qWait(300);
+        qInfo("holding %s", qPrintable(pedal->m_pPedalData->modelKey));
+        QTest::qWait(qEnvironmentVariableIntValue("ZR_TEST_HOLD_MS"));
+    }
+
     ZRPedalZoomedWidget* openSlot(int position)
     {
         return open(m_manager->m_pDeviceData->components.at(position)->data);
@@ -251,10 +265,7 @@ private slots:
         QCOMPARE(controls<ZRSwitch>(fuzz).size(), 1);
         QCOMPARE(controls<QPushButton>(fuzz).size(), 3); // LED, footswitch, toggle
         QCOMPARE(controls<QLabel>(fuzz).size(), 4);
-        if (qEnvironmentVariableIsSet("ZR_TEST_HOLD_MS")) {
-            controlFor<ZRFilmStripKnob>(fuzz, QStringLiteral("TONE"))->onPedalValueChanged(80);
-            QTest::qWait(qEnvironmentVariableIntValue("ZR_TEST_HOLD_MS"));
-        }
+        holdForAScreenshot(fuzz, controlFor<ZRFilmStripKnob>(fuzz, QStringLiteral("TONE")));
         delete fuzz;
 
         // Any non-zero ENABLE is on; three-position sliders whatever the catalogue says.
@@ -289,6 +300,7 @@ private slots:
         QCOMPARE(harmony->m_pKeyLabel->text(), ZRParamInfo::getValue(ZR_CATEGORY_MODULATION, "KEY", "HARMONY", 3));
         QCOMPARE(harmony->m_pAmountLabel->text(),
                  ZRParamInfo::getValue(ZR_CATEGORY_MODULATION, "AMOUNT", "HARMONY", 8));
+        holdForAScreenshot(harmony, controlFor<ZRFilmStripKnob>(harmony, QStringLiteral("MIX")));
         const int scaleMax = ZRParamInfo::getMaxValue(ZR_CATEGORY_MODULATION, "SCALE", "HARMONY");
         QCOMPARE(controlFor<ZRFilmStripKnob>(harmony, QStringLiteral("SCALE"))->m_iDragSpan,
                  scaleMax <= 9 ? 50 : 200);
