@@ -154,7 +154,6 @@ class TestPedalZoomedWidget : public QObject
                                  .arg(size.width())
                                  .arg(size.height()));
         pedal->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-        pedal->resize(size);
         pedal->drawKnobs();
         m_window->setEnabled(false);
         pedal->setEnabled(true);
@@ -407,6 +406,7 @@ private slots:
         QCOMPARE(pedal->m_pValueLabel->text(), tapText);
         time->onPedalValueChanged(10);
         QVERIFY(pedal->m_pValueLabel->text().endsWith(ZRParamInfo::getValue(ZR_CATEGORY_DELAY, "TIME", "DIGITAL", 10)));
+        QCOMPARE(pedal->m_pValueLabel->size(), QSize(75, 50));
         QCOMPARE(pedal->m_pValueLabel->pos(),
                  ZRZoomedPedal::popupPosition(time->geometry(), pedal->m_pValueLabel->width(), pedal->width()));
         // The pop-up goes 2000 ms after the last text, or at once when the mouse leaves.

@@ -184,8 +184,10 @@ void ZRPedalZoomedWidget::addVolumeSlider(stParamData& param)
     m_pVolumeSlider->setValue(param.value);
     m_pVolumeSlider->m_pParamData = &param;
     m_pVolumeSlider->setStyleSheet(QLatin1String(kVolumeStyle));
-    m_pVolumeSlider->setGeometry(width() / 2 - ZRZoomedPedal::kVolumeSliderHalfWidth, param.y, param.width,
-                                 param.height);
+    // Centred on the pedal's own width: before the first show the widget may not
+    // have taken the size its face fixed yet.
+    m_pVolumeSlider->setGeometry(sizeHint().width() / 2 - ZRZoomedPedal::kVolumeSliderHalfWidth, param.y,
+                                 param.width, param.height);
     m_pVolumeSlider->setVisible(true);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::showVolumeValue);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::onVolumeSliderValueChanged,
