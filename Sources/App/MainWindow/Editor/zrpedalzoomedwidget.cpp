@@ -17,8 +17,6 @@
 #include <QTimer>
 
 namespace {
-const char kValuePopupStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                                "max-width:75;max-height:50;color:white;}";
 const char kLEDOn[] = ":/images/Pedals/LED-red_ON.png";
 const char kLEDOff[] = ":/images/Pedals/LED-red_OFF.png";
 // The closing click must not reach the window under the pop-up: it is released a moment later.
@@ -42,12 +40,7 @@ ZRPedalZoomedWidget::~ZRPedalZoomedWidget()
 
 void ZRPedalZoomedWidget::initialize()
 {
-    m_pValueLabel = new QLabel(this);
-    m_pValueLabel->setStyleSheet(QLatin1String(kValuePopupStyle));
-    m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pValueLabel->setWordWrap(true);
-    m_pValueLabel->show();
-    m_pValueLabel->hide();
+    addValueLabel();
     m_pAmountLabel = new QLabel(this);
     m_pScaleLabel = new QLabel(this);
     m_pKeyLabel = new QLabel(this);
@@ -70,6 +63,16 @@ void ZRPedalZoomedWidget::initialize()
             &ZRPedalZoomedWidget::closeForReload);
     if (ZRToolbar* toolbar = gToolBar)
         connect(toolbar, &ZRToolbar::windowCleared, this, &ZRPedalZoomedWidget::closeForReload);
+}
+
+void ZRPedalZoomedWidget::addValueLabel()
+{
+    m_pValueLabel = new QLabel(this);
+    m_pValueLabel->setStyleSheet(QLatin1String(ZRZoomedPedal::kValuePopupStyle));
+    m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pValueLabel->setWordWrap(true);
+    m_pValueLabel->show();
+    m_pValueLabel->hide();
 }
 
 QSize ZRPedalZoomedWidget::sizeHint() const

@@ -85,6 +85,8 @@ protected:
 
 private:
     void initialize();
+    // The value pop-up, hidden until a value shows.
+    void addValueLabel();
     // Builds the LED and the on/off footswitch of the ENABLE parameter.
     void addOnOffSwitch(stParamData& param);
     void addVolumeSlider(stParamData& param);

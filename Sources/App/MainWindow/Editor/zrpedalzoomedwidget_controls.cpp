@@ -19,8 +19,6 @@
 #include <QTimer>
 
 namespace {
-const char kValuePopupStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                                "max-width:75;max-height:50;color:white;}";
 const char kBoardPedalFolder[] = ":/images/PedalBoard/Pedal/";
 const char kPedalFolder[] = ":/images/Pedals";
 const char kFilmStripFolder[] = ":/images/Filmstrips/";
@@ -91,12 +89,7 @@ void ZRPedalZoomedWidget::drawKnobs()
     m_pToggleSwitch = nullptr;
     m_pPedalBackground = nullptr;
 
-    m_pValueLabel = new QLabel(this);
-    m_pValueLabel->setStyleSheet(QLatin1String(kValuePopupStyle));
-    m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pValueLabel->setWordWrap(true);
-    m_pValueLabel->show();
-    m_pValueLabel->hide();
+    addValueLabel();
     m_pAmountLabel = new QLabel(this);
     m_pKeyLabel = new QLabel(this);
     m_pScaleLabel = new QLabel(this);

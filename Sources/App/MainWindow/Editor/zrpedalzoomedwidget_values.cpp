@@ -15,8 +15,6 @@
 #include <QTimer>
 
 namespace {
-const char kValuePopupStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                                "max-width:75;max-height:50;color:white;}";
 const char kNameLabelStyle[] = "QLabel{background-color:transparent;min-width:75;min-height:20;max-width:75;"
                                "max-height:20;color:white;font: 10pt;}";
 } // namespace
@@ -45,7 +43,7 @@ void ZRPedalZoomedWidget::showValue(int value)
         || (m_strLastParamName == QLatin1String("AMOUNT") && key == QLatin1String("MIX")
             && m_strLastModelKey == QLatin1String("VELTRO"));
     if (!silent) {
-        m_pValueLabel->setStyleSheet(QLatin1String(kValuePopupStyle));
+        m_pValueLabel->setStyleSheet(QLatin1String(ZRZoomedPedal::kValuePopupStyle));
         m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         m_pValueLabel->setWordWrap(true);
         popUp(QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(model.category, key, model.modelKey))
