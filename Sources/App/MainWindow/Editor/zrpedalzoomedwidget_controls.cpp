@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 const char kBoardPedalFolder[] = ":/images/PedalBoard/Pedal/";
