@@ -1,0 +1,70 @@
+#pragma once
+// The rotary control of every continuous effect parameter: a dial drawn from a
+// film strip (one frame per position) and turned by dragging up and down. It
+// owns its strip and its drag state; the parameter record it is bound to lives
+// in a model record's parameter list and is only borrowed.
+//
+// Reporting rule (no echo): a value reaches the communication manager only when
+// it differs from the bound record's value, which then takes it. Device values
+// are stored in the record before the knob moves, so they are never sent back.
+#include "Editor/zrknobmath.h"
+
+#include <QDial>
+#include <QImage>
+#include <QString>
+
+struct stParamData;
+
+class ZRFilmStripKnob : public QDial
+{
+    Q_OBJECT
+
+public:
+    ZRFilmStripKnob(const QString& imagePath, int frameCount, bool verticalStrip, QWidget* parent = nullptr);
+    ~ZRFilmStripKnob() override;
+
+    // The standard dial mapping of a point to a value; the drag does not use it.
+    int valueFromPoint(const QPoint& point) const;
+
+    // The frame the current value shows.
+    int currentFrame() const;
+
+    // Plain fields the builder sets directly after construction.
+    QString m_strParamName;              // parameter key the value pop-ups look up
+    stParamData* m_pParamData = nullptr; // bound record, not owned
+    int m_iKnobWidth = 0;                // drawn size of a frame
+    int m_iKnobHeight = 0;
+    int m_iDragSpan = ZRKnobMath::kDefaultDragSpan; // pixels of vertical drag for the whole range
+
+private:
+    QImage m_imgFilmStrip; // decoded once
+    int m_iFrameCount = 0;
+    bool m_bVerticalStrip = true;
+    int m_iFrameWidth = 0; // 0 until the strip is cut
+    int m_iFrameHeight = 0;
+    int m_iPressY = 0;
+    int m_iPressValue = 0;
+    int m_iDragValue = 0;
+
+signals:
+    // The user changed the value; `address` is the bound record's full address.
+    void sliderValueChanged(int value, QString address);
+    // Just before every sliderValueChanged, and when a device value changes the stored one.
+    void valueChangedWithAddress(int value, QString address);
+
+public slots:
+    // Runs on every valueChanged: reports a value the bound record does not hold yet.
+    void onSliderValueChanged();
+    // A device value by full address; another address changes nothing.
+    void onValueChanged(int value, QString address);
+    // A device value already matched to this knob by the caller.
+    void onPedalValueChanged(int value);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
