@@ -37,6 +37,12 @@ FootSwitchLayout::FootSwitchLayout(FSType type, QWidget* parent)
                 &FootSwitchLayout::footSwitchClicked, Qt::UniqueConnection);
 }
 
+FootSwitchLayout::~FootSwitchLayout()
+{
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+}
+
 QList<FootSwitchWidget*> FootSwitchLayout::tilesFor(int mask) const
 {
     QList<FootSwitchWidget*> tiles;

@@ -21,6 +21,7 @@ public:
         return getInstance(FootSwitchLayout::FSType(type), parent);
     }
     static FootSwitchLayout* m_pInstance;
+    ~FootSwitchLayout() override;
 
     void updateFootSwitchAssignments(QSharedPointer<stAmpPedalData> record);
     void clearFootSwitchAssignment(stAmpPedalData::E_ASSIGN_TYPE mask);
