@@ -94,11 +94,11 @@ private slots:
         m_dev.manager->connectSignalsAndSlots();
         // The main window's part of the wiring.
         connect(m_panel, &AmpCabinetLayout::ampOnBypassClicked, m_dev.manager,
-                &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
         connect(m_panel, &AmpCabinetLayout::cabinetValueChanged, m_dev.manager,
-                &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
         connect(FootSwitchLayout::getInstance(1, nullptr), &FootSwitchLayout::footSwitchClicked, m_panel,
-                &AmpCabinetLayout::onFootSwitchClicked, Qt::UniqueConnection);
+            &AmpCabinetLayout::onFootSwitchClicked, Qt::UniqueConnection);
         m_panel->resize(1250, 220);
         m_panel->show();
     }
@@ -157,24 +157,25 @@ private slots:
     {
         m_dev.load(kAmpPreset);
         const stAmpPedalData cabinet4 = catalogueCabinet(4);
-        const struct {
+        const struct
+        {
             const char* what;
             std::function<void()> act;
             QString sent;
         } cases[] = {
-            {"knob", [this] { knob(face(), QStringLiteral("GAIN"))->setValue(70); },
-             R"(["sp","preset/fxc/1/fx/GAIN",70])"},
-            {"bypass", [this] { m_panel->m_pOnBypassButton->click(); }, R"(["sp","preset/fxc/1/ENABLE",0])"},
-            {"level", [this] { m_panel->m_pVolumeSlider->setValue(42); }, R"(["sp","preset/PRS LEVL",42])"},
-            {"cabinet", [&] { m_panel->updateCabinetFromPopUp(const_cast<stAmpPedalData*>(&cabinet4), false); },
-             R"(["sp","preset/fxc/1/fx/CABINET",4])"},
+            { "knob", [this] { knob(face(), QStringLiteral("GAIN"))->setValue(70); },
+                R"(["sp","preset/fxc/1/fx/GAIN",70])" },
+            { "bypass", [this] { m_panel->m_pOnBypassButton->click(); }, R"(["sp","preset/fxc/1/ENABLE",0])" },
+            { "level", [this] { m_panel->m_pVolumeSlider->setValue(42); }, R"(["sp","preset/PRS LEVL",42])" },
+            { "cabinet", [&] { m_panel->updateCabinetFromPopUp(const_cast<stAmpPedalData*>(&cabinet4), false); },
+                R"(["sp","preset/fxc/1/fx/CABINET",4])" },
         };
         for (const auto& c : cases) {
             const int from = m_dev.emu().hostMessageCount();
             c.act();
             m_dev.settle();
-            QVERIFY2(m_dev.editsSince(from) == QStringList{c.sent},
-                     qPrintable(QStringLiteral("%1: ").arg(c.what) + m_dev.editsSince(from).join(' ')));
+            QVERIFY2(m_dev.editsSince(from) == QStringList { c.sent },
+                qPrintable(QStringLiteral("%1: ").arg(c.what) + m_dev.editsSince(from).join(' ')));
         }
         const Json::Value amp = m_dev.emu().currentPreset()["fxc"]["1"];
         QCOMPARE(amp["fx"]["GAIN"].asInt(), 70);
@@ -211,7 +212,7 @@ private slots:
         // Moving the level back to the preset's first value is an edit again.
         m_panel->m_pVolumeSlider->setValue(60);
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from), QStringList{R"(["sp","preset/PRS LEVL",60])"});
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/PRS LEVL",60])" });
     }
 
     void addingAnAmplifierAppendsItWithItsCabinet()
@@ -256,7 +257,7 @@ private slots:
         const int from = m_dev.emu().hostMessageCount();
         m_panel->onAmpModelChanged(catalogueAmp(QStringLiteral("BRIT 30")).data(), false);
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from), QStringList{R"(["ssc","preset/fxc/1",{"fx":{"name":"amp.BRIT 30"}}])"});
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["ssc","preset/fxc/1",{"fx":{"name":"amp.BRIT 30"}}])" });
         QCOMPARE(face()->m_pPedalData, modelBlock(1));
         QCOMPARE(modelBlock(1)->componentId, QStringLiteral("amp.BRIT 30"));
         QCOMPARE(paramValue(*modelBlock(1), QStringLiteral("ENABLE")), 0);
@@ -279,7 +280,8 @@ private slots:
 
         stAmpPedalData choice = catalogueCabinet(4);
         m_panel->updateCabinetFromPopUp(&choice, false);
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Selected Cabinet cannot be set for this amplifier setting")});
+        QCOMPARE(
+            boxes.texts, QStringList { QStringLiteral("Selected Cabinet cannot be set for this amplifier setting") });
         // A device report raises none.
         m_panel->onCabinetModelChanged(new stAmpPedalData(catalogueCabinet(5)));
         QCOMPARE(boxes.texts.size(), 1);
@@ -301,7 +303,7 @@ private slots:
         m_panel->clearUI();
         QTest::mousePress(face(), Qt::RightButton);
         QTest::mousePress(tile(), Qt::RightButton);
-        const QList<QVariant> amp{6, 0, 0}, noAmp{6, 14, 0}, cabinet{5, 0, 0};
+        const QList<QVariant> amp { 6, 0, 0 }, noAmp { 6, 14, 0 }, cabinet { 5, 0, 0 };
         QCOMPARE(fromFace.size(), 2);
         QCOMPARE(fromFace.at(0), amp);
         QCOMPARE(fromFace.at(1), noAmp);
@@ -343,8 +345,8 @@ private slots:
         const int from = m_dev.emu().hostMessageCount();
         m_panel->onAmpDeletedFromPopUp();
         m_dev.settle();
-        const QVector<ZR240HostMessage> deletes =
-            m_dev.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from);
+        const QVector<ZR240HostMessage> deletes
+            = m_dev.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from);
         QCOMPARE(deletes.size(), 1);
         QCOMPARE(QString::fromStdString(deletes.first().message[2].asString()), QStringLiteral("preset/fxc/1"));
         QCOMPARE(face()->m_pPedalData->category, int(ZR_CATEGORY_EMPTY_SLOT));

@@ -20,8 +20,7 @@ class DragRecorder : public ampWidget
 public:
     DragRecorder()
         : ampWidget(nullptr)
-    {
-    }
+    { }
     QList<QByteArray> payloads;
 
 protected:
@@ -71,10 +70,14 @@ private slots:
         QTest::addColumn<QString>("thumb");
         QTest::addColumn<QString>("strip");
         QTest::addColumn<QString>("dragThumbnail");
-        QTest::newRow("strip") << "Clean65(k-amp1).png" << ":/images/Filmstrips/k-amp1.png"
+        QTest::newRow("strip") << "Clean65(k-amp1).png"
+                               << ":/images/Filmstrips/k-amp1.png"
                                << ":/images/Amp/Clean65thumb.png";
-        QTest::newRow("no strip") << "Plain.png" << "" << ":/images/Amp/Plain.pngthumb.png";
-        QTest::newRow("first bracket counts") << "A(x)(y).png" << ":/images/Filmstrips/x.png"
+        QTest::newRow("no strip") << "Plain.png"
+                                  << ""
+                                  << ":/images/Amp/Plain.pngthumb.png";
+        QTest::newRow("first bracket counts") << "A(x)(y).png"
+                                              << ":/images/Filmstrips/x.png"
                                               << ":/images/Amp/Athumb.png";
     }
 

@@ -40,7 +40,8 @@ class TestFootSwitchLayout : public QObject
 
     FootSwitchWidget* tile(int i) const
     {
-        return QList<FootSwitchWidget*>{m_panel->m_pFootSwitchA, m_panel->m_pFootSwitchB, m_panel->m_pFootSwitchC}.at(i);
+        return QList<FootSwitchWidget*> { m_panel->m_pFootSwitchA, m_panel->m_pFootSwitchB, m_panel->m_pFootSwitchC }
+            .at(i);
     }
     QSharedPointer<stAmpPedalData> block(int i) const { return m_dev.manager->m_pDeviceData->components.at(i)->data; }
 
@@ -49,7 +50,7 @@ class TestFootSwitchLayout : public QObject
     void load(const char* preset)
     {
         m_dev.load(preset);
-        for (int bit : {1, 2, 4})
+        for (int bit : { 1, 2, 4 })
             m_panel->clearFootSwitchAssignment(bit);
         m_chain->clear();
         for (const ZRComponent* component : qAsConst(m_dev.manager->m_pDeviceData->components)) {
@@ -82,9 +83,9 @@ private slots:
         m_panel = FootSwitchLayout::getInstance(1, nullptr);
         m_dev.manager->connectSignalsAndSlots();
         connect(m_dev.manager, &ZRCommunicationManager::footSwitchAssignmentChanged, m_panel,
-                &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
+            &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
         connect(m_panel, &FootSwitchLayout::footSwitchClicked, m_ampCab, &AmpCabinetLayout::onFootSwitchClicked,
-                Qt::UniqueConnection);
+            Qt::UniqueConnection);
         m_chain = new QListWidget;
     }
 
@@ -98,7 +99,7 @@ private slots:
 
     void tilesHaveTheirShape()
     {
-        const QStringList letters{"A", "B", "C"};
+        const QStringList letters { "A", "B", "C" };
         for (int i = 0; i < 3; ++i) {
             FootSwitchWidget* t = tile(i);
             t->ensurePolished();
@@ -137,8 +138,8 @@ private slots:
         QVERIFY(dropPedal(tile(1), 0));
         QVERIFY(dropPedal(tile(1), 0)); // the block it shows already: nothing more
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from),
-                 QStringList{R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/0/ENABLE"}}])"});
+        QCOMPARE(
+            m_dev.editsSince(from), QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/0/ENABLE"}}])" });
         QCOMPARE(dist->footSwitchMask, 3);
         QVERIFY(dist->isLinked);
         QCOMPARE(tile(1)->linkedRecord(), dist);
@@ -155,8 +156,8 @@ private slots:
         QVERIFY(!dist->isLinked);
         m_dev.settle();
         QCOMPARE(m_dev.editsSince(from),
-                 (QStringList{R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/1/ENABLE"}}])",
-                              R"(["ssc","preset/ctrls",{"ctrlA":{"LNK":"../../fxc/2/ENABLE"}}])"}));
+            (QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/1/ENABLE"}}])",
+                R"(["ssc","preset/ctrls",{"ctrlA":{"LNK":"../../fxc/2/ENABLE"}}])" }));
         const Json::Value ctrls = m_dev.emu().currentPreset()["ctrls"];
         QCOMPARE(QString::fromStdString(ctrls["ctrlB"]["LNK"].asString()), QStringLiteral("../../fxc/1/ENABLE"));
     }
@@ -202,12 +203,12 @@ private slots:
         QTimer::singleShot(50, this, answer);
         QContextMenuEvent onLinked(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
         QApplication::sendEvent(tile(0), &onLinked);
-        QCOMPARE(offered, QStringList{QStringLiteral("No Link")});
+        QCOMPARE(offered, QStringList { QStringLiteral("No Link") });
         QVERIFY(tile(0)->linkedRecord().isNull());
         QVERIFY(!tile(0)->button()->isEnabled());
         QCOMPARE(block(0)->footSwitchMask, 0);
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from), QStringList{R"(["sp","preset/ctrls/ctrlA/LNK",""])"});
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/ctrls/ctrlA/LNK",""])" });
     }
 
     void aClickSwitchesTheBlockOnEveryTile()
@@ -221,9 +222,9 @@ private slots:
         QCOMPARE(enableOf(*block(0)), 0);
         QVERIFY(!tile(2)->button()->isChecked());
         QCOMPARE(relayed.size(), 1);
-        QCOMPARE(relayed.first(), (QList<QVariant>{int(ZR_CATEGORY_DISTORTION), 0}));
+        QCOMPARE(relayed.first(), (QList<QVariant> { int(ZR_CATEGORY_DISTORTION), 0 }));
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from), QStringList{R"(["sp","preset/fxc/0/ENABLE",0])"});
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/fxc/0/ENABLE",0])" });
     }
 
     void aClickReachesOnlyTheBlockItSwitches()

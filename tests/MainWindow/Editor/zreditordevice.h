@@ -65,9 +65,9 @@ public:
     void settle()
     {
         QTRY_VERIFY_WITH_TIMEOUT(manager->m_mapOfPendingValues.isEmpty() && manager->m_mapOfPathRequests.isEmpty()
-                                     && manager->m_mapOfRequests.isEmpty() && manager->m_mapOfChainEdits.isEmpty()
-                                     && !manager->m_bReadPresetDataFromDevice && manager->m_bIsReadyForNextRequest,
-                                 10000);
+                && manager->m_mapOfRequests.isEmpty() && manager->m_mapOfChainEdits.isEmpty()
+                && !manager->m_bReadPresetDataFromDevice && manager->m_bIsReadyForNextRequest,
+            10000);
         QTest::qWait(150);
     }
 

@@ -171,12 +171,12 @@ void AmpCabinetLayout::initialize()
     row->addSpacing(30);
 
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &AmpCabinetLayout::showValue);
-    connect(m_pOnBypassButton, &QPushButton::clicked, this, &AmpCabinetLayout::onAmpOnButtonClicked,
-            Qt::UniqueConnection);
+    connect(
+        m_pOnBypassButton, &QPushButton::clicked, this, &AmpCabinetLayout::onAmpOnButtonClicked, Qt::UniqueConnection);
     connect(m_pAmpWidget, &ampWidget::toggleOnBypassButton, this, &AmpCabinetLayout::onAmpOnButtonToggledFromDevice,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(this, &AmpCabinetLayout::ampKnobValueChanged, m_pAmpWidget, &ampWidget::ampKnobValueChanged,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
 }
 
 void AmpCabinetLayout::setLed(bool on)
@@ -310,7 +310,8 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
         manager->onAddPedalClicked(position, m_pAmpWidget->m_pPedalData);
         return;
     }
-    applyDefaultCabinet(ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
+    applyDefaultCabinet(
+        ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
     manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
     ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(amp.category);
 }
@@ -377,8 +378,7 @@ void AmpCabinetLayout::updateCabinetFromPopUp(stAmpPedalData* pCabinetData, bool
             return;
         }
         QMessageBox box(QMessageBox::Information, QString(),
-                        QStringLiteral("Selected Cabinet cannot be set for this amplifier setting"), QMessageBox::Ok,
-                        this);
+            QStringLiteral("Selected Cabinet cannot be set for this amplifier setting"), QMessageBox::Ok, this);
         box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();
@@ -441,8 +441,8 @@ void AmpCabinetLayout::onFootSwitchClicked(int iType, int iValue)
     if (!amp || amp->category != iType)
         return;
     // Only the block the footswitch switched: a second block of this category is not the one shown.
-    const QSharedPointer<stAmpPedalData> clicked =
-        FootSwitchLayout::m_pInstance ? FootSwitchLayout::m_pInstance->clickedRecord() : nullptr;
+    const QSharedPointer<stAmpPedalData> clicked
+        = FootSwitchLayout::m_pInstance ? FootSwitchLayout::m_pInstance->clickedRecord() : nullptr;
     if (clicked && clicked != amp)
         return;
     m_pOnBypassButton->setChecked(iValue != 0);
@@ -508,7 +508,8 @@ void AmpCabinetLayout::dragMoveEvent(QDragMoveEvent*)
     setCursor(Qt::ClosedHandCursor);
 }
 
-void AmpCabinetLayout::dragLeaveEvent(QDragLeaveEvent*) { }
+void AmpCabinetLayout::dragLeaveEvent(QDragLeaveEvent*)
+{ }
 
 void AmpCabinetLayout::dropEvent(QDropEvent* event)
 {

@@ -21,8 +21,8 @@ class AmpCabinetLayout : public QDockWidget
 
 public:
     // The one dock, created on the first call; later calls ignore the arguments.
-    static AmpCabinetLayout* getInstance(QString title = QString(), QWidget* parent = nullptr,
-                                         Qt::WindowFlags flags = Qt::WindowFlags());
+    static AmpCabinetLayout* getInstance(
+        QString title = QString(), QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     static AmpCabinetLayout* m_pInstance;
     ~AmpCabinetLayout() override;
 

@@ -35,10 +35,10 @@ void connectToChoosers(QObject* face)
     // before the left dock, which is created in its own place.
     if (auto* amp = qobject_cast<ampWidget*>(face))
         QObject::connect(amp, &ampWidget::clicked_signal, ZRMyTonesDockWidget::getInstance(),
-                         qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
+            qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
     else if (auto* cab = qobject_cast<cabinetWidget*>(face))
         QObject::connect(cab, &cabinetWidget::clicked_signal, ZRMyTonesDockWidget::getInstance(),
-                         qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
+            qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
 }
 
 bool zrChooserPressAllowed()
@@ -116,8 +116,7 @@ void ampWidget::drawKnobs()
         m_pKnob->m_iKnobHeight = scaled(param.height);
         m_pKnob->show();
         connect(m_pKnob, &ZRFilmStripKnob::valueChangedWithAddress, this, &ampWidget::showValue);
-        connect(this, &ampWidget::ampKnobValueChanged, m_pKnob, &ZRFilmStripKnob::onValueChanged,
-                Qt::UniqueConnection);
+        connect(this, &ampWidget::ampKnobValueChanged, m_pKnob, &ZRFilmStripKnob::onValueChanged, Qt::UniqueConnection);
     }
     m_pValueLabel->raise();
 }
@@ -133,9 +132,8 @@ void ampWidget::showValue(int value, QString address)
     if (!knob || !m_pPedalData)
         return;
     const stAmpPedalData& record = *m_pPedalData;
-    m_pValueLabel->setText(
-        QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(record.category, knob->m_strParamName,
-                                                                        record.modelKey))
+    m_pValueLabel->setText(QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(
+                               record.category, knob->m_strParamName, record.modelKey))
         + ZRParamInfo::getValue(record.category, knob->m_strParamName, record.modelKey, value));
     const QRect box = knob->geometry();
     int x = box.center().x();
@@ -223,4 +221,5 @@ void ampWidget::paintEvent(QPaintEvent* event)
     painter.drawPixmap(rect(), picture, picture.rect());
 }
 
-void ampWidget::contextMenuEvent(QContextMenuEvent*) { }
+void ampWidget::contextMenuEvent(QContextMenuEvent*)
+{ }

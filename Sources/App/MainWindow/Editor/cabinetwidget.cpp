@@ -44,4 +44,5 @@ void cabinetWidget::paintEvent(QPaintEvent* event)
     painter.drawPixmap(rect(), fitted, fitted.rect());
 }
 
-void cabinetWidget::contextMenuEvent(QContextMenuEvent*) { }
+void cabinetWidget::contextMenuEvent(QContextMenuEvent*)
+{ }

@@ -19,10 +19,13 @@ FootSwitchLayout::FootSwitchLayout(FSType type, QWidget* parent)
     const QString image = QStringLiteral(":/images/FootSwitch/fT_size.png");
     auto* holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("ZRFootSwitchLayout"));
-    m_pFootSwitchA = new FootSwitchWidget(QStringLiteral("A"), true, image, type, stAmpPedalData::ASSIGN_CTRL_A, holder);
-    m_pFootSwitchB = new FootSwitchWidget(QStringLiteral("B"), true, image, type, stAmpPedalData::ASSIGN_CTRL_B, holder);
-    m_pFootSwitchC = new FootSwitchWidget(QStringLiteral("C"), true, image, type, stAmpPedalData::ASSIGN_CTRL_C, holder);
-    for (FootSwitchWidget* tile : {m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC})
+    m_pFootSwitchA
+        = new FootSwitchWidget(QStringLiteral("A"), true, image, type, stAmpPedalData::ASSIGN_CTRL_A, holder);
+    m_pFootSwitchB
+        = new FootSwitchWidget(QStringLiteral("B"), true, image, type, stAmpPedalData::ASSIGN_CTRL_B, holder);
+    m_pFootSwitchC
+        = new FootSwitchWidget(QStringLiteral("C"), true, image, type, stAmpPedalData::ASSIGN_CTRL_C, holder);
+    for (FootSwitchWidget* tile : { m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC })
         tile->setObjectName(QStringLiteral("ZRFootSwitchWidget"));
 
     auto* row = new QHBoxLayout;
@@ -32,9 +35,9 @@ FootSwitchLayout::FootSwitchLayout(FSType type, QWidget* parent)
     row->addWidget(m_pFootSwitchC);
     setLayout(row);
 
-    for (FootSwitchWidget* tile : {m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC})
+    for (FootSwitchWidget* tile : { m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC })
         connect(tile, qOverload<int, int>(&FootSwitchWidget::footSwitchClicked), this,
-                &FootSwitchLayout::footSwitchClicked, Qt::UniqueConnection);
+            &FootSwitchLayout::footSwitchClicked, Qt::UniqueConnection);
 }
 
 FootSwitchLayout::~FootSwitchLayout()
@@ -46,7 +49,7 @@ FootSwitchLayout::~FootSwitchLayout()
 QList<FootSwitchWidget*> FootSwitchLayout::tilesFor(int mask) const
 {
     QList<FootSwitchWidget*> tiles;
-    for (FootSwitchWidget* tile : {m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC})
+    for (FootSwitchWidget* tile : { m_pFootSwitchA, m_pFootSwitchB, m_pFootSwitchC })
         if (mask & int(tile->bit()))
             tiles << tile;
     return tiles;

@@ -14,8 +14,8 @@ public:
     using FSType = FootSwitchWidget::FSType;
 
     // The one panel, created on the first call; later calls ignore the arguments.
-    static FootSwitchLayout* getInstance(FootSwitchLayout::FSType type = FootSwitchWidget::FS_TYPE_EDITOR,
-                                         QWidget* parent = nullptr);
+    static FootSwitchLayout* getInstance(
+        FootSwitchLayout::FSType type = FootSwitchWidget::FS_TYPE_EDITOR, QWidget* parent = nullptr);
     static FootSwitchLayout* getInstance(int type, QWidget* parent)
     {
         return getInstance(FootSwitchLayout::FSType(type), parent);

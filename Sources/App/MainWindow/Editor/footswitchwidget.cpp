@@ -53,7 +53,7 @@ QSharedPointer<stAmpPedalData> draggedAmplifier(const QByteArray& payload, QObje
 } // namespace
 
 FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, FootSwitchWidget::FSType type,
-                                   stAmpPedalData::E_ASSIGN_TYPE bit, QWidget* parent)
+    stAmpPedalData::E_ASSIGN_TYPE bit, QWidget* parent)
     : QFrame(parent)
     , m_strLetter(letter)
     , m_strImagePath(imagePath)
@@ -64,8 +64,8 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
 
     m_pTitleLabel = new QLabel(this);
     m_pTitleLabel->setGeometry(0, 10, 160, 18);
-    m_pTitleLabel->setStyleSheet(QStringLiteral(
-        "QLabel{min-width:160px; min-height:20px;max-width:160px; max-height:20px; color: white;}"));
+    m_pTitleLabel->setStyleSheet(
+        QStringLiteral("QLabel{min-width:160px; min-height:20px;max-width:160px; max-height:20px; color: white;}"));
     m_pTitleLabel->setAlignment(Qt::AlignCenter);
 
     m_pButton = new QPushButton(this);
@@ -86,10 +86,9 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
         setAcceptDrops(true);
     }
 
-    connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked,
-            Qt::UniqueConnection);
+    connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
     connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+        &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
 }
 
 void FootSwitchWidget::releaseLinkedRecord()
@@ -171,7 +170,7 @@ void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
 void FootSwitchWidget::onNoLinkSelected()
 {
     clearFootSwitchAssignment();
-    static const char* const paths[] = {ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink};
+    static const char* const paths[] = { ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink };
     const int index = m_eBit == stAmpPedalData::ASSIGN_CTRL_A ? 0 : m_eBit == stAmpPedalData::ASSIGN_CTRL_B ? 1 : 2;
     ZRCommunicationManager::getInstance()->setNoLink(QLatin1String(paths[index]));
 }
@@ -195,16 +194,17 @@ void FootSwitchWidget::contextMenuEvent(QContextMenuEvent* event)
 void FootSwitchWidget::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if (mime
-        && (mime->hasFormat(QLatin1String(kEffectPedalFormat)) || mime->hasFormat(QLatin1String(kAmpPedalFormat))))
+    if (mime && (mime->hasFormat(QLatin1String(kEffectPedalFormat)) || mime->hasFormat(QLatin1String(kAmpPedalFormat))))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void FootSwitchWidget::dragMoveEvent(QDragMoveEvent*) { }
+void FootSwitchWidget::dragMoveEvent(QDragMoveEvent*)
+{ }
 
-void FootSwitchWidget::dragLeaveEvent(QDragLeaveEvent*) { }
+void FootSwitchWidget::dragLeaveEvent(QDragLeaveEvent*)
+{ }
 
 void FootSwitchWidget::dropEvent(QDropEvent* event)
 {

@@ -21,7 +21,7 @@ public:
     enum FSType { FS_TYPE_NONE = 0, FS_TYPE_EDITOR = 1 };
 
     FootSwitchWidget(QString letter, bool unused, QString imagePath, FootSwitchWidget::FSType type,
-                     stAmpPedalData::E_ASSIGN_TYPE bit, QWidget* parent);
+        stAmpPedalData::E_ASSIGN_TYPE bit, QWidget* parent);
 
     void updateFootSwitchAssignment(QSharedPointer<stAmpPedalData> record);
     // Shows no link; the device is not told.

@@ -17,7 +17,7 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
     setMouseTracking(true);
     connect(this, &QDial::valueChanged, this, &ZRFilmStripKnob::onSliderValueChanged, Qt::UniqueConnection);
     connect(this, &ZRFilmStripKnob::sliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+        &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
 }
 
 ZRFilmStripKnob::~ZRFilmStripKnob() = default;
@@ -58,8 +58,8 @@ void ZRFilmStripKnob::paintEvent(QPaintEvent*)
     const int frameH = m_bVerticalStrip ? m_imgFilmStrip.height() / m_iFrameCount : m_imgFilmStrip.height();
     const float fraction = float(value() - minimum()) / float(maximum() - minimum());
     const int frame = int(float(m_iFrameCount - 1) * fraction);
-    const QRect source = m_bVerticalStrip ? QRect(0, frame * frameH, frameW, frameH)
-                                          : QRect(frame * frameW, 0, frameW, frameH);
+    const QRect source
+        = m_bVerticalStrip ? QRect(0, frame * frameH, frameW, frameH) : QRect(frame * frameW, 0, frameW, frameH);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), m_imgFilmStrip.copy(source));

@@ -11,8 +11,7 @@ ZRMyTonesDockWidget* ZRMyTonesDockWidget::getInstance(QString title, QWidget* pa
 
 ZRMyTonesDockWidget::ZRMyTonesDockWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags)
     : QDockWidget(title, parent, flags)
-{
-}
+{ }
 
 ZRMyTonesDockWidget::~ZRMyTonesDockWidget()
 {

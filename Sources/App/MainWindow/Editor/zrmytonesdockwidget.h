@@ -7,8 +7,8 @@ class ZRMyTonesDockWidget : public QDockWidget
     Q_OBJECT
 
 public:
-    static ZRMyTonesDockWidget* getInstance(QString title = QString(), QWidget* parent = nullptr,
-                                            Qt::WindowFlags flags = Qt::WindowFlags());
+    static ZRMyTonesDockWidget* getInstance(
+        QString title = QString(), QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     static ZRMyTonesDockWidget* m_pInstance;
     ~ZRMyTonesDockWidget() override;
 

@@ -11,7 +11,7 @@ ZRStompBoxAndExpressionWidget* ZRStompBoxAndExpressionWidget::getInstance(QWidge
 
 ZRStompBoxAndExpressionWidget::ZRStompBoxAndExpressionWidget(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
-void ZRStompBoxAndExpressionWidget::setNoLinkToExpressionAndLfo(int) { }
+void ZRStompBoxAndExpressionWidget::setNoLinkToExpressionAndLfo(int)
+{ }

@@ -11,5 +11,4 @@ ZRMyTonesWidget* ZRMyTonesWidget::getInstance(QString, QWidget* parent)
 
 ZRMyTonesWidget::ZRMyTonesWidget(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
