@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the footswitch panel until its owner's class is merged: the one
-// instance and the refresh the zoomed pedal asks for.
-#include "Catalogue/stamppedaldata.h"
+// The panel of the device's three footswitches A, B and C: one tile each, and
+// the one place the rest of the editor asks to show, clear or refresh a link.
+#include "Editor/footswitchwidget.h"
 
 #include <QSharedPointer>
 #include <QWidget>
@@ -9,21 +9,62 @@
 class FootSwitchLayout : public QWidget
 {
     Q_OBJECT
+
 public:
-    enum FSType { FS_TYPE_DEFAULT = 1 };
+    using FSType = FootSwitchWidget::FSType;
 
-    static FootSwitchLayout* getInstance(FSType type, QWidget* parent = nullptr)
+    // The one panel, created on the first call; later calls ignore the arguments.
+    static FootSwitchLayout* getInstance(
+        FootSwitchLayout::FSType type = FootSwitchWidget::FS_TYPE_EDITOR, QWidget* parent = nullptr);
+    static FootSwitchLayout* getInstance(int type, QWidget* parent)
     {
-        Q_UNUSED(type);
-        static FootSwitchLayout* instance = new FootSwitchLayout(parent);
-        return instance;
+        return getInstance(FootSwitchLayout::FSType(type), parent);
     }
+    static FootSwitchLayout* m_pInstance;
+    ~FootSwitchLayout() override;
 
-    void updateFootSwitchButtonState(QSharedPointer<stAmpPedalData> model) { Q_UNUSED(model); }
+    void updateFootSwitchAssignments(QSharedPointer<stAmpPedalData> record);
+    void clearFootSwitchAssignment(stAmpPedalData::E_ASSIGN_TYPE mask);
+    void clearFootSwitchAssignment(int mask) { clearFootSwitchAssignment(stAmpPedalData::E_ASSIGN_TYPE(mask)); }
+    void updateFootSwitchButtonState(QSharedPointer<stAmpPedalData> record);
+
+    // While `footSwitchClicked(int, int)` is being delivered: the block that was
+    // switched. Two blocks of one category must not light each other, so a
+    // receiver acts only when this is its own record (null outside a delivery).
+    QSharedPointer<stAmpPedalData> clickedRecord() const { return m_pClickedRecord; }
+
+    // Marks the switched block for the length of one relay.
+    class ClickScope
+    {
+    public:
+        explicit ClickScope(QSharedPointer<stAmpPedalData> record)
+            : m_previous(getInstance()->m_pClickedRecord)
+        {
+            getInstance()->m_pClickedRecord = std::move(record);
+        }
+        ~ClickScope() { getInstance()->m_pClickedRecord = m_previous; }
+        ClickScope(const ClickScope&) = delete;
+        ClickScope& operator=(const ClickScope&) = delete;
+
+    private:
+        QSharedPointer<stAmpPedalData> m_previous;
+    };
+
+    FootSwitchWidget* m_pFootSwitchA = nullptr;
+    FootSwitchWidget* m_pFootSwitchB = nullptr;
+    FootSwitchWidget* m_pFootSwitchC = nullptr;
+
+signals:
+    void footSwitchClicked(int category, int value);
+
+public slots:
+    // (chain position or -1, footswitch bit) as the device reported it.
+    void onFootSwitchAssignmentChangedFromDevice(int index, int bit);
 
 private:
-    explicit FootSwitchLayout(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
+    FootSwitchLayout(FSType type, QWidget* parent);
+    // The tiles whose bit is set in `mask`, in the order A, B, C.
+    QList<FootSwitchWidget*> tilesFor(int mask) const;
+
+    QSharedPointer<stAmpPedalData> m_pClickedRecord;
 };

@@ -2,6 +2,7 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "Catalogue/stamppedaldata.h"
+#include "Editor/ampcabinetlayout.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
@@ -44,6 +45,19 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::presetDirty, title, &ZRTitleWidget::onPresetDirty, unique);
         connect(this, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected,
                 unique);
+    }
+    if (AmpCabinetLayout* ampCab = AmpCabinetLayout::m_pInstance) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), ampCab,
+                &AmpCabinetLayout::onRefreshUI, unique);
+        connect(this, &ZRCommunicationManager::ampKnobValueChanged, ampCab, &AmpCabinetLayout::ampKnobValueChanged,
+                unique);
+        connect(this, &ZRCommunicationManager::updateAmpModel, ampCab, &AmpCabinetLayout::onAmpModelChanged, unique);
+        connect(this, &ZRCommunicationManager::updateCabinetModel, ampCab, &AmpCabinetLayout::onCabinetModelChanged,
+                unique);
+        connect(this, &ZRCommunicationManager::updateCabinetInUI, ampCab, &AmpCabinetLayout::onAmpModelUpdatedOnDevice,
+                unique);
+        connect(this, &ZRCommunicationManager::presetLevelChanged, ampCab,
+                &AmpCabinetLayout::onPresetLevelChangedFromDevice, unique);
     }
 }
 

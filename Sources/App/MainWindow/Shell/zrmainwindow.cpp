@@ -2,6 +2,8 @@
 
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"
+#include "Editor/ampcabinetlayout.h"
+#include "Editor/footswitchlayout.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -106,6 +108,21 @@ void ZRMainWindow::initialize()
     buildPanels(central);
     setCentralWidget(central);
 
+    // The amplifier dock and the footswitch panel talk to the manager and to each other.
+    AmpCabinetLayout* ampCab = AmpCabinetLayout::getInstance();
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance(1, nullptr);
+    connect(ampCab, &AmpCabinetLayout::ampOnBypassClicked, manager, &ZRCommunicationManager::onSliderValueChanged,
+            Qt::UniqueConnection);
+    connect(ampCab, &AmpCabinetLayout::cabinetValueChanged, manager, &ZRCommunicationManager::onSliderValueChanged,
+            Qt::UniqueConnection);
+    connect(footSwitches, &FootSwitchLayout::footSwitchClicked, ampCab, &AmpCabinetLayout::onFootSwitchClicked,
+            Qt::UniqueConnection);
+    connect(manager, &ZRCommunicationManager::footSwitchAssignmentChanged, footSwitches,
+            &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
+    // The toolbar's clearing of the window (device removed, User tab offline) empties the dock.
+    connect(gToolBar, &ZRToolbar::windowCleared, ampCab, &AmpCabinetLayout::clearUI, Qt::UniqueConnection);
+
     ZRMainWidget* pedalBoard = ZRMainWidget::getInstance();
     connect(store, &ZRDatabaseManager::updateProgressDialog, pedalBoard,
             &ZRMainWidget::onProgressDialogUpdateForLoadingPresets, Qt::UniqueConnection);
@@ -168,11 +185,9 @@ void ZRMainWindow::buildPanels(QWidget* central)
     pedalBoard->setFixedHeight(220);
 
     // Amplifier and cabinet dock.
-    auto* ampCab = new QDockWidget(QStringLiteral("AmpCab"), central);
+    AmpCabinetLayout* ampCab = AmpCabinetLayout::getInstance(QStringLiteral("AmpCab"), central);
     ampCab->setObjectName(QStringLiteral("AmpCabinetLayout"));
     ampCab->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    ampCab->setTitleBarWidget(new QWidget(ampCab));
-    ampCab->setWidget(placeholder(ampCab));
     ampCab->setContextMenuPolicy(Qt::PreventContextMenu);
     ampCab->setFixedHeight(220);
 

@@ -1,0 +1,551 @@
+#include "ampcabinetlayout.h"
+
+#include "Catalogue/zrdatamanager.h"
+#include "Editor/ampwidget.h"
+#include "Editor/cabinetwidget.h"
+#include "Editor/footswitchlayout.h"
+#include "Editor/pedallayout.h"
+#include "Editor/zrdragreference.h"
+#include "Editor/zrparamlookup.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicevocabulary.h"
+#include "zrlog.h"
+
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+const char kLedOn[] = ":/images/Amp/UI_led-ON.png";
+const char kLedOff[] = ":/images/Amp/UI_led-OFF.png";
+const char kAmpFormat[] = "AMP";
+const char kCabFormat[] = "CAB";
+
+const char kAmpStyleNone[] = "QFrame{border-image:url(:/images/Amp/Add-new-amplifier.png);min-width:572px;"
+                             "min-height:194px;max-width:572px;max-height:194px;}";
+const char kAmpStyle[] = "QFrame{min-width:572px;min-height:194px;max-width:572px;max-height:194px;}";
+const char kCabStyleInitial[] = "QFrame{border-image:url(:/images/cab/cabinet_test.png);min-width:200px;"
+                                "min-height:200px;max-width:200px;max-height:200px;}";
+const char kCabStyleNone[] = "QFrame{border-image:url(:/images/cab/Add-new-Cabinet.png);min-width:200px;"
+                             "min-height:200px;max-width:200px;max-height:200px;}";
+const char kCabStyle[] = "QFrame{min-width:200px;min-height:200px;max-width:200px;max-height:200px;}";
+
+// Amplifiers whose cabinet is part of the model and cannot be chosen.
+bool hasFixedCabinet(const QString& modelKey)
+{
+    return modelKey == QLatin1String("DREAD AC") || modelKey == QLatin1String("JUMBO AC");
+}
+
+QLabel* fixedLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("ZRGenericLabel"));
+    label->setFixedSize(90, 25);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QHBoxLayout* rowOf(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(widget);
+    return row;
+}
+} // namespace
+
+AmpCabinetLayout* AmpCabinetLayout::m_pInstance = nullptr;
+
+AmpCabinetLayout* AmpCabinetLayout::getInstance(QString title, QWidget* parent, Qt::WindowFlags flags)
+{
+    if (!m_pInstance)
+        new AmpCabinetLayout(title, parent, flags);
+    return m_pInstance;
+}
+
+AmpCabinetLayout::AmpCabinetLayout(const QString& title, QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(title, parent, flags)
+{
+    // Known before the faces are built, so that a panel they create and that asks
+    // for this dock finds it instead of building a second one.
+    m_pInstance = this;
+    initialize();
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setTitleBarWidget(new QWidget(this));
+}
+
+AmpCabinetLayout::~AmpCabinetLayout()
+{
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+}
+
+void AmpCabinetLayout::initialize()
+{
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("AmpCabinetLayoutMainWidget"));
+    setWidget(content);
+    setAcceptDrops(true);
+
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(10);
+    row->setAlignment(Qt::AlignHCenter);
+
+    // Switch column.
+    auto* switches = new QVBoxLayout;
+    switches->setContentsMargins(0, 0, 0, 0);
+    switches->setSpacing(0);
+    switches->addStretch();
+    m_pAmpLed = new QPushButton(content);
+    m_pAmpLed->setObjectName(QStringLiteral("ZRAmpButton"));
+    m_pAmpLed->setIcon(QIcon(QLatin1String(kLedOff)));
+    m_pAmpLed->setFixedSize(57, 59);
+    m_pAmpLed->setIconSize(QSize(57, 59));
+    switches->addLayout(rowOf(m_pAmpLed));
+    switches->addWidget(fixedLabel(QStringLiteral("On"), content));
+    m_pOnBypassButton = new QPushButton(content);
+    m_pOnBypassButton->setObjectName(QStringLiteral("ZRAmpButton"));
+    QIcon toggle;
+    toggle.addFile(QStringLiteral(":/images/Pedals/ToggleSwitch_Up.png"), QSize(56, 56), QIcon::Normal, QIcon::Off);
+    toggle.addFile(QStringLiteral(":/images/Pedals/ToggleSwitch_Down.png"), QSize(56, 56), QIcon::Normal, QIcon::On);
+    m_pOnBypassButton->setIcon(toggle);
+    m_pOnBypassButton->setFixedSize(56, 56);
+    m_pOnBypassButton->setIconSize(QSize(56, 56));
+    m_pOnBypassButton->setCheckable(true);
+    m_pOnBypassButton->setChecked(false);
+    m_pOnBypassButton->setEnabled(false);
+    switches->addLayout(rowOf(m_pOnBypassButton));
+    switches->addWidget(fixedLabel(QStringLiteral("Bypass"), content));
+    switches->addSpacing(20);
+    row->addLayout(switches);
+
+    // Model row.
+    auto* models = new QHBoxLayout;
+    models->setContentsMargins(0, 0, 0, 0);
+    models->setSpacing(10);
+    models->setAlignment(Qt::AlignHCenter);
+    m_pAmpWidget = new ampWidget(nullptr);
+    m_pAmpWidget->setParent(content);
+    m_pAmpWidget->setObjectName(QStringLiteral("ZRAmpWidget"));
+    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyleNone));
+    m_pAmpWidget->setFixedSize(572, 194);
+    m_pCabinetWidget = new cabinetWidget(nullptr);
+    m_pCabinetWidget->setParent(content);
+    m_pCabinetWidget->setObjectName(QStringLiteral("ZRCabinetWidget"));
+    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyleInitial));
+    m_pCabinetWidget->setFixedSize(200, 200);
+    models->addStretch();
+    models->addWidget(m_pAmpWidget);
+    models->addStretch();
+    models->addWidget(m_pCabinetWidget);
+    models->addStretch();
+    row->addLayout(models);
+
+    // Level column.
+    auto* level = new QVBoxLayout;
+    level->setContentsMargins(40, 0, 0, 0);
+    level->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Preset Level"), content);
+    title->setObjectName(QStringLiteral("PresetLevel"));
+    title->setStyleSheet(QStringLiteral("QLabel{color:white; font-size:12pt; font-family:Helvetica;}"));
+    level->addWidget(title);
+    m_pVolumeSlider = new QSlider(Qt::Vertical, content);
+    m_pVolumeSlider->setObjectName(QStringLiteral("ZRVolumeSlider"));
+    m_pVolumeSlider->setMaximumHeight(200);
+    m_pVolumeSlider->setRange(0, 99);
+    m_pVolumeSlider->setToolTip(QString::number(m_pVolumeSlider->value()));
+    m_pVolumeSlider->setStyleSheet(QStringLiteral("QSlider{border:none;background:none;}"));
+    level->addLayout(rowOf(m_pVolumeSlider));
+    auto* icon = new QLabel(content);
+    icon->setObjectName(QStringLiteral("ZRToolbarWidgetVolumeIcon"));
+    level->addLayout(rowOf(icon));
+    row->addLayout(level);
+    row->addSpacing(30);
+
+    connect(m_pVolumeSlider, &QSlider::valueChanged, this, &AmpCabinetLayout::showValue);
+    connect(
+        m_pOnBypassButton, &QPushButton::clicked, this, &AmpCabinetLayout::onAmpOnButtonClicked, Qt::UniqueConnection);
+    connect(m_pAmpWidget, &ampWidget::toggleOnBypassButton, this, &AmpCabinetLayout::onAmpOnButtonToggledFromDevice,
+        Qt::UniqueConnection);
+    connect(this, &AmpCabinetLayout::ampKnobValueChanged, m_pAmpWidget, &ampWidget::ampKnobValueChanged,
+        Qt::UniqueConnection);
+}
+
+void AmpCabinetLayout::setLed(bool on)
+{
+    m_pAmpLed->setIcon(QIcon(QLatin1String(on ? kLedOn : kLedOff)));
+}
+
+void AmpCabinetLayout::showAmplifiersCabinet(const stAmpPedalData& amplifier)
+{
+    m_pCabinetWidget->show();
+    stAmpPedalData& cabinet = *m_pCabinetWidget->m_pPedalData;
+    cabinet.modelKey = amplifier.cabinetKey;
+    cabinet.displayName = amplifier.cabinetName;
+    cabinet.thumb = amplifier.cabinetThumb;
+    cabinet.category = ZR_CATEGORY_CABINET;
+    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyle));
+    m_pCabinetWidget->update();
+}
+
+// ---- Refresh from the preset model ----
+
+void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
+{
+    if (m_pVolumeSlider) {
+        m_pVolumeSlider->setEnabled(true);
+        // Not blocked: the manager ignores a level equal to its model's.
+        m_pVolumeSlider->setValue(presetLevel);
+    }
+    if (!deviceData)
+        return;
+    m_pAmpWidget->setEnabled(true);
+    for (ZRComponent* component : qAsConst(deviceData->components)) {
+        if (!component || !component->data)
+            continue;
+        const QSharedPointer<stAmpPedalData> record = component->data;
+        if (record->componentId.startsWith(QLatin1String("amp.")))
+            record->category = ZR_CATEGORY_AMPLIFIER;
+        if (record->category != ZR_CATEGORY_AMPLIFIER)
+            continue;
+        m_pOnBypassButton->setEnabled(true);
+        const stParamData* enable = zrFirstParam(*record, ZRVocab::kEnable);
+        const bool on = enable && enable->value != 0;
+        m_pOnBypassButton->setChecked(on);
+        setLed(on);
+        m_pAmpWidget->m_pPedalData = record;
+        m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyle));
+        m_pAmpWidget->drawKnobs();
+        m_pAmpWidget->update();
+        showAmplifiersCabinet(*record);
+        return;
+    }
+    // No amplifier: the face and the tile get empty records of their own; the
+    // records they showed may still be the model's.
+    setLed(false);
+    m_pOnBypassButton->setChecked(false);
+    m_pOnBypassButton->setEnabled(false);
+    m_pAmpWidget->m_pPedalData = ampWidget::emptySlot(QString());
+    m_pAmpWidget->drawKnobs();
+    m_pCabinetWidget->hide();
+    m_pCabinetWidget->m_pPedalData = ampWidget::emptySlot(QString());
+    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyleNone));
+    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyleNone));
+    m_pAmpWidget->update();
+}
+
+// ---- Amplifier model ----
+
+void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice)
+{
+    // A device record is this slot's to delete, whatever happens.
+    QScopedPointer<stAmpPedalData> owned(fromDevice ? record : nullptr);
+    if (!record || !m_pAmpWidget->m_pPedalData)
+        return;
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    m_pOnBypassButton->setEnabled(true);
+    manager->setDirtyFlag();
+
+    stAmpPedalData& amp = *m_pAmpWidget->m_pPedalData;
+    const int oldCategory = amp.category;
+    int oldEnable = -1;
+    if (oldCategory != ZR_CATEGORY_EMPTY_SLOT)
+        if (const stParamData* enable = zrFirstParam(amp, ZRVocab::kEnable))
+            oldEnable = enable->value;
+
+    amp.componentId = QStringLiteral("amp.") + record->modelKey;
+    amp.modelKey = record->modelKey;
+    amp.id = record->id;
+    amp.name = record->name;
+    amp.switchX = record->switchX;
+    amp.switchY = record->switchY;
+    amp.switchWidth = record->switchWidth;
+    amp.switchHeight = record->switchHeight;
+    amp.switchType = record->switchType;
+    amp.displayName = record->displayName;
+    amp.knobType = record->knobType; // the amplifier's default cabinet
+    amp.typeIsVertical = record->typeIsVertical;
+    amp.cabinetId = record->cabinetId;
+    amp.cabinetKey = record->cabinetKey;
+    amp.cabinetName = record->cabinetName;
+    amp.cabinetThumb = record->cabinetThumb;
+    amp.thumb = record->thumb;
+    amp.params = record->params;
+    amp.category = record->category;
+
+    for (stParamData& param : amp.params) {
+        if (param.key == QLatin1String(ZRVocab::kEnable)) {
+            if (oldEnable != -1)
+                param.value = oldEnable;
+            setLed(param.value != 0);
+            m_pOnBypassButton->setChecked(param.value != 0);
+            param.fullAddress = amp.devicePath + QLatin1Char('/') + param.key;
+        } else {
+            param.fullAddress = amp.devicePath + QStringLiteral("/fx/") + param.key;
+        }
+    }
+    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyle));
+    m_pAmpWidget->drawKnobs();
+    m_pAmpWidget->update();
+    showAmplifiersCabinet(amp);
+
+    if (fromDevice) {
+        // The device's answer carries the cabinet it really has.
+        manager->getEffectInfo(amp.devicePath);
+        return;
+    }
+    if (oldCategory == ZR_CATEGORY_EMPTY_SLOT) {
+        // Added: at the end of the chain, with its default cabinet in the same request.
+        PedalLayout::getInstance()->m_pAmpData = m_pAmpWidget->m_pPedalData;
+        const int position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
+        applyDefaultCabinet(QString());
+        manager->onAddPedalClicked(position, m_pAmpWidget->m_pPedalData);
+        return;
+    }
+    applyDefaultCabinet(
+        ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
+    manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
+    ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(amp.category);
+}
+
+void AmpCabinetLayout::applyDefaultCabinet(const QString& cabinetAddress)
+{
+    const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
+    ZRDataManager* catalogue = ZRDataManager::getInstance();
+    if (!catalogue->searchForCabinet(amp))
+        return;
+    // The catalogue's amplifiers carry a "CABINET" parameter already: that one takes
+    // the value, so that the block holds one.
+    if (stParamData* cabinet = zrFirstParam(*amp, ZRVocab::kCabinet)) {
+        cabinet->value = amp->cabinetId;
+        if (!cabinetAddress.isEmpty())
+            cabinet->fullAddress = cabinetAddress;
+    } else {
+        stParamData param;
+        param.key = QLatin1String(ZRVocab::kCabinet);
+        param.value = amp->cabinetId;
+        param.fullAddress = cabinetAddress;
+        amp->params.append(param);
+    }
+    stAmpPedalData cabinet;
+    if (catalogue->searchForCabinetWithIndex(amp->cabinetId, cabinet))
+        updateCabinetFromPopUp(&cabinet, true);
+}
+
+void AmpCabinetLayout::onAmpModelUpdatedOnDevice()
+{
+    if (m_pAmpWidget->m_pPedalData)
+        ZRCommunicationManager::getInstance()->getEffectInfo(m_pAmpWidget->m_pPedalData->devicePath);
+}
+
+void AmpCabinetLayout::onAmpDeletedFromPopUp()
+{
+    const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
+    // The empty slot is no amplifier to delete.
+    if (!amp || amp->category == ZR_CATEGORY_EMPTY_SLOT)
+        return;
+    setLed(false);
+    m_pOnBypassButton->setChecked(false);
+    m_pOnBypassButton->setEnabled(false);
+    const QString path = amp->devicePath;
+    const int position = amp->position;
+    m_pAmpWidget->deleteAmp();
+    m_pCabinetWidget->deleteCab();
+    m_pCabinetWidget->hide();
+    if (amp->isLinked)
+        FootSwitchLayout::getInstance()->clearFootSwitchAssignment(amp->footSwitchMask);
+    ZRCommunicationManager::getInstance()->onPedalDelete(path, position);
+    PedalLayout::getInstance()->onAmpDeleted();
+}
+
+// ---- Cabinet ----
+
+void AmpCabinetLayout::updateCabinetFromPopUp(stAmpPedalData* pCabinetData, bool bFromDevice)
+{
+    if (m_pAmpWidget && m_pAmpWidget->m_pPedalData && hasFixedCabinet(m_pAmpWidget->m_pPedalData->modelKey)) {
+        // Only the user's own choice is answered with a box: the program's default
+        // cabinet step and the device's reports are no choice to refuse.
+        if (bFromDevice) {
+            ZR_LOG("No cabinet is set for this amplifier");
+            return;
+        }
+        QMessageBox box(QMessageBox::Information, QString(),
+            QStringLiteral("Selected Cabinet cannot be set for this amplifier setting"), QMessageBox::Ok, this);
+        box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    if (!m_pCabinetWidget || !pCabinetData || !m_pAmpWidget || !m_pAmpWidget->m_pPedalData)
+        return;
+    ZRCommunicationManager::getInstance()->setDirtyFlag();
+    stAmpPedalData& amp = *m_pAmpWidget->m_pPedalData;
+    amp.cabinetId = pCabinetData->id;
+    if (stParamData* cabinet = zrFirstParam(amp, ZRVocab::kCabinet)) {
+        cabinet->value = pCabinetData->id;
+        if (!bFromDevice)
+            emit cabinetValueChanged(cabinet->value, cabinet->fullAddress);
+    }
+    stAmpPedalData& tile = *m_pCabinetWidget->m_pPedalData;
+    tile.id = pCabinetData->id;
+    tile.modelKey = pCabinetData->modelKey;
+    tile.displayName = pCabinetData->displayName;
+    tile.thumb = pCabinetData->thumb;
+    tile.category = ZR_CATEGORY_CABINET;
+    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyle));
+    m_pCabinetWidget->update();
+}
+
+void AmpCabinetLayout::onCabinetModelChanged(stAmpPedalData* pCabinetData)
+{
+    QScopedPointer<stAmpPedalData> owned(pCabinetData);
+    if (m_pCabinetWidget && pCabinetData)
+        updateCabinetFromPopUp(pCabinetData, true);
+}
+
+// ---- On and bypass ----
+
+void AmpCabinetLayout::onAmpOnButtonClicked(bool checked)
+{
+    setLed(checked);
+    const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
+    if (!amp)
+        return;
+    stParamData* enable = zrFirstParam(*amp, ZRVocab::kEnable);
+    if (!enable)
+        return;
+    enable->value = checked ? 1 : 0;
+    FootSwitchLayout::getInstance()->updateFootSwitchButtonState(amp);
+    emit ampOnBypassClicked(enable->value, enable->fullAddress);
+}
+
+void AmpCabinetLayout::onAmpOnButtonToggledFromDevice(bool on)
+{
+    m_pOnBypassButton->setChecked(on);
+    setLed(on);
+    if (m_pAmpWidget->m_pPedalData)
+        FootSwitchLayout::getInstance()->updateFootSwitchButtonState(m_pAmpWidget->m_pPedalData);
+}
+
+void AmpCabinetLayout::onFootSwitchClicked(int iType, int iValue)
+{
+    const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
+    if (!amp || amp->category != iType)
+        return;
+    // Only the block the footswitch switched: a second block of this category is not the one shown.
+    const QSharedPointer<stAmpPedalData> clicked
+        = FootSwitchLayout::m_pInstance ? FootSwitchLayout::m_pInstance->clickedRecord() : nullptr;
+    if (clicked && clicked != amp)
+        return;
+    m_pOnBypassButton->setChecked(iValue != 0);
+    setLed(iValue != 0);
+}
+
+// ---- Preset level ----
+
+void AmpCabinetLayout::showValue(int value)
+{
+    m_pVolumeSlider->setToolTip(QString::number(value));
+    ZRCommunicationManager::getInstance()->updatePresetLevel(value);
+}
+
+void AmpCabinetLayout::onPresetLevelChangedFromDevice(int value)
+{
+    // The model keeps the device's level, so that a later move back to the old
+    // level is not taken for no change, and an export writes what the device has.
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    if (manager->m_pDeviceData)
+        manager->m_pDeviceData->presetLevel = value;
+    const bool blocked = m_pVolumeSlider->blockSignals(true);
+    m_pVolumeSlider->setValue(value);
+    m_pVolumeSlider->setToolTip(QString::number(value));
+    m_pVolumeSlider->blockSignals(blocked);
+}
+
+// ---- Clearing ----
+
+void AmpCabinetLayout::clearUI()
+{
+    if (m_pVolumeSlider) {
+        const bool blocked = m_pVolumeSlider->blockSignals(true);
+        m_pVolumeSlider->setValue(0);
+        m_pVolumeSlider->setEnabled(false);
+        m_pVolumeSlider->blockSignals(blocked);
+    }
+    setLed(false);
+    m_pOnBypassButton->setChecked(false);
+    m_pOnBypassButton->setEnabled(false);
+    m_pAmpWidget->deleteAmp();
+    m_pAmpWidget->setEnabled(false);
+    m_pCabinetWidget->deleteCab();
+    FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance();
+    footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_A);
+    footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_B);
+    footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_C);
+    PedalLayout::getInstance()->onAmpDeleted();
+}
+
+// ---- Drag and drop ("AMP" and "CAB": nothing in the program makes them) ----
+
+void AmpCabinetLayout::dragEnterEvent(QDragEnterEvent* event)
+{
+    setCursor(Qt::ClosedHandCursor);
+    const QMimeData* mime = event->mimeData();
+    if (mime && (mime->hasFormat(QLatin1String(kAmpFormat)) || mime->hasFormat(QLatin1String(kCabFormat))))
+        event->acceptProposedAction();
+}
+
+void AmpCabinetLayout::dragMoveEvent(QDragMoveEvent*)
+{
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void AmpCabinetLayout::dragLeaveEvent(QDragLeaveEvent*)
+{ }
+
+void AmpCabinetLayout::dropEvent(QDropEvent* event)
+{
+    unsetCursor();
+    const QMimeData* mime = event->mimeData();
+    const bool amp = mime && mime->hasFormat(QLatin1String(kAmpFormat));
+    const bool cab = mime && mime->hasFormat(QLatin1String(kCabFormat));
+    if (!amp && !cab) {
+        event->ignore();
+        return;
+    }
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    if (!qobject_cast<QFrame*>(childAt(event->pos())))
+        return;
+    // A reference counts only when it names the drag's own source, a face or tile of this program.
+    QObject* source = event->source();
+    const quintptr token = ZRDragReference::decode(mime->data(QLatin1String(amp ? kAmpFormat : kCabFormat)));
+    QSharedPointer<stAmpPedalData> record;
+    if (auto* face = qobject_cast<ampWidget*>(source); face && ZRDragReference::refersTo(token, face))
+        record = face->m_pPedalData;
+    else if (auto* tile = qobject_cast<cabinetWidget*>(source); tile && ZRDragReference::refersTo(token, tile))
+        record = tile->m_pPedalData;
+    if (!record)
+        return;
+    if (amp) {
+        const stAmpPedalData copy = *record;
+        onAmpModelChanged(const_cast<stAmpPedalData*>(&copy), false);
+    } else {
+        // A copy: the tile's record is changed in place later and must not be anyone else's.
+        m_pCabinetWidget->m_pPedalData = QSharedPointer<stAmpPedalData>::create(*record);
+        m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyle));
+        m_pCabinetWidget->update();
+    }
+}

@@ -1,0 +1,48 @@
+#include "cabinetwidget.h"
+
+#include "Editor/ampwidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+cabinetWidget::cabinetWidget(QFrame* parent)
+    : QFrame(parent)
+    , m_pPedalData(ampWidget::emptySlot(QStringLiteral("Add-new-Cabinet.png")))
+{
+    setAcceptDrops(true);
+}
+
+void cabinetWidget::deleteCab()
+{
+    m_pPedalData = ampWidget::emptySlot(QStringLiteral("Add-new-Cabinet.png"));
+    update();
+}
+
+void cabinetWidget::mousePressEvent(QMouseEvent* event)
+{
+    QFrame::mousePressEvent(event);
+    if (!zrChooserPressAllowed() || event->button() != Qt::RightButton)
+        return;
+    connectToChoosers(this);
+    if (!m_pPedalData || m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT)
+        // No amplifier yet: the amplifier chooser, without a Delete for an amplifier that is not there.
+        emit clicked_signal(ZR_CATEGORY_AMPLIFIER, ZR_CATEGORY_EMPTY_SLOT, 0);
+    else
+        emit clicked_signal(ZR_CATEGORY_CABINET, 0, 0);
+}
+
+void cabinetWidget::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!m_pPedalData)
+        return;
+    const QPixmap picture(QStringLiteral(":/images/cab/") + m_pPedalData->thumb);
+    if (picture.isNull())
+        return;
+    const QPixmap fitted = picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(this);
+    painter.drawPixmap(rect(), fitted, fitted.rect());
+}
+
+void cabinetWidget::contextMenuEvent(QContextMenuEvent*)
+{ }

@@ -1,0 +1,29 @@
+#pragma once
+// The cabinet tile: the picture of the amplifier's cabinet, and the right click
+// that asks for the cabinet chooser (or the amplifier chooser while it is empty).
+#include "Catalogue/stamppedaldata.h"
+
+#include <QFrame>
+#include <QSharedPointer>
+
+class cabinetWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit cabinetWidget(QFrame* parent);
+
+    // The tile's own record: never one that the catalogue or the preset model shares.
+    QSharedPointer<stAmpPedalData> m_pPedalData;
+
+signals:
+    void clicked_signal(int iEffectType, int iSubCategory, int iID);
+
+public slots:
+    void deleteCab();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};

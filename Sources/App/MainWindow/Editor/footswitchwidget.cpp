@@ -1,0 +1,243 @@
+#include "footswitchwidget.h"
+
+#include "Editor/ampwidget.h"
+#include "Editor/footswitchlayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/zrdragreference.h"
+#include "Editor/zrparamlookup.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicevocabulary.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+const char kEffectPedalFormat[] = "EFFECTPEDAL";
+const char kAmpPedalFormat[] = "AMPPEDAL";
+const char kAmpThumbnail[] = ":/images/Amp/Amp_Footswitch.png";
+const char kEmptyThumbnail[] = ":/images/FootSwitch/fT_size.png";
+
+QString thumbnailStyle(const QString& path)
+{
+    return QStringLiteral("QWidget{border-image: url(%1);min-width:48px; min-height:80px;max-width:48px; "
+                          "max-height:80px;}")
+        .arg(path);
+}
+
+// The record of the chain slot the reference names, looked up among the source list's own items.
+QSharedPointer<stAmpPedalData> draggedPedal(const QByteArray& payload, QObject* source)
+{
+    const quintptr token = ZRDragReference::decode(payload);
+    auto* list = qobject_cast<QListWidget*>(source);
+    for (int row = 0; list && row < list->count(); ++row) {
+        auto* item = dynamic_cast<PedalListWidgetItem*>(list->item(row));
+        if (item && ZRDragReference::refersTo(token, item))
+            return item->m_pPedalData;
+    }
+    return {};
+}
+
+QSharedPointer<stAmpPedalData> draggedAmplifier(const QByteArray& payload, QObject* source)
+{
+    auto* face = qobject_cast<ampWidget*>(source);
+    if (face && ZRDragReference::refersTo(ZRDragReference::decode(payload), face))
+        return face->m_pPedalData;
+    return {};
+}
+} // namespace
+
+FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, FootSwitchWidget::FSType type,
+    stAmpPedalData::E_ASSIGN_TYPE bit, QWidget* parent)
+    : QFrame(parent)
+    , m_strLetter(letter)
+    , m_strImagePath(imagePath)
+    , m_eType(type)
+    , m_eBit(bit)
+{
+    setStyleSheet(QStringLiteral("QFrame{min-width:168px; min-height:122px;max-width:168px; max-height:122px;}"));
+
+    m_pTitleLabel = new QLabel(this);
+    m_pTitleLabel->setGeometry(0, 10, 160, 18);
+    m_pTitleLabel->setStyleSheet(
+        QStringLiteral("QLabel{min-width:160px; min-height:20px;max-width:160px; max-height:20px; color: white;}"));
+    m_pTitleLabel->setAlignment(Qt::AlignCenter);
+
+    m_pButton = new QPushButton(this);
+    m_pButton->setObjectName(QStringLiteral("ZRFootSwitch%1").arg(letter));
+    m_pButton->setGeometry(30, 36, 76, 74);
+    m_pButton->setStyleSheet(
+        QStringLiteral("QPushButton{min-width:76px; min-height:74px;max-width:76px; max-height:74px;}"));
+    m_pButton->setCheckable(true);
+    m_pButton->setChecked(false);
+    m_pButton->setEnabled(false);
+
+    m_pThumbnail = new QWidget(this);
+    m_pThumbnail->setGeometry(107, 30, 48, 80);
+    m_pThumbnail->setStyleSheet(thumbnailStyle(imagePath));
+    m_pThumbnail->hide();
+    if (type == FS_TYPE_EDITOR) {
+        m_pThumbnail->show();
+        setAcceptDrops(true);
+    }
+
+    connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
+    connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRCommunicationManager::getInstance(),
+        &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+}
+
+void FootSwitchWidget::releaseLinkedRecord()
+{
+    if (!m_pLinkedData)
+        return;
+    m_pLinkedData->footSwitchMask &= ~int(m_eBit);
+    if (m_pLinkedData->footSwitchMask == 0)
+        m_pLinkedData->isLinked = false;
+}
+
+void FootSwitchWidget::setThumbnailImage(const QString& path)
+{
+    m_pThumbnail->setStyleSheet(thumbnailStyle(path));
+}
+
+void FootSwitchWidget::updateFootSwitchAssignment(QSharedPointer<stAmpPedalData> record)
+{
+    m_pLinkedData = record;
+    if (!record) {
+        clearFootSwitchAssignment();
+        return;
+    }
+    m_pButton->setEnabled(true);
+    if (record->category == ZR_CATEGORY_AMPLIFIER) {
+        if (QFile::exists(QLatin1String(kAmpThumbnail)))
+            setThumbnailImage(QLatin1String(kAmpThumbnail));
+    } else {
+        const QString name = record->thumb.section(QLatin1Char('.'), 0, 0) + QStringLiteral("_thumb.png");
+        const QString first = QStringLiteral(":/images/Pedals") + name;
+        setThumbnailImage(QFile::exists(first) ? first : QStringLiteral(":/images/Pedals/Thumbnails/") + name);
+    }
+    if (const stParamData* enable = zrFirstParam(*record, ZRVocab::kEnable))
+        m_pButton->setChecked(enable->value != 0);
+}
+
+void FootSwitchWidget::clearFootSwitchAssignment()
+{
+    releaseLinkedRecord();
+    setThumbnailImage(QLatin1String(kEmptyThumbnail));
+    m_pButton->setChecked(false);
+    m_pButton->setEnabled(false);
+    m_pLinkedData.reset();
+}
+
+void FootSwitchWidget::updateFootSwitchButtonState(QSharedPointer<stAmpPedalData>)
+{
+    if (!m_pLinkedData)
+        return;
+    if (const stParamData* enable = zrFirstParam(*m_pLinkedData, ZRVocab::kEnable))
+        m_pButton->setChecked(enable->value != 0);
+}
+
+void FootSwitchWidget::onCurrentFootSwitchValueChanged(int position)
+{
+    ZRCommunicationManager::getInstance()->changeFootSwitchValueOnDevice(position, m_strLetter);
+}
+
+void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
+{
+    if (!m_pLinkedData)
+        return;
+    stParamData* enable = zrFirstParam(*m_pLinkedData, ZRVocab::kEnable);
+    if (!enable)
+        return;
+    // The record is shared: the board, the faces and the manager's model see the value.
+    enable->value = on ? 1 : 0;
+    const QSharedPointer<stAmpPedalData> linked = m_pLinkedData;
+    const int value = enable->value;
+    emit footSwitchClicked(value, enable->fullAddress);
+    {
+        // Receivers tell the switched block by its record, not by its category alone.
+        FootSwitchLayout::ClickScope scope(linked);
+        emit footSwitchClicked(linked->category, value);
+    }
+    FootSwitchLayout::getInstance()->updateFootSwitchButtonState(linked);
+}
+
+void FootSwitchWidget::onNoLinkSelected()
+{
+    clearFootSwitchAssignment();
+    static const char* const paths[] = { ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink };
+    const int index = m_eBit == stAmpPedalData::ASSIGN_CTRL_A ? 0 : m_eBit == stAmpPedalData::ASSIGN_CTRL_B ? 1 : 2;
+    ZRCommunicationManager::getInstance()->setNoLink(QLatin1String(paths[index]));
+}
+
+void FootSwitchWidget::onFootSwitchAssignmentChangedFromDevice(QSharedPointer<stAmpPedalData> record)
+{
+    releaseLinkedRecord();
+    updateFootSwitchAssignment(record);
+}
+
+void FootSwitchWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_pLinkedData)
+        return;
+    QMenu menu(this);
+    QAction* noLink = menu.addAction(QStringLiteral("No Link"));
+    connect(noLink, &QAction::triggered, this, &FootSwitchWidget::onNoLinkSelected);
+    menu.exec(event->globalPos());
+}
+
+void FootSwitchWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (mime && (mime->hasFormat(QLatin1String(kEffectPedalFormat)) || mime->hasFormat(QLatin1String(kAmpPedalFormat))))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FootSwitchWidget::dragMoveEvent(QDragMoveEvent*)
+{ }
+
+void FootSwitchWidget::dragLeaveEvent(QDragLeaveEvent*)
+{ }
+
+void FootSwitchWidget::dropEvent(QDropEvent* event)
+{
+    if (!linkDroppedBlock(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
+    }
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+bool FootSwitchWidget::linkDroppedBlock(const QMimeData* mime, QObject* source)
+{
+    if (!mime)
+        return false;
+    QSharedPointer<stAmpPedalData> record;
+    if (mime->hasFormat(QLatin1String(kEffectPedalFormat)))
+        record = draggedPedal(mime->data(QLatin1String(kEffectPedalFormat)), source);
+    else if (mime->hasFormat(QLatin1String(kAmpPedalFormat)))
+        record = draggedAmplifier(mime->data(QLatin1String(kAmpPedalFormat)), source);
+    else
+        return false;
+    // The empty slot of the amplifier face is no block to link.
+    if (!record || record == m_pLinkedData || record->category == ZR_CATEGORY_EMPTY_SLOT)
+        return true;
+    record->isLinked = true;
+    record->footSwitchMask |= int(m_eBit);
+    releaseLinkedRecord();
+    updateFootSwitchAssignment(record);
+    onCurrentFootSwitchValueChanged(record->position);
+    return true;
+}

@@ -1,0 +1,14 @@
+#include "zrmytoneswidget.h"
+
+ZRMyTonesWidget* ZRMyTonesWidget::m_pInstance = nullptr;
+
+ZRMyTonesWidget* ZRMyTonesWidget::getInstance(QString, QWidget* parent)
+{
+    if (!m_pInstance)
+        m_pInstance = new ZRMyTonesWidget(parent);
+    return m_pInstance;
+}
+
+ZRMyTonesWidget::ZRMyTonesWidget(QWidget* parent)
+    : QWidget(parent)
+{ }

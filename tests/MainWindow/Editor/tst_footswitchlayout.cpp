@@ -1,0 +1,273 @@
+// ctest-timeout: 300
+// The footswitch tiles against the emulated device: their shape, the links a
+// preset shows, linking by drop (through the drop's own seam: an off-screen drag
+// delivers no events) and by the device, "No Link", and the click that switches
+// the linked block, and only that block.
+#include "Editor/ampcabinetlayout.h"
+#include "Editor/ampwidget.h"
+#include "Editor/footswitchlayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/zrdragreference.h"
+#include "zreditordevice.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+int enableOf(const stAmpPedalData& record)
+{
+    for (const stParamData& p : record.params)
+        if (p.key == QLatin1String("ENABLE"))
+            return p.value;
+    return -1;
+}
+} // namespace
+
+class TestFootSwitchLayout : public QObject
+{
+    Q_OBJECT
+
+    ZREditorDevice m_dev;
+    FootSwitchLayout* m_panel = nullptr;
+    AmpCabinetLayout* m_ampCab = nullptr;
+    QListWidget* m_chain = nullptr;
+
+    FootSwitchWidget* tile(int i) const
+    {
+        return QList<FootSwitchWidget*> { m_panel->m_pFootSwitchA, m_panel->m_pFootSwitchB, m_panel->m_pFootSwitchC }
+            .at(i);
+    }
+    QSharedPointer<stAmpPedalData> block(int i) const { return m_dev.manager->m_pDeviceData->components.at(i)->data; }
+
+    // Loads the preset and shows its links as the bottom panel's refresh does; the
+    // chain list holds one item per block, as the board's does.
+    void load(const char* preset)
+    {
+        m_dev.load(preset);
+        for (int bit : { 1, 2, 4 })
+            m_panel->clearFootSwitchAssignment(bit);
+        m_chain->clear();
+        for (const ZRComponent* component : qAsConst(m_dev.manager->m_pDeviceData->components)) {
+            m_panel->updateFootSwitchAssignments(component->data);
+            auto* item = new PedalListWidgetItem(m_chain);
+            item->m_pPedalData = component->data;
+        }
+    }
+
+    // A drop of `format` carrying a reference to `object`, dragged from `source`.
+    bool drop(FootSwitchWidget* target, const char* format, const void* object, QObject* source)
+    {
+        QMimeData mime;
+        mime.setData(QLatin1String(format), ZRDragReference::encode(object));
+        return target->linkDroppedBlock(&mime, source);
+    }
+
+    bool dropPedal(FootSwitchWidget* target, int row)
+    {
+        return drop(target, "EFFECTPEDAL", m_chain->item(row), m_chain);
+    }
+
+    QString thumbnailOf(FootSwitchWidget* t) const { return t->thumbnail()->styleSheet(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_dev.start();
+        m_ampCab = AmpCabinetLayout::getInstance();
+        m_panel = FootSwitchLayout::getInstance(1, nullptr);
+        m_dev.manager->connectSignalsAndSlots();
+        connect(m_dev.manager, &ZRCommunicationManager::footSwitchAssignmentChanged, m_panel,
+            &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
+        connect(m_panel, &FootSwitchLayout::footSwitchClicked, m_ampCab, &AmpCabinetLayout::onFootSwitchClicked,
+            Qt::UniqueConnection);
+        m_chain = new QListWidget;
+    }
+
+    void cleanupTestCase()
+    {
+        m_dev.stop();
+        delete m_chain;
+        delete m_panel;
+        delete m_ampCab;
+    }
+
+    void tilesHaveTheirShape()
+    {
+        const QStringList letters { "A", "B", "C" };
+        for (int i = 0; i < 3; ++i) {
+            FootSwitchWidget* t = tile(i);
+            t->ensurePolished();
+            QCOMPARE(t->objectName(), QStringLiteral("ZRFootSwitchWidget"));
+            QCOMPARE(t->maximumSize(), QSize(168, 122));
+            QCOMPARE(int(t->bit()), 1 << i);
+            QCOMPARE(t->button()->objectName(), QStringLiteral("ZRFootSwitch") + letters.at(i));
+            QCOMPARE(t->button()->pos(), QPoint(30, 36));
+            QCOMPARE(t->thumbnail()->geometry(), QRect(107, 30, 48, 80));
+            QVERIFY(t->acceptDrops());
+            QVERIFY(t->button()->isCheckable());
+        }
+        // Left to right in the panel's own row.
+        QCOMPARE(m_panel->layout()->indexOf(tile(0)), 0);
+        QCOMPARE(m_panel->layout()->indexOf(tile(2)), 2);
+    }
+
+    void showsTheLinkedBlocks()
+    {
+        load(kAmpPreset);
+        QCOMPARE(tile(0)->linkedRecord(), block(0));
+        QVERIFY(tile(0)->button()->isEnabled());
+        QVERIFY(tile(0)->button()->isChecked());
+        QVERIFY(thumbnailOf(tile(0)).contains(QStringLiteral("_thumb.png")));
+        QVERIFY(tile(1)->linkedRecord().isNull());
+        QVERIFY(!tile(1)->button()->isEnabled());
+        QVERIFY(thumbnailOf(tile(1)).contains(QStringLiteral(":/images/FootSwitch/fT_size.png")));
+        QCOMPARE(tile(2)->linkedRecord(), block(2));
+    }
+
+    void aDropLinksTheBlockOnce()
+    {
+        load(kAmpPreset);
+        const QSharedPointer<stAmpPedalData> dist = block(0);
+        int from = m_dev.emu().hostMessageCount();
+        QVERIFY(dropPedal(tile(1), 0));
+        QVERIFY(dropPedal(tile(1), 0)); // the block it shows already: nothing more
+        m_dev.settle();
+        QCOMPARE(
+            m_dev.editsSince(from), QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/0/ENABLE"}}])" });
+        QCOMPARE(dist->footSwitchMask, 3);
+        QVERIFY(dist->isLinked);
+        QCOMPARE(tile(1)->linkedRecord(), dist);
+
+        // The amplifier replaces the pedal on B: the pedal keeps only A; then the EQ
+        // replaces it on A, and the pedal is linked to nothing.
+        from = m_dev.emu().hostMessageCount();
+        QVERIFY(drop(tile(1), "AMPPEDAL", m_ampCab->m_pAmpWidget, m_ampCab->m_pAmpWidget));
+        QCOMPARE(dist->footSwitchMask, 1);
+        QVERIFY(thumbnailOf(tile(1)).contains(QStringLiteral(":/images/Amp/Amp_Footswitch.png")));
+        QCOMPARE(block(1)->footSwitchMask, 2);
+        QVERIFY(dropPedal(tile(0), 2));
+        QCOMPARE(dist->footSwitchMask, 0);
+        QVERIFY(!dist->isLinked);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from),
+            (QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/1/ENABLE"}}])",
+                R"(["ssc","preset/ctrls",{"ctrlA":{"LNK":"../../fxc/2/ENABLE"}}])" }));
+        const Json::Value ctrls = m_dev.emu().currentPreset()["ctrls"];
+        QCOMPARE(QString::fromStdString(ctrls["ctrlB"]["LNK"].asString()), QStringLiteral("../../fxc/1/ENABLE"));
+    }
+
+    void foreignAndRefusedDropsChangeNothing()
+    {
+        load(kAmpPreset);
+        const int from = m_dev.emu().hostMessageCount();
+        QListWidget other;
+        auto* stranger = new PedalListWidgetItem(&other);
+        stranger->m_pPedalData = block(0);
+        // A volume pedal is refused; a reference that names no item of the source, or
+        // comes with no source (another program), is accepted and changes nothing.
+        QVERIFY(!drop(tile(1), "VOLUMEPEDAL", m_chain->item(0), m_chain));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", stranger, m_chain));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", m_chain->item(0), nullptr));
+        QVERIFY(drop(tile(1), "AMPPEDAL", m_chain, m_ampCab->m_pAmpWidget));
+        QVERIFY(!drop(tile(1), "PEDAL", m_chain->item(0), m_chain));
+        QVERIFY(tile(1)->linkedRecord().isNull());
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+    }
+
+    void noLinkFromTheContextMenu()
+    {
+        load(kAmpPreset);
+        const int from = m_dev.emu().hostMessageCount();
+        QStringList offered;
+        auto answer = [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                offered << action->text();
+            menu->actions().first()->trigger();
+            menu->close();
+        };
+        QTimer::singleShot(50, this, answer);
+        QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(tile(1), &onEmpty); // no menu on an empty tile
+        QCOMPARE(offered, QStringList());
+        QTest::qWait(100);
+        QTimer::singleShot(50, this, answer);
+        QContextMenuEvent onLinked(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(tile(0), &onLinked);
+        QCOMPARE(offered, QStringList { QStringLiteral("No Link") });
+        QVERIFY(tile(0)->linkedRecord().isNull());
+        QVERIFY(!tile(0)->button()->isEnabled());
+        QCOMPARE(block(0)->footSwitchMask, 0);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/ctrls/ctrlA/LNK",""])" });
+    }
+
+    void aClickSwitchesTheBlockOnEveryTile()
+    {
+        load(kAmpPreset);
+        QVERIFY(dropPedal(tile(2), 0)); // the distortion on A and C
+        m_dev.settle();
+        QSignalSpy relayed(m_panel, &FootSwitchLayout::footSwitchClicked);
+        const int from = m_dev.emu().hostMessageCount();
+        tile(0)->button()->click();
+        QCOMPARE(enableOf(*block(0)), 0);
+        QVERIFY(!tile(2)->button()->isChecked());
+        QCOMPARE(relayed.size(), 1);
+        QCOMPARE(relayed.first(), (QList<QVariant> { int(ZR_CATEGORY_DISTORTION), 0 }));
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/fxc/0/ENABLE",0])" });
+    }
+
+    void aClickReachesOnlyTheBlockItSwitches()
+    {
+        load(kAmpPreset);
+        QVERIFY(m_ampCab->m_pOnBypassButton->isChecked());
+        // A second amplifier block, not the one the dock shows, on footswitch B.
+        auto other = QSharedPointer<stAmpPedalData>::create(*block(1));
+        other->params.clear();
+        stParamData enable;
+        enable.key = QStringLiteral("ENABLE");
+        enable.value = 1;
+        enable.fullAddress = QStringLiteral("preset/fxc/1/ENABLE");
+        other->params << enable;
+        other->footSwitchMask = 2;
+        tile(1)->updateFootSwitchAssignment(other);
+        tile(1)->button()->click();
+        QVERIFY(m_ampCab->m_pOnBypassButton->isChecked());
+        // The dock's own amplifier follows its footswitch.
+        QVERIFY(drop(tile(2), "AMPPEDAL", m_ampCab->m_pAmpWidget, m_ampCab->m_pAmpWidget));
+        tile(2)->button()->click();
+        QVERIFY(!m_ampCab->m_pOnBypassButton->isChecked());
+        m_dev.settle();
+    }
+
+    void deviceReportsShowWithoutEcho()
+    {
+        load(kAmpPreset);
+        const int from = m_dev.emu().hostMessageCount();
+        QVERIFY(m_dev.emu().setValueOnDevice(QStringLiteral("preset/ctrls/ctrlC/LNK"), ""));
+        QTRY_VERIFY(tile(2)->linkedRecord().isNull());
+        QCOMPARE(block(2)->footSwitchMask, 0);
+        QVERIFY(m_dev.emu().setValueOnDevice(QStringLiteral("preset/ctrls/ctrlB/LNK"), "../../fxc/1/ENABLE"));
+        QTRY_COMPARE(tile(1)->linkedRecord(), block(1));
+        QVERIFY(thumbnailOf(tile(1)).contains(QStringLiteral("Amp_Footswitch.png")));
+        // Only bits 1, 2 and 4 name a footswitch.
+        m_panel->onFootSwitchAssignmentChangedFromDevice(-1, 3);
+        QCOMPARE(tile(0)->linkedRecord(), block(0));
+        QCOMPARE(tile(1)->linkedRecord(), block(1));
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+    }
+};
+
+QTEST_MAIN(TestFootSwitchLayout)
+#include "tst_footswitchlayout.moc"

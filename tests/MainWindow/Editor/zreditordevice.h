@@ -1,0 +1,111 @@
+#pragma once
+// The editor views against the emulated device: the manager on a real
+// pseudo-terminal, a preset put into the device's edit buffer and read back, and
+// the requests the host sent since a point, without their serials.
+#include "../zrdevicefixture.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "zrjson.h"
+#include "zrtestenv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class ZREditorDevice
+{
+public:
+    // Resources, catalogue, emulator, serial thread and subscription. Call from initTestCase.
+    void start()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        manager = ZRCommunicationManager::getInstance();
+        QVERIFY(device.start());
+        manager->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(device.emu->isSubscribed(), 5000);
+    }
+
+    void stop()
+    {
+        device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+        manager = nullptr;
+    }
+
+    ZR240Emulator& emu() { return *device.emu; }
+
+    static Json::Value parse(const char* text)
+    {
+        Json::Value value;
+        if (!ZRJson::parseComplete(std::string(text), value))
+            qFatal("fixture does not parse: %s", text);
+        return value;
+    }
+
+    // Host messages from `from` on, verbs "sp" and "ssc" only, as compact text without serials.
+    QStringList editsSince(int from) const
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m : device.emu->hostMessages()) {
+            if (m.index < from || (m.verb() != QLatin1String("sp") && m.verb() != QLatin1String("ssc")))
+                continue;
+            Json::Value copy(Json::arrayValue);
+            for (Json::ArrayIndex i = 0; i < m.message.size(); ++i)
+                if (i != 1)
+                    copy.append(m.message[i]);
+            out << QString::fromStdString(ZRJson::compact(copy));
+        }
+        return out;
+    }
+
+    // Until the pump has sent everything and the last answer came back.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(manager->m_mapOfPendingValues.isEmpty() && manager->m_mapOfPathRequests.isEmpty()
+                && manager->m_mapOfRequests.isEmpty() && manager->m_mapOfChainEdits.isEmpty()
+                && !manager->m_bReadPresetDataFromDevice && manager->m_bIsReadyForNextRequest,
+            10000);
+        QTest::qWait(150);
+    }
+
+    // The preset becomes the device's edit buffer and the manager's model.
+    void load(const char* presetText)
+    {
+        settle();
+        QVERIFY(device.emu->setDeviceValue(QStringLiteral("preset"), parse(presetText)));
+        manager->m_strPresetIndex = QStringLiteral("0");
+        manager->m_bIsUserPreset = true;
+        QSignalSpy model(manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        manager->getCurrentPreset();
+        QVERIFY(model.wait(5000));
+        settle();
+    }
+
+    ZRDeviceFixture device;
+    ZRCommunicationManager* manager = nullptr;
+};
+
+// Distortion at 0 (footswitch A), amplifier Clean 65 at 1 with cabinet 2, delay-free EQ at 2 (footswitch C).
+inline const char kAmpPreset[] = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 60, "name": "Amp",
+  "ctrls": {"ctrlA": {"LNK": "../../fxc/0/ENABLE"}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": "../../fxc/2/ENABLE"}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "1": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "BASS": 40, "MID": 41, "TREBLE": 42,
+                              "LEVEL": 60, "CABINET": 2}},
+    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1}
+  }
+})";
+
+// The same without an amplifier.
+inline const char kNoAmpPreset[] = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Dry",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1}
+  }
+})";
