@@ -2,12 +2,14 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "Catalogue/stamppedaldata.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
 #include "Shell/zrtitlewidget.h"
 #include "Shell/zrtoolbar.h"
 
+#include <QApplication>
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
@@ -43,6 +45,14 @@ void ZRCommunicationManager::connectSignalsAndSlots()
                 &ZRTitleWidget::onRefreshUI, unique);
         connect(this, &ZRCommunicationManager::presetDirty, title, &ZRTitleWidget::onPresetDirty, unique);
         connect(this, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected,
+                unique);
+    }
+    // The first run creates the stomp-box panel, which the main window then places. Its
+    // pages reach the manager through getInstance(), so only the one manager creates it,
+    // and only where widgets can exist.
+    if (m_pInstance == this && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI),
+                ZRStompBoxAndExpressionWidget::getInstance(nullptr), &ZRStompBoxAndExpressionWidget::onRefreshUI,
                 unique);
     }
 }
