@@ -6,19 +6,23 @@ namespace ZRControllerText {
 
 bool categoryDisplayName(int category, QString& name)
 {
-    switch (category) {
-    case ZR_CATEGORY_WAH: name = QStringLiteral("Wah"); return true;
-    case ZR_CATEGORY_COMPRESSOR: name = QStringLiteral("Compressor"); return true;
-    case ZR_CATEGORY_DISTORTION: name = QStringLiteral("Distortion"); return true;
-    case ZR_CATEGORY_AMPLIFIER: name = QStringLiteral("Amp"); return true;
-    case ZR_CATEGORY_VOLUME: name = QStringLiteral("Volume"); return true;
-    case ZR_CATEGORY_MODULATION: name = QStringLiteral("Modulation"); return true;
-    case ZR_CATEGORY_DELAY: name = QStringLiteral("Delay"); return true;
-    case ZR_CATEGORY_REVERB: name = QStringLiteral("Reverb"); return true;
-    case ZR_CATEGORY_GATE: name = QStringLiteral("Gate"); return true;
-    case ZR_CATEGORY_EQ: name = QStringLiteral("Eq"); return true;
-    default: return false;
+    static const struct
+    {
+        int category;
+        const char* name;
+    } names[] = {
+        {ZR_CATEGORY_WAH, "Wah"},       {ZR_CATEGORY_COMPRESSOR, "Compressor"}, {ZR_CATEGORY_DISTORTION, "Distortion"},
+        {ZR_CATEGORY_AMPLIFIER, "Amp"}, {ZR_CATEGORY_VOLUME, "Volume"},         {ZR_CATEGORY_MODULATION, "Modulation"},
+        {ZR_CATEGORY_DELAY, "Delay"},   {ZR_CATEGORY_REVERB, "Reverb"},         {ZR_CATEGORY_GATE, "Gate"},
+        {ZR_CATEGORY_EQ, "Eq"},
+    };
+    for (const auto& entry : names) {
+        if (entry.category == category) {
+            name = QLatin1String(entry.name);
+            return true;
+        }
     }
+    return false;
 }
 
 QString linkOfAddress(const QString& address)
