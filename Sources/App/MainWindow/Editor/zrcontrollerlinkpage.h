@@ -26,8 +26,8 @@ struct KnobColumn
     ZRFilmStripKnob* knob = nullptr;
 };
 
-// Builds a column with a knob ranged minimum..maximum (drag span given first, as
-// the span matters for the range it sweeps) and appends it to `row`.
+// Builds a titled column whose 78 by 78 knob ranges minimum..maximum and sweeps it
+// in `dragSpan` pixels of drag, and appends it to `row`.
 KnobColumn addKnobColumn(QWidget* page, QHBoxLayout* row, const QString& title, int minimum, int maximum,
                          int dragSpan = 200);
 
