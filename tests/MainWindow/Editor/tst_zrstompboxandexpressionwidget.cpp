@@ -304,6 +304,10 @@ private slots:
         QCOMPARE(column(lfo()->m_pWaveformValueLabel, lfo()->m_pWaveformKnob), QStringLiteral("SQUARE:2:1"));
         QCOMPARE(column(lfo()->m_pSpeedValueLabel, lfo()->m_pSpeedKnob), QStringLiteral("10.00 Hz:185:1"));
         QCOMPARE(column(wah()->m_pMaxValueLabel, wah()->m_pMaxKnob), QStringLiteral("80:80:1"));
+        // A late re-read of a link that is no longer selected changes nothing.
+        const QString shown = expressionState();
+        emit m->updateTreadleInfo(QStringLiteral("../../fxc/1/fx/GAIN"), 1, 2);
+        QCOMPARE(expressionState(), shown);
         // The device unlinking the LFO leaves its page unlinked.
         QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/LNK"), ""));
         QTRY_COMPARE_WITH_TIMEOUT(lfo()->m_pEffectCombo->currentIndex(), 0, 5000);
