@@ -67,10 +67,12 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
     QStringList sentSince(int from) const
     {
         QStringList out;
-        for (const ZR240HostMessage& message : m_device.emu->hostMessages()) {
+        // A copy made under the emulator's lock, shared with nothing its thread still appends to.
+        const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
+        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
             const QString verb = message.verb();
-            if (message.index < from || (verb != QLatin1String("sp") && verb != QLatin1String("ssc")
-                                         && !(verb == QLatin1String("rc") && message.path().contains("ctrls"))))
+            if (verb != QLatin1String("sp") && verb != QLatin1String("ssc")
+                && !(verb == QLatin1String("rc") && message.path().contains("ctrls")))
                 continue;
             QString line = verb + QLatin1Char(' ') + message.path();
             if (message.message.size() > 3)

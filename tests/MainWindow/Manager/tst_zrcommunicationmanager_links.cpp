@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-timeout: 180
 // Controller links on the wire: a link, and the request that drops one, reach the
 // device in the user's order with the values and chain edits around them, and a
@@ -21,13 +22,15 @@ class TestControllerLinks : public QObject
 
     ZR240Emulator& emu() { return *m_device.emu; }
 
-    // "sp" and "rc" requests from `from` on, as "verb path value".
+    // "sp", "rc" and "dc" requests from `from` on, as "verb path value".
     QStringList sentSince(int from) const
     {
         QStringList out;
-        for (const ZR240HostMessage& message : m_device.emu->hostMessages()) {
-            if (message.index < from || (message.verb() != QLatin1String("sp") && message.verb() != QLatin1String("rc")
-                                         && message.verb() != QLatin1String("dc")))
+        // A copy made under the emulator's lock, shared with nothing its thread still appends to.
+        const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
+        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+            const QString verb = message.verb();
+            if (verb != QLatin1String("sp") && verb != QLatin1String("rc") && verb != QLatin1String("dc"))
                 continue;
             QString line = message.verb() + QLatin1Char(' ') + message.path();
             if (message.message.size() > 3)
