@@ -1,17 +1,43 @@
 #pragma once
-// The bottom panel: the footswitch tiles and the expression, LFO and wah pages.
+// The strip at the bottom of the main window that holds the current preset's
+// controllers: the footswitch panel on its "Stompbox Mode" tab, and the expression
+// pedal, LFO and wah pages. It keeps the footswitches in step with every rebuilt
+// preset model; the pages follow the communication manager themselves.
 #include <QWidget>
+
+class FootSwitchLayout;
+class ZRDeviceData;
+class ZRExpressionWidget;
+class ZRLFOWidget;
+class ZRWahSettingsWidget;
 
 class ZRStompBoxAndExpressionWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The one panel: the first call creates and builds it with `parent`; later calls
+    // return it and ignore their argument.
     static ZRStompBoxAndExpressionWidget* getInstance(QWidget* parent = nullptr);
+    ~ZRStompBoxAndExpressionWidget() override;
+
+    void initializeUIComponents();
+    // The expression and LFO pages unlinked, the wah page without a wah; the
+    // footswitches are left as they are. Sends nothing.
+    void clearUI();
+    // The model of the chain block of this category was replaced: each link page
+    // keeps or drops its link to it.
+    void setNoLinkToExpressionAndLfo(int effectType);
+
+    FootSwitchLayout* m_pFootSwitchLayout = nullptr;
+    ZRExpressionWidget* m_pExpressionWidget = nullptr;
+    ZRLFOWidget* m_pLFOWidget = nullptr;
+    ZRWahSettingsWidget* m_pWahSettingsWidget = nullptr;
+
     static ZRStompBoxAndExpressionWidget* m_pInstance;
 
-    // The expression and LFO pages drop or refresh their links to the replaced block.
-    void setNoLinkToExpressionAndLfo(int category);
+public slots:
+    void onRefreshUI(ZRDeviceData* snapshot, int presetLevel);
 
 private:
     explicit ZRStompBoxAndExpressionWidget(QWidget* parent);

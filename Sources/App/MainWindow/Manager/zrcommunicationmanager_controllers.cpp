@@ -72,7 +72,12 @@ void ZRCommunicationManager::setNoLink(QString linkPath)
         }
     }
     setNoLinkInDeviceData(linkPath);
-    queuePathRequest(linkPath, makeRequest(ZRVocab::kSetProperty, linkPath, ""));
+    const Json::Value request = makeRequest(ZRVocab::kSetProperty, linkPath, "");
+    // In the user's order with values, chain edits and the other links (see setTreadleLink).
+    if (isPortOpen())
+        queueChainEdit(request, sendAsyncRequestCallback);
+    else
+        queuePathRequest(linkPath, request);
 }
 
 void ZRCommunicationManager::footSwitchChangedOnDevice(int which, QString link)
@@ -260,18 +265,23 @@ void sendAsyncRequestCallbackAfterAltTreadleMinMax(TBQMessage* reply, void*)
     });
 }
 
+// A link names a chain position and changes what the values filed with it act on, so
+// it joins the ordered queue: the values filed before it go first, the chain edits and
+// links queued before it are answered first, and everything filed after it follows it.
 void ZRCommunicationManager::setTreadleLink(QString link)
 {
     setDirtyFlag();
-    sendAfterChainEdits(makeRequest(ZRVocab::kSetProperty, ZRVocab::kTreadleLink, link.toStdString()),
-                        sendAsyncRequestCallbackForTreadleLink);
+    if (isPortOpen())
+        queueChainEdit(makeRequest(ZRVocab::kSetProperty, ZRVocab::kTreadleLink, link.toStdString()),
+                       sendAsyncRequestCallbackForTreadleLink);
 }
 
 void ZRCommunicationManager::setLFOLink(QString link)
 {
     setDirtyFlag();
-    sendAfterChainEdits(makeRequest(ZRVocab::kSetProperty, ZRVocab::kLfoLink, link.toStdString()),
-                        sendAsyncRequestCallbackForLFOLink);
+    if (isPortOpen())
+        queueChainEdit(makeRequest(ZRVocab::kSetProperty, ZRVocab::kLfoLink, link.toStdString()),
+                       sendAsyncRequestCallbackForLFOLink);
 }
 
 void ZRCommunicationManager::getTreadleInfo()

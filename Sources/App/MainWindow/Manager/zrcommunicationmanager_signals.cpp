@@ -3,12 +3,14 @@
 
 #include "Catalogue/stamppedaldata.h"
 #include "Editor/ampcabinetlayout.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
 #include "Shell/zrtitlewidget.h"
 #include "Shell/zrtoolbar.h"
 
+#include <QApplication>
 
 void ZRCommunicationManager::connectSignalsAndSlots()
 {
@@ -58,6 +60,13 @@ void ZRCommunicationManager::connectSignalsAndSlots()
                 unique);
         connect(this, &ZRCommunicationManager::presetLevelChanged, ampCab,
                 &AmpCabinetLayout::onPresetLevelChangedFromDevice, unique);
+    // The first run creates the stomp-box panel, which the main window then places. Its
+    // pages reach the manager through getInstance(), so only the one manager creates it,
+    // and only where widgets can exist.
+    if (m_pInstance == this && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI),
+                ZRStompBoxAndExpressionWidget::getInstance(nullptr), &ZRStompBoxAndExpressionWidget::onRefreshUI,
+                unique);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Catalogue/zrparaminfo.h"
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/footswitchlayout.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -203,10 +204,14 @@ void ZRMainWindow::buildPanels(QWidget* central)
     // The communication manager: its construction wires it to the panels.
     ZRCommunicationManager::getInstance(nullptr);
 
-    // Stomp-box and expression panel.
-    auto* stompBox = new QWidget(central);
+    // Stomp-box and expression panel: the manager's wiring created it; placing it here
+    // makes it a child of the window.
+    ZRStompBoxAndExpressionWidget* stompBox = ZRStompBoxAndExpressionWidget::getInstance(central);
     stompBox->setObjectName(QStringLiteral("ZRStompBoxAndExpressionWidget"));
     stompBox->setFixedHeight(170);
+    // Its pages empty whenever the toolbar clears the window.
+    connect(gToolBar, &ZRToolbar::windowCleared, stompBox, &ZRStompBoxAndExpressionWidget::clearUI,
+            Qt::UniqueConnection);
 
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,81 @@
+#include "Editor/zrexpressionwidget.h"
+
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicevocabulary.h"
+
+ZRExpressionWidget::ZRExpressionWidget(QWidget* parent)
+    : ZRControllerLinkPage(parent)
+{
+    initialize();
+}
+
+ZRExpressionWidget::~ZRExpressionWidget() = default;
+
+void ZRExpressionWidget::initialize()
+{
+    buildSelectionAndRange();
+
+    const auto unique = Qt::UniqueConnection;
+    ZRCommunicationManager* m = ZRCommunicationManager::getInstance(nullptr);
+    connect(m, &ZRCommunicationManager::updateExpressionParams, this,
+            &ZRExpressionWidget::onUpdateEffectAndParamCombo, unique);
+    connect(m, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo), this,
+            &ZRExpressionWidget::onUpdateTreadleInfo, unique);
+    connect(m, &ZRCommunicationManager::updateTreadleMinMax, this, &ZRExpressionWidget::onUpdateTreadleMinMax,
+            unique);
+    connect(m, &ZRCommunicationManager::treadleLinkChangedOnDevice, this,
+            &ZRExpressionWidget::onTreadleLinkChangedOnDevice, unique);
+    connect(m, &ZRCommunicationManager::treadleMinChangedOnDevice, this,
+            &ZRExpressionWidget::onTreadleMinChangedOnDevice, unique);
+    connect(m, &ZRCommunicationManager::treadleMaxChangedOnDevice, this,
+            &ZRExpressionWidget::onTreadleMaxChangedOnDevice, unique);
+
+    // Nothing to edit until the model names a chain: built unlinked, knobs disabled.
+    clearUI();
+}
+
+QString ZRExpressionWidget::linkPath() const
+{
+    return QLatin1String(ZRVocab::kTreadleLink);
+}
+
+void ZRExpressionWidget::sendLink(const QString& link)
+{
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleLink(link);
+}
+
+void ZRExpressionWidget::sendMin(int value)
+{
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleMin(value);
+}
+
+void ZRExpressionWidget::sendMax(int value)
+{
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleMax(value);
+}
+
+void ZRExpressionWidget::onUpdateTreadleInfo(QString link, int min, int max)
+{
+    applyRangeFromDevice(link, min, max, true);
+}
+
+void ZRExpressionWidget::onUpdateTreadleMinMax(QString link, int min, int max)
+{
+    setLinkedKnobsEnabled(true);
+    applyRangeFromDevice(link, min, max, false);
+}
+
+void ZRExpressionWidget::onTreadleLinkChangedOnDevice(QString link, int category)
+{
+    applyLinkFromDevice(link, category);
+}
+
+void ZRExpressionWidget::onTreadleMinChangedOnDevice(QString, int value)
+{
+    applyMinFromDevice(value);
+}
+
+void ZRExpressionWidget::onTreadleMaxChangedOnDevice(QString, int value)
+{
+    applyMaxFromDevice(value);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The "Expression Link" page: which parameter of the current chain the expression
+// pedal ("preset/ctrls/treadle") moves, and between which Min and Max.
+#include "Editor/zrcontrollerlinkpage.h"
+
+class ZRExpressionWidget : public ZRControllerLinkPage
+{
+    Q_OBJECT
+
+public:
+    explicit ZRExpressionWidget(QWidget* parent = nullptr);
+    ~ZRExpressionWidget() override;
+
+    void initialize();
+
+public slots:
+    void onUpdateTreadleInfo(QString link, int min, int max);
+    void onUpdateTreadleMinMax(QString link, int min, int max);
+    void onTreadleLinkChangedOnDevice(QString link, int category);
+    void onTreadleMinChangedOnDevice(QString text, int value);
+    void onTreadleMaxChangedOnDevice(QString text, int value);
+
+protected:
+    QString linkPath() const override;
+    void sendLink(const QString& link) override;
+    void sendMin(int value) override;
+    void sendMax(int value) override;
+};

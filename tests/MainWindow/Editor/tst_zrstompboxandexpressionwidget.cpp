@@ -1,0 +1,405 @@
+// ctest-timeout: 240
+// The bottom panel against the emulated device: its pages start unlinked, show the
+// device's links and values after a rebuild and after the device's own changes
+// without sending anything back, send exactly the user's choices (and the link's
+// re-read), follow the wah block, and send nothing while no device is connected.
+#include "Catalogue/stamppedaldata.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Catalogue/zrparaminfo.h"
+#include "Editor/zrcontrollertext.h"
+#include "Editor/zrexpressionwidget.h"
+#include "Editor/zrfilmstripknob.h"
+#include "Editor/zrlfowidget.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
+#include "Editor/zrwahsettingswidget.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "../Manager/zrsignallog.h"
+#include "../zrdevicefixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace ZRManagerFixture;
+
+namespace {
+// Every knob of a page with its label, for state checks: "label:value:enabled".
+QString column(const QLabel* label, const ZRFilmStripKnob* knob)
+{
+    return QStringLiteral("%1:%2:%3").arg(label->text()).arg(knob->value()).arg(knob->isEnabled() ? 1 : 0);
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// The fixture chain without the wah role's link (and so without its Min and Max).
+QString chainWithoutWahRole()
+{
+    QString text = chainPresetText();
+    text.replace(QStringLiteral(R"("altTreadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 5, "MAX": 95})"),
+                 QStringLiteral(R"("altTreadle": {"LNK": ""})"));
+    return text;
+}
+} // namespace
+
+class tst_ZRStompBoxAndExpressionWidget : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m = nullptr;
+    ZRStompBoxAndExpressionWidget* p = nullptr;
+
+    ZR240Emulator& emu() { return *m_device.emu; }
+    ZRExpressionWidget* expression() const { return p->m_pExpressionWidget; }
+    ZRLFOWidget* lfo() const { return p->m_pLFOWidget; }
+    ZRWahSettingsWidget* wah() const { return p->m_pWahSettingsWidget; }
+
+    // Requests that change the device ("sp", "ssc") and reads of a controller ("rc"),
+    // from `from` on, as "verb path value".
+    QStringList sentSince(int from) const
+    {
+        QStringList out;
+        // A copy made under the emulator's lock, shared with nothing its thread still appends to.
+        const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
+        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+            const QString verb = message.verb();
+            if (verb != QLatin1String("sp") && verb != QLatin1String("ssc")
+                && !(verb == QLatin1String("rc") && message.path().contains("ctrls")))
+                continue;
+            QString line = verb + QLatin1Char(' ') + message.path();
+            if (message.message.size() > 3)
+                line += QLatin1Char(' ') + QString::fromStdString(ZRJson::compact(message.item(3)));
+            out << line;
+        }
+        return out;
+    }
+
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty()
+                                     && m->m_mapOfRequests.isEmpty() && m->m_mapOfChainEdits.isEmpty()
+                                     && !m->m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest,
+                                 10000);
+        QTest::qWait(300); // a re-read after the last acknowledgement, notifications in flight
+    }
+
+    void load(const QString& presetText) { load(parse(presetText)); }
+    void load(const Json::Value& preset)
+    {
+        settle();
+        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), preset));
+        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        m->getCurrentPreset();
+        QVERIFY(rebuilt.wait(5000));
+        settle();
+    }
+
+    // The expression page linked as the fixture chain leaves it: the wah's PEDAL, 3 to 97.
+    QString expressionState() const
+    {
+        const ZRExpressionWidget* e = expression();
+        return QStringList{e->m_pEffectCombo->currentText(), e->m_pParamCombo->currentData().toString(),
+                           column(e->m_pMinValueLabel, e->m_pMinKnob), column(e->m_pMaxValueLabel, e->m_pMaxKnob)}
+            .join(QLatin1Char('|'));
+    }
+
+    QString lfoState() const
+    {
+        const ZRLFOWidget* l = lfo();
+        return QStringList{l->m_pEffectCombo->currentText(), l->m_pParamCombo->currentData().toString(),
+                           column(l->m_pMinValueLabel, l->m_pMinKnob), column(l->m_pMaxValueLabel, l->m_pMaxKnob),
+                           column(l->m_pSpeedValueLabel, l->m_pSpeedKnob),
+                           column(l->m_pWaveformValueLabel, l->m_pWaveformKnob)}
+            .join(QLatin1Char('|'));
+    }
+
+    QString wahState() const
+    {
+        const ZRWahSettingsWidget* w = wah();
+        return QStringList{column(w->m_pMinValueLabel, w->m_pMinKnob), column(w->m_pMaxValueLabel, w->m_pMaxKnob),
+                           column(w->m_pLevelValueLabel, w->m_pLevelKnob),
+                           column(w->m_pPedalValueLabel, w->m_pPedalKnob)}
+            .join(QLatin1Char('|'));
+    }
+
+    // The value text the link pages show for the linked parameter.
+    static QString text(int category, const char* key, const QString& model, int value)
+    {
+        return ZRParamInfo::getValue(category, QLatin1String(key), model, value);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadCatalogue();
+        m_bIsStartUp = false;
+        // The manager's wiring creates the panel.
+        m = ZRCommunicationManager::getInstance();
+        p = ZRStompBoxAndExpressionWidget::m_pInstance;
+        QVERIFY(p);
+        QVERIFY(m_device.start());
+        m->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(emu().isSubscribed(), 5000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+        delete p;
+        QVERIFY(!ZRStompBoxAndExpressionWidget::m_pInstance);
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        using namespace ZRControllerText;
+        const QList<QPair<int, QString>> speeds = {{0, "0.05 Hz"},  {4, "0.09 Hz"},   {5, "0.10 Hz"},
+                                                   {94, "0.99 Hz"}, {95, "1.00 Hz"},  {96, "1.10 Hz"},
+                                                   {100, "1.50 Hz"}, {185, "10.00 Hz"}, {-1, "0.04 Hz"}};
+        for (const auto& speed : speeds)
+            QTest::addRow("speed %d", speed.first) << lfoSpeedText(speed.first) << speed.second;
+        QTest::newRow("speed of a hostile value") << lfoSpeedText(INT_MAX).right(3) << QStringLiteral(" Hz");
+        QTest::newRow("waveforms") << QStringList{lfoWaveformText(0), lfoWaveformText(1), lfoWaveformText(2),
+                                                  lfoWaveformText(3), lfoWaveformText(-1)}
+                                          .join(',')
+                                   << QStringLiteral("TRIANGLE,SINE,SQUARE,,");
+        QTest::newRow("wah levels") << QStringList{wahLevelText(0), wahLevelText(5), wahLevelText(6),
+                                                   wahLevelText(12), wahLevelText(18), wahLevelText(19),
+                                                   wahLevelText(-1)}
+                                           .join(',')
+                                    << QStringLiteral("-6 dB,-1 dB,0 dB,6 dB,12 dB,,");
+        QTest::newRow("link of a switch") << linkOfAddress("preset/fxc/3/ENABLE") << "../../fxc/3/ENABLE";
+        QTest::newRow("link of a parameter") << linkOfAddress("preset/fxc/3/fx/GAIN") << "../../fxc/3/fx/GAIN";
+        QTest::newRow("address of a link") << addressOfLink("../../fxc/3/fx/GAIN") << "preset/fxc/3/fx/GAIN";
+        QTest::newRow("key") << keyOfAddress("preset/fxc/2/LOW LEVL") << "LOW LEVL";
+        QString name = QStringLiteral("kept");
+        QVERIFY(!categoryDisplayName(ZR_CATEGORY_CABINET, name));
+        QTest::newRow("unnamed category") << name << "kept";
+    }
+    void texts()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    // Before any preset: everything unlinked and disabled, nothing to turn.
+    void builtUnlinkedAndDisabled()
+    {
+        QCOMPARE(ZRStompBoxAndExpressionWidget::getInstance(new QWidget(p)), p); // the argument counts once
+        QVERIFY(!p->parentWidget());
+        const auto tabs = p->findChildren<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(tabs.size(), 2);
+        QCOMPARE(tabs[0]->objectName(), QStringLiteral("ZRTabWidgetStompbox"));
+        QCOMPARE(tabs[0]->tabText(0), QStringLiteral("Stompbox Mode"));
+        QCOMPARE(tabs[1]->objectName(), QStringLiteral("ZRTabWidgetStompbox"));
+        QCOMPARE((QStringList{tabs[1]->tabText(0), tabs[1]->tabText(1), tabs[1]->tabText(2)}),
+                 (QStringList{"Expression Link", "LFO Link", "Wah Settings"}));
+        QCOMPARE(tabs[1]->widget(2)->objectName(), QStringLiteral("ZRWahSettingsLayout"));
+
+        QCOMPARE(items(expression()->m_pEffectCombo), QStringList{"No Link"});
+        QCOMPARE(expression()->m_pParamCombo->count(), 0);
+        QCOMPARE(expressionState(), QStringLiteral("No Link||:0:0|:0:0"));
+        QCOMPARE(lfoState(), QStringLiteral("No Link||:0:0|:0:0|:0:0|:0:0"));
+        QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
+    }
+
+    // A rebuild lists the chain first, then the links and values bring each page back.
+    void rebuildShowsTheDevicesControllersWithoutEcho()
+    {
+        const int from = emu().hostMessageCount();
+        load(chainPresetText());
+        const QString wahModel = QStringLiteral("CLASSWAH");
+        QCOMPARE(items(expression()->m_pEffectCombo), (QStringList{"No Link", "Wah", "Distortion", "Eq", "Amp"}));
+        QCOMPARE(expressionState(), QStringLiteral("Wah|preset/fxc/0/fx/PEDAL|%1:3:1|%2:97:1")
+                                        .arg(text(2, "PEDAL", wahModel, 3), text(2, "PEDAL", wahModel, 97)));
+        QCOMPARE(lfoState(), QStringLiteral("Eq|preset/fxc/2/LOW LEVL|%1:0:1|%2:24:1|0.12 Hz:7:1|SINE:1:1")
+                                 .arg(text(15, "LOW LEVL", QString(), 0), text(15, "LOW LEVL", QString(), 24)));
+        QCOMPARE(wahState(), QStringLiteral("5:5:1|95:95:1|0 dB:6:1|40:40:1"));
+        QCOMPARE(sentSince(from), QStringList());
+    }
+
+    // Choosing an effect links its first parameter at once; the confirmed link is read
+    // back; another parameter, the knobs and "No Link" each send exactly themselves.
+    void userLinksAndUnlinksTheExpressionPedal()
+    {
+        load(chainPresetText());
+        QStringList addresses;
+        const QStringList keys = m->getDataForParamCombo(ZR_CATEGORY_DISTORTION, addresses);
+        QVERIFY(keys.size() >= 2);
+        const int from = emu().hostMessageCount();
+        QSignalSpy reread(m, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
+        expression()->m_pEffectCombo->setCurrentIndex(2); // Distortion
+        QCOMPARE(expression()->m_pParamCombo->count(), keys.size());
+        QVERIFY(reread.wait(5000));
+        const QString model = m->getEffectName(ZR_CATEGORY_DISTORTION);
+        // The device's range arrives with the re-read.
+        QCOMPARE(expression()->m_pMinValueLabel->text(), text(4, qPrintable(keys[0]), model, 3));
+        expression()->m_pEffectCombo->setCurrentIndex(2); // the current effect again: nothing
+        expression()->m_pParamCombo->setCurrentIndex(1);
+        expression()->m_pMaxKnob->setValue(20);
+        QCOMPARE(expression()->m_pMaxValueLabel->text(), text(4, qPrintable(keys[1]), model, 20));
+        settle();
+        expression()->m_pEffectCombo->setCurrentIndex(0);
+        QCOMPARE(expressionState(), QStringLiteral("No Link||:0:0|:0:0"));
+        settle();
+        const QString link0 = QLatin1Char('"') + ZRControllerText::linkOfAddress(addresses[0]) + QLatin1Char('"');
+        const QString link1 = QLatin1Char('"') + ZRControllerText::linkOfAddress(addresses[1]) + QLatin1Char('"');
+        QCOMPARE(sentSince(from), (QStringList{"sp preset/ctrls/treadle/LNK " + link0, "rc preset/ctrls/treadle",
+                                               "sp preset/ctrls/treadle/LNK " + link1, "rc preset/ctrls/treadle",
+                                               "sp preset/ctrls/treadle/MAX 20",
+                                               R"(sp preset/ctrls/treadle/LNK "")"}));
+        QCOMPARE(emu().currentPreset()["ctrls"]["treadle"]["LNK"].asString(), std::string());
+        QCOMPARE(m->m_pDeviceData->treadleSlot, -1);
+    }
+
+    void userLinksTheLfo()
+    {
+        load(chainPresetText());
+        const int from = emu().hostMessageCount();
+        QSignalSpy reread(m, &ZRCommunicationManager::lfoChanged);
+        lfo()->m_pEffectCombo->setCurrentIndex(1); // Wah: MIN and MAX are not offered
+        QCOMPARE(lfo()->m_pParamCombo->itemData(0).toString(), QStringLiteral("preset/fxc/0/ENABLE"));
+        QVERIFY(reread.wait(5000));
+        // ENABLE ranges 0..1: the narrow drag span.
+        QCOMPARE(lfo()->m_pMaxKnob->maximum(), 1);
+        QCOMPARE(lfo()->m_pMaxKnob->m_iDragSpan, 30);
+        QCOMPARE(lfo()->m_pSpeedKnob->value(), 7); // from the re-read
+        lfo()->m_pSpeedKnob->setValue(96);
+        lfo()->m_pWaveformKnob->setValue(2);
+        QCOMPARE(lfo()->m_pSpeedValueLabel->text(), QStringLiteral("1.10 Hz"));
+        QCOMPARE(lfo()->m_pWaveformValueLabel->text(), QStringLiteral("SQUARE"));
+        settle();
+        QCOMPARE(sentSince(from), (QStringList{R"(sp preset/ctrls/lfo1/LNK "../../fxc/0/ENABLE")",
+                                               "rc preset/ctrls/lfo1", "sp preset/ctrls/lfo1/SPEED 96",
+                                               "sp preset/ctrls/lfo1/WAVEFORM 2"}));
+        QCOMPARE(emu().currentPreset()["ctrls"]["lfo1"]["WAVEFORM"].asInt(), 2);
+    }
+
+    // The device's own changes show on the pages and nothing goes back.
+    void deviceChangesShowWithoutEcho()
+    {
+        load(chainPresetText());
+        const int from = emu().hostMessageCount();
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/treadle/LNK"), "../../fxc/1/fx/TONE"));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/treadle/MIN"), 10));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/WAVEFORM"), 2));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/SPEED"), 185));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/altTreadle/MAX"), 80));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/WAH LEVL"), 12));
+        QTRY_COMPARE_WITH_TIMEOUT(wah()->m_pLevelValueLabel->text(), QStringLiteral("6 dB"), 5000);
+        const QString model = m->getEffectName(ZR_CATEGORY_DISTORTION);
+        QCOMPARE(expression()->m_pEffectCombo->currentText(), QStringLiteral("Distortion"));
+        QCOMPARE(expression()->m_pParamCombo->currentData().toString(), QStringLiteral("preset/fxc/1/fx/TONE"));
+        QCOMPARE(column(expression()->m_pMinValueLabel, expression()->m_pMinKnob),
+                 text(4, "TONE", model, 10) + QStringLiteral(":10:1"));
+        QCOMPARE(column(lfo()->m_pWaveformValueLabel, lfo()->m_pWaveformKnob), QStringLiteral("SQUARE:2:1"));
+        QCOMPARE(column(lfo()->m_pSpeedValueLabel, lfo()->m_pSpeedKnob), QStringLiteral("10.00 Hz:185:1"));
+        QCOMPARE(column(wah()->m_pMaxValueLabel, wah()->m_pMaxKnob), QStringLiteral("80:80:1"));
+        // A late re-read of a link that is no longer selected changes nothing.
+        const QString shown = expressionState();
+        emit m->updateTreadleInfo(QStringLiteral("../../fxc/1/fx/GAIN"), 1, 2);
+        QCOMPARE(expressionState(), shown);
+        // The device unlinking the LFO leaves its page unlinked.
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/LNK"), ""));
+        QTRY_COMPARE_WITH_TIMEOUT(lfo()->m_pEffectCombo->currentIndex(), 0, 5000);
+        QVERIFY(!lfo()->m_pSpeedKnob->isEnabled());
+        settle();
+        QCOMPARE(sentSince(from), QStringList());
+    }
+
+    // Level and Pedal are live exactly while the chain has a wah block; Min and Max
+    // follow the wah role's link.
+    void wahPageFollowsTheWahBlock()
+    {
+        load(chainWithoutWahRole());
+        QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|0 dB:6:1|40:40:1"));
+        const int from = emu().hostMessageCount();
+        wah()->m_pPedalKnob->setValue(40); // the number shown already: nothing
+        wah()->m_pLevelKnob->setValue(12);
+        QCOMPARE(wah()->m_pLevelValueLabel->text(), QStringLiteral("6 dB"));
+        settle();
+        QCOMPARE(sentSince(from), QStringList{"sp preset/fxc/0/fx/WAH LEVL 12"});
+
+        m->onPedalDelete(QStringLiteral("preset/fxc/0"), 0); // as the pedal board deletes it
+        QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
+        settle();
+
+        QSharedPointer<stAmpPedalData> record(new stAmpPedalData());
+        bool isAmp = false;
+        QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("CLASSWAH"), *record, isAmp));
+        record->componentId = QStringLiteral("wah.CLASSWAH");
+        m->onAddPedalClicked(2, record);
+        QCOMPARE(wahState(), QStringLiteral("0:0:1|99:99:1|0 dB:6:1|50:50:1"));
+        settle();
+
+        // A rebuild without a wah block: all four off, whatever they showed.
+        load(emu().samplePreset(QStringLiteral("Dry"), 0));
+        QCOMPARE(m->getEffectIndex(ZR_CATEGORY_WAH), -1);
+        QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
+    }
+
+    // A replaced model drops the links to its block, keeps a link to its switch, and
+    // never touches a link to the wah; nothing is sent either way.
+    void replacedModelsKeepOrDropLinks()
+    {
+        load(chainPresetText());
+        const int from = emu().hostMessageCount();
+        p->setNoLinkToExpressionAndLfo(ZR_CATEGORY_WAH);
+        QCOMPARE(expression()->m_pEffectCombo->currentText(), QStringLiteral("Wah"));
+        QCOMPARE(m->m_pDeviceData->treadleSlot, 0);
+
+        p->setNoLinkToExpressionAndLfo(ZR_CATEGORY_EQ); // the LFO's LOW LEVL goes
+        QCOMPARE(lfo()->m_pEffectCombo->currentIndex(), 0);
+        QCOMPARE(m->m_pDeviceData->lfo1Slot, -1);
+        QCOMPARE(expression()->m_pEffectCombo->currentText(), QStringLiteral("Wah"));
+
+        lfo()->m_pEffectCombo->setCurrentIndex(3); // Eq: its first entry is ENABLE
+        QCOMPARE(lfo()->m_pParamCombo->currentData().toString(), QStringLiteral("preset/fxc/2/ENABLE"));
+        settle();
+        const int linked = emu().hostMessageCount();
+        lfo()->m_pParamCombo->setCurrentIndex(1);
+        lfo()->m_pParamCombo->setCurrentIndex(0);
+        settle();
+        p->setNoLinkToExpressionAndLfo(ZR_CATEGORY_EQ);
+        QCOMPARE(lfo()->m_pParamCombo->currentIndex(), 0);
+        QVERIFY(lfo()->m_pSpeedKnob->isEnabled());
+        QCOMPARE(m->m_pDeviceData->lfo1Slot, 2);
+        settle();
+        QCOMPARE(sentSince(from).size(), 2 + 4); // the user's link and its re-read, then two more of each
+        QCOMPARE(sentSince(linked).size(), 4);
+
+        p->clearUI();
+        QCOMPARE(items(lfo()->m_pEffectCombo), QStringList{"No Link"});
+        QCOMPARE(expressionState(), QStringLiteral("No Link||:0:0|:0:0"));
+        QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
+    }
+
+    // With the device gone nothing the user turns is kept for a later connection.
+    void nothingIsSentWhileDisconnected()
+    {
+        load(chainPresetText());
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRSerialCommunicationThread::isPortOpen, 8000);
+        expression()->m_pMaxKnob->setValue(50);
+        lfo()->m_pWaveformKnob->setValue(0);
+        wah()->m_pMinKnob->setValue(30);
+        expression()->m_pEffectCombo->setCurrentIndex(0);
+        QCOMPARE(m->m_mapOfPendingValues, (QMap<QString, int>()));
+        QVERIFY(m->m_mapOfPathRequests.isEmpty());
+        QVERIFY(m->m_mapOfChainEdits.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_ZRStompBoxAndExpressionWidget)
+#include "tst_zrstompboxandexpressionwidget.moc"

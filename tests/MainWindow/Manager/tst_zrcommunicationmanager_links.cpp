@@ -1,0 +1,123 @@
+// ctest-labels: tsan
+// ctest-timeout: 180
+// Controller links on the wire: a link, and the request that drops one, reach the
+// device in the user's order with the values and chain edits around them, and a
+// confirmed link is still read back.
+#include "Catalogue/stamppedaldata.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "../zrdevicefixture.h"
+#include "zrsignallog.h"
+
+#include <QtTest>
+
+using namespace ZRManagerFixture;
+
+class TestControllerLinks : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m = nullptr;
+
+    ZR240Emulator& emu() { return *m_device.emu; }
+
+    // "sp", "rc" and "dc" requests from `from` on, as "verb path value".
+    QStringList sentSince(int from) const
+    {
+        QStringList out;
+        // A copy made under the emulator's lock, shared with nothing its thread still appends to.
+        const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
+        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+            const QString verb = message.verb();
+            if (verb != QLatin1String("sp") && verb != QLatin1String("rc") && verb != QLatin1String("dc"))
+                continue;
+            QString line = message.verb() + QLatin1Char(' ') + message.path();
+            if (message.message.size() > 3)
+                line += QLatin1Char(' ') + QString::fromStdString(ZRJson::compact(message.item(3)));
+            out << line;
+        }
+        return out;
+    }
+
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty()
+                                     && m->m_mapOfRequests.isEmpty() && m->m_mapOfChainEdits.isEmpty()
+                                     && !m->m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest,
+                                 10000);
+        QTest::qWait(300); // a re-read after the last acknowledgement
+    }
+
+    void loadChain()
+    {
+        settle();
+        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
+        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        m->getCurrentPreset();
+        QVERIFY(rebuilt.wait(5000));
+        settle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadCatalogue();
+        m_bIsStartUp = false;
+        m = ZRCommunicationManager::getInstance();
+        QVERIFY(m_device.start());
+        m->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(emu().isSubscribed(), 5000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+    }
+
+    // Each link waits for the edits filed before it, and what is filed after it waits for it.
+    void linksKeepTheUsersOrder()
+    {
+        loadChain();
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(30, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        m->setTreadleLink(QStringLiteral("../../fxc/1/fx/GAIN"));
+        m->setNoLink(QStringLiteral("preset/ctrls/treadle/LNK"));
+        m->setLFOLink(QStringLiteral("../../fxc/1/fx/TONE"));
+        m->setLFOSpeed(12);
+        settle();
+        QCOMPARE(sentSince(from), (QStringList{
+                                      R"(sp preset/fxc/1/fx/GAIN 30)",
+                                      R"(sp preset/ctrls/treadle/LNK "../../fxc/1/fx/GAIN")",
+                                      R"(rc preset/ctrls/treadle)",
+                                      R"(sp preset/ctrls/treadle/LNK "")",
+                                      R"(sp preset/ctrls/lfo1/LNK "../../fxc/1/fx/TONE")",
+                                      R"(rc preset/ctrls/lfo1)",
+                                      R"(sp preset/ctrls/lfo1/SPEED 12)",
+                                  }));
+        const Json::Value ctrls = emu().currentPreset()["ctrls"];
+        QCOMPARE(ctrls["treadle"]["LNK"].asString(), std::string());
+        QCOMPARE(ctrls["lfo1"]["LNK"].asString(), std::string("../../fxc/1/fx/TONE"));
+        QCOMPARE(m->m_pDeviceData->lfo1Slot, 1);
+    }
+
+    // A link made after a chain edit names the chain as the edit leaves it.
+    void aLinkWaitsForTheChainEditBeforeIt()
+    {
+        loadChain();
+        const int from = emu().hostMessageCount();
+        m->onPedalDelete(QStringLiteral("preset/fxc/0"), 0); // the wah goes; the EQ is now at 1
+        m->setLFOLink(QStringLiteral("../../fxc/1/LOW LEVL"));
+        settle();
+        const QStringList sent = sentSince(from);
+        const int deleted = sent.indexOf(QStringLiteral("dc preset/fxc/0"));
+        const int linked = sent.indexOf(QStringLiteral(R"(sp preset/ctrls/lfo1/LNK "../../fxc/1/LOW LEVL")"));
+        QVERIFY2(deleted >= 0 && linked > deleted, qPrintable(sent.join(QLatin1String(" | "))));
+        QCOMPARE(emu().currentPreset()["ctrls"]["lfo1"]["LNK"].asString(), std::string("../../fxc/1/LOW LEVL"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControllerLinks)
+#include "tst_zrcommunicationmanager_links.moc"
+#include "moc_zrsignallog.cpp"
