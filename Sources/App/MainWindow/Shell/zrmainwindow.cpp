@@ -2,6 +2,7 @@
 
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"
+#include "Editor/zrmytonesdockwidget.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -153,6 +154,13 @@ QWidget* placeholder(QWidget* parent)
 
 void ZRMainWindow::buildPanels(QWidget* central)
 {
+    // Library dock, first: the pedal faces and the amplifier panel connect their
+    // chooser requests to it as they are built.
+    ZRMyTonesDockWidget* myTones = ZRMyTonesDockWidget::getInstance(QStringLiteral("MyTones"), this);
+    myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
+    myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    myTones->setMaximumWidth(195);
+
     // Title bar.
     ZRTitleWidget* titleBar = ZRTitleWidget::getInstance();
     titleBar->setObjectName(QStringLiteral("ZRTitleWidget"));
@@ -175,15 +183,6 @@ void ZRMainWindow::buildPanels(QWidget* central)
     ampCab->setWidget(placeholder(ampCab));
     ampCab->setContextMenuPolicy(Qt::PreventContextMenu);
     ampCab->setFixedHeight(220);
-
-    // Library dock.
-    auto* myTones = new QDockWidget(QStringLiteral("MyTones"), this);
-    myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
-    myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    myTones->setTitleBarWidget(new QWidget(myTones));
-    myTones->setWidget(placeholder(myTones));
-    myTones->setContextMenuPolicy(Qt::PreventContextMenu);
-    myTones->setMaximumWidth(195);
 
     // The communication manager: its construction wires it to the panels.
     ZRCommunicationManager::getInstance(nullptr);
