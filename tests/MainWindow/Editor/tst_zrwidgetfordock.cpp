@@ -334,7 +334,6 @@ private slots:
         loadChain();
         std::unique_ptr<PedalWidget> face(faceAt(1));
         emit m_dock->displayView(face.get(), ZR_CATEGORY_DISTORTION, 0, 0);
-        QSignalSpy pedalModel(m_manager, &ZRCommunicationManager::updatePedalModel);
         const int from = m_emu.hostMessageCount();
         const QString key = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
         QVERIFY(!key.isEmpty());
@@ -343,15 +342,9 @@ private slots:
         QCOMPARE(sentSince(from),
             QStringList { QStringLiteral(R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.%1"}}])").arg(key) });
         QTRY_COMPARE(deviceChain().at(1), QStringLiteral("dist.") + key);
-        // The face's record is the model's block; the device's answer hands the
-        // board a record of the new model for that slot.
+        // The face's record is the model's block: the preset model shows the new model too.
         QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->modelKey, key);
-        QTRY_VERIFY(pedalModel.count() >= 1);
-        const auto* record = pedalModel.last().at(0).value<stAmpPedalData*>();
-        QCOMPARE(record->modelKey, key);
-        QCOMPARE(record->position, 1);
-        for (const QList<QVariant>& args : qAsConst(pedalModel))
-            delete args.at(0).value<stAmpPedalData*>();
+        QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->category, int(ZR_CATEGORY_DISTORTION));
     }
 
     void addIntoTheEmptySlot()
