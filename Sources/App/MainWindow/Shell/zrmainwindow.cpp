@@ -5,6 +5,7 @@
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/footswitchlayout.h"
 #include "Editor/zrstompboxandexpressionwidget.h"
+#include "Editor/zrmytonesdockwidget.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -159,18 +160,15 @@ void ZRMainWindow::initialize()
     ZR_EXIT();
 }
 
-namespace {
-// An empty panel that still has a size to offer its dock.
-QWidget* placeholder(QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    new QVBoxLayout(panel);
-    return panel;
-}
-} // namespace
-
 void ZRMainWindow::buildPanels(QWidget* central)
 {
+    // Library dock, first: the pedal faces and the amplifier panel connect their
+    // chooser requests to it as they are built.
+    ZRMyTonesDockWidget* myTones = ZRMyTonesDockWidget::getInstance(QStringLiteral("MyTones"), this);
+    myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
+    myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    myTones->setMaximumWidth(195);
+
     // Title bar.
     ZRTitleWidget* titleBar = ZRTitleWidget::getInstance();
     titleBar->setObjectName(QStringLiteral("ZRTitleWidget"));
@@ -191,15 +189,6 @@ void ZRMainWindow::buildPanels(QWidget* central)
     ampCab->setFeatures(QDockWidget::NoDockWidgetFeatures);
     ampCab->setContextMenuPolicy(Qt::PreventContextMenu);
     ampCab->setFixedHeight(220);
-
-    // Library dock.
-    auto* myTones = new QDockWidget(QStringLiteral("MyTones"), this);
-    myTones->setObjectName(QStringLiteral("ZRMainWindowRightPanelDockWidget"));
-    myTones->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    myTones->setTitleBarWidget(new QWidget(myTones));
-    myTones->setWidget(placeholder(myTones));
-    myTones->setContextMenuPolicy(Qt::PreventContextMenu);
-    myTones->setMaximumWidth(195);
 
     // The communication manager: its construction wires it to the panels.
     ZRCommunicationManager::getInstance(nullptr);

@@ -1,0 +1,5 @@
+#include "Editor/pedalwidget.h"
+
+PedalWidget::PedalWidget(QFrame* parent)
+    : QFrame(parent)
+{ }

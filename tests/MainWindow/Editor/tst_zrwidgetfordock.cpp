@@ -1,0 +1,440 @@
+// ctest-timeout: 300
+// The left dock against the emulated device: which chooser each request opens and
+// where, Close and the Delete rules, and what a pick, an add and a delete send to
+// the device, with the preset model rebuilt from the device's answer.
+#include "Catalogue/stamppedaldata.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Editor/ampcabinetlayout.h"
+#include "Editor/pedallayout.h"
+#include "Editor/pedalwidget.h"
+#include "Editor/zramplifierswidget.h"
+#include "Editor/zrlistwidgetforthumbs.h"
+#include "Editor/zrmytonesdockwidget.h"
+#include "Editor/zrpedalswidget.h"
+#include "Editor/zrwidgetfordock.h"
+#include "Library/zrmytoneswidget.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "Shell/zrmainwidget.h"
+#include "tbqcommunicator.h"
+#include "zr240emulator.h"
+#include "zrconstants.h"
+#include "zrjson.h"
+#include "zrserialcommunicationthread.h"
+#include "zrtestenv.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+// Wah at 0, distortion at 1, EQ at 2, amplifier at 3.
+const char* const kChain = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Lead",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""},
+            "treadle": {"LNK": "", "MIN": 0, "MAX": 99}, "lfo1": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "wah.CLASSWAH", "PEDAL": 40, "WAH LEVL": 6, "MIN": 5, "MAX": 95}},
+    "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1},
+    "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
+  }
+})";
+
+QString withoutSerial(const ZR240HostMessage& message)
+{
+    Json::Value out(Json::arrayValue);
+    for (Json::ArrayIndex i = 0; i < message.message.size(); ++i)
+        if (i != 1)
+            out.append(message.message[i]);
+    return QString::fromStdString(ZRJson::compact(out));
+}
+
+QPushButton* button(QWidget* chooser, const QString& text)
+{
+    for (QPushButton* b : chooser->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Presses the first entry of a chooser list whose model key differs from `avoid`;
+// returns the key pressed.
+QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        auto* item = dynamic_cast<ZRListWidgetItem*>(list->item(row));
+        if (!item || item->m_pPedalData->modelKey == avoid)
+            continue;
+        list->scrollToItem(item);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        return item->m_pPedalData->modelKey;
+    }
+    return QString();
+}
+} // namespace
+
+class TestWidgetForDock : public QObject
+{
+    Q_OBJECT
+
+    ZRTest::TempHome m_home;
+    QTemporaryDir m_dir;
+    ZR240Emulator m_emu;
+    ZRSerialCommunicationThread* m_thread = nullptr;
+    ZRCommunicationManager* m_manager = nullptr;
+    ZRMyTonesDockWidget* m_dock = nullptr;
+    ZRWidgetForDock* m_content = nullptr;
+    int m_detected = 0;
+
+    ZRPedalsHolderWidget* pedals() const { return m_content->pedalsChooser()->holder(); }
+
+    QStringList sentSince(int from) const
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m : m_emu.hostMessages())
+            if (m.index >= from && m.verb() != QLatin1String("rp") && m.verb() != QLatin1String("rc"))
+                out << withoutSerial(m);
+        return out;
+    }
+
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
+                && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
+                && !m_manager->m_bReadPresetDataFromDevice && m_manager->m_bIsReadyForNextRequest,
+            10000);
+        QTest::qWait(150);
+    }
+
+    void loadChain()
+    {
+        settle();
+        Json::Value preset;
+        QVERIFY(ZRJson::parseComplete(std::string(kChain), preset));
+        QVERIFY(m_emu.setDeviceValue(QStringLiteral("preset"), preset));
+        m_manager->m_strPresetIndex = QStringLiteral("3");
+        m_manager->m_bIsUserPreset = true;
+        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        m_manager->getCurrentPreset();
+        QVERIFY(model.wait(5000));
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        settle();
+    }
+
+    QStringList modelChain() const
+    {
+        QStringList ids;
+        for (const ZRComponent* c : qAsConst(m_manager->m_pDeviceData->components))
+            ids << c->name;
+        return ids;
+    }
+
+    QStringList deviceChain() const
+    {
+        QStringList ids;
+        const Json::Value chain = m_emu.currentPreset()["fxc"];
+        for (const std::string& name : chain.getMemberNames()) {
+            const Json::Value& block = chain[name];
+            ids << QString::fromStdString(
+                block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString());
+        }
+        return ids;
+    }
+
+    // A face for the chain block at a position, as the board would show it.
+    PedalWidget* faceAt(int position)
+    {
+        auto* face = new PedalWidget();
+        face->m_pPedalData = m_manager->m_pDeviceData->components.at(position)->data;
+        return face;
+    }
+
+    void hideAll()
+    {
+        m_content->onDoneClicked();
+        if (QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox)
+            box->hide();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        // A caller that reaches the dock first still gets the library's dock.
+        m_dock = ZRMyTonesDockWidget::getInstance();
+        m_content = m_dock->contentWidget();
+        m_manager = ZRCommunicationManager::getInstance();
+        QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
+        qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu.portPath()));
+        m_thread = new ZRSerialCommunicationThread(nullptr);
+        connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, this, [this] {
+            TBQCommunicator::GetInstance()->Reset();
+            ++m_detected;
+        });
+        m_thread->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 1, 5000);
+        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_thread) {
+            m_thread->m_bIsRunning = false;
+            QVERIFY(m_thread->wait(5000));
+            delete m_thread;
+        }
+        delete m_dock;
+        delete PedalLayout::m_pInstance;
+        delete AmpCabinetLayout::m_pInstance;
+        delete ZRMainWidget::m_pInstance;
+        delete ZRCommunicationManager::m_pInstance;
+        qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    void init() { hideAll(); }
+
+    void theDockAndItsChoosers()
+    {
+        QCOMPARE(m_dock->windowTitle(), QStringLiteral("MyTones"));
+        QCOMPARE(ZRMyTonesDockWidget::getInstance(QStringLiteral("Other")), m_dock);
+        QCOMPARE(m_dock->contextMenuPolicy(), Qt::PreventContextMenu);
+        QCOMPARE(m_content->myTones(), ZRMyTonesWidget::getInstance());
+        QCOMPARE(m_content->myTones()->parentWidget(), m_content);
+        for (QWidget* chooser :
+            { static_cast<QWidget*>(m_content->pedalsChooser()), static_cast<QWidget*>(m_content->amplifiersChooser()),
+                static_cast<QWidget*>(m_content->cabinetsChooser()) }) {
+            QCOMPARE(chooser->parentWidget(), m_content);
+            QCOMPARE(chooser->windowType(), Qt::Popup);
+            QVERIFY(!chooser->isVisible());
+        }
+        QCOMPARE(m_content->amplifiersChooser()->list()->count(),
+            ZRDataManager::getInstance()->getModelList(ZR_CATEGORY_AMPLIFIER).size());
+        QCOMPARE(m_content->cabinetsChooser()->list()->count(),
+            ZRDataManager::getInstance()->getModelList(ZR_CATEGORY_CABINET).size());
+    }
+
+    // Which chooser a face's request opens; every chooser opens 1280 by 215.
+    void routing_data()
+    {
+        QTest::addColumn<bool>("fromPedalFace");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("pedal face, modulation") << true << 8 << 0 << "pedals";
+        QTest::newRow("pedal face, volume") << true << 7 << 0 << "pedals";
+        QTest::newRow("pedal face, empty slot") << true << 14 << 0 << "";
+        QTest::newRow("pedal face, cabinet") << true << 5 << 0 << "cabinets";
+        QTest::newRow("pedal face, amplifier") << true << 6 << 0 << "amplifiers";
+        QTest::newRow("amplifier face") << false << 6 << 0 << "amplifiers";
+        QTest::newRow("empty amplifier face") << false << 6 << 14 << "amplifiers";
+        QTest::newRow("cabinet tile") << false << 5 << 0 << "cabinets";
+        QTest::newRow("unknown") << false << 9 << 0 << "";
+    }
+    void routing()
+    {
+        QFETCH(bool, fromPedalFace);
+        QFETCH(int, type);
+        QFETCH(int, sub);
+        QFETCH(QString, opened);
+        PedalWidget face;
+        if (fromPedalFace)
+            emit m_dock->displayView(&face, type, sub, 0);
+        else
+            emit m_dock->displayView(type, sub, 0);
+        const QMap<QString, QWidget*> choosers { { "pedals", m_content->pedalsChooser() },
+            { "amplifiers", m_content->amplifiersChooser() }, { "cabinets", m_content->cabinetsChooser() } };
+        for (auto it = choosers.cbegin(); it != choosers.cend(); ++it) {
+            QCOMPARE(it.value()->isVisible(), it.key() == opened);
+            if (it.key() == opened)
+                QCOMPARE(it.value()->size(), QSize(1280, 215));
+        }
+        hideAll();
+    }
+
+    void aCategory8FaceOpensOnlyChorusMod()
+    {
+        loadChain();
+        PedalWidget face;
+        emit m_dock->displayView(&face, 8, 0, 3);
+        QVERIFY(m_content->pedalsChooser()->isVisible());
+        for (int i = 0; i < ZRPedalsHolderWidget::kPageCount; ++i) {
+            QCOMPARE(pedals()->categoryButton(i)->isVisible(), i == 3);
+            QCOMPARE(pedals()->page(i)->isVisible(), i == 3);
+        }
+        QVERIFY(pedals()->categoryButton(3)->isChecked());
+        QCOMPARE(pedals()->categoryButton(3)->text(), QStringLiteral("Chorus/Mod"));
+        QVERIFY(pedals()->deleteButton()->isVisible());
+
+        // Close hides every chooser.
+        emit m_dock->displayView(6, 0, 0);
+        QTest::mouseClick(button(m_content->pedalsChooser(), QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!m_content->pedalsChooser()->isVisible());
+        QVERIFY(!m_content->amplifiersChooser()->isVisible());
+    }
+
+    void amplifierDeleteIsOfferedOnlyForAnAmplifier()
+    {
+        loadChain();
+        emit m_dock->displayView(6, 14, 0);
+        QVERIFY(!m_content->amplifiersChooser()->deleteButton()->isVisible());
+        emit m_dock->displayView(6, 0, 0);
+        QVERIFY(m_content->amplifiersChooser()->deleteButton()->isVisible());
+
+        // The empty cabinet tile asks (6, 0, 0) while the preset has no amplifier:
+        // there is nothing to delete, and Delete does nothing.
+        ZRComponent* amp = m_manager->m_pDeviceData->components.takeLast();
+        emit m_dock->displayView(6, 0, 0);
+        QVERIFY(!m_content->amplifiersChooser()->deleteButton()->isVisible());
+        const int from = m_emu.hostMessageCount();
+        m_content->onAmpDeleteClicked();
+        QVERIFY(!m_content->amplifiersChooser()->isVisible());
+        QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(!box || !box->isVisible());
+        m_manager->m_pDeviceData->components << amp;
+        settle();
+        QCOMPARE(sentSince(from), QStringList());
+    }
+
+    void theLastComponentIsNotDeleted()
+    {
+        loadChain();
+        ZRDeviceData* model = m_manager->m_pDeviceData;
+        QList<ZRComponent*> others;
+        while (model->components.size() > 1)
+            others << model->components.takeFirst();
+        const int from = m_emu.hostMessageCount();
+        emit m_dock->displayView(6, 0, 0);
+        QTest::mouseClick(m_content->amplifiersChooser()->deleteButton(), Qt::LeftButton);
+        QVERIFY(!m_content->amplifiersChooser()->isVisible());
+        QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(),
+            QStringLiteral("Cannot delete the last pedal. Atleast one pedal is needed for a valid preset."));
+        box->hide();
+
+        // Without a preset model the same refusal.
+        m_manager->m_pDeviceData = nullptr;
+        m_content->onAmpDeleteClicked();
+        QVERIFY(box->isVisible());
+        m_manager->m_pDeviceData = model;
+        for (ZRComponent* c : others)
+            model->components.prepend(c);
+        settle();
+        QCOMPARE(sentSince(from), QStringList());
+    }
+
+    void aPickChangesTheModelAndTheChooserStaysOpen()
+    {
+        loadChain();
+        std::unique_ptr<PedalWidget> face(faceAt(1));
+        emit m_dock->displayView(face.get(), ZR_CATEGORY_DISTORTION, 0, 0);
+        const int from = m_emu.hostMessageCount();
+        const QString key = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
+        QVERIFY(!key.isEmpty());
+        QVERIFY(m_content->pedalsChooser()->isVisible());
+        settle();
+        QCOMPARE(sentSince(from),
+            QStringList { QStringLiteral(R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.%1"}}])").arg(key) });
+        QTRY_COMPARE(deviceChain().at(1), QStringLiteral("dist.") + key);
+        // The face's record is the model's block: the preset model shows the new model too.
+        QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->modelKey, key);
+        QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->category, int(ZR_CATEGORY_DISTORTION));
+    }
+
+    void addIntoTheEmptySlot()
+    {
+        loadChain();
+        PedalWidget slot;
+        slot.m_pPedalData.reset(new stAmpPedalData());
+        slot.m_pPedalData->category = ZR_CATEGORY_EMPTY_SLOT;
+        slot.m_pPedalData->thumb = QStringLiteral("Add-new-pedal.png");
+        slot.m_pPedalData->position = 4;
+        // As the chain list builds it: a category may be added when the chain lacks it.
+        QMap<int, bool> allowed;
+        for (int c : { 2, 3, 4, 7, 8, 9, 10, 11, 15 })
+            allowed.insert(c, m_manager->getEffectIndex(c) < 0);
+        emit m_dock->displayPedalFilterView(&slot, &allowed);
+        QVERIFY(m_content->pedalsChooser()->isVisible());
+        QVERIFY(!pedals()->deleteButton()->isVisible());
+        QVERIFY(pedals()->page(1)->list()->isVisible()); // Compressor, the lowest allowed
+        QVERIFY(!pedals()->page(0)->isVisible()); // the chain holds a wah
+
+        const int from = m_emu.hostMessageCount();
+        const QString key = pressEntry(pedals()->page(1)->list(), QString());
+        settle();
+        const QStringList sent = sentSince(from);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent.at(0).startsWith(R"(["ssc","preset/fxc",{"4":{)"), qPrintable(sent.at(0)));
+        QVERIFY(sent.at(0).contains(QStringLiteral(R"("name":"cmpr.%1")").arg(key)));
+        QTRY_COMPARE(deviceChain().size(), 5);
+        QCOMPARE(deviceChain().at(4), QStringLiteral("cmpr.") + key);
+        QCOMPARE(modelChain(), deviceChain());
+    }
+
+    void deleteAPedal()
+    {
+        loadChain();
+        std::unique_ptr<PedalWidget> face(faceAt(0));
+        emit m_dock->displayView(face.get(), ZR_CATEGORY_WAH, 0, 0);
+        const int from = m_emu.hostMessageCount();
+        QTest::mouseClick(pedals()->deleteButton(), Qt::LeftButton);
+        QVERIFY(!m_content->pedalsChooser()->isVisible());
+        settle();
+        QCOMPARE(sentSince(from), QStringList { R"(["dc","preset/fxc/0"])" });
+        QTRY_COMPARE(deviceChain(), (QStringList { "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));
+        QCOMPARE(modelChain(), deviceChain());
+    }
+
+    void replaceTheAmplifier()
+    {
+        loadChain();
+        emit m_dock->displayView(6, 0, 0);
+        const int from = m_emu.hostMessageCount();
+        const QString key = pressEntry(m_content->amplifiersChooser()->list(), QStringLiteral("CLEAN 65"));
+        QVERIFY(m_content->amplifiersChooser()->isVisible());
+        settle();
+        QCOMPARE(sentSince(from),
+            QStringList { QStringLiteral(R"(["ssc","preset/fxc/3",{"fx":{"name":"amp.%1"}}])").arg(key) });
+        QTRY_COMPARE(deviceChain().at(3), QStringLiteral("amp.") + key);
+    }
+
+    // Two picks in quick succession, each aimed at its own face, before the device answers.
+    void twoQuickPicksLandOnTheirPedals()
+    {
+        loadChain();
+        std::unique_ptr<PedalWidget> dist(faceAt(1));
+        std::unique_ptr<PedalWidget> wah(faceAt(0));
+        const int from = m_emu.hostMessageCount();
+        emit m_dock->displayView(dist.get(), ZR_CATEGORY_DISTORTION, 0, 0);
+        const QString distKey = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
+        emit m_dock->displayView(wah.get(), ZR_CATEGORY_WAH, 0, 0);
+        const QString wahKey = pressEntry(pedals()->page(0)->list(), QStringLiteral("CLASSWAH"));
+        QVERIFY(!distKey.isEmpty() && !wahKey.isEmpty());
+        settle();
+        QCOMPARE(sentSince(from),
+            (QStringList { QStringLiteral(R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.%1"}}])").arg(distKey),
+                QStringLiteral(R"(["ssc","preset/fxc/0",{"fx":{"name":"wah.%1"}}])").arg(wahKey) }));
+        QTRY_COMPARE(deviceChain().mid(0, 2), (QStringList { "wah." + wahKey, "dist." + distKey }));
+
+        // The board then rebuilds its faces: the chooser aimed at the old one closes
+        // and a press in it reaches no pedal.
+        emit m_dock->displayView(wah.get(), ZR_CATEGORY_WAH, 0, 0);
+        wah.reset();
+        QVERIFY(!m_content->pedalsChooser()->isVisible());
+        const int after = m_emu.hostMessageCount();
+        m_content->pedalsChooser()->show();
+        pressEntry(pedals()->page(0)->list(), QString());
+        m_content->pedalsChooser()->hide();
+        settle();
+        QCOMPARE(sentSince(after), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWidgetForDock)
+#include "tst_zrwidgetfordock.moc"
