@@ -2,6 +2,7 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include "Catalogue/stamppedaldata.h"
+#include "Editor/pedallayout.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
@@ -15,6 +16,14 @@ void ZRCommunicationManager::connectSignalsAndSlots()
     // device and after a firmware transfer, and must never double a delivery. A panel
     // that does not exist yet is wired by a later run.
     const auto unique = Qt::UniqueConnection;
+    if (PedalLayout* board = PedalLayout::m_pInstance) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), board,
+                &PedalLayout::onRefreshUI, unique);
+        connect(this, &ZRCommunicationManager::pedalKnobValueChanged, board, &PedalLayout::onPedalKnobValueChanged,
+                unique);
+        connect(this, &ZRCommunicationManager::updatePedalModel, board, &PedalLayout::onPedalModelChanged, unique);
+        connect(this, &ZRCommunicationManager::updateAmpPosition, board, &PedalLayout::onAmpPositionChanged, unique);
+    }
     if (ZRMainWidget* dock = ZRMainWidget::m_pInstance) {
         connect(this, &ZRCommunicationManager::updateBackUpProgressDialog, dock,
                 &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
