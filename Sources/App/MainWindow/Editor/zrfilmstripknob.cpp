@@ -6,11 +6,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// Every knob of one kind shows the same strip: it is decoded once per program and
+// shared (QImage shares its pixels), so rebuilding a board decodes nothing.
+QImage filmStrip(const QString& path)
+{
+    static QHash<QString, QImage> strips;
+    auto it = strips.find(path);
+    if (it == strips.end())
+        it = strips.insert(path, QImage(path));
+    return *it;
+}
+} // namespace
+
 ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool verticalStrip, QWidget* parent)
-    : QDial(parent), m_imgFilmStrip(imagePath), m_iFrameCount(std::max(1, frameCount)), m_bVerticalStrip(verticalStrip)
+    : QDial(parent), m_imgFilmStrip(filmStrip(imagePath)), m_iFrameCount(std::max(1, frameCount)), m_bVerticalStrip(verticalStrip)
 {
     setPageStep(1);
     setSingleStep(1);
