@@ -174,6 +174,7 @@ private slots:
     void cleanupTestCase()
     {
         m_device.stop();
+        delete PedalLayout::m_pInstance;
         delete ZRCommunicationManager::m_pInstance;
     }
 

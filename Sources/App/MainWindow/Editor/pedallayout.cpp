@@ -111,6 +111,14 @@ PedalLayout::PedalLayout(QWidget* parent) : QWidget(parent)
     m_pTimer->start(ZREditor::kRefreshIntervalMs);
 }
 
+PedalLayout::~PedalLayout()
+{
+    if (m_pInstance == this) {
+        m_pInstance = nullptr;
+        m_pTimer = nullptr;
+    }
+}
+
 QRect PedalLayout::markerGeometry(int position)
 {
     return QRect(position != 0 ? ZREditor::kGridWidth * position - 13 : 0, 0, 35, 38);

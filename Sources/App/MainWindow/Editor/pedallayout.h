@@ -25,6 +25,9 @@ class PedalLayout : public QWidget
 
 public:
     static PedalLayout* getInstance(QWidget* parent = nullptr);
+    // The program never deletes the board; a test's window that owns it does, and
+    // the next getInstance then builds a new one.
+    ~PedalLayout() override;
     static PedalLayout* m_pInstance;
     static QTimer* m_pTimer;
 
