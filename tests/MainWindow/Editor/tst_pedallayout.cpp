@@ -399,6 +399,25 @@ private slots:
         QCOMPARE(m_board->findChildren<PedalWidget*>().size(), 5);
     }
 
+    // A pedal pressed and then taken off the board (the board emptied under it)
+    // starts no drag from the stale press.
+    void pressOnARemovedPedalStartsNothing()
+    {
+        loadPreset();
+        int drags = 0;
+        ZRDragExec::setRunner([&](QDrag*) {
+            ++drags;
+            return Qt::IgnoreAction;
+        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(1), Qt::LeftButton);
+        const QPoint at = rowCentre(1);
+        m_board->clearUI();
+        sendMouse(m_list->viewport(), QEvent::MouseMove, at, Qt::LeftButton);
+        ZRDragExec::setRunner({});
+        QCOMPARE(drags, 0);
+        QCOMPARE(m_list->count(), 0);
+    }
+
     // Picks in the chooser: the volume pedal stays and the preset is not marked
     // edited; a pick into the empty slot adds at the chain's current end and deletes nothing.
     void chooserPicks()

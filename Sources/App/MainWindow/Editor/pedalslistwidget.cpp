@@ -79,9 +79,18 @@ PedalWidget* PedalsListWidget::makeFace(PedalListWidgetItem* listItem)
     return face;
 }
 
+PedalListWidgetItem* PedalsListWidget::pressedItem() const
+{
+    if (!m_pPressedItem)
+        return nullptr;
+    auto* found = static_cast<PedalListWidgetItem*>(ZRDragTokens::resolve(m_iPressedToken, ZRDragTokens::BoardItem));
+    return found && found == m_pPressedItem && row(found) >= 0 ? found : nullptr;
+}
+
 void PedalsListWidget::mousePressEvent(QMouseEvent* event)
 {
     m_pPressedItem = itemAt(event->pos());
+    m_iPressedToken = m_pPressedItem ? static_cast<PedalListWidgetItem*>(m_pPressedItem)->dragToken() : 0;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     m_iPressPresetNumber = currentPresetNumber(manager);
     m_bPressUserFlag = manager->m_bIsUserPreset;
@@ -118,9 +127,7 @@ void PedalsListWidget::mouseMoveEvent(QMouseEvent*)
 {
     if (m_bDragging)
         return;
-    auto* pressed = static_cast<PedalListWidgetItem*>(m_pPressedItem);
-    if (pressed && row(pressed) < 0)
-        pressed = nullptr;
+    PedalListWidgetItem* pressed = pressedItem();
     if (!pressed || !pressed->m_pPedalData) {
         m_pPressedItem = nullptr;
         return;
@@ -130,7 +137,7 @@ void PedalsListWidget::mouseMoveEvent(QMouseEvent*)
 
 void PedalsListWidget::startPedalDrag()
 {
-    auto* pressed = static_cast<PedalListWidgetItem*>(m_pPressedItem);
+    PedalListWidgetItem* pressed = pressedItem();
     const qint64 token = pressed->dragToken();
     const stAmpPedalData& record = *pressed->m_pPedalData;
     auto* mime = new QMimeData();

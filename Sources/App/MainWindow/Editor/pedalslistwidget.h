@@ -23,7 +23,7 @@ public:
     // A new face for `item`, wired as the board wires its faces, built from the item's record.
     PedalWidget* makeFace(PedalListWidgetItem* item);
     // True from a press on an item until its release or the end of its drag.
-    bool isInteracting() const { return m_pPressedItem != nullptr || m_bDragging; }
+    bool isInteracting() const { return pressedItem() != nullptr || m_bDragging; }
 
 signals:
     void addEffectClicked(PedalWidget* face, QMap<int, bool>* free);
@@ -43,6 +43,9 @@ protected:
 
 private:
     void connectToDock();
+    // The item of the last press while it is still in the list (the board may have
+    // been cleared since), found by its token and never through a stale pointer.
+    PedalListWidgetItem* pressedItem() const;
     void startPedalDrag();
     // A drop of one of our in-window formats from a widget of this window.
     bool isOwnDrag(const QDropEvent* event) const;
@@ -53,6 +56,7 @@ private:
     int m_iPressPresetNumber = -1;
     bool m_bPressUserFlag = false;
     QListWidgetItem* m_pPressedItem = nullptr;
+    qint64 m_iPressedToken = 0;
     bool m_bDragging = false;
 };
 
