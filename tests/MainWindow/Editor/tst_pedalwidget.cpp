@@ -298,7 +298,22 @@ private slots:
     // The Harmony's name labels are filled as soon as the face is built.
     void nameLabelsFillAtBuild()
     {
-        auto widget = face(QStringLiteral("HARMONY"));
+        auto widget = std::make_unique<PedalWidget>();
+        widget->m_pPedalData = chainRecord(QStringLiteral("HARMONY"), 0);
+        for (stParamData& p : widget->m_pPedalData->params)
+            if (p.key == QLatin1String("AMOUNT"))
+                p.value = 200; // beyond the knob's range
+        widget->drawKnobs();
+        ZRFilmStripKnob* amount = nullptr;
+        for (auto* knob : widget->findChildren<ZRFilmStripKnob*>())
+            if (knob->m_strParamName == QLatin1String("AMOUNT"))
+                amount = knob;
+        QVERIFY(amount);
+        // The record holds what the knob shows, so the knob's own signals report nothing.
+        QCOMPARE(param(*widget, QStringLiteral("AMOUNT"))->value, amount->maximum());
+        ReportCounter reports(widget.get());
+        emit amount->valueChanged(amount->value());
+        QCOMPARE(reports.count(), 0);
         QCOMPARE(widget->m_pAmountLabel->geometry(), QRect(10, 62, 45, 10));
         QCOMPARE(widget->m_pKeyLabel->geometry(), QRect(55, 11, 45, 10));
         QCOMPARE(widget->m_pScaleLabel->geometry(), QRect(10, 11, 45, 10));

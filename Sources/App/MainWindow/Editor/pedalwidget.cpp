@@ -324,6 +324,9 @@ void PedalWidget::buildKnob(stParamData& param)
     if (maximum < 10)
         m_pKnob->m_iDragSpan = ZREditor::kShortRangeDragSpan;
     m_pKnob->setValue(param.value);
+    // The record holds what the knob shows, so that no later change signal of the
+    // knob finds a difference that the user never made and reports it.
+    param.value = m_pKnob->value();
     m_pKnob->m_pParamData = &param;
     m_pKnob->m_strParamName = param.key;
     m_pKnob->setObjectName(record.knobType);
