@@ -2,6 +2,7 @@
 
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"
+#include "Editor/pedallayout.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -126,6 +127,8 @@ void ZRMainWindow::initialize()
             &ZRTitleWidget::onDeviceRemoved, Qt::UniqueConnection);
     // The toolbar clears the window when the device goes (or the User tab is shown without it).
     connect(gToolBar, &ZRToolbar::windowCleared, ZRTitleWidget::getInstance(), &ZRTitleWidget::clearUI,
+            Qt::UniqueConnection);
+    connect(gToolBar, &ZRToolbar::windowCleared, PedalLayout::getInstance(), &PedalLayout::clearUI,
             Qt::UniqueConnection);
 
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
