@@ -25,7 +25,9 @@
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ZREditorFixture;
@@ -397,6 +399,30 @@ private slots:
         QCOMPARE(m_board->rebuildCount(), rebuilds + 1);
         QCOMPARE(m_list->count(), 5);
         QCOMPARE(m_board->findChildren<PedalWidget*>().size(), 5);
+    }
+
+    // A newer model that arrives while a rebuild yields ends that rebuild early, a
+    // tick delivered there starts no second one, and the next tick builds it whole.
+    void refreshDuringARebuildEndsItEarly()
+    {
+        loadPreset();
+        PedalLayout::m_pTimer->stop();
+        m_board->onRefreshUI(m_manager->m_pDeviceData, 60);
+        QMetaObject::invokeMethod(m_board, "onTimerCallbackUpdateUI", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_board, [this] { m_board->onRefreshUI(m_manager->m_pDeviceData, 60); }, Qt::QueuedConnection);
+        const int rebuilds = m_board->rebuildCount();
+        m_board->onTimerCallbackUpdateUI();
+        QCOMPARE(m_board->rebuildCount(), rebuilds + 1);
+        QCOMPARE(m_list->count(), 0);
+        m_board->onTimerCallbackUpdateUI();
+        QCOMPARE(m_board->rebuildCount(), rebuilds + 2);
+        QCOMPARE(m_list->count(), 5);
+        QSet<PedalWidget*> faces;
+        for (int row = 0; row < m_list->count(); ++row)
+            faces.insert(faceAt(row));
+        QCOMPARE(faces.size(), 5);
+        PedalLayout::m_pTimer->start();
     }
 
     // A pedal pressed and then taken off the board (the board emptied under it)
