@@ -205,6 +205,30 @@ private slots:
         QVERIFY(!faceAt(1)->m_pOnOffSwitch->isChecked());
     }
 
+    // The empty slot asks for the chooser with the categories the chain lacks; a
+    // press on a pedal selects nothing.
+    void emptySlotOffersTheMissingCategories()
+    {
+        loadPreset();
+        QMap<int, bool> offered;
+        PedalWidget* asking = nullptr;
+        const auto connection = connect(m_list, &PedalsListWidget::addEffectClicked, this,
+                                        [&](PedalWidget* face, QMap<int, bool>* free) {
+                                            asking = face;
+                                            offered = *free;
+                                        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(4), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(4), Qt::NoButton);
+        disconnect(connection);
+        QCOMPARE(asking, faceAt(4));
+        const QMap<int, bool> expected { { 2, true }, { 3, true }, { 4, false }, { 7, false }, { 8, false },
+                                         { 9, true }, { 10, true }, { 11, true }, { 15, false } };
+        QCOMPARE(offered, expected);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(0), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(0), Qt::NoButton);
+        QVERIFY(m_list->selectedItems().isEmpty());
+    }
+
     // Each kind of control sends its exact "sp" once per change.
     void controlsSendTheirValues()
     {
