@@ -166,6 +166,11 @@ void PedalLayout::onTimerCallbackUpdateUI()
         return;
     ZRDeviceData* model = m_lstRefreshQueue.last();
     m_lstRefreshQueue.clear();
+    // The queue names the manager's own model; a pointer that outlived its manager
+    // is not read (only compared).
+    const ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    if (model && (!manager || model != manager->m_pDeviceData))
+        model = nullptr;
     m_iAmpPosition = -1;
     m_pAmpIcon->show();
     m_pAmpIcon->raise();
