@@ -1,5 +1,6 @@
 #pragma once
-// One slot of the chain list: the shared record of the component it shows.
+// One slot of the board's chain list: holds the shared model record of its block
+// (or of the empty slot) and the drag token that names it inside the window.
 #include <QListWidgetItem>
 #include <QSharedPointer>
 
@@ -8,7 +9,15 @@ struct stAmpPedalData;
 class PedalListWidgetItem : public QListWidgetItem
 {
 public:
-    using QListWidgetItem::QListWidgetItem;
+    explicit PedalListWidgetItem(QListWidget* parent = nullptr);
+    ~PedalListWidgetItem() override;
+    PedalListWidgetItem(const PedalListWidgetItem&) = delete;
+    PedalListWidgetItem& operator=(const PedalListWidgetItem&) = delete;
+
+    qint64 dragToken() const { return m_iDragToken; }
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
+
+private:
+    qint64 m_iDragToken = 0;
 };

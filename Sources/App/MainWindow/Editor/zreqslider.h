@@ -1,35 +1,24 @@
 #pragma once
-// Stand-in for the pedal faces' three-position slider until its owner's class
-// is merged: the members, signal and slots the zoomed pedal uses.
+// A relative-drag slider bound to one parameter that reports each user change.
 #include "Editor/zrspecialslider.h"
+
+#include <QString>
 
 class ZREQSlider : public ZRSpecialSlider
 {
     Q_OBJECT
+
 public:
-    explicit ZREQSlider(QWidget* parent = nullptr)
-        : ZRSpecialSlider(Qt::Vertical, parent)
-    {
-    }
+    ZREQSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+    explicit ZREQSlider(QWidget* parent = nullptr);
 
     QString m_strParamName;
+    stParamData* m_pParamData = nullptr;
 
 signals:
     void sliderValueChanged(int value, QString address);
 
 public slots:
-    void onEQSliderValueChanged()
-    {
-        if (!m_pParamData || m_pParamData->value == value())
-            return;
-        emit sliderValueChanged(value(), m_pParamData->fullAddress);
-        m_pParamData->value = value();
-    }
-    void onPedalValueChanged(int value)
-    {
-        if (!m_pParamData)
-            return;
-        m_pParamData->value = value;
-        setValue(value);
-    }
+    void onEQSliderValueChanged();
+    void onPedalValueChanged(int value);
 };

@@ -4,8 +4,23 @@
 #include "Editor/zrknobmath.h"
 #include "Manager/zrcommunicationmanager.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+// Every knob of one kind shows the same strip: it is decoded once per program and
+// shared (QImage is implicitly shared), so a board rebuild does not decode a strip
+// per knob. Widgets live on the GUI thread alone, and so does this cache.
+QImage filmStrip(const QString& path)
+{
+    static QHash<QString, QImage> strips;
+    auto it = strips.find(path);
+    if (it == strips.end())
+        it = strips.insert(path, QImage(path));
+    return it.value();
+}
+} // namespace
 
 ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool verticalStrip, QWidget* parent)
     : QDial(parent)
@@ -17,7 +32,7 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
     setWrapping(false);
     setMouseTracking(true);
     if (!imagePath.isEmpty())
-        m_imgFilmStrip.load(imagePath);
+        m_imgFilmStrip = filmStrip(imagePath);
     if (!m_imgFilmStrip.isNull()) {
         const QSize frame = ZRKnobMath::frameSize(m_imgFilmStrip.size(), m_iFrameCount, m_bVerticalStrip);
         m_iFrameWidth = frame.width();

@@ -1,14 +1,28 @@
 #pragma once
-// Stand-in for the pedal faces' push button until its owner's class is merged:
-// the constructor the zoomed pedal calls, nothing more.
+// A push button that holds each release back for 200 ms, so that a double click
+// counts as one click and not two.
 #include <QPushButton>
+
+class QTimer;
 
 class ZRPushButton : public QPushButton
 {
     Q_OBJECT
+
 public:
-    explicit ZRPushButton(QWidget* parent = nullptr)
-        : QPushButton(parent)
-    {
-    }
+    explicit ZRPushButton(QWidget* parent = nullptr);
+    explicit ZRPushButton(const QString& text, QWidget* parent = nullptr);
+    ~ZRPushButton() override;
+
+public slots:
+    void onTimerTimeOut();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void setUp();
+    QTimer* m_pTimer = nullptr;
+    QMouseEvent* m_pReleaseEvent = nullptr;
 };

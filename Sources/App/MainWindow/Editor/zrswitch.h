@@ -1,17 +1,17 @@
 #pragma once
-// Stand-in for the pedal faces' two-state parameter switch until its owner's
-// class is merged: the members and slots the zoomed pedal uses.
-#include "Catalogue/stamppedaldata.h"
+// A two-state parameter switch bound to one parameter that reports each user change.
 #include "Editor/zrpushbutton.h"
+
+#include <QString>
+
+struct stParamData;
 
 class ZRSwitch : public ZRPushButton
 {
     Q_OBJECT
+
 public:
-    explicit ZRSwitch(QWidget* parent = nullptr)
-        : ZRPushButton(parent)
-    {
-    }
+    explicit ZRSwitch(QWidget* parent = nullptr);
 
     QString m_strParamName;
     stParamData* m_pParamData = nullptr;
@@ -20,19 +20,6 @@ signals:
     void switchValueChanged(int value, QString address);
 
 public slots:
-    void onSwitchValueChanged(bool checked)
-    {
-        const int value = checked ? 1 : 0;
-        if (!m_pParamData || m_pParamData->value == value)
-            return;
-        emit switchValueChanged(value, m_pParamData->fullAddress);
-        m_pParamData->value = value;
-    }
-    void onPedalValueChanged(int value)
-    {
-        if (!m_pParamData)
-            return;
-        m_pParamData->value = value;
-        setChecked(value != 0);
-    }
+    void onSwitchValueChanged(bool checked);
+    void onPedalValueChanged(int value);
 };

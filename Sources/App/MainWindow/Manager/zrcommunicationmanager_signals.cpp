@@ -4,6 +4,7 @@
 #include "Catalogue/stamppedaldata.h"
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/zrstompboxandexpressionwidget.h"
+#include "Editor/pedallayout.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
@@ -18,6 +19,14 @@ void ZRCommunicationManager::connectSignalsAndSlots()
     // device and after a firmware transfer, and must never double a delivery. A panel
     // that does not exist yet is wired by a later run.
     const auto unique = Qt::UniqueConnection;
+    if (PedalLayout* board = PedalLayout::m_pInstance) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), board,
+                &PedalLayout::onRefreshUI, unique);
+        connect(this, &ZRCommunicationManager::pedalKnobValueChanged, board, &PedalLayout::onPedalKnobValueChanged,
+                unique);
+        connect(this, &ZRCommunicationManager::updatePedalModel, board, &PedalLayout::onPedalModelChanged, unique);
+        connect(this, &ZRCommunicationManager::updateAmpPosition, board, &PedalLayout::onAmpPositionChanged, unique);
+    }
     if (ZRMainWidget* dock = ZRMainWidget::m_pInstance) {
         connect(this, &ZRCommunicationManager::updateBackUpProgressDialog, dock,
                 &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
@@ -48,9 +57,20 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected,
                 unique);
     }
-    if (AmpCabinetLayout* ampCab = AmpCabinetLayout::m_pInstance) {
+    // The refresh reaches the board, the amplifier panel and the stomp-box panel in that order.
+    AmpCabinetLayout* ampCab = AmpCabinetLayout::m_pInstance;
+    if (ampCab)
         connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), ampCab,
                 &AmpCabinetLayout::onRefreshUI, unique);
+    // The first run creates the stomp-box panel, which the main window then places. Its
+    // pages reach the manager through getInstance(), so only the one manager creates it,
+    // and only where widgets can exist.
+    if (m_pInstance == this && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI),
+                ZRStompBoxAndExpressionWidget::getInstance(nullptr), &ZRStompBoxAndExpressionWidget::onRefreshUI,
+                unique);
+    }
+    if (ampCab) {
         connect(this, &ZRCommunicationManager::ampKnobValueChanged, ampCab, &AmpCabinetLayout::ampKnobValueChanged,
                 unique);
         connect(this, &ZRCommunicationManager::updateAmpModel, ampCab, &AmpCabinetLayout::onAmpModelChanged, unique);
@@ -60,13 +80,6 @@ void ZRCommunicationManager::connectSignalsAndSlots()
                 unique);
         connect(this, &ZRCommunicationManager::presetLevelChanged, ampCab,
                 &AmpCabinetLayout::onPresetLevelChangedFromDevice, unique);
-    // The first run creates the stomp-box panel, which the main window then places. Its
-    // pages reach the manager through getInstance(), so only the one manager creates it,
-    // and only where widgets can exist.
-    if (m_pInstance == this && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        connect(this, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI),
-                ZRStompBoxAndExpressionWidget::getInstance(nullptr), &ZRStompBoxAndExpressionWidget::onRefreshUI,
-                unique);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "zrmainwidget.h"
 
+#include "Editor/pedallayout.h"
 #include "Manager/zrdevicedata.h"
 #include "Shell/zrkeypresseater.h"
 #include "Shell/zrmainwindow.h"
@@ -69,9 +70,7 @@ void ZRMainWidget::initialize()
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    // The pedal board view takes this place.
-    m_pPedalLayout = new QWidget(this);
-    m_pPedalLayout->setObjectName(QStringLiteral("PedalLayout"));
+    m_pPedalLayout = PedalLayout::getInstance(this);
     box->addWidget(m_pPedalLayout);
     setWidget(content);
 }

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QPointer>
 
+class PedalLayout;
 class QMessageBox;
 class QProgressDialog;
 struct stPresetData;
@@ -29,7 +30,7 @@ public:
     // Closes the backup or restore dialog and the two boxes (a new device came).
     void dismissAllDialogs();
 
-    QWidget* m_pPedalLayout = nullptr;
+    PedalLayout* m_pPedalLayout = nullptr;
     QPointer<QProgressDialog> m_pFirmwareProgressDialog;
     QPointer<QProgressDialog> m_pLoadingPresetsDialog;
     QPointer<QProgressDialog> m_pBackupRestoreDialog;

@@ -6,6 +6,7 @@
 #include "Editor/footswitchlayout.h"
 #include "Editor/zrstompboxandexpressionwidget.h"
 #include "Editor/zrmytonesdockwidget.h"
+#include "Editor/pedallayout.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -145,6 +146,8 @@ void ZRMainWindow::initialize()
             &ZRTitleWidget::onDeviceRemoved, Qt::UniqueConnection);
     // The toolbar clears the window when the device goes (or the User tab is shown without it).
     connect(gToolBar, &ZRToolbar::windowCleared, ZRTitleWidget::getInstance(), &ZRTitleWidget::clearUI,
+            Qt::UniqueConnection);
+    connect(gToolBar, &ZRToolbar::windowCleared, PedalLayout::getInstance(), &PedalLayout::clearUI,
             Qt::UniqueConnection);
 
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));

@@ -1,0 +1,197 @@
+// The board's edits: device values and model changes reaching the faces, and the
+// chooser's model picks and deletes going to the manager.
+#include "Editor/pedallayout.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Editor/footswitchlayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/pedalwidget.h"
+#include "Editor/zrlistwidgetforthumbs.h"
+#include "Editor/zrpedalzoomedwidget.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicedata.h"
+
+#include <QLabel>
+#include <QScopedPointer>
+
+void PedalLayout::getDeviceAddressForPedalType(int category, QString& prefix)
+{
+    switch (category) {
+    case ZR_CATEGORY_WAH:
+    case ZR_CATEGORY_COMPRESSOR:
+    case ZR_CATEGORY_DISTORTION:
+    case ZR_CATEGORY_VOLUME:
+    case ZR_CATEGORY_MODULATION:
+    case ZR_CATEGORY_DELAY:
+    case ZR_CATEGORY_REVERB:
+    case ZR_CATEGORY_GATE:
+    case ZR_CATEGORY_EQ:
+        zrDevicePrefixForCategory(category, prefix);
+        break;
+    default:
+        break;
+    }
+}
+
+PedalListWidgetItem* PedalLayout::itemOfFace(const PedalWidget* face) const
+{
+    for (int row = 0; face && row < m_pPedalsList->count(); ++row)
+        if (m_pPedalsList->faceOf(m_pPedalsList->item(row)) == face)
+            return m_pPedalsList->pedalItem(row);
+    return nullptr;
+}
+
+int PedalLayout::firstEnableValue(const stAmpPedalData& record)
+{
+    for (const stParamData& param : record.params)
+        if (param.key == QLatin1String("ENABLE"))
+            return param.value;
+    return -1;
+}
+
+void PedalLayout::applyModel(stAmpPedalData& record, const stAmpPedalData& model)
+{
+    record.modelKey = model.modelKey;
+    record.id = model.id;
+    record.name = model.name;
+    record.switchX = model.switchX;
+    record.switchY = model.switchY;
+    record.switchWidth = model.switchWidth;
+    record.switchHeight = model.switchHeight;
+    record.switchType = model.switchType;
+    record.switchONImg = model.switchONImg;
+    record.switchOFFImg = model.switchOFFImg;
+    record.displayName = model.displayName;
+    record.knobType = model.knobType;
+    record.typeIsVertical = model.typeIsVertical;
+    record.thumb = model.thumb;
+    record.params = model.params;
+}
+
+void PedalLayout::readdress(stAmpPedalData& record, const QString& testedId, int enable)
+{
+    const bool flat = testedId == QLatin1String("eq.EQ") || testedId == QLatin1String("vol.VOLUME");
+    for (stParamData& param : record.params) {
+        if (param.key == QLatin1String("ENABLE") || flat) {
+            param.fullAddress = record.devicePath + QLatin1Char('/') + param.key;
+            if (param.key == QLatin1String("ENABLE") && enable != -1)
+                param.value = enable;
+        } else {
+            param.fullAddress = record.devicePath + QLatin1String("/fx/") + param.key;
+        }
+    }
+}
+
+void PedalLayout::onPedalKnobValueChanged(int value, QString componentPath, QString address)
+{
+    for (int row = 0; row < m_pPedalsList->count(); ++row) {
+        PedalListWidgetItem* item = m_pPedalsList->pedalItem(row);
+        if (!item->m_pPedalData || item->m_pPedalData->devicePath != componentPath)
+            continue;
+        if (PedalWidget* face = m_pPedalsList->faceOf(item))
+            face->onPedalKnobValueChanged(value, address);
+    }
+}
+
+void PedalLayout::onPedalModelChanged(stAmpPedalData* rec)
+{
+    const QScopedPointer<stAmpPedalData> owned(rec);
+    if (!rec)
+        return;
+    for (int row = 0; row < m_pPedalsList->count(); ++row) {
+        PedalListWidgetItem* item = m_pPedalsList->pedalItem(row);
+        if (!item->m_pPedalData || item->m_pPedalData->position != rec->position)
+            continue;
+        stAmpPedalData& record = *item->m_pPedalData;
+        const QString oldId = record.componentId;
+        const int enable = firstEnableValue(record);
+        applyModel(record, *rec);
+        readdress(record, oldId, enable);
+        const QStringList parts = oldId.split(QLatin1Char('.'));
+        if (!parts.isEmpty())
+            record.componentId = parts.first() + QLatin1Char('.') + rec->modelKey;
+        if (PedalWidget* face = m_pPedalsList->faceOf(item)) {
+            face->m_pPedalData = item->m_pPedalData;
+            face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(record)));
+            face->drawKnobs();
+            if (face->m_pZoomedPedal) {
+                face->m_pZoomedPedal->m_pPedalData = item->m_pPedalData;
+                face->m_pZoomedPedal->drawKnobs();
+            }
+        }
+        FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)
+            ->updateFootSwitchAssignments(item->m_pPedalData);
+    }
+}
+
+void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem* chosenItem)
+{
+    PedalListWidgetItem* item = itemOfFace(face);
+    if (!item || !item->m_pPedalData || !chosenItem || !chosenItem->m_pPedalData)
+        return;
+    // A copy: the chooser's entry shares the catalogue's own record, which a pick never changes.
+    const stAmpPedalData chosen = *chosenItem->m_pPedalData;
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    stAmpPedalData& old = *item->m_pPedalData;
+    const bool wasEmpty = old.category == ZR_CATEGORY_EMPTY_SLOT;
+    // The volume pedal and the EQ cannot be replaced; a pick that changes nothing
+    // leaves the preset as it was.
+    if (!wasEmpty && (old.modelKey == QLatin1String("VOLUME") || old.modelKey == QLatin1String("EQ")))
+        return;
+    manager->setDirtyFlag();
+    const int enable = !wasEmpty ? firstEnableValue(old) : -1;
+    bool countsAsEmpty = wasEmpty;
+    if (wasEmpty) {
+        // The empty slot stands at the end of the chain as it is now.
+        old.position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
+    } else if (manager->getEffectIndex(chosen.category) == -1) {
+        manager->onPedalDelete(old.devicePath, old.position);
+        countsAsEmpty = true;
+    }
+    applyModel(old, chosen);
+    old.category = chosen.category;
+    QString prefix;
+    getDeviceAddressForPedalType(chosen.category, prefix);
+    old.componentId = prefix + QLatin1Char('.') + chosen.modelKey;
+    readdress(old, old.componentId, enable);
+    face->m_pPedalData = item->m_pPedalData;
+    face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(old)));
+    face->drawKnobs();
+    if (countsAsEmpty) {
+        manager->onAddPedalClicked(old.position, item->m_pPedalData);
+    } else {
+        manager->updateEffectModelOnDevice(old.devicePath, old.componentId);
+        ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(old.category);
+    }
+    FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)
+        ->updateFootSwitchAssignments(item->m_pPedalData);
+    addPlaceHolderWidgetIfNeeded();
+}
+
+void PedalLayout::onDeletePedalClickedFromPopUp(PedalWidget* face)
+{
+    PedalListWidgetItem* item = nullptr;
+    for (int row = 0; face && row < m_pPedalsList->count(); ++row) {
+        PedalListWidgetItem* candidate = m_pPedalsList->pedalItem(row);
+        if (m_pPedalsList->faceOf(candidate) == face && face->m_pPedalData
+            && candidate->m_pPedalData && candidate->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT) {
+            item = candidate;
+            break;
+        }
+    }
+    if (!item)
+        return;
+    m_pPedalsList->takeItem(m_pPedalsList->row(item));
+    const QSharedPointer<stAmpPedalData> record = item->m_pPedalData;
+    ZRCommunicationManager::getInstance()->onPedalDelete(record->devicePath, record->position);
+    if (record->isLinked) {
+        for (stAmpPedalData::E_ASSIGN_TYPE bit :
+             { stAmpPedalData::ASSIGN_CTRL_A, stAmpPedalData::ASSIGN_CTRL_B, stAmpPedalData::ASSIGN_CTRL_C })
+            if (record->footSwitchMask & bit)
+                FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)->clearFootSwitchAssignment(bit);
+    }
+    delete item;
+    addPlaceHolderWidgetIfNeeded();
+}

@@ -1,0 +1,15 @@
+#include "Editor/pedallistwidgetitem.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Editor/zrdragtokens.h"
+
+PedalListWidgetItem::PedalListWidgetItem(QListWidget* parent)
+    : QListWidgetItem(parent, QListWidgetItem::Type),
+      m_iDragToken(ZRDragTokens::issue(this, ZRDragTokens::BoardItem))
+{
+}
+
+PedalListWidgetItem::~PedalListWidgetItem()
+{
+    ZRDragTokens::revoke(m_iDragToken);
+}

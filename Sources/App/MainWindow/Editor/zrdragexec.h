@@ -1,0 +1,28 @@
+#pragma once
+// Runs the window's drags and remembers the one in flight, so a drop can tell a
+// drag of this program from one of another process. Tests replace the running of
+// a drag, since an off-screen QDrag::exec returns at once without any drop.
+#include <QtGlobal>
+#include <QtCore/qnamespace.h>
+
+#include <functional>
+
+class QDrag;
+class QDropEvent;
+class QObject;
+
+namespace ZRDragExec {
+
+using Runner = std::function<Qt::DropAction(QDrag* drag)>;
+
+// Runs `drag` to its end (QDrag::exec, or the installed runner).
+Qt::DropAction exec(QDrag* drag, Qt::DropActions supported, Qt::DropAction defaultAction);
+// Replaces QDrag::exec (an empty runner restores it).
+void setRunner(Runner runner);
+// The object that started the drag a drop event belongs to, when that drag is one
+// of ours still in flight; null for a drag from outside.
+QObject* sourceOf(const QDropEvent* event);
+// True while one of our drags is running.
+bool inProgress();
+
+} // namespace ZRDragExec

@@ -1,0 +1,496 @@
+// ctest-timeout: 300
+// The pedal board against the emulated device over a real pseudo-terminal: the
+// preset shown as faces, every kind of control sending its exact "sp", device
+// values moving controls without an echo, drags run through the drag seam, and
+// rebuilds held back while the user holds a pedal.
+#include "Catalogue/stamppedaldata.h"
+#include "Editor/pedallayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/pedalwidget.h"
+#include "Editor/zrdragexec.h"
+#include "Editor/zrdragtokens.h"
+#include "Editor/zreqslider.h"
+#include "Editor/zrfilmstripknob.h"
+#include "Editor/zrlistwidgetforthumbs.h"
+#include "Editor/zrpushbutton.h"
+#include "Editor/zrspecialslider.h"
+#include "Editor/zrswitch.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "../zrdevicefixture.h"
+#include "zreditorfixture.h"
+#include "zrjson.h"
+
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ZREditorFixture;
+
+namespace {
+// Fuzz (k-c1 toggle) at 0, amplifier at 1, phaser (k-b1) at 2, EQ (sliders) at 3, volume at 4.
+const char kPreset[] = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Board",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.FUZZALTR", "FUZZ": 70, "TONE": 45, "LEVEL": 60, "LOOSETIGHT": 1}},
+    "1": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}},
+    "2": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
+    "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
+    "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
+  }
+})";
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Drags over and drops on `target` at `at`, as the window system would; the drop's result.
+Qt::DropAction dropOn(QWidget* target, QPoint at, const QMimeData* mime)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+} // namespace
+
+class tst_PedalLayout : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m_manager = nullptr;
+    PedalLayout* m_board = nullptr;
+    PedalsListWidget* m_list = nullptr;
+
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
+                                     && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
+                                     && !m_manager->m_bReadPresetDataFromDevice
+                                     && m_manager->m_bIsReadyForNextRequest,
+                                 10000);
+        QTest::qWait(150);
+    }
+
+    void loadPreset()
+    {
+        settle();
+        Json::Value preset;
+        QVERIFY(ZRJson::parseComplete(std::string(kPreset), preset));
+        QVERIFY(m_device.emu->setDeviceValue(QStringLiteral("preset"), preset));
+        m_manager->m_strPresetIndex = QStringLiteral("3");
+        m_manager->m_bIsUserPreset = true;
+        const int rebuilds = m_board->rebuildCount();
+        m_manager->getCurrentPreset();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        QCOMPARE(m_list->count(), 5);
+        settle();
+        m_manager->m_bIsPresetEditedOnDevice = false;
+    }
+
+    PedalWidget* faceAt(int row) const { return m_list->faceOf(m_list->item(row)); }
+
+    template <typename T>
+    T* control(int row, const QString& key) const
+    {
+        for (T* c : faceAt(row)->findChildren<T*>())
+            if (c->m_pParamData && c->m_pParamData->key == key)
+                return c;
+        return nullptr;
+    }
+
+    // The "sp" messages the host sent from `from` on, as "path=value".
+    QStringList setProperties(int from) const
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m :
+             m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sp")), from))
+            out << m.path() + QLatin1Char('=') + QString::number(m.item(3).asInt());
+        return out;
+    }
+
+    int shuffles(int from) const
+    {
+        return m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("shc")), from).size();
+    }
+
+    QStringList deviceChain() const
+    {
+        QStringList ids;
+        const Json::Value chain = m_device.emu->currentPreset()["fxc"];
+        for (const std::string& name : chain.getMemberNames()) {
+            const Json::Value& block = chain[name];
+            ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString()
+                                                               : block["name"].asString());
+        }
+        return ids;
+    }
+
+    QPoint rowCentre(int row) const { return m_list->visualItemRect(m_list->item(row)).center(); }
+
+    // Presses row `from` and drags it; the drag seam drops it on row `to`.
+    void dragRow(int from, int to, const std::function<void()>& beforeDrop = {})
+    {
+        ZRDragExec::setRunner([&](QDrag* drag) {
+            if (beforeDrop)
+                beforeDrop();
+            return dropOn(m_list->viewport(), rowCentre(to), drag->mimeData());
+        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(from), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseMove, rowCentre(from) + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(from), Qt::NoButton);
+        ZRDragExec::setRunner({});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadCatalogue());
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        m_board = PedalLayout::getInstance();
+        m_board->resize(1100, 220);
+        m_board->show();
+        m_list = m_board->chainList();
+        m_manager = ZRCommunicationManager::getInstance();
+        m_manager->connectSignalsAndSlots();
+        QVERIFY(m_device.start());
+        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
+        QTRY_VERIFY_WITH_TIMEOUT(m_device.emu->isSubscribed(), 5000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete PedalLayout::m_pInstance;
+        delete ZRCommunicationManager::m_pInstance;
+    }
+
+    void showsThePresetAsFaces()
+    {
+        loadPreset();
+        QCOMPARE(m_list->objectName(), QStringLiteral("ZRPedalListWidget"));
+        const QList<int> categories { ZR_CATEGORY_DISTORTION, ZR_CATEGORY_MODULATION, ZR_CATEGORY_EQ,
+                                      ZR_CATEGORY_VOLUME, ZR_CATEGORY_EMPTY_SLOT };
+        for (int row = 0; row < m_list->count(); ++row) {
+            PedalWidget* face = faceAt(row);
+            QVERIFY(face);
+            QCOMPARE(face->m_pPedalData->category, categories.at(row));
+            QCOMPARE(m_list->item(row)->sizeHint(), QSize(110, 182));
+        }
+        // The faces share the records of the manager's model.
+        QCOMPARE(faceAt(0)->m_pPedalData, m_manager->m_pDeviceData->components.at(0)->data);
+        QCOMPARE(faceAt(2)->m_pPedalData, m_manager->m_pDeviceData->components.at(3)->data);
+        // The empty slot stands past the whole chain, amplifier included.
+        QCOMPARE(faceAt(4)->m_pPedalData->position, 5);
+        QLabel* marker = m_board->findChild<QLabel*>(QStringLiteral("ZRStomp"));
+        QVERIFY(marker && marker->isVisible());
+        QCOMPARE(marker->geometry(), QRect(103, 0, 35, 38));
+        QVERIFY(faceAt(0)->findChild<QPushButton*>(QStringLiteral("ZRPedalLED")));
+        QVERIFY(faceAt(0)->findChild<ZRPushButton*>(QStringLiteral("ZRPedalSwitch")));
+        QVERIFY(!faceAt(1)->m_pOnOffSwitch->isChecked());
+    }
+
+    // The empty slot asks for the chooser with the categories the chain lacks; a
+    // press on a pedal selects nothing.
+    void emptySlotOffersTheMissingCategories()
+    {
+        loadPreset();
+        QMap<int, bool> offered;
+        PedalWidget* asking = nullptr;
+        const auto connection = connect(m_list, &PedalsListWidget::addEffectClicked, this,
+                                        [&](PedalWidget* face, QMap<int, bool>* free) {
+                                            asking = face;
+                                            offered = *free;
+                                        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(4), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(4), Qt::NoButton);
+        disconnect(connection);
+        QCOMPARE(asking, faceAt(4));
+        const QMap<int, bool> expected { { 2, true }, { 3, true }, { 4, false }, { 7, false }, { 8, false },
+                                         { 9, true }, { 10, true }, { 11, true }, { 15, false } };
+        QCOMPARE(offered, expected);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(0), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(0), Qt::NoButton);
+        QVERIFY(m_list->selectedItems().isEmpty());
+    }
+
+    // Each kind of control sends its exact "sp" once per change.
+    void controlsSendTheirValues()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        ZRFilmStripKnob* tone = control<ZRFilmStripKnob>(0, QStringLiteral("TONE"));
+        QVERIFY(tone);
+        sendMouse(tone, QEvent::MouseButtonPress, QPoint(5, 10), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseMove, QPoint(5, -30), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseButtonRelease, QPoint(5, -30), Qt::NoButton);
+        const int toneValue = tone->value();
+        QVERIFY(toneValue > 45);
+
+        ZREQSlider* lowBw = control<ZREQSlider>(2, QStringLiteral("LOW BW"));
+        QVERIFY(lowBw);
+        sendMouse(lowBw, QEvent::MouseButtonPress, QPoint(2, 5), Qt::LeftButton);
+        sendMouse(lowBw, QEvent::MouseMove, QPoint(17, 5), Qt::LeftButton);
+        QCOMPARE(lowBw->value(), 2);
+
+        ZRSwitch* tight = control<ZRSwitch>(0, QStringLiteral("LOOSETIGHT"));
+        QVERIFY(tight);
+        QTest::mouseClick(tight, Qt::LeftButton, Qt::NoModifier, tight->rect().center());
+        QTRY_VERIFY(!tight->isChecked());
+
+        ZRSpecialSlider* volume = faceAt(3)->m_pVolumeSlider;
+        QVERIFY(volume);
+        sendMouse(volume, QEvent::MouseButtonPress, QPoint(5, 50), Qt::LeftButton);
+        sendMouse(volume, QEvent::MouseMove, QPoint(5, 59), Qt::LeftButton);
+        const int volumeValue = volume->value();
+        QVERIFY(volumeValue < 80);
+
+        ZRPushButton* onOff = faceAt(1)->m_pOnOffSwitch;
+        QTest::mouseClick(onOff, Qt::LeftButton, Qt::NoModifier, onOff->rect().center());
+        QTRY_VERIFY(onOff->isChecked());
+
+        const QStringList expected { QStringLiteral("preset/fxc/0/fx/TONE=%1").arg(toneValue),
+                                     QStringLiteral("preset/fxc/3/LOW BW=2"),
+                                     QStringLiteral("preset/fxc/0/fx/LOOSETIGHT=0"),
+                                     QStringLiteral("preset/fxc/4/VOLUME=%1").arg(volumeValue),
+                                     QStringLiteral("preset/fxc/2/ENABLE=1") };
+        QTRY_VERIFY_WITH_TIMEOUT(setProperties(from).size() >= expected.size(), 10000);
+        settle();
+        QStringList sent = setProperties(from);
+        sent.sort();
+        QStringList want = expected;
+        want.sort();
+        QCOMPARE(sent, want);
+        QCOMPARE(m_device.emu->deviceValue(QStringLiteral("preset/fxc/0/fx/TONE")).asInt(), toneValue);
+    }
+
+    // Values changed on the device move the controls and nothing goes back.
+    void deviceValuesMoveControlsWithoutEcho()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/FUZZ"), 12));
+        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
+        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/3/MID BW"), 0));
+        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/4/VOLUME"), 33));
+        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/2/ENABLE"), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(faceAt(1)->m_pOnOffSwitch->isChecked(), 5000);
+        QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"))->value(), 12);
+        QVERIFY(!control<ZRSwitch>(0, QStringLiteral("LOOSETIGHT"))->isChecked());
+        QCOMPARE(control<ZREQSlider>(2, QStringLiteral("MID BW"))->value(), 0);
+        QCOMPARE(faceAt(3)->m_pVolumeSlider->value(), 33);
+        // The shared record took the values too.
+        QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"))->m_pParamData->value, 12);
+        QTest::qWait(1600); // three pump ticks and the held-back click time
+        settle();
+        QCOMPARE(setProperties(from), QStringList());
+    }
+
+    void pedalDroppedOnPedalReordersTheDevice()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        dragRow(2, 0); // the EQ (position 3) onto the fuzz (position 0)
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("EQ"));
+        QCOMPARE(faceAt(1)->m_pPedalData->modelKey, QStringLiteral("FUZZALTR"));
+        QCOMPARE(m_list->count(), 5);
+        settle();
+        QCOMPARE(shuffles(from), 1);
+        QCOMPARE(deviceChain(), (QStringList { "eq.EQ", "dist.FUZZALTR", "amp.CLEAN 65", "mod.EH PHASR",
+                                               "vol.VOLUME" }));
+        // The dragged face shows its own picture again, not the empty pedal.
+        QVERIFY(!faceAt(0)->m_pPedalImage->styleSheet().contains(QStringLiteral("Empty-pedal")));
+        QVERIFY(faceAt(0)->m_pPedalImage->styleSheet().contains(faceAt(0)->picturePath()));
+    }
+
+    void dropsOnNothingOrOnItselfChangeNothing()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        dragRow(1, 1);
+        dragRow(0, 4); // the empty slot
+        settle();
+        QCOMPARE(shuffles(from), 0);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("FUZZALTR"));
+    }
+
+    // A drop after the device changed the chain is refused once, and the board
+    // is rebuilt from the device's chain when the drag is over.
+    void dropAfterADeviceChangeIsRefused()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        const int rebuilds = m_board->rebuildCount();
+        dragRow(2, 0, [this, rebuilds] {
+            QVERIFY(m_device.emu->moveBlockOnDevice(4, 3));
+            QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_bIsPresetEditedOnDevice, 5000);
+            // The newer model waits: no rebuild under a running drag.
+            QTest::qWait(700);
+            QCOMPARE(m_board->rebuildCount(), rebuilds);
+        });
+        QVERIFY(!m_manager->m_bIsPresetEditedOnDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        settle();
+        QCOMPARE(shuffles(from), 0);
+        QCOMPARE(faceAt(2)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
+        QCOMPARE(m_list->count(), 5);
+    }
+
+    // Payloads that did not come from a drag of this window are refused.
+    void foreignPayloadsAreRefused()
+    {
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        auto* dragged = static_cast<PedalListWidgetItem*>(m_list->item(2));
+        QMimeData mime;
+        mime.setData(QStringLiteral("EFFECTPEDAL"), ZRDragTokens::payload(dragged->dragToken()));
+        QCOMPARE(dropOn(m_list->viewport(), rowCentre(0), &mime), Qt::IgnoreAction);
+        QMimeData stomp;
+        stomp.setData(QStringLiteral("STOMP"), QByteArray("not a pixmap"));
+        QCOMPARE(dropOn(m_board, QPoint(400, 10), &stomp), Qt::IgnoreAction);
+        // A drag of ours whose payload names no live board item moves nothing.
+        ZRDragExec::setRunner([&](QDrag*) {
+            QMimeData forged;
+            forged.setData(QStringLiteral("EFFECTPEDAL"), ZRDragTokens::payload(dragged->dragToken() + 1000));
+            return dropOn(m_list->viewport(), rowCentre(0), &forged);
+        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(2), Qt::LeftButton);
+        sendMouse(m_list->viewport(), QEvent::MouseMove, rowCentre(2), Qt::LeftButton);
+        ZRDragExec::setRunner({});
+        settle();
+        QCOMPARE(shuffles(from), 0);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("FUZZALTR"));
+    }
+
+    void markerDragMovesTheAmplifier_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("position");
+        QTest::newRow("less than half a slot") << 57 << 1;
+        QTest::newRow("half a slot") << 58 << 2;
+        QTest::newRow("two slots") << 174 << 3;
+        QTest::newRow("past the start") << -174 << 1;
+        QTest::newRow("past the end") << 600 << 1;
+    }
+    void markerDragMovesTheAmplifier()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, position);
+        loadPreset();
+        const int from = m_device.emu->hostMessageCount();
+        const QPoint press(110, 20);
+        ZRDragExec::setRunner([&](QDrag* drag) { return dropOn(m_board, press + QPoint(dx, 0), drag->mimeData()); });
+        sendMouse(m_board, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        sendMouse(m_board, QEvent::MouseMove, press + QPoint(2, 0), Qt::LeftButton);
+        sendMouse(m_board, QEvent::MouseButtonRelease, press, Qt::NoButton);
+        ZRDragExec::setRunner({});
+        QVERIFY(m_board->ampMarker()->isVisible());
+        QCOMPARE(m_board->shownAmpPosition(), position);
+        QCOMPARE(m_board->ampMarker()->geometry(), PedalLayout::markerGeometry(position));
+        settle();
+        QCOMPARE(shuffles(from), position == 1 ? 0 : 1);
+        QCOMPARE(deviceChain().indexOf(QStringLiteral("amp.CLEAN 65")), position);
+    }
+
+    // A burst of refreshes while the user holds a pedal gives one rebuild after the release.
+    void refreshesWaitForTheRelease()
+    {
+        loadPreset();
+        const int rebuilds = m_board->rebuildCount();
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(1), Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            m_board->onRefreshUI(m_manager->m_pDeviceData, 60);
+        QTest::qWait(1200);
+        QCOMPARE(m_board->rebuildCount(), rebuilds);
+        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(1), Qt::NoButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->rebuildCount(), rebuilds + 1, 2000);
+        QTest::qWait(700);
+        QCOMPARE(m_board->rebuildCount(), rebuilds + 1);
+        QCOMPARE(m_list->count(), 5);
+        QCOMPARE(m_board->findChildren<PedalWidget*>().size(), 5);
+    }
+
+    // A newer model that arrives while a rebuild yields ends that rebuild early, a
+    // tick delivered there starts no second one, and the next tick builds it whole.
+    void refreshDuringARebuildEndsItEarly()
+    {
+        loadPreset();
+        PedalLayout::m_pTimer->stop();
+        m_board->onRefreshUI(m_manager->m_pDeviceData, 60);
+        QMetaObject::invokeMethod(m_board, "onTimerCallbackUpdateUI", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_board, [this] { m_board->onRefreshUI(m_manager->m_pDeviceData, 60); }, Qt::QueuedConnection);
+        const int rebuilds = m_board->rebuildCount();
+        m_board->onTimerCallbackUpdateUI();
+        QCOMPARE(m_board->rebuildCount(), rebuilds + 1);
+        QCOMPARE(m_list->count(), 0);
+        m_board->onTimerCallbackUpdateUI();
+        QCOMPARE(m_board->rebuildCount(), rebuilds + 2);
+        QCOMPARE(m_list->count(), 5);
+        QSet<PedalWidget*> faces;
+        for (int row = 0; row < m_list->count(); ++row)
+            faces.insert(faceAt(row));
+        QCOMPARE(faces.size(), 5);
+        PedalLayout::m_pTimer->start();
+    }
+
+    // A pedal pressed and then taken off the board (the board emptied under it)
+    // starts no drag from the stale press.
+    void pressOnARemovedPedalStartsNothing()
+    {
+        loadPreset();
+        int drags = 0;
+        ZRDragExec::setRunner([&](QDrag*) {
+            ++drags;
+            return Qt::IgnoreAction;
+        });
+        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(1), Qt::LeftButton);
+        const QPoint at = rowCentre(1);
+        m_board->clearUI();
+        sendMouse(m_list->viewport(), QEvent::MouseMove, at, Qt::LeftButton);
+        ZRDragExec::setRunner({});
+        QCOMPARE(drags, 0);
+        QCOMPARE(m_list->count(), 0);
+    }
+
+    // Picks in the chooser: the volume pedal stays and the preset is not marked
+    // edited; a pick into the empty slot adds at the chain's current end and deletes nothing.
+    void chooserPicks()
+    {
+        loadPreset();
+        m_manager->resetDirtyFlag();
+        settle();
+        const int from = m_device.emu->hostMessageCount();
+        ZRListWidgetItem chosen(chainRecord(QStringLiteral("DYNACOMP"), -1));
+        m_board->updatePedalModelFromPopUp(faceAt(3), &chosen);
+        QCOMPARE(faceAt(3)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
+        QVERIFY(!m_manager->m_pDeviceData->isDirty);
+
+        faceAt(4)->m_pPedalData->position = 2; // stale: the chain has grown since the slot was made
+        m_board->updatePedalModelFromPopUp(faceAt(4), &chosen);
+        settle();
+        QCOMPARE(deviceChain(), (QStringList { "dist.FUZZALTR", "amp.CLEAN 65", "mod.EH PHASR", "eq.EQ", "vol.VOLUME",
+                                               "cmpr.DYNACOMP" }));
+        QCOMPARE(m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from).size(), 0);
+        // The chooser's record is the catalogue's and stays untouched.
+        QCOMPARE(chosen.m_pPedalData->position, -1);
+    }
+};
+
+QTEST_MAIN(tst_PedalLayout)
+#include "tst_pedallayout.moc"
