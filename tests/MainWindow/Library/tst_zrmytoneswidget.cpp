@@ -574,8 +574,7 @@ private slots:
         QVERIFY(emu().replug());
         QVERIFY(m_device.waitConnected(m_device.detections + 1));
         QTest::qWait(1200);
-        QCOMPARE(sent("sp", "preset/name", before), 0);
-        QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), before).size(), 0);
+        QCOMPARE(emu().hostMessageCount(), before);
     }
 
     void closePromptAnswers()
