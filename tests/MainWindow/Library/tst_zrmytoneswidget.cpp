@@ -166,6 +166,7 @@ private slots:
         // The window's order: title bar, the dock's panel, then the manager, whose wiring reaches them.
         m_title = ZRTitleWidget::getInstance();
         m_host = new QWidget;
+        m_host->setObjectName(QStringLiteral("ZRMainWindow")); // the style sheet's scope, when one is given
         m_host->resize(200, 680);
         p = ZRMyTonesWidget::getInstance(QStringLiteral("MyTones"), m_host);
         m = ZRCommunicationManager::getInstance();

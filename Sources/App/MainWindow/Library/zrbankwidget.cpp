@@ -35,6 +35,11 @@ ZRBankWidget::ZRBankWidget(QList<stPresetData> presets, int bankNumber, ZRWidget
     m_pPresetList->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pPresetList->setObjectName(QLatin1String(kPresetListName));
     m_pPresetList->setDragEnabled(false);
+    // Three rows fill the bank exactly: the list never scrolls on its own.
+    m_pPresetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPresetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPresetList->setFrameShape(QFrame::NoFrame);
+    m_pPresetList->setAutoScroll(false); // a selected third row keeps the first in view
     connect(m_pPresetList, &QListWidget::itemClicked, this, &ZRBankWidget::onBankClicked, Qt::UniqueConnection);
     connect(m_pPresetList, &QListWidget::itemClicked, this, &ZRBankWidget::onPresetClicked, Qt::UniqueConnection);
 

@@ -67,6 +67,7 @@ void ZRWidgetForAllPresets::initializeUIComponents()
     m_pBankList->setPalette(palette);
     m_pBankList->setAlternatingRowColors(true);
     m_pBankList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pBankList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
