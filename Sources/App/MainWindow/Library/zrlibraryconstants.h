@@ -73,7 +73,7 @@ inline const char kPasteButtonText[] = "Paste";
 
 // ---- Library table ----
 inline const char kTableViewName[] = "ZRTableView";
-inline const char kRowDragFormat[] = "application/x-klevaron-zr240-preset-rows";
+inline const char kRowDragFormat[] = "Application/Klevaron/ZR240/DragnDropFiles";
 inline const char kForeignDragFormat[] = "Application/Klevaron/Gravelock/DragnDropFiles";
 
 // ---- Log messages ----

@@ -41,6 +41,14 @@ public:
     // The device is connected and its current preset is a user preset (Paste may overwrite it).
     bool deviceHoldsUserPresetNow() const { return deviceHoldsUserPreset(); }
 
+    // ---- Table and button layouts (not shown by the main window) ----
+    void initializeUIComponents(QString);
+    void populateAssignedTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void populateMyLibraryTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void populateFactoryTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void hideColumns(ZRSqlTableModel* model, ZRTableView* view);
+    void initializeUIComponentsForButtonView();
+
     // ---- Prompts about unsaved edits ----
     // The preset-switch prompt; returns at once. `oldRow` may be null.
     void showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow);
@@ -88,6 +96,17 @@ public:
     };
     StoreNewStep m_eStoreNewStep = StoreNewIdle;
 
+    // ---- Members of the table and button layouts ----
+    ZRTableView* m_pAssignedTableView = nullptr;
+    ZRTableView* m_pLibraryTableView = nullptr;
+    ZRTableView* m_pFactoryTableView = nullptr;
+    ZRSqlTableModel* m_pLibraryModel = nullptr;
+    ZRTableView* m_pCurrentTableView = nullptr;
+    ZRSqlTableModel* m_pCurrentModel = nullptr;
+    QHeaderView* m_pCurrentHeader = nullptr;
+    ZRMyTonesContent* m_pUserContent = nullptr;
+    ZRMyTonesContent* m_pFactoryContent = nullptr;
+
 signals:
     void tabSelectionChanged(int type);
 
@@ -120,6 +139,11 @@ public slots:
     void onUpdateDbWithNewName(QString name, int index);
     void insertUserPresetNameInDB(QString name, int index);
 
+    // Table and button layouts.
+    void onCurrentTabIndexChanged(int index);
+    void onCurrentTabChangedInButtonView(int index);
+    void onCurrentPresetChanged(int number, int primaryKey, int contentType);
+
 private:
     void initializeBankTabs();
     ZRWidgetForAllPresets* tabOfType(int type) const;
@@ -133,4 +157,7 @@ private:
     // The prompt ended without a move: the old row is selected again.
     void stayOnOldRow(int oldIndex, bool newIsFactory);
     void endSwitchPrompt();
+    // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
+    void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
+    void setUpTableView(ZRTableView* view, ZRSqlTableModel* model);
 };

@@ -1,0 +1,6 @@
+#include "pedalslistwidget.h"
+
+PedalsListWidget::PedalsListWidget(QWidget* parent)
+    : QListWidget(parent)
+{
+}

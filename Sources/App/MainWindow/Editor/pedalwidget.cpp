@@ -1,0 +1,8 @@
+#include "pedalwidget.h"
+
+PedalWidget::PedalWidget(QWidget* parent)
+    : QFrame(parent)
+{
+}
+
+void PedalWidget::drawKnobs() {}
