@@ -178,11 +178,27 @@ void ZRTableView::focusOutEvent(QFocusEvent* event)
     QTableView::focusOutEvent(event);
 }
 
+namespace {
+// Files offered to the library table as a copy: the only drag the table takes.
+bool isFileCopy(const ZRTableView* view, const QDropEvent* event)
+{
+    return view->m_eContentType == ZRTableView::E_CONTENT_LIBRARY && event->mimeData()->hasUrls()
+        && (event->possibleActions() & Qt::CopyAction);
+}
+} // namespace
+
 void ZRTableView::dragEnterEvent(QDragEnterEvent* event)
 {
     m_bIsDragging = true;
     m_iRowUnderMouse = rowAtY(event->pos().y());
-    event->ignore();
+    // A drag the table refuses at its entry would never reach the moves below,
+    // so the file drags it takes are accepted here already.
+    if (isFileCopy(this, event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
     viewport()->update();
 }
 
@@ -196,8 +212,7 @@ void ZRTableView::dragMoveEvent(QDragMoveEvent* event)
     }
     event->ignore();
     // Files dropped on the library are copied, never moved away from their folder.
-    if (m_eContentType == E_CONTENT_LIBRARY && event->mimeData()->hasUrls()
-        && (event->possibleActions() & Qt::CopyAction)) {
+    if (isFileCopy(this, event)) {
         m_bIsDropAllowed = true;
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -235,8 +250,7 @@ void ZRTableView::dropEvent(QDropEvent* event)
         return;
     }
     event->ignore();
-    if (m_eContentType == E_CONTENT_LIBRARY && event->mimeData()->hasUrls()
-        && (event->possibleActions() & Qt::CopyAction)) {
+    if (isFileCopy(this, event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         emit recordsDropped(event->mimeData()->urls());
