@@ -398,8 +398,6 @@ signals:
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
     void updateSyncIdInFile(QString syncId);
-    // Store New did not happen (no device, or the device refused or did not answer a step).
-    void storeNewFailed();
 
 private slots:
     // Runs, in arrival order, what the serial thread handed over.

@@ -3,6 +3,7 @@
 
 #include "Catalogue/stamppedaldata.h"
 #include "Library/zrmytoneswidget.h"
+#include "Manager/zrconnectionevents.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
@@ -62,7 +63,8 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::updatePresetNameInPresetTree, library,
                 &ZRMyTonesWidget::onUpdatePresetName, unique);
         // A move chosen in the unsaved-edits prompt waits for Store New's outcome.
-        connect(this, &ZRCommunicationManager::storeNewFailed, library, &ZRMyTonesWidget::onStoreNewFailed, unique);
+        connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed, library,
+                &ZRMyTonesWidget::onStoreNewFailed, unique);
     }
 }
 

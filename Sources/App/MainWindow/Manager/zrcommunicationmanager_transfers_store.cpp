@@ -2,6 +2,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrcommunicationmanager_transfers_p.h"
 
+#include "Manager/zrconnectionevents.h"
 #include "Manager/zrdevicevocabulary.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -65,7 +66,7 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     }
     // A time-out or a refusal stored nothing: no record, and the user is told.
     emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
-    emit manager.storeNewFailed();
+    emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
 void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
@@ -74,7 +75,7 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         // The Store New dialog is already gone: the failure is told in a box.
         emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
-        emit manager.storeNewFailed();
+        emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
     sendSaveNewCopy(ticket);
@@ -114,12 +115,12 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
 {
     if (!m_pDeviceData || !isPortOpen()) {
         emit showMessageBox(QString::fromLatin1(kStoreNewFailed));
-        emit storeNewFailed();
+        emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
     if (!isUserSlot(slot)) {
         ZR_WARN("Store New into slot %d refused", slot);
-        emit storeNewFailed();
+        emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
     m_strSaveNewIndex = QString::number(slot);
