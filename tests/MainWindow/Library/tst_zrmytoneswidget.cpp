@@ -262,6 +262,38 @@ private slots:
         QVERIFY(user()->m_pCopyButton->isEnabled());
     }
 
+    void wiringRunsAgainWithoutDoubling()
+    {
+        m->connectSignalsAndSlots();
+        m->connectSignalsAndSlots();
+        QVERIFY(ZRDatabaseManager::GetInstance()->deletePresets(1));
+        emit m->insertRowInDbForPreset(QStringLiteral("Once"), 4);
+        QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 1);
+        syncNames(); // the 99 rows again for the cases below
+    }
+
+    void bankListNeverSelectsByDragging()
+    {
+        ZRListWidget list(nullptr);
+        for (const char* text : {"a", "b", "c"})
+            list.addItem(QLatin1String(text));
+        list.resize(140, 90);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto at = [&list](int row) { return list.visualItemRect(list.item(row)).center(); };
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(0));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+        // A right press changes nothing; a press dragged off its row gives the selection back.
+        QTest::mousePress(list.viewport(), Qt::RightButton, {}, at(1));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+        QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at(1));
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at(1));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(1)}));
+        QMouseEvent move(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &move);
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+    }
+
     void clickLoadsAndTheDeviceIsFollowedWithoutARequest()
     {
         deviceSelects(true, 4);
@@ -348,6 +380,27 @@ private slots:
         QCOMPARE(m->m_pDeviceData->isDirty, stillEdited);
         QVERIFY(!user()->m_bEditedPromptShown);
         QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+    }
+
+    void tabSwitchWithEditsAsksWithoutAnOldRow()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(false, 6);
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 4);
+        m->setDirtyFlag();
+        const int from = emu().hostMessageCount();
+        p->m_pTabWidget->setCurrentIndex(1);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QCOMPARE(p->m_pPresetEditedBox->text(), QStringLiteral("The user preset has been modified. Do you want to "
+                                                               "store the changes before switching to new preset?"));
+        QVERIFY(!p->m_pOldPresetWidget);
+        QVERIFY(press(QStringLiteral("No")));
+        // Both tabs remember a preset: the switch moves the device to the Factory tab's one.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/6"), 5000, nullptr, from));
+        settle();
     }
 
     void storeNewFromThePromptMovesOnlyOnceStored()
