@@ -22,8 +22,8 @@ class tst_ZRCommands : public QObject
 
     ZRTest::TempHome m_home;
 
-    ZRMyTonesCommand::stUndoRedoData edit(int id, const QString& field, const QString& from, const QString& to,
-                                          int type)
+    ZRMyTonesCommand::stUndoRedoData edit(
+        int id, const QString& field, const QString& from, const QString& to, int type)
     {
         ZRMyTonesCommand::stUndoRedoData data;
         data.fieldName = field;
@@ -35,15 +35,15 @@ class tst_ZRCommands : public QObject
     }
 
 private slots:
-    void init() { QVERIFY(fillStore({{1, {"User A"}}, {2, {"Lib A"}}, {3, {"Fact A"}}})); }
+    void init() { QVERIFY(fillStore({ { 1, { "User A" } }, { 2, { "Lib A" } }, { 3, { "Fact A" } } })); }
     void cleanupTestCase() { ZRDatabaseManager::GetInstance()->closeDatabase(); }
 
     void writesTheRowBothWays()
     {
         const int id = idOf(1, 0);
         QUndoStack stack;
-        stack.push(new ZRMyTonesCommand(ZRMyTonesCommand::E_COMMAND_CELL_EDIT,
-                                        edit(id, "Name", "User A", "Lead", 1), nullptr, nullptr));
+        stack.push(new ZRMyTonesCommand(
+            ZRMyTonesCommand::E_COMMAND_CELL_EDIT, edit(id, "Name", "User A", "Lead", 1), nullptr, nullptr));
         QCOMPARE(cell(id, "Name").toString(), QStringLiteral("Lead"));
         stack.undo();
         QCOMPARE(cell(id, "Name").toString(), QStringLiteral("User A"));
@@ -72,8 +72,8 @@ private slots:
         QFETCH(bool, warns);
         const int id = idOf(type, 0);
         const QString before = cell(id, "Name").toString();
-        ZRMyTonesCommand command(ZRMyTonesCommand::E_COMMAND_TYPE(kind), edit(id, field, before, "Changed", type),
-                                 nullptr, nullptr);
+        ZRMyTonesCommand command(
+            ZRMyTonesCommand::E_COMMAND_TYPE(kind), edit(id, field, before, "Changed", type), nullptr, nullptr);
         if (warns)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sql Error")));
         command.redo();
@@ -89,17 +89,17 @@ private slots:
         ZRMyTonesContentDetails details(ZRTableView::E_CONTENT_LIBRARY, &model, nullptr);
         QSignalSpy names(&details, &ZRMyTonesContentDetails::presetNameChanged);
         const int id = idOf(2, 0);
-        ZRMyTonesCommand genre(ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id, "Genre", "Rock", "Jazz", 2),
-                               &details, nullptr);
+        ZRMyTonesCommand genre(
+            ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id, "Genre", "Rock", "Jazz", 2), &details, nullptr);
         genre.redo();
         QCOMPARE(names.size(), 0);
-        ZRMyTonesCommand name(ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id, "Name", "Lib A", "Lib Z", 2),
-                              &details, nullptr);
+        ZRMyTonesCommand name(
+            ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id, "Name", "Lib A", "Lib Z", 2), &details, nullptr);
         name.redo();
         QCOMPARE(names.size(), 1);
         QCOMPARE(names.at(0).at(1).toString(), QStringLiteral("Lib Z"));
-        ZRMyTonesCommand missing(ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id + 100, "Name", "a", "b", 2),
-                                 &details, nullptr);
+        ZRMyTonesCommand missing(
+            ZRMyTonesCommand::E_COMMAND_DETAILS_EDIT, edit(id + 100, "Name", "a", "b", 2), &details, nullptr);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Sql Error")));
         missing.redo();
         QCOMPARE(names.size(), 1);
@@ -142,10 +142,14 @@ private slots:
     {
         QTest::addColumn<QString>("thumb");
         QTest::addColumn<QString>("url");
-        QTest::newRow("bare name") << "Chorus.png" << "url(:/images/PedalBoard/Pedal/Chorus.png)";
-        QTest::newRow("resource path") << ":/images/Pedals/x.png" << "url(:/images/Pedals/x.png)";
-        QTest::newRow("a path from outside") << "../../etc/x.png" << "url(:/images/PedalBoard/Pedal/x.png)";
-        QTest::newRow("absolute path") << "/tmp/x.png" << "url(:/images/PedalBoard/Pedal/x.png)";
+        QTest::newRow("bare name") << "Chorus.png"
+                                   << "url(:/images/PedalBoard/Pedal/Chorus.png)";
+        QTest::newRow("resource path") << ":/images/Pedals/x.png"
+                                       << "url(:/images/Pedals/x.png)";
+        QTest::newRow("a path from outside") << "../../etc/x.png"
+                                             << "url(:/images/PedalBoard/Pedal/x.png)";
+        QTest::newRow("absolute path") << "/tmp/x.png"
+                                       << "url(:/images/PedalBoard/Pedal/x.png)";
     }
 
     void faceStyleNamesTheResourceFolder()
@@ -153,7 +157,7 @@ private slots:
         QFETCH(QString, thumb);
         QFETCH(QString, url);
         QVERIFY2(ZRPedalBoardCommand::faceStyleSheet(thumb).contains(url),
-                 qPrintable(ZRPedalBoardCommand::faceStyleSheet(thumb)));
+            qPrintable(ZRPedalBoardCommand::faceStyleSheet(thumb)));
     }
 };
 

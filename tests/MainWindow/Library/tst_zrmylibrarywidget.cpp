@@ -45,7 +45,7 @@ private slots:
         touch(QStringLiteral("presets/lead.zr240p"));
         touch(QStringLiteral("presets/notes.txt"));
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("presets/lead.zr240p")),
-                            m_dir.filePath(QStringLiteral("presets/link.zr240p"))));
+            m_dir.filePath(QStringLiteral("presets/link.zr240p"))));
     }
 
     void browsesFoldersAndPresetFiles()
@@ -61,7 +61,7 @@ private slots:
         const QModelIndex presets = browser.m_pFolderModel->index(m_dir.filePath(QStringLiteral("presets")));
         browser.onTreeViewItemPressed(presets);
         QCOMPARE(browser.m_strCurrentFolder, m_dir.filePath(QStringLiteral("presets")));
-        QTRY_COMPARE(shown(browser), QStringList({"-notes.txt", "inner", "lead.zr240p"}));
+        QTRY_COMPARE(shown(browser), QStringList({ "-notes.txt", "inner", "lead.zr240p" }));
 
         // A preset file opens nothing; a folder opens in the list and is marked in the tree.
         const QModelIndex lead = browser.m_pFileModel->index(m_dir.filePath(QStringLiteral("presets/lead.zr240p")));
@@ -72,14 +72,14 @@ private slots:
         QCOMPARE(browser.m_strCurrentFolder, m_dir.filePath(QStringLiteral("presets/inner")));
         QCOMPARE(browser.m_pListView->rootIndex(), inner);
         QCOMPARE(browser.m_pFolderModel->filePath(browser.m_pTreeView->currentIndex()),
-                 m_dir.filePath(QStringLiteral("presets/inner")));
+            m_dir.filePath(QStringLiteral("presets/inner")));
     }
 
     void dropsAreCopiesOnly()
     {
         ZRMyLibraryWidget browser(nullptr);
         QMimeData files;
-        files.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("presets/lead.zr240p")))});
+        files.setUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("presets/lead.zr240p"))) });
         QDragEnterEvent move(QPoint(5, 5), Qt::MoveAction, &files, Qt::LeftButton, {});
         QCoreApplication::sendEvent(browser.m_pListView->viewport(), &move);
         QVERIFY(!move.isAccepted());

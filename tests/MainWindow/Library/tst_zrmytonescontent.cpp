@@ -2,12 +2,12 @@
 // of one content type (shown once however often they load), the selection kept in
 // reading order, names that stay texts and never become paths, the save action's
 // questions, drags from outside, and the panel's button layout.
+#include "../Updates/modaldriver.h"
 #include "Library/zrmytonescontentdetails.h"
 #include "Library/zrmytonescontentwidget.h"
 #include "Library/zrmytoneswidget.h"
 #include "Library/zrsqltablemodel.h"
 #include "Shell/zrtitlewidget.h"
-#include "../Updates/modaldriver.h"
 #include "zrlibraryfixture.h"
 
 #include <QLineEdit>
@@ -31,8 +31,7 @@ class tst_ZRMyTonesContent : public QObject
         explicit View(ZRTableView::E_CONTENTTYPE type)
             : model(nullptr, ZRDatabaseManager::GetInstance()->database(), nullptr)
             , content(type, (model.setTable(QStringLiteral("presets")), &model), nullptr)
-        {
-        }
+        { }
         ZRMyTonesContentWidget* list() { return content.m_pContentWidget; }
         ZRPresetButton* button(int row) { return qobject_cast<ZRPresetButton*>(list()->itemWidget(list()->item(row))); }
     };
@@ -40,9 +39,8 @@ class tst_ZRMyTonesContent : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(fillStore({{1, {"Clean", "<b>Bold</b>", "../../etc/passwd", "Lead", "Solo"}},
-                           {2, {"Lib"}},
-                           {3, {"Factory"}}}));
+        QVERIFY(fillStore({ { 1, { "Clean", "<b>Bold</b>", "../../etc/passwd", "Lead", "Solo" } }, { 2, { "Lib" } },
+            { 3, { "Factory" } } }));
         m_title = ZRTitleWidget::getInstance();
     }
 
@@ -67,7 +65,7 @@ private slots:
         view.list()->loadPreset();
         QCOMPARE(view.list()->count(), 5);
         view.content.updatePresetUI(idOf(1, 3), 3); // shown already
-        view.content.updatePresetUI(99999, 7);       // no such row
+        view.content.updatePresetUI(99999, 7); // no such row
         QCOMPARE(view.list()->count(), 5);
         view.content.updatePresetUI(idOf(2, 0), 9);
         QCOMPARE(view.list()->count(), 6);
@@ -87,9 +85,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view.content));
         QSignalSpy reports(view.list(), &ZRMyTonesContentWidget::currentPresetChanged);
         // Without a device every selection change reports the selected buttons.
-        for (int row : {4, 0, 2})
+        for (int row : { 4, 0, 2 })
             view.list()->item(row)->setSelected(true);
-        QList<ZRPresetButton*> expected{view.button(0), view.button(2), view.button(4)};
+        QList<ZRPresetButton*> expected { view.button(0), view.button(2), view.button(4) };
         std::sort(expected.begin(), expected.end(), [](ZRPresetButton* a, ZRPresetButton* b) {
             return a->pos().y() < b->pos().y() || (a->pos().y() == b->pos().y() && a->pos().x() < b->pos().x());
         });
@@ -116,15 +114,24 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "Clean" << "Clean.dat";
-        QTest::newRow("parent folders") << "../../etc/passwd" << ".._.._etc_passwd.dat";
-        QTest::newRow("absolute") << "/tmp/x" << "_tmp_x.dat";
-        QTest::newRow("backslashes") << "..\\..\\x" << ".._.._x.dat";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("dot dot") << ".." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("markup") << "<b>Bold</b>" << "<b>Bold<_b>.dat";
-        QTest::newRow("line breaks") << "A\r\nB" << "AB.dat";
+        QTest::newRow("plain") << "Clean"
+                               << "Clean.dat";
+        QTest::newRow("parent folders") << "../../etc/passwd"
+                                        << ".._.._etc_passwd.dat";
+        QTest::newRow("absolute") << "/tmp/x"
+                                  << "_tmp_x.dat";
+        QTest::newRow("backslashes") << "..\\..\\x"
+                                     << ".._.._x.dat";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("markup") << "<b>Bold</b>"
+                                << "<b>Bold<_b>.dat";
+        QTest::newRow("line breaks") << "A\r\nB"
+                                     << "AB.dat";
     }
 
     void presetNamesBecomePlainFileNames()
@@ -143,7 +150,7 @@ private slots:
         QFile existing(folder + QStringLiteral("/Lead.dat"));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
-        for (int row : {2, 3, 4})
+        for (int row : { 2, 3, 4 })
             view.list()->item(row)->setSelected(true);
         const QList<ZRPresetButton*> chosen = view.list()->selectedPresets();
         chosen.at(0)->setPresetName(QStringLiteral("../../outside"));
@@ -156,9 +163,10 @@ private slots:
         view.list()->savePreset();
         QVERIFY(driver.finished());
         QCOMPARE(view.list()->m_lstFilesToWrite,
-                 QStringList({folder + QStringLiteral("/.._.._outside.dat"), folder + QStringLiteral("/New.dat")}));
-        QCOMPARE(driver.texts, QStringList({QStringLiteral("Lead.dat file already exists, do you want to overwrite?")}));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Lead.dat")})); // nothing written
+            QStringList({ folder + QStringLiteral("/.._.._outside.dat"), folder + QStringLiteral("/New.dat") }));
+        QCOMPARE(
+            driver.texts, QStringList({ QStringLiteral("Lead.dat file already exists, do you want to overwrite?") }));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({ QStringLiteral("Lead.dat") })); // nothing written
         QCOMPARE(QDir(m_home.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -168,9 +176,9 @@ private slots:
         library.list()->setPresetType(ZRMyTonesContentWidget::E_PRESET_LIBRARY);
         library.content.connectSignalAndSlots();
         QMimeData files;
-        files.setUrls({QUrl::fromLocalFile(m_home.path() + QStringLiteral("/a.zr240p"))});
+        files.setUrls({ QUrl::fromLocalFile(m_home.path() + QStringLiteral("/a.zr240p")) });
         QMimeData folder;
-        folder.setUrls({QUrl::fromLocalFile(m_home.path())});
+        folder.setUrls({ QUrl::fromLocalFile(m_home.path()) });
         const auto accepted = [&library](QMimeData* data) {
             QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});

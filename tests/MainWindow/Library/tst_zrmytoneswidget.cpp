@@ -4,6 +4,9 @@
 // loads a preset, the device's own selections followed without a request, every
 // answer of the unsaved-edits prompt, rename, copy and paste on the wire, and the
 // road without a device.
+#include "../Manager/zrmanagerstate.h"
+#include "../Updates/modaldriver.h"
+#include "../zrdevicefixture.h"
 #include "Catalogue/zrdatamanager.h"
 #include "Library/zrbankwidget.h"
 #include "Library/zrlineeditwidget.h"
@@ -14,9 +17,6 @@
 #include "Shell/zrsavenewdialog.h"
 #include "Shell/zrtitlewidget.h"
 #include "Store/zrdatabasemanager.h"
-#include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
-#include "../zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 
@@ -93,8 +93,8 @@ class tst_ZRMyTonesWidget : public QObject
         QVERIFY(emu().selectPresetOnDevice(isUser, slot));
         QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget && p->m_pCurrentPresetWidget->presetIndex() == slot
-                                     && p->m_pCurrentPresetWidget->m_stPresetData.type == (isUser ? 1 : 3),
-                                 10000);
+                && p->m_pCurrentPresetWidget->m_stPresetData.type == (isUser ? 1 : 3),
+            10000);
         settle();
     }
 
@@ -139,7 +139,7 @@ class tst_ZRMyTonesWidget : public QObject
         for (int slot = 0; slot < 99; ++slot) {
             const Json::Value preset = emu().factoryPreset(slot);
             QVERIFY(store->insertPreset(3, slot, QString::fromStdString(preset["name"].asString()),
-                                        QString::fromStdString(ZRJson::styled(preset)), 0, 50));
+                QString::fromStdString(ZRJson::styled(preset)), 0, 50));
         }
         p->onUpdatePresetUI(QVariant(), 0, 0);
     }
@@ -239,9 +239,8 @@ private slots:
             QCOMPARE(r.value("bank").toInt(), slot / 3 + 1);
             QCOMPARE(r.value("Assign").toString(), QStringLiteral("%1:%2").arg(slot / 3 + 1).arg(slot + 1));
             QCOMPARE(r.value("Genre").toString(), QStringLiteral("Rock"));
-            QCOMPARE(r.value("Description").toString(),
-                     QStringLiteral("Turns your electric guitar into an acoustic."));
-            for (const char* column : {"Length", "factmodify", "presetvolume", "data"})
+            QCOMPARE(r.value("Description").toString(), QStringLiteral("Turns your electric guitar into an acoustic."));
+            for (const char* column : { "Length", "factmodify", "presetvolume", "data" })
                 QVERIFY2(r.isNull(column), column);
             ++slot;
         }
@@ -258,7 +257,7 @@ private slots:
         // The device's last preset is selected, and Copy has something to copy now.
         const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), last);
-        QCOMPARE(selected(user()), QList<int>({last}));
+        QCOMPARE(selected(user()), QList<int>({ last }));
         QVERIFY(user()->m_pCopyButton->isEnabled());
     }
 
@@ -275,23 +274,23 @@ private slots:
     void bankListNeverSelectsByDragging()
     {
         ZRListWidget list(nullptr);
-        for (const char* text : {"a", "b", "c"})
+        for (const char* text : { "a", "b", "c" })
             list.addItem(QLatin1String(text));
         list.resize(140, 90);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         const auto at = [&list](int row) { return list.visualItemRect(list.item(row)).center(); };
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(0));
-        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
         // A right press changes nothing; a press dragged off its row gives the selection back.
         QTest::mousePress(list.viewport(), Qt::RightButton, {}, at(1));
-        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
         QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at(1));
         QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at(1));
-        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(1)}));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(1) }));
         QMouseEvent move(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list.viewport(), &move);
-        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({list.item(0)}));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
     }
 
     void clickLoadsAndTheDeviceIsFollowedWithoutARequest()
@@ -306,7 +305,7 @@ private slots:
         QCOMPARE(moves.at(0).path(), QStringLiteral("banks/user/7"));
         QVERIFY(moves.at(0).index < emu().hostMessagesMatching(Emu::verbAndPath("rc", "preset"), from).at(0).index);
         QCOMPARE(p->m_iLastUserIndex, 7);
-        QCOMPARE(selected(user()), QList<int>({7}));
+        QCOMPARE(selected(user()), QList<int>({ 7 }));
         settle();
 
         // Clicking the current row again sends nothing.
@@ -322,7 +321,7 @@ private slots:
         QCOMPARE(p->m_pTabWidget->currentIndex(), 1);
         QCOMPARE(tabs.size(), 1);
         QCOMPARE(tabs.at(0).at(0).toInt(), 3);
-        QCOMPARE(selected(factory()), QList<int>({10}));
+        QCOMPARE(selected(factory()), QList<int>({ 10 }));
         QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), from).size(), 0);
 
         // A factory row's click moves the device and shows the stored preset at once.
@@ -341,12 +340,12 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("wire"); // "verb path" in order, from the click on
-        QTest::addColumn<int>("current");      // the row current afterwards
+        QTest::addColumn<int>("current"); // the row current afterwards
         QTest::addColumn<bool>("stillEdited");
-        QTest::newRow("Quick Store") << "Quick Store"
-                                     << QStringList{"mc preset", "mc banks/user/5", "rc preset"} << 5 << false;
-        QTest::newRow("No") << "No" << QStringList{"mc banks/user/5", "rc preset"} << 5 << false;
-        QTest::newRow("Cancel") << "Cancel" << QStringList{} << 2 << true;
+        QTest::newRow("Quick Store") << "Quick Store" << QStringList { "mc preset", "mc banks/user/5", "rc preset" }
+                                     << 5 << false;
+        QTest::newRow("No") << "No" << QStringList { "mc banks/user/5", "rc preset" } << 5 << false;
+        QTest::newRow("Cancel") << "Cancel" << QStringList {} << 2 << true;
     }
 
     void switchPromptAnswers()
@@ -359,8 +358,8 @@ private slots:
         settle();
         editedThenClick(2, user(), 5);
         QCOMPARE(p->m_pPresetEditedBox->text(),
-                 QStringLiteral("The preset '%1' has been modified. Do you want to store the changes?")
-                     .arg(deviceName(true, 2)));
+            QStringLiteral("The preset '%1' has been modified. Do you want to store the changes?")
+                .arg(deviceName(true, 2)));
         QCOMPARE(p->m_pPresetEditedBox->buttons().size(), 4);
         QVERIFY(user()->m_bEditedPromptShown);
         const int from = emu().hostMessageCount();
@@ -376,7 +375,7 @@ private slots:
                 got << msg.verb() + QLatin1Char(' ') + msg.path();
         QCOMPARE(got, wire);
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), current);
-        QCOMPARE(selected(user()), QList<int>({current}));
+        QCOMPARE(selected(user()), QList<int>({ current }));
         QCOMPARE(m->m_pDeviceData->isDirty, stillEdited);
         QVERIFY(!user()->m_bEditedPromptShown);
         QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
@@ -394,8 +393,9 @@ private slots:
         const int from = emu().hostMessageCount();
         p->m_pTabWidget->setCurrentIndex(1);
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
-        QCOMPARE(p->m_pPresetEditedBox->text(), QStringLiteral("The user preset has been modified. Do you want to "
-                                                               "store the changes before switching to new preset?"));
+        QCOMPARE(p->m_pPresetEditedBox->text(),
+            QStringLiteral("The user preset has been modified. Do you want to "
+                           "store the changes before switching to new preset?"));
         QVERIFY(!p->m_pOldPresetWidget);
         QVERIFY(press(QStringLiteral("No")));
         // Both tabs remember a preset: the switch moves the device to the Factory tab's one.
@@ -410,7 +410,7 @@ private slots:
         editedThenClick(2, user(), 5);
         int from = emu().hostMessageCount();
         // The device is slow to take the copy: a move made before its answer would overtake it.
-        emu().addFault({ZR240Fault::Delay, "mc", "preset", 1500, 1});
+        emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
         ModalDriver store;
         store.then([](QWidget* w) {
             auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
@@ -430,7 +430,7 @@ private slots:
         for (const ZR240HostMessage& msg : emu().hostMessages())
             if (msg.index >= from && (msg.verb() == "mc" || msg.verb() == "sp"))
                 got << msg.verb() + QLatin1Char(' ') + msg.path();
-        QCOMPARE(got, QStringList({"sp preset/name", "mc preset", "mc banks/user/5"}));
+        QCOMPARE(got, QStringList({ "sp preset/name", "mc preset", "mc banks/user/5" }));
         QCOMPARE(QString::fromStdString(emu().userPreset(10)["name"].asString()), QStringLiteral("Fresh"));
         QCOMPARE(user()->rowOf(10)->shownName(), QStringLiteral("Fresh"));
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 5);
@@ -446,7 +446,7 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(emu().hostMessageCount(), from);
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 2);
-        QCOMPARE(selected(user()), QList<int>({2}));
+        QCOMPARE(selected(user()), QList<int>({ 2 }));
         QVERIFY(m->m_pDeviceData->isDirty);
         QVERIFY(!user()->m_bEditedPromptShown);
 
@@ -454,7 +454,7 @@ private slots:
         QSignalSpy box(m, &ZRCommunicationManager::showMessageBox);
         click(user(), 8);
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
-        emu().addFault({ZR240Fault::Refuse, "mc", "preset", 0, 1});
+        emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
         from = emu().hostMessageCount();
         ModalDriver refused;
         refused.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(refused.finished());
         QTRY_COMPARE_WITH_TIMEOUT(box.size(), 1, 8000);
         QCOMPARE(box.at(0).at(0).toString(),
-                 QStringLiteral("Failed to store preset. Please connect the device to your computer and try again."));
+            QStringLiteral("Failed to store preset. Please connect the device to your computer and try again."));
         settle();
         QCOMPARE(sent("mc", "banks/user/8", from), 0);
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 2);
@@ -579,7 +579,7 @@ private slots:
         const QString expected = QStringLiteral("User preset 15 (%1) in the device will be overwritten. Click Paste to "
                                                 "continue.")
                                      .arg(deviceName(true, 14));
-        QCOMPARE(driver.texts, QStringList({expected, expected}));
+        QCOMPARE(driver.texts, QStringList({ expected, expected }));
         QVERIFY(!user()->m_pPasteButton->isEnabled());
         ZR240HostMessage paste;
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("ssc", "banks/user"), 5000, &paste, from));
@@ -637,8 +637,9 @@ private slots:
         driver.answer(QStringLiteral("No")).answer(QStringLiteral("Cancel"));
         QCOMPARE(p->showPresetEditedDialog(), 1);
         QCOMPARE(p->showPresetEditedDialog(), 2);
-        QCOMPARE(driver.texts.first(), QStringLiteral("The user preset has been modified. Do you want to store the "
-                                                      "changes before closing the application?"));
+        QCOMPARE(driver.texts.first(),
+            QStringLiteral("The user preset has been modified. Do you want to store the "
+                           "changes before closing the application?"));
         ModalDriver escape;
         escape.then([](QWidget* w) {
             if (!qobject_cast<QMessageBox*>(w))

@@ -19,7 +19,7 @@ class tst_ZRSqlTableModel : public QObject
     // A library table over the rows of `type`.
     struct Table
     {
-        ZRTableView view{nullptr};
+        ZRTableView view { nullptr };
         ZRSqlTableModel model;
         explicit Table(int type)
             : model(nullptr, ZRDatabaseManager::GetInstance()->database(), &view)
@@ -36,7 +36,7 @@ class tst_ZRSqlTableModel : public QObject
 private slots:
     void init()
     {
-        QVERIFY(fillStore({{1, {"User A", "User B"}}, {2, {"Lib A", "Lib B"}}, {3, {"Fact A"}}}));
+        QVERIFY(fillStore({ { 1, { "User A", "User B" } }, { 2, { "Lib A", "Lib B" } }, { 3, { "Fact A" } } }));
     }
 
     void cleanupTestCase() { ZRDatabaseManager::GetInstance()->closeDatabase(); }
@@ -72,8 +72,10 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Genre") << "Genre" << "Jazz";
-        QTest::newRow("Name, as plain text") << "Name" << "<b>O'Neil</b>\"; DROP TABLE presets; --";
+        QTest::newRow("Genre") << "Genre"
+                               << "Jazz";
+        QTest::newRow("Name, as plain text") << "Name"
+                                             << "<b>O'Neil</b>\"; DROP TABLE presets; --";
     }
 
     void cellEditsAreUndoable()

@@ -10,11 +10,11 @@
 #include "zrlibraryfixture.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
-#include <QSignalSpy>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -40,7 +40,7 @@ class tst_ZRTableView : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(fillStore({{1, {"U1", "U2", "U3"}}, {2, {"<i>Lib</i>", "../../x"}}, {3, {"F1"}}}));
+        QVERIFY(fillStore({ { 1, { "U1", "U2", "U3" } }, { 2, { "<i>Lib</i>", "../../x" } }, { 3, { "F1" } } }));
         m_title = ZRTitleWidget::getInstance();
     }
 
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(panel.m_pUserModel->rowCount(), 3);
         QCOMPARE(panel.m_pAssignedTableView->getSetContentType(), ZRTableView::E_CONTENT_USER);
         QCOMPARE(panel.m_pAssignedTableView->getSetCurrentText(), QStringLiteral("Assigned"));
-        for (const char* column : {"id", "type", "bank", "Length"})
+        for (const char* column : { "id", "type", "bank", "Length" })
             QVERIFY2(panel.m_pAssignedTableView->isColumnHidden(panel.m_pUserModel->fieldIndex(column)), column);
         QVERIFY(!panel.m_pAssignedTableView->isColumnHidden(panel.m_pUserModel->fieldIndex("Genre")));
 
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(panel.m_pLibraryModel->rowCount(), 2);
         // A name from the store is a text, not markup.
         QCOMPARE(panel.m_pLibraryModel->index(0, panel.m_pLibraryModel->fieldIndex("Name")).data().toString(),
-                 QStringLiteral("<i>Lib</i>"));
+            QStringLiteral("<i>Lib</i>"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Found null pointer")));
         panel.hideColumns(nullptr, panel.m_pLibraryTableView);
@@ -101,7 +101,7 @@ private slots:
         QStringList texts;
         for (QAction* action : view->m_pHeaderMenu->actions())
             texts << action->text();
-        QCOMPARE(texts, QStringList({"Length", "Assign", "Description", "Artist", "Genre", "Song"}));
+        QCOMPARE(texts, QStringList({ "Length", "Assign", "Description", "Artist", "Genre", "Song" }));
         view->m_pGenreAction->setChecked(false);
         QVERIFY(view->isColumnHidden(genre));
         view->m_pGenreAction->setChecked(true);
@@ -116,11 +116,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         ZRTableView* view = panel.m_pAssignedTableView;
         QSignalSpy pressed(view, &ZRTableView::mousePressed);
-        const QPoint second = view->visualRect(panel.m_pUserModel->index(1, panel.m_pUserModel->fieldIndex("Name"))).center();
+        const QPoint second
+            = view->visualRect(panel.m_pUserModel->index(1, panel.m_pUserModel->fieldIndex("Name"))).center();
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, second);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, second);
         QCOMPARE(view->m_lstSelectedRows.size(), 1);
-        const QPoint first = view->visualRect(panel.m_pUserModel->index(0, panel.m_pUserModel->fieldIndex("Name"))).center();
+        const QPoint first
+            = view->visualRect(panel.m_pUserModel->index(0, panel.m_pUserModel->fieldIndex("Name"))).center();
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, first);
         QCOMPARE(pressed.size(), 2);
         QCOMPARE(pressed.at(1).at(0).toInt(), int(Qt::RightButton));
@@ -133,26 +135,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("ids and a row") << ZRTableView::encodeRows({4, 9, 12}, 1) << true;
+        QTest::newRow("ids and a row") << ZRTableView::encodeRows({ 4, 9, 12 }, 1) << true;
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("cut short") << ZRTableView::encodeRows({4, 9}, 1).left(9) << false;
+        QTest::newRow("cut short") << ZRTableView::encodeRows({ 4, 9 }, 1).left(9) << false;
         QTest::newRow("a huge count") << QByteArray::fromHex("7fffffff00000001") << false;
         QTest::newRow("a negative count") << QByteArray::fromHex("ffffffff00000001") << false;
-        QTest::newRow("trailing bytes") << ZRTableView::encodeRows({4}, 0) + "x" << false;
+        QTest::newRow("trailing bytes") << ZRTableView::encodeRows({ 4 }, 0) + "x" << false;
     }
 
     void rowPayloadCarriesIdsOnly()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
-        QList<int> ids{-5};
+        QList<int> ids { -5 };
         int row = -5;
         QCOMPARE(ZRTableView::decodeRows(bytes, ids, row), valid);
         if (valid) {
-            QCOMPARE(ids, QList<int>({4, 9, 12}));
+            QCOMPARE(ids, QList<int>({ 4, 9, 12 }));
             QCOMPARE(row, 1);
         } else {
-            QCOMPARE(ids, QList<int>({-5})); // untouched
+            QCOMPARE(ids, QList<int>({ -5 })); // untouched
         }
     }
 
@@ -173,7 +175,7 @@ private slots:
         QVERIFY(!rowDrop.isAccepted());
 
         // Files on the library table: the outline shows, the drop is a copy.
-        QScopedPointer<QMimeData> urls(files({m_home.path() + QStringLiteral("/a.zr240p")}));
+        QScopedPointer<QMimeData> urls(files({ m_home.path() + QStringLiteral("/a.zr240p") }));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, urls.data(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(library->viewport(), &enter);
         QVERIFY(enter.isAccepted()); // else no move of the drag would ever reach the table

@@ -13,7 +13,7 @@ AmpCabinetLayout* AmpCabinetLayout::getInstance(QString name, QWidget* parent, Q
 
 AmpCabinetLayout::AmpCabinetLayout(const QString& name, QWidget* parent, QFlags<Qt::WindowType> flags)
     : QDockWidget(name, parent, flags)
-{
-}
+{ }
 
-void AmpCabinetLayout::clearUI() {}
+void AmpCabinetLayout::clearUI()
+{ }

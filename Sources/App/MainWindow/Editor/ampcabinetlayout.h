@@ -8,8 +8,8 @@ class AmpCabinetLayout : public QDockWidget
     Q_OBJECT
 
 public:
-    static AmpCabinetLayout* getInstance(QString name = QString(), QWidget* parent = nullptr,
-                                         QFlags<Qt::WindowType> flags = QFlags<Qt::WindowType>());
+    static AmpCabinetLayout* getInstance(
+        QString name = QString(), QWidget* parent = nullptr, QFlags<Qt::WindowType> flags = QFlags<Qt::WindowType>());
     void clearUI();
 
 private:

@@ -13,7 +13,7 @@ PedalLayout* PedalLayout::getInstance(QWidget* parent)
 
 PedalLayout::PedalLayout(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
-void PedalLayout::clearUI() {}
+void PedalLayout::clearUI()
+{ }

@@ -10,8 +10,7 @@ class PedalListWidgetItem : public QListWidgetItem
 public:
     explicit PedalListWidgetItem(QListWidget* list = nullptr)
         : QListWidgetItem(list)
-    {
-    }
+    { }
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
 };

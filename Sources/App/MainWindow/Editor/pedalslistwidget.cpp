@@ -2,5 +2,4 @@
 
 PedalsListWidget::PedalsListWidget(QWidget* parent)
     : QListWidget(parent)
-{
-}
+{ }

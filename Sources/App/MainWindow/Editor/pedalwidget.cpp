@@ -2,7 +2,7 @@
 
 PedalWidget::PedalWidget(QWidget* parent)
     : QFrame(parent)
-{
-}
+{ }
 
-void PedalWidget::drawKnobs() {}
+void PedalWidget::drawKnobs()
+{ }

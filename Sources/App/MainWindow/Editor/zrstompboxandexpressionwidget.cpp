@@ -13,7 +13,7 @@ ZRStompBoxAndExpressionWidget* ZRStompBoxAndExpressionWidget::getInstance(QWidge
 
 ZRStompBoxAndExpressionWidget::ZRStompBoxAndExpressionWidget(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
-void ZRStompBoxAndExpressionWidget::clearUI() {}
+void ZRStompBoxAndExpressionWidget::clearUI()
+{ }

@@ -17,8 +17,7 @@
 
 using namespace ZRLibrary;
 
-ZRBankWidget::ZRBankWidget(QList<stPresetData> presets, int bankNumber, ZRWidgetForAllPresets* owner,
-                           QWidget* parent)
+ZRBankWidget::ZRBankWidget(QList<stPresetData> presets, int bankNumber, ZRWidgetForAllPresets* owner, QWidget* parent)
     : QWidget(parent)
     , m_pAllPresetsWidget(owner)
     , m_iBankNumber(bankNumber)

@@ -26,14 +26,13 @@ const char kPedalImageFolder[] = ":/images/PedalBoard/Pedal/";
 constexpr int kEmptySlotCategory = 14;
 } // namespace
 
-ZRMyTonesCommand::ZRMyTonesCommand(const E_COMMAND_TYPE& type, const stUndoRedoData& data,
-                                   ZRMyTonesContentDetails* details, QUndoCommand* parent)
+ZRMyTonesCommand::ZRMyTonesCommand(
+    const E_COMMAND_TYPE& type, const stUndoRedoData& data, ZRMyTonesContentDetails* details, QUndoCommand* parent)
     : QUndoCommand(parent)
     , m_stData(data)
     , m_eCommandType(type)
     , m_pDetails(details)
-{
-}
+{ }
 
 ZRMyTonesCommand::~ZRMyTonesCommand() = default;
 
@@ -102,15 +101,13 @@ void ZRMyTonesCommand::write(const QVariant& value)
 
 // ---- ZRPedalBoardCommand ----
 
-ZRPedalBoardCommand::ZRPedalBoardCommand(E_COMMAND_TYPE type, PedalsListWidget* list, int index,
-                                         QUndoCommand* parent)
+ZRPedalBoardCommand::ZRPedalBoardCommand(E_COMMAND_TYPE type, PedalsListWidget* list, int index, QUndoCommand* parent)
     : QUndoCommand(parent)
     , m_eCommandType(type)
     , m_iIndex(index)
     , m_pListWidget(list)
     , m_guardList(list)
-{
-}
+{ }
 
 ZRPedalBoardCommand::~ZRPedalBoardCommand() = default;
 

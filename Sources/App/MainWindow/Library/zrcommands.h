@@ -16,9 +16,8 @@ class ZRMyTonesContentDetails;
 class ZRMyTonesCommand : public QUndoCommand
 {
 public:
-    enum E_COMMAND_TYPE
-    {
-        E_COMMAND_CELL_EDIT = 0,    // an edit in a library table
+    enum E_COMMAND_TYPE {
+        E_COMMAND_CELL_EDIT = 0, // an edit in a library table
         E_COMMAND_DETAILS_EDIT = 1, // an edit in the details form
     };
 
@@ -33,8 +32,8 @@ public:
         int row = -1;
     };
 
-    ZRMyTonesCommand(const E_COMMAND_TYPE& type, const stUndoRedoData& data, ZRMyTonesContentDetails* details,
-                     QUndoCommand* parent);
+    ZRMyTonesCommand(
+        const E_COMMAND_TYPE& type, const stUndoRedoData& data, ZRMyTonesContentDetails* details, QUndoCommand* parent);
     ~ZRMyTonesCommand() override;
 
     void undo() override;
@@ -61,8 +60,7 @@ private:
 class ZRPedalBoardCommand : public QUndoCommand
 {
 public:
-    enum E_COMMAND_TYPE
-    {
+    enum E_COMMAND_TYPE {
         E_COMMAND_EMPTY_SLOT = 0, // the slot becomes the empty add-new-pedal slot
     };
 

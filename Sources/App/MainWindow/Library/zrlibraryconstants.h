@@ -63,10 +63,10 @@ inline const char kStoreNew[] = "Store New";
 inline const char kNo[] = "No";
 inline const char kCancel[] = "Cancel";
 inline const char kSwitchTextNamed[] = "The preset '%1' has been modified. Do you want to store the changes?";
-inline const char kSwitchTextUnnamed[] =
-    "The user preset has been modified. Do you want to store the changes before switching to new preset?";
-inline const char kCloseText[] =
-    "The user preset has been modified. Do you want to store the changes before closing the application?";
+inline const char kSwitchTextUnnamed[]
+    = "The user preset has been modified. Do you want to store the changes before switching to new preset?";
+inline const char kCloseText[]
+    = "The user preset has been modified. Do you want to store the changes before closing the application?";
 inline const char kPasteTitle[] = "Paste preset";
 inline const char kPasteText[] = "User preset %1 (%2) in the device will be overwritten. Click Paste to continue.";
 inline const char kPasteButtonText[] = "Paste";

@@ -26,8 +26,8 @@ ZRLineEditWidget::ZRLineEditWidget(QString name, QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kNamePattern)), m_pLineEdit));
     m_pLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pLineEdit->hide();
-    connect(m_pLineEdit, &QLineEdit::editingFinished, this, &ZRLineEditWidget::onPresetNameChanged,
-            Qt::UniqueConnection);
+    connect(
+        m_pLineEdit, &QLineEdit::editingFinished, this, &ZRLineEditWidget::onPresetNameChanged, Qt::UniqueConnection);
 
     // A name from the device is shown as it is, never read as markup.
     m_pLabel = new QLabel(name, this);

@@ -20,7 +20,7 @@ public:
 
     QLineEdit* m_pLineEdit = nullptr;
     QLabel* m_pLabel = nullptr;
-    QString m_strShownName;  // the name last accepted from the edit
+    QString m_strShownName; // the name last accepted from the edit
     QString m_strStoredName; // what an edit that was not stored reverts to
 
 signals:

@@ -73,7 +73,7 @@ void ZRMyLibraryWidget::initializeUiComponents()
     m_pFileModel = new QFileSystemModel(this);
     m_pFileModel->setReadOnly(true);
     m_pFileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    m_pFileModel->setNameFilters({QLatin1String(kPresetFiles)});
+    m_pFileModel->setNameFilters({ QLatin1String(kPresetFiles) });
     m_pFileModel->setRootPath(QDir::currentPath());
     m_pFileModel->sort(0, Qt::AscendingOrder);
 
@@ -116,4 +116,5 @@ void ZRMyLibraryWidget::onFileViewItemDoubleClicked(QModelIndex index)
     m_pTreeView->setCurrentIndex(m_pFolderModel->setRootPath(m_strCurrentFolder));
 }
 
-void ZRMyLibraryWidget::onFileViewItemClicked(QModelIndex) {}
+void ZRMyLibraryWidget::onFileViewItemClicked(QModelIndex)
+{ }

@@ -22,8 +22,8 @@
 
 using namespace ZRLibrary;
 
-ZRMyTonesContentDetails::ZRMyTonesContentDetails(ZRTableView::E_CONTENTTYPE type, ZRSqlTableModel* model,
-                                                 QWidget* parent)
+ZRMyTonesContentDetails::ZRMyTonesContentDetails(
+    ZRTableView::E_CONTENTTYPE type, ZRSqlTableModel* model, QWidget* parent)
     : QWidget(parent)
     , m_pModel(model)
     , m_eContentType(type)
@@ -51,11 +51,8 @@ void ZRMyTonesContentDetails::initializeUiComponents()
     m_pDescriptionEdit->setObjectName(QStringLiteral("ZRMyTonesContentDetailsLineEdit"));
     // Texts of the store are shown as they are, never read as markup.
     m_pDescriptionEdit->setAcceptRichText(false);
-    const QList<QPair<const char*, QWidget*>> rows{{"Name: ", m_pNameEdit},
-                                                   {"Genre: ", m_pGenreEdit},
-                                                   {"Artist: ", m_pArtistEdit},
-                                                   {"Song: ", m_pSongEdit},
-                                                   {"Description: ", m_pDescriptionEdit}};
+    const QList<QPair<const char*, QWidget*>> rows { { "Name: ", m_pNameEdit }, { "Genre: ", m_pGenreEdit },
+        { "Artist: ", m_pArtistEdit }, { "Song: ", m_pSongEdit }, { "Description: ", m_pDescriptionEdit } };
     for (const auto& row : rows) {
         auto* label = new QLabel(QLatin1String(row.first), this);
         label->setObjectName(QStringLiteral("ZRGenericLabel"));
@@ -63,7 +60,7 @@ void ZRMyTonesContentDetails::initializeUiComponents()
         row.second->setAttribute(Qt::WA_MacShowFocusRect, false);
     }
     connect(m_pNameEdit, &QLineEdit::editingFinished, this, &ZRMyTonesContentDetails::onEditingFinished,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
 
     populateData();
 
@@ -75,8 +72,7 @@ void ZRMyTonesContentDetails::initializeUiComponents()
         m_pMapper->addMapping(m_pGenreEdit, m_pModel->fieldIndex(QLatin1String(kColumnGenre)));
         m_pMapper->addMapping(m_pArtistEdit, m_pModel->fieldIndex(QLatin1String(kColumnArtist)));
         m_pMapper->addMapping(m_pSongEdit, m_pModel->fieldIndex(QLatin1String(kColumnSong)));
-        m_pMapper->addMapping(m_pDescriptionEdit, m_pModel->fieldIndex(QLatin1String(kColumnDescription)),
-                              "plainText");
+        m_pMapper->addMapping(m_pDescriptionEdit, m_pModel->fieldIndex(QLatin1String(kColumnDescription)), "plainText");
     }
     m_pMapper->toFirst();
     m_pDescriptionEdit->setMaximumHeight(32);
@@ -144,8 +140,8 @@ void ZRMyTonesContentDetails::onSaveAsClicked()
 
 void ZRMyTonesContentDetails::saveCurrentPreset()
 {
-    const QString path = QFileDialog::getSaveFileName(pMainWindow, QStringLiteral("Save As"), m_strLastFolder,
-                                                      QStringLiteral("*.zr240p"));
+    const QString path = QFileDialog::getSaveFileName(
+        pMainWindow, QStringLiteral("Save As"), m_strLastFolder, QStringLiteral("*.zr240p"));
     if (path.isEmpty())
         return;
     m_strLastFolder = QFileInfo(path).absolutePath();

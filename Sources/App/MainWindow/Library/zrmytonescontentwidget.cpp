@@ -60,13 +60,34 @@ void ZRPresetButton::setPresetData(int* data)
 }
 
 // The list underneath does all selecting and dragging.
-void ZRPresetButton::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void ZRPresetButton::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void ZRPresetButton::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
-void ZRPresetButton::dragEnterEvent(QDragEnterEvent* event) { event->ignore(); }
-void ZRPresetButton::dragMoveEvent(QDragMoveEvent* event) { event->ignore(); }
-void ZRPresetButton::dragLeaveEvent(QDragLeaveEvent* event) { event->ignore(); }
-void ZRPresetButton::dropEvent(QDropEvent* event) { event->ignore(); }
+void ZRPresetButton::mousePressEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::mouseMoveEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->ignore();
+}
+void ZRPresetButton::dropEvent(QDropEvent* event)
+{
+    event->ignore();
+}
 
 void ZRPresetButton::contextMenuEvent(QContextMenuEvent* event)
 {
@@ -77,8 +98,7 @@ void ZRPresetButton::contextMenuEvent(QContextMenuEvent* event)
 
 CMimeData::CMimeData(ZRMyTonesContentWidget* source)
     : m_pSource(source)
-{
-}
+{ }
 
 QVariant CMimeData::retrieveData(const QString& mimeType, QVariant::Type type) const
 {
@@ -91,8 +111,7 @@ QVariant CMimeData::retrieveData(const QString& mimeType, QVariant::Type type) c
 
 // ---- ZRMyTonesContentWidget ----
 
-ZRMyTonesContentWidget::ZRMyTonesContentWidget(ZRTableView::E_CONTENTTYPE type, ZRSqlTableModel* model,
-                                               QWidget* parent)
+ZRMyTonesContentWidget::ZRMyTonesContentWidget(ZRTableView::E_CONTENTTYPE type, ZRSqlTableModel* model, QWidget* parent)
     : QListWidget(parent)
     , m_pModel(model)
     , m_strLastFolder(QDir::homePath())
@@ -130,8 +149,7 @@ bool ZRMyTonesContentWidget::hasButtonFor(int primaryKey) const
     return false;
 }
 
-void ZRMyTonesContentWidget::addButton(const QString& text, int primaryKey, int presetNumber,
-                                       const QString& presetName)
+void ZRMyTonesContentWidget::addButton(const QString& text, int primaryKey, int presetNumber, const QString& presetName)
 {
     auto* button = new ZRPresetButton(nullptr);
     button->setText(text);
@@ -161,8 +179,8 @@ void ZRMyTonesContentWidget::loadPreset()
     for (int row = 0; row < m_pModel->rowCount(); ++row) {
         const QSqlRecord record = m_pModel->record(row);
         addButton(record.value(QLatin1String(kColumnAssign)).toString() + QLatin1Char(' ')
-                      + record.value(QLatin1String(kColumnName)).toString(),
-                  record.value(QLatin1String(kColumnId)).toInt(), row, QLatin1String(kLoadedPresetName));
+                + record.value(QLatin1String(kColumnName)).toString(),
+            record.value(QLatin1String(kColumnId)).toInt(), row, QLatin1String(kLoadedPresetName));
     }
 }
 
@@ -179,8 +197,8 @@ void ZRMyTonesContentWidget::onUpdateUI(QVariant id, int presetNumber)
     if (hasButtonFor(key))
         return;
     addButton(record.value(QLatin1String(kColumnAssign)).toString() + QLatin1Char(' ')
-                  + record.value(QLatin1String(kColumnName)).toString(),
-              key, presetNumber, QString());
+            + record.value(QLatin1String(kColumnName)).toString(),
+        key, presetNumber, QString());
 }
 
 void ZRMyTonesContentWidget::clearAllPresets()
@@ -275,15 +293,15 @@ void ZRMyTonesContentWidget::onContextMenuRequested(QPoint globalPos)
 {
     if (!m_pContextMenu) {
         m_pContextMenu = new QMenu(this);
-        m_pSaveAction = new QAction(QIcon(QStringLiteral(":/images/savePreset.png")), QStringLiteral("Save to computer..."),
-                                    m_pContextMenu);
+        m_pSaveAction = new QAction(
+            QIcon(QStringLiteral(":/images/savePreset.png")), QStringLiteral("Save to computer..."), m_pContextMenu);
         connect(m_pSaveAction, &QAction::triggered, this, &ZRMyTonesContentWidget::savePreset, Qt::UniqueConnection);
         m_pContextMenu->addAction(m_pSaveAction);
         if (m_ePresetType == E_PRESET_LIBRARY) {
-            m_pLoadAction = new QAction(QIcon(QStringLiteral(":/images/loadPreset.png")), QStringLiteral("Load preset..."),
-                                        m_pContextMenu);
-            connect(m_pLoadAction, &QAction::triggered, this, &ZRMyTonesContentWidget::loadPreset,
-                    Qt::UniqueConnection);
+            m_pLoadAction = new QAction(
+                QIcon(QStringLiteral(":/images/loadPreset.png")), QStringLiteral("Load preset..."), m_pContextMenu);
+            connect(
+                m_pLoadAction, &QAction::triggered, this, &ZRMyTonesContentWidget::loadPreset, Qt::UniqueConnection);
             m_pContextMenu->addAction(m_pLoadAction);
         }
     }
@@ -293,8 +311,8 @@ void ZRMyTonesContentWidget::onContextMenuRequested(QPoint globalPos)
 
 void ZRMyTonesContentWidget::savePreset()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), m_strLastFolder,
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select Directory"), m_strLastFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     m_strLastFolder = folder;
@@ -312,8 +330,8 @@ void ZRMyTonesContentWidget::savePreset()
             continue;
         }
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
-                        QStringLiteral("%1 file already exists, do you want to overwrite?").arg(fileName),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QStringLiteral("%1 file already exists, do you want to overwrite?").arg(fileName),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setTextFormat(Qt::PlainText);
         const int answer = box.exec();
         if (answer == QMessageBox::Yes)
@@ -455,11 +473,11 @@ void ZRMyTonesContent::connectSignalAndSlots()
 {
     if (ZRMyTonesWidget* panel = ZRMyTonesWidget::m_pInstance)
         connect(m_pContentWidget, &ZRMyTonesContentWidget::currentPresetChanged, panel,
-                &ZRMyTonesWidget::onCurrentPresetChanged, Qt::UniqueConnection);
+            &ZRMyTonesWidget::onCurrentPresetChanged, Qt::UniqueConnection);
     connect(m_pContentWidget, &ZRMyTonesContentWidget::currentPresetChanged, m_pDetails,
-            &ZRMyTonesContentDetails::onCurrentPresetChanged, Qt::UniqueConnection);
+        &ZRMyTonesContentDetails::onCurrentPresetChanged, Qt::UniqueConnection);
     connect(m_pDetails, &ZRMyTonesContentDetails::presetNameChanged, m_pContentWidget,
-            &ZRMyTonesContentWidget::onPresetNameChanged, Qt::UniqueConnection);
+        &ZRMyTonesContentWidget::onPresetNameChanged, Qt::UniqueConnection);
     m_pContentWidget->loadPreset();
 }
 

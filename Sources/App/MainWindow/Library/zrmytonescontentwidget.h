@@ -96,8 +96,7 @@ class ZRMyTonesContentWidget : public QListWidget
     Q_OBJECT
 
 public:
-    enum E_PRESETTYPE
-    {
+    enum E_PRESETTYPE {
         E_PRESET_DEVICE = 1,
         E_PRESET_LIBRARY = 2,
         E_PRESET_FACTORY = 3,

@@ -55,18 +55,18 @@ void ZRMyTonesWidget::initializeBankTabs()
         = new ZRWidgetForAllPresets(ZRWidgetForAllPresets::E_FACTORY_PRESETS, m_pFactoryModel, this);
     m_pFactoryPresetsWidget->loadPresets();
     connect(ZRDatabaseManager::GetInstance(nullptr), &ZRDatabaseManager::updateUI, this,
-            &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
+        &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
     // Quick Store (false) and an accepted Store New (true) settle the rows' names.
     connect(ZRTitleWidget::getInstance(), &ZRTitleWidget::revertBackToOldPresetName, this,
-            &ZRMyTonesWidget::revertBackToOldPresetName, Qt::UniqueConnection);
+        &ZRMyTonesWidget::revertBackToOldPresetName, Qt::UniqueConnection);
 
     m_pTabWidget = new QTabWidget(this);
     m_pTabWidget->addTab(m_pUserPresetsWidget, QLatin1String(kUserTab));
     m_pTabWidget->addTab(m_pFactoryPresetsWidget, QLatin1String(kFactoryTab));
     m_pTabWidget->setStyleSheet(QLatin1String(kTabBarStyle));
     // Connected only now: building the tabs runs no tab-change handling.
-    connect(m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabChanged,
-            Qt::UniqueConnection);
+    connect(
+        m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabChanged, Qt::UniqueConnection);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
@@ -171,7 +171,7 @@ void ZRMyTonesWidget::onDeviceDetected()
     // Copy waits for the first preset the device reports; Paste for a Copy.
     m_bPresetReadSinceConnection = false;
     m_bHasCopy = false;
-    for (ZRWidgetForAllPresets* content : {m_pUserPresetsWidget, m_pFactoryPresetsWidget}) {
+    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
         if (!content)
             continue;
         content->m_pCopyButton->setEnabled(false);
@@ -184,7 +184,7 @@ void ZRMyTonesWidget::onDeviceRemoved()
 {
     m_bPresetReadSinceConnection = false;
     m_bHasCopy = false;
-    for (ZRWidgetForAllPresets* content : {m_pUserPresetsWidget, m_pFactoryPresetsWidget}) {
+    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
         if (!content)
             continue;
         content->m_pCopyButton->setEnabled(false);

@@ -86,13 +86,12 @@ public:
     };
     PendingMove m_pendingMove;
     // The step of a Store New chosen in the preset-switch prompt.
-    enum StoreNewStep
-    {
+    enum StoreNewStep {
         StoreNewIdle,
-        StoreNewAsking,   // the Store New dialog is open
+        StoreNewAsking, // the Store New dialog is open
         StoreNewAccepted, // the request went out; its answer is awaited
-        StoreNewStored,   // the device took it before the dialog had returned
-        StoreNewFailed,   // the request could not go out
+        StoreNewStored, // the device took it before the dialog had returned
+        StoreNewFailed, // the request could not go out
     };
     StoreNewStep m_eStoreNewStep = StoreNewIdle;
 
@@ -119,7 +118,7 @@ public slots:
     void onCurrentTabChanged(int index);
     void onCurrentRowChanged(int type, int index, QString name, bool flag);
     void onUpdatePresetIndex(int index, bool user);
-    void onSelectRow(int, int) {}
+    void onSelectRow(int, int) { }
 
     // Prompts and the move gate.
     int showPresetEditedDialog();

@@ -54,7 +54,8 @@ void ZRMyTonesWidget::initializeUIComponents(QString)
     m_pAssignedTableView = new ZRTableView(this);
     setUpTableView(m_pAssignedTableView, m_pUserModel);
     m_pLibraryTableView = new ZRTableView(this);
-    m_pLibraryModel = new ZRSqlTableModel(this, ZRDatabaseManager::GetInstance(nullptr)->database(), m_pLibraryTableView);
+    m_pLibraryModel
+        = new ZRSqlTableModel(this, ZRDatabaseManager::GetInstance(nullptr)->database(), m_pLibraryTableView);
     m_pLibraryModel->setTable(QLatin1String(kTable));
     setUpTableView(m_pLibraryTableView, m_pLibraryModel);
     m_pFactoryTableView = new ZRTableView(this);
@@ -66,7 +67,7 @@ void ZRMyTonesWidget::initializeUIComponents(QString)
     m_pTabWidget->addTab(m_pLibraryTableView, QStringLiteral("My Library"));
     m_pTabWidget->addTab(m_pFactoryTableView, QStringLiteral("Factory"));
     connect(m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabIndexChanged,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +77,8 @@ void ZRMyTonesWidget::initializeUIComponents(QString)
     ZR_EXIT();
 }
 
-void ZRMyTonesWidget::populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type,
-                                    const QString& text)
+void ZRMyTonesWidget::populateTable(
+    ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text)
 {
     ZR_ENTER();
     if (!model || !view) {
@@ -126,7 +127,7 @@ void ZRMyTonesWidget::hideColumns(ZRSqlTableModel* model, ZRTableView* view)
         ZR_EXIT();
         return;
     }
-    for (const char* column : {kColumnId, kColumnType, kColumnBank, kColumnLength})
+    for (const char* column : { kColumnId, kColumnType, kColumnBank, kColumnLength })
         view->hideColumn(model->fieldIndex(QLatin1String(column)));
 }
 
@@ -151,9 +152,9 @@ void ZRMyTonesWidget::initializeUIComponentsForButtonView()
     m_pTabWidget->addTab(m_pUserContent, QStringLiteral("User"));
     m_pTabWidget->addTab(m_pFactoryContent, QStringLiteral("Factory"));
     connect(m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabChangedInButtonView,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(ZRDatabaseManager::GetInstance(nullptr), &ZRDatabaseManager::updateUI, this,
-            &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
+        &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
     auto* layout = new QHBoxLayout;
     layout->addWidget(m_pTabWidget);
     setLayout(layout);

@@ -11,7 +11,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <memory>
 
 using namespace ZRLibrary;

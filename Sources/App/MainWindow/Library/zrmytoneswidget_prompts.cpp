@@ -49,7 +49,7 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
     QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::NoRole);
     box->setEscapeButton(cancel);
     connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(quickStore, &QPushButton::clicked, this, &ZRMyTonesWidget::onStorePresetClicked, Qt::UniqueConnection);
     // The panel's slot runs the title bar's Store New dialog itself, so it learns
     // whether the dialog was accepted before it moves anywhere.
@@ -99,8 +99,8 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
 void ZRMyTonesWidget::onStorePresetClicked()
 {
     if (m_pOldPresetWidget && m_pUserPresetsWidget)
-        m_pUserPresetsWidget->updateStoredPresetName(m_pOldPresetWidget->presetIndex(),
-                                                     m_pOldPresetWidget->m_stPresetData.name);
+        m_pUserPresetsWidget->updateStoredPresetName(
+            m_pOldPresetWidget->presetIndex(), m_pOldPresetWidget->m_stPresetData.name);
     ZRPresetWidget* next = m_pNewPresetWidget;
     endSwitchPrompt();
     moveToNew(next);
@@ -203,7 +203,7 @@ int ZRMyTonesWidget::showPresetEditedDialog()
     QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::RejectRole);
     box->setEscapeButton(cancel);
     connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     m_pCloseBox = box;
     box->exec();
     if (!m_pCloseBox)
@@ -243,8 +243,8 @@ void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)
     if (revert)
         m_pCurrentPresetWidget->revertToStoredName();
     else
-        m_pUserPresetsWidget->updateStoredPresetName(m_pCurrentPresetWidget->presetIndex(),
-                                                     m_pCurrentPresetWidget->m_stPresetData.name);
+        m_pUserPresetsWidget->updateStoredPresetName(
+            m_pCurrentPresetWidget->presetIndex(), m_pCurrentPresetWidget->m_stPresetData.name);
 }
 
 void ZRMyTonesWidget::onMoveToPresetOnDevice(int index, bool user, QString data)

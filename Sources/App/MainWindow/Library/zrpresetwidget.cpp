@@ -33,7 +33,7 @@ void ZRPresetWidget::initializeUIComponents()
         m_pLineEditWidget = new ZRLineEditWidget(m_stPresetData.name, this);
         m_pLineEditWidget->setMaximumWidth(kNameMaximumWidth);
         connect(m_pLineEditWidget, &ZRLineEditWidget::presetNameEdited, ZRTitleWidget::getInstance(),
-                &ZRTitleWidget::onPresetNameEdited, Qt::UniqueConnection);
+            &ZRTitleWidget::onPresetNameEdited, Qt::UniqueConnection);
         layout->addWidget(m_pLineEditWidget);
     } else {
         m_pNameLabel = new QLabel(m_stPresetData.name, this);
@@ -99,8 +99,7 @@ void ZRPresetWidget::revertToStoredName()
 
 ZRListWidget::ZRListWidget(QWidget* parent)
     : QListWidget(parent)
-{
-}
+{ }
 
 void ZRListWidget::mousePressEvent(QMouseEvent* event)
 {

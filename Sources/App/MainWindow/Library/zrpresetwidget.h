@@ -33,8 +33,8 @@ public:
     void revertToStoredName();
 
     QLabel* m_pIndexLabel = nullptr;
-    QLabel* m_pNameLabel = nullptr;                  // factory rows only
-    ZRLineEditWidget* m_pLineEditWidget = nullptr;   // user rows only
+    QLabel* m_pNameLabel = nullptr; // factory rows only
+    ZRLineEditWidget* m_pLineEditWidget = nullptr; // user rows only
     stPresetData m_stPresetData;
 
 private:

@@ -12,8 +12,7 @@
 ZRSqlTableModel::ZRSqlTableModel(QObject* parent, QSqlDatabase db, QTableView* view)
     : QSqlTableModel(parent, db)
     , m_pTableView(view)
-{
-}
+{ }
 
 QVariant ZRSqlTableModel::data(const QModelIndex& index, int role) const
 {

@@ -42,11 +42,12 @@ void ZRTableView::initializeActions()
 {
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
-            &ZRTableView::onCustomContextMenuRequested, Qt::UniqueConnection);
+        &ZRTableView::onCustomContextMenuRequested, Qt::UniqueConnection);
     m_pHeaderMenu = new QMenu(this);
-    QAction** actions[] = {&m_pLengthAction, &m_pAssignAction, &m_pDescriptionAction,
-                           &m_pArtistAction, &m_pGenreAction,  &m_pSongAction};
-    const char* texts[] = {kColumnLength, kColumnAssign, kColumnDescription, kColumnArtist, kColumnGenre, kColumnSong};
+    QAction** actions[] = { &m_pLengthAction, &m_pAssignAction, &m_pDescriptionAction, &m_pArtistAction,
+        &m_pGenreAction, &m_pSongAction };
+    const char* texts[]
+        = { kColumnLength, kColumnAssign, kColumnDescription, kColumnArtist, kColumnGenre, kColumnSong };
     for (int i = 0; i < 6; ++i) {
         auto* action = new QAction(tr(texts[i]), this);
         action->setCheckable(true);
@@ -264,8 +265,8 @@ void ZRTableView::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(viewport());
     painter.setPen(QColor(Qt::darkBlue));
-    painter.drawRect(QRect(columnViewportPosition(0), rowViewportPosition(m_iRowUnderMouse),
-                           viewport()->width() - 1, rowHeight(m_iRowUnderMouse)));
+    painter.drawRect(QRect(columnViewportPosition(0), rowViewportPosition(m_iRowUnderMouse), viewport()->width() - 1,
+        rowHeight(m_iRowUnderMouse)));
 }
 
 // ---- Delegates ----
@@ -280,8 +281,7 @@ void StyledItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 ZRLoopDelegate::ZRLoopDelegate(QObject* parent, QTableView* view)
     : QItemDelegate(parent)
     , m_pTableView(view)
-{
-}
+{ }
 
 void ZRLoopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -293,8 +293,8 @@ QSize ZRLoopDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
     return QSize(-1, -1);
 }
 
-QWidget* ZRLoopDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) const
+QWidget* ZRLoopDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     return QItemDelegate::createEditor(parent, option, index);
 }
@@ -309,8 +309,8 @@ void ZRLoopDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     QItemDelegate::setModelData(editor, model, index);
 }
 
-bool ZRLoopDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index)
+bool ZRLoopDelegate::editorEvent(
+    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     return QItemDelegate::editorEvent(event, model, option, index);
 }

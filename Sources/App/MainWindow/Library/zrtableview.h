@@ -21,8 +21,7 @@ class ZRTableView : public QTableView
     Q_OBJECT
 
 public:
-    enum E_CONTENTTYPE
-    {
+    enum E_CONTENTTYPE {
         E_CONTENT_NONE = 0,
         E_CONTENT_USER = 1,
         E_CONTENT_LIBRARY = 2,
@@ -108,12 +107,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+        const QModelIndex& index) override;
 
     QTableView* m_pTableView = nullptr;
 };

@@ -43,15 +43,15 @@ void ZRWidgetForAllPresets::initializeUIComponents()
     connect(m_pCopyButton, &QPushButton::clicked, this, &ZRWidgetForAllPresets::onCopyClicked, Qt::UniqueConnection);
     if (m_pMyTonesWidget)
         connect(m_pCopyButton, &QPushButton::clicked, m_pMyTonesWidget, &ZRMyTonesWidget::onCopyClicked,
-                Qt::UniqueConnection);
+            Qt::UniqueConnection);
     barLayout->addWidget(m_pCopyButton);
 
     if (m_ePresetContentType == E_USER_PRESETS) {
         m_pPasteButton = new QPushButton(bar);
         m_pPasteButton->setObjectName(QLatin1String(kPasteButton));
         m_pPasteButton->setEnabled(false);
-        connect(m_pPasteButton, &QPushButton::clicked, this, &ZRWidgetForAllPresets::onPasteClicked,
-                Qt::UniqueConnection);
+        connect(
+            m_pPasteButton, &QPushButton::clicked, this, &ZRWidgetForAllPresets::onPasteClicked, Qt::UniqueConnection);
         barLayout->addWidget(m_pPasteButton);
     }
 
@@ -63,7 +63,8 @@ void ZRWidgetForAllPresets::initializeUIComponents()
     m_pBankList->setObjectName(QLatin1String(kBankListName));
     m_pBankList->setDragEnabled(false);
     QPalette palette = m_pBankList->palette();
-    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(kAlternateGrey, kAlternateGrey, kAlternateGrey)));
+    palette.setBrush(
+        QPalette::All, QPalette::AlternateBase, QBrush(QColor(kAlternateGrey, kAlternateGrey, kAlternateGrey)));
     m_pBankList->setPalette(palette);
     m_pBankList->setAlternatingRowColors(true);
     m_pBankList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -135,9 +136,9 @@ void ZRWidgetForAllPresets::rebuild(bool namesOnly)
         auto* bank = new ZRBankWidget(group, number, this, nullptr);
         if (m_pMyTonesWidget) {
             connect(bank, &ZRBankWidget::moveToPresetOnDevice, m_pMyTonesWidget,
-                    &ZRMyTonesWidget::onMoveToPresetOnDevice, Qt::UniqueConnection);
+                &ZRMyTonesWidget::onMoveToPresetOnDevice, Qt::UniqueConnection);
             connect(bank, &ZRBankWidget::updatePresetIndex, m_pMyTonesWidget, &ZRMyTonesWidget::onUpdatePresetIndex,
-                    Qt::UniqueConnection);
+                Qt::UniqueConnection);
         }
         auto* item = new QListWidgetItem(m_pBankList);
         item->setSizeHint(QSize(kBankItemWidth, kBankItemHeight));

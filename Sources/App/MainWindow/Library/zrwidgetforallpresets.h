@@ -21,8 +21,7 @@ class ZRWidgetForAllPresets : public QWidget
     Q_OBJECT
 
 public:
-    enum E_PRESETCONTENTTYPE
-    {
+    enum E_PRESETCONTENTTYPE {
         E_USER_PRESETS = 1,
         E_FACTORY_PRESETS = 3,
     };
