@@ -16,7 +16,7 @@ class ZRMyTonesContentDetails;
 class ZRMyTonesCommand : public QUndoCommand
 {
 public:
-    enum E_COMMAND_TYPE {
+    enum E_COMMAND_TYPE : int {
         E_COMMAND_CELL_EDIT = 0, // an edit in a library table
         E_COMMAND_DETAILS_EDIT = 1, // an edit in the details form
     };
@@ -60,7 +60,7 @@ private:
 class ZRPedalBoardCommand : public QUndoCommand
 {
 public:
-    enum E_COMMAND_TYPE {
+    enum E_COMMAND_TYPE : int {
         E_COMMAND_EMPTY_SLOT = 0, // the slot becomes the empty add-new-pedal slot
     };
 
