@@ -130,9 +130,9 @@ private slots:
         QVERIFY(manager.m_pDeviceData->isUserPreset);
         // The amplifier block is the one knob notifications are matched against.
         QCOMPARE(g_pAmpData, manager.m_pDeviceData->components.at(3)->data);
-        // The device is asked whether its preset is dirty.
-        QCOMPARE(manager.m_mapOfRequests.size(), 1);
-        QCOMPARE(manager.m_mapOfRequests.first().message, parse(R"(["rp",0,"system/PRESETDIRTY"])"));
+        // Without a device nothing is queued: a read asked now would reach another
+        // preset at the next connection (with a device the read goes out, see the device tests).
+        QVERIFY(manager.m_mapOfRequests.isEmpty());
     }
 
     void damagedLibraryPresetChangesNothing_data()

@@ -1,8 +1,27 @@
 #pragma once
-// The My Tones browser of the device's user and factory banks.
+// The My Tones panel: the browser of the device's stored presets in the left dock,
+// with the tabs "User" and "Factory" of banks of three presets read from the preset
+// store. The user picks a preset to load it into the device, is asked about unsaved
+// edits before another preset replaces them, renames user presets, copies the
+// device's current preset and pastes it over a user preset. When the device itself
+// changes preset, the panel follows without sending anything back.
+//
+// One process-wide instance (the left dock creates it). GUI thread only.
+#include "Library/zrpresetwidget.h" // complete, so that callers can reset the guarded row pointers
+#include "Manager/zrdevicedata.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
+class QHeaderView;
+class QMessageBox;
 class QTabWidget;
+class ZRMyTonesContent;
+class ZRSqlTableModel;
+class ZRTableView;
+class ZRWidgetForAllPresets;
 
 class ZRMyTonesWidget : public QWidget
 {
@@ -12,8 +31,132 @@ public:
     static ZRMyTonesWidget* getInstance(QString name = QString(), QWidget* parent = nullptr);
     static ZRMyTonesWidget* m_pInstance;
 
-    QTabWidget* m_pTabWidget = nullptr; // tab 0 User, tab 1 Factory
+    // A panel of its own, not the process-wide one: with `bankTabs` false it gets
+    // no layout, so one of the other two layout builders can lay it out.
+    explicit ZRMyTonesWidget(QWidget* parent, bool bankTabs = true);
+    ~ZRMyTonesWidget() override;
+
+    // Re-selects the User (1) or Factory (3) model; any other type does nothing.
+    void refreshViews(const int& type);
+    // The device is connected and its current preset is a user preset (Paste may overwrite it).
+    bool deviceHoldsUserPresetNow() const { return deviceHoldsUserPreset(); }
+
+    // ---- Table and button layouts (not shown by the main window) ----
+    void initializeUIComponents(QString);
+    void populateAssignedTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void populateMyLibraryTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void populateFactoryTable(ZRSqlTableModel* model, ZRTableView* view, bool force);
+    void hideColumns(ZRSqlTableModel* model, ZRTableView* view);
+    void initializeUIComponentsForButtonView();
+
+    // ---- Prompts about unsaved edits ----
+    // The preset-switch prompt; returns at once. `oldRow` may be null.
+    void showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow);
+    void revertBackToOldPresetName(bool revert);
+
+    // ---- Members of the bank tabs ----
+    ZRSqlTableModel* m_pUserModel = nullptr;
+    ZRSqlTableModel* m_pFactoryModel = nullptr;
+    QTabWidget* m_pTabWidget = nullptr;
+    ZRWidgetForAllPresets* m_pUserPresetsWidget = nullptr;
+    ZRWidgetForAllPresets* m_pFactoryPresetsWidget = nullptr;
+    // Rows belong to their banks; these become null when a rebuild destroys them.
+    QPointer<ZRPresetWidget> m_pCurrentPresetWidget;
+    QPointer<ZRPresetWidget> m_pOldPresetWidget;
+    QPointer<ZRPresetWidget> m_pNewPresetWidget;
+    QPointer<QMessageBox> m_pPresetEditedBox;
+    QPointer<QMessageBox> m_pCloseBox;
+    bool m_bTabChangePending = false;
+    bool m_bRowChangeInProgress = false;
+    int m_iLastUserIndex = -1;
+    int m_iLastFactoryIndex = -1;
+    // The device reported its current preset since it was connected: Copy has something to copy.
+    bool m_bPresetReadSinceConnection = false;
+    // A Copy was taken since the device was connected (Paste may overwrite with it).
+    bool m_bHasCopy = false;
+
+    // A move chosen in the preset-switch prompt, held until Store New has been answered.
+    struct PendingMove
+    {
+        bool active = false;
+        int index = -1;
+        bool user = false;
+        QString data;
+        int oldIndex = -1; // the row whose edits were being stored
+    };
+    PendingMove m_pendingMove;
+    // The step of a Store New chosen in the preset-switch prompt.
+    enum StoreNewStep {
+        StoreNewIdle,
+        StoreNewAsking, // the Store New dialog is open
+        StoreNewAccepted, // the request went out; its answer is awaited
+        StoreNewStored, // the device took it before the dialog had returned
+        StoreNewFailed, // the request could not go out
+    };
+    StoreNewStep m_eStoreNewStep = StoreNewIdle;
+
+    // ---- Members of the table and button layouts ----
+    ZRTableView* m_pAssignedTableView = nullptr;
+    ZRTableView* m_pLibraryTableView = nullptr;
+    ZRTableView* m_pFactoryTableView = nullptr;
+    ZRSqlTableModel* m_pLibraryModel = nullptr;
+    ZRTableView* m_pCurrentTableView = nullptr;
+    ZRSqlTableModel* m_pCurrentModel = nullptr;
+    QHeaderView* m_pCurrentHeader = nullptr;
+    ZRMyTonesContent* m_pUserContent = nullptr;
+    ZRMyTonesContent* m_pFactoryContent = nullptr;
+
+signals:
+    void tabSelectionChanged(int type);
+
+public slots:
+    void clearUI(bool user);
+    void onUpdatePresetUI(QVariant, int, int);
+    void onLoadUserPresetNamesOnSync();
+    void onDeviceDetected();
+    void onDeviceRemoved();
+    void onCurrentTabChanged(int index);
+    void onCurrentRowChanged(int type, int index, QString name, bool flag);
+    void onUpdatePresetIndex(int index, bool user);
+    void onSelectRow(int, int) { }
+
+    // Prompts and the move gate.
+    int showPresetEditedDialog();
+    void onStorePresetClicked();
+    void onStoreNewClicked();
+    void onNoClicked();
+    void onCancelNewClicked();
+    void onDismissPresetEditedDialog();
+    void onMoveToPresetOnDevice(int index, bool user, QString data);
+    // Store New of the manager failed: a move waiting for it is dropped.
+    void onStoreNewFailed();
+
+    // Names, copy and paste.
+    void onCopyClicked();
+    void onUpdatePresetName(QString name, int index);
+    void onUpdateUIAfterSaveNew(stPresetData* record, bool pasted);
+    void onUpdateDbWithNewName(QString name, int index);
+    void insertUserPresetNameInDB(QString name, int index);
+
+    // Table and button layouts.
+    void onCurrentTabIndexChanged(int index);
+    void onCurrentTabChangedInButtonView(int index);
+    void onCurrentPresetChanged(int number, int primaryKey, int contentType);
 
 private:
-    explicit ZRMyTonesWidget(QWidget* parent);
+    void initializeBankTabs();
+    ZRWidgetForAllPresets* tabOfType(int type) const;
+    // Copy and Paste follow the device: Copy once a preset was read, Paste while
+    // a copy exists and the device's current preset is a user preset.
+    void updatePasteButton();
+    bool deviceHoldsUserPreset() const;
+    // The answer to the prompt moves to the row the user clicked.
+    void moveToNew(ZRPresetWidget* row);
+    void moveTo(int index, bool user, const QString& data);
+    // The prompt ended without a move: the old row is selected again.
+    void stayOnOldRow(int oldIndex, bool newIsFactory);
+    void endSwitchPrompt();
+    // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
+    void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
+    void setUpTableView(ZRTableView* view, ZRSqlTableModel* model);
 };

@@ -282,6 +282,10 @@ void ZRCommunicationManager::addToTBQMessagesMap(int kind)
 
 void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
 {
+    // Offline (a stored preset shown from the library) there is no device preset to
+    // ask about; a read queued now would ask about another preset at the next connection.
+    if (!isPortOpen())
+        return;
     queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
                  sendAsyncRequestCallbackForGetPresetDirtyFlag);
 }

@@ -5,6 +5,8 @@
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/zrstompboxandexpressionwidget.h"
 #include "Editor/pedallayout.h"
+#include "Library/zrmytoneswidget.h"
+#include "Manager/zrconnectionevents.h"
 #include "Manager/zrsharedflags.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrshellglobals.h"
@@ -56,6 +58,25 @@ void ZRCommunicationManager::connectSignalsAndSlots()
         connect(this, &ZRCommunicationManager::presetDirty, title, &ZRTitleWidget::onPresetDirty, unique);
         connect(this, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected,
                 unique);
+    }
+    if (ZRMyTonesWidget* library = ZRMyTonesWidget::m_pInstance) {
+        connect(this, &ZRCommunicationManager::updateDbAfterSaveNew, library, &ZRMyTonesWidget::onUpdateUIAfterSaveNew,
+                unique);
+        connect(this, &ZRCommunicationManager::updatePresetsUI, library, &ZRMyTonesWidget::onUpdatePresetUI, unique);
+        connect(this, &ZRCommunicationManager::insertRowInDbForPreset, library,
+                &ZRMyTonesWidget::insertUserPresetNameInDB, unique);
+        connect(this, &ZRCommunicationManager::updatePresetName, library, &ZRMyTonesWidget::onUpdatePresetName, unique);
+        connect(this, &ZRCommunicationManager::updateUserPresetTreeAfterSync, library,
+                &ZRMyTonesWidget::onLoadUserPresetNamesOnSync, unique);
+        connect(this, &ZRCommunicationManager::dismissPresetEditedDialog, library,
+                &ZRMyTonesWidget::onDismissPresetEditedDialog, unique);
+        connect(this, &ZRCommunicationManager::updateCurrentPreset, library, &ZRMyTonesWidget::onCurrentRowChanged,
+                unique);
+        connect(this, &ZRCommunicationManager::updatePresetNameInPresetTree, library,
+                &ZRMyTonesWidget::onUpdatePresetName, unique);
+        // A move chosen in the unsaved-edits prompt waits for Store New's outcome.
+        connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed, library,
+                &ZRMyTonesWidget::onStoreNewFailed, unique);
     }
     // The refresh reaches the board, the amplifier panel and the stomp-box panel in that order.
     AmpCabinetLayout* ampCab = AmpCabinetLayout::m_pInstance;

@@ -2,6 +2,7 @@
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrcommunicationmanager_transfers_p.h"
 
+#include "Manager/zrconnectionevents.h"
 #include "Manager/zrdevicevocabulary.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -59,16 +60,24 @@ void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString&
 void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+    if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
         emitSaveNewRecord(manager, ticket.slot, ticket.text);
-    // A time-out or a refusal stored nothing: no record.
+        return;
+    }
+    // A time-out or a refusal stored nothing: no record, and the user is told.
+    emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
+    emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
 void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kAck))
-        return; // Store New ends silently, as the Store New dialog is already gone
+    if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
+        // The Store New dialog is already gone: the failure is told in a box.
+        emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
+        emit ZRConnectionEvents::instance()->storeNewFailed();
+        return;
+    }
     sendSaveNewCopy(ticket);
 }
 
@@ -106,10 +115,12 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
 {
     if (!m_pDeviceData || !isPortOpen()) {
         emit showMessageBox(QString::fromLatin1(kStoreNewFailed));
+        emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
     if (!isUserSlot(slot)) {
         ZR_WARN("Store New into slot %d refused", slot);
+        emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
     m_strSaveNewIndex = QString::number(slot);

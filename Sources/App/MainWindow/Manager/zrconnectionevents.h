@@ -1,7 +1,8 @@
 #pragma once
-// What the connection chain hears when a step of it got no usable answer. The
-// manager's own signals stay as the rest of the program knows them; these two
-// reach the toolbar, which then goes on instead of waiting for ever.
+// What the connection chain hears when a step of it got no usable answer, and
+// what the library hears when Store New did not happen. The manager's own signals
+// stay as the rest of the program knows them; the first two reach the toolbar,
+// which then goes on instead of waiting for ever.
 #include <QObject>
 
 class ZRConnectionEvents : public QObject
@@ -16,6 +17,8 @@ signals:
     void firmwareVersionFailed();
     // The read of "system/SYNC" got no text: treat the ids as different.
     void syncDataUnavailable();
+    // Store New did not happen (no device, or the device refused or did not answer a step).
+    void storeNewFailed();
 
 private:
     ZRConnectionEvents() = default;

@@ -7,6 +7,7 @@
 #include "Editor/zrstompboxandexpressionwidget.h"
 #include "Editor/zrmytonesdockwidget.h"
 #include "Editor/pedallayout.h"
+#include "Library/zrmytoneswidget.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrglobaleventfilter.h"
 #include "Shell/zrmainwidget.h"
@@ -149,6 +150,26 @@ void ZRMainWindow::initialize()
             Qt::UniqueConnection);
     connect(gToolBar, &ZRToolbar::windowCleared, PedalLayout::getInstance(), &PedalLayout::clearUI,
             Qt::UniqueConnection);
+    // The library panel (placed in the left dock) follows the device and the toolbar's clean-ups.
+    if (ZRMyTonesWidget* library = ZRMyTonesWidget::m_pInstance) {
+        connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, library,
+                &ZRMyTonesWidget::onDeviceDetected, Qt::UniqueConnection);
+        connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceRemoved, library,
+                &ZRMyTonesWidget::onDeviceRemoved, Qt::UniqueConnection);
+        connect(library, &ZRMyTonesWidget::tabSelectionChanged, gToolBar, &ZRToolbar::onTabSelectionChanged,
+                Qt::UniqueConnection);
+        connect(store, &ZRDatabaseManager::selectRow, library, &ZRMyTonesWidget::onSelectRow, Qt::UniqueConnection);
+        connect(gToolBar, &ZRToolbar::windowCleared, library, [library] {
+            library->clearUI(true);
+            library->m_pCurrentPresetWidget = nullptr;
+            library->onUpdatePresetUI(QVariant(), 0, 0);
+        });
+        connect(gToolBar, &ZRToolbar::userBankCleared, library, [library] {
+            library->clearUI(true);
+            library->m_pCurrentPresetWidget = nullptr;
+            library->refreshViews(ZR::kRowTypeUser);
+        });
+    }
 
     startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
 

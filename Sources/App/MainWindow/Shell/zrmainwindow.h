@@ -54,8 +54,6 @@ protected:
 
 private:
     void buildPanels(QWidget* central);
-    // 0 Quick Store (already sent), 1 No, 2 Cancel (also Escape).
-    int askAboutUnsavedEdits();
     void startSerialThread();
     void stopSerialThread();
 

@@ -4,9 +4,9 @@
 #include "zrmainwindow.h"
 
 #include "Catalogue/zrdatamanager.h"
+#include "Library/zrmytoneswidget.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrsplashscreen.h"
-#include "Shell/zrtitlewidget.h"
 #include "Store/zrdatabasemanager.h"
 #include "Updates/firmwareupdate.h"
 #include "zrbundle.h"
@@ -16,8 +16,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QThread>
 
 void ZRMainWindow::closeEvent(QCloseEvent* event)
@@ -26,7 +24,7 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
 
     ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
-        && manager->m_pDeviceData->isDirty && askAboutUnsavedEdits() == 2) {
+        && manager->m_pDeviceData->isDirty && ZRMyTonesWidget::getInstance()->showPresetEditedDialog() == 2) {
         event->ignore();
         return;
     }
@@ -55,27 +53,6 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     if (!bIsNewAppInstallAccepted)
         QDir(ZRShell::downloadsFolder()).removeRecursively();
     QMainWindow::closeEvent(event);
-}
-
-int ZRMainWindow::askAboutUnsavedEdits()
-{
-    // The library panel's question about unsaved edits; the window asks it
-    // itself while that panel is not built yet.
-    QMessageBox box(QMessageBox::Warning, QString(),
-                    QStringLiteral("The user preset has been modified. Do you want to store the changes before "
-                                   "closing the application?"),
-                    QMessageBox::NoButton, this);
-    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
-    QPushButton* store = box.addButton(QStringLiteral("Quick Store"), QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == store) {
-        ZRTitleWidget::getInstance()->onStorePresetClicked();
-        return 0;
-    }
-    return box.clickedButton() == no ? 1 : 2;
 }
 
 void ZRMainWindow::startSerialThread()

@@ -60,6 +60,7 @@ void ZRTitleWidget::initialize()
 
     m_pTitleLabel = new QLabel(frame);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    m_pTitleLabel->setTextFormat(Qt::PlainText); // preset names are shown as they are
     m_pTitleLabel->setStyleSheet(
         QStringLiteral("QLabel{color:white; font-size:22px; font:bold; font-family:Helvetica;}"));
 

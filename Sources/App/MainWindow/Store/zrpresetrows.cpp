@@ -13,7 +13,7 @@ const char kCreateTableStatement[] =
 const char kGenre[] = "Rock";
 const char kArtist[] = "The Amber Valves";
 const char kSong[] = "Midnight Highway";
-const char kDescription[] = "A warm crunch with a touch of plate reverb for rhythm parts";
+const char kDescription[] = "Turns your electric guitar into an acoustic.";
 
 const QStringList& columns()
 {

@@ -1,0 +1,168 @@
+#include "zrcommands.h"
+
+#include "Catalogue/stamppedaldata.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/pedalwidget.h"
+#include "Library/zrlibraryconstants.h"
+#include "Library/zrmytonescontentdetails.h"
+#include "Library/zrmytoneswidget.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+
+using namespace ZRLibrary;
+
+namespace {
+const char kEmptySlotThumb[] = "Add-new-pedal.png";
+const char kPedalImageFolder[] = ":/images/PedalBoard/Pedal/";
+constexpr int kEmptySlotCategory = 14;
+} // namespace
+
+ZRMyTonesCommand::ZRMyTonesCommand(
+    const E_COMMAND_TYPE& type, const stUndoRedoData& data, ZRMyTonesContentDetails* details, QUndoCommand* parent)
+    : QUndoCommand(parent)
+    , m_stData(data)
+    , m_eCommandType(type)
+    , m_pDetails(details)
+{ }
+
+ZRMyTonesCommand::~ZRMyTonesCommand() = default;
+
+void ZRMyTonesCommand::undo()
+{
+    write(m_stData.oldValue);
+}
+
+void ZRMyTonesCommand::redo()
+{
+    if (m_bSkipFirstRedo) {
+        m_bSkipFirstRedo = false;
+        return;
+    }
+    write(m_stData.newValue);
+}
+
+bool ZRMyTonesCommand::writeField(int rowId, const QString& field, const QVariant& value)
+{
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    QSqlDatabase db = store->database();
+    QSqlQuery select(db);
+    select.prepare(QStringLiteral("SELECT * FROM presets WHERE \"id\"=?"));
+    select.addBindValue(rowId);
+    if (!select.exec() || !select.next()) {
+        ZR_WARN("Sql Error: %s", qUtf8Printable(select.lastError().text()));
+        return false;
+    }
+    // A column name cannot be bound: only a field of the row itself is accepted.
+    const QSqlRecord record = select.record();
+    if (record.indexOf(field) < 0 || field == QLatin1String(kColumnId)) {
+        ZR_WARN("Sql Error: %s", "no such column");
+        return false;
+    }
+    select.finish();
+    const QString column = db.driver()->escapeIdentifier(field, QSqlDriver::FieldName);
+    QSqlQuery update(db);
+    const QString text = QStringLiteral("UPDATE presets SET %1=? WHERE \"id\"=?").arg(column);
+    ZR_PLAIN("query: %s", qUtf8Printable(text));
+    update.prepare(text);
+    update.addBindValue(value.toString());
+    update.addBindValue(rowId);
+    if (!update.exec() || update.numRowsAffected() != 1) {
+        ZR_WARN("Sql Error: %s", qUtf8Printable(update.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+void ZRMyTonesCommand::write(const QVariant& value)
+{
+    m_bLastWriteDone = false;
+    if ((m_eCommandType != E_COMMAND_CELL_EDIT && m_eCommandType != E_COMMAND_DETAILS_EDIT)
+        || m_stData.contentType == ZR::kRowTypeFactory)
+        return;
+    m_bLastWriteDone = writeField(m_stData.rowId, m_stData.fieldName, value);
+    if (ZRMyTonesWidget* panel = ZRMyTonesWidget::m_pInstance)
+        panel->refreshViews(m_stData.contentType);
+    // Later, not inside the model's own cell edit: the table reads the row again.
+    if (m_pModel)
+        QMetaObject::invokeMethod(m_pModel, "select", Qt::QueuedConnection);
+    // Only a name that was written is passed on.
+    if (m_pDetails && m_bLastWriteDone && m_stData.fieldName == QLatin1String(kColumnName))
+        m_pDetails->emitPresetNameChanged(value.toString());
+}
+
+// ---- ZRPedalBoardCommand ----
+
+ZRPedalBoardCommand::ZRPedalBoardCommand(E_COMMAND_TYPE type, PedalsListWidget* list, int index, QUndoCommand* parent)
+    : QUndoCommand(parent)
+    , m_eCommandType(type)
+    , m_iIndex(index)
+    , m_pListWidget(list)
+    , m_guardList(list)
+{ }
+
+ZRPedalBoardCommand::~ZRPedalBoardCommand() = default;
+
+PedalListWidgetItem* ZRPedalBoardCommand::liveItem() const
+{
+    if (!m_guardList || !m_pItem)
+        return nullptr;
+    for (int i = 0; i < m_guardList->count(); ++i)
+        if (m_guardList->item(i) == m_pItem)
+            return m_pItem;
+    return nullptr;
+}
+
+QString ZRPedalBoardCommand::faceStyleSheet(const QString& thumb)
+{
+    // A bare name would be looked up in the working folder: only the resource folder is used.
+    const QString url = thumb.startsWith(QLatin1String(":/"))
+        ? thumb
+        : QLatin1String(kPedalImageFolder) + QFileInfo(thumb).fileName();
+    return QStringLiteral("QFrame{border-image:url(%1);min-width:110px;min-height:182px;max-width:110px;"
+                          "max-height:182px;}")
+        .arg(url);
+}
+
+void ZRPedalBoardCommand::redo()
+{
+    if (m_eCommandType != E_COMMAND_EMPTY_SLOT || !m_guardList || m_iIndex < 0 || m_iIndex >= m_guardList->count())
+        return;
+    auto* item = dynamic_cast<PedalListWidgetItem*>(m_guardList->item(m_iIndex));
+    if (!item || !item->m_pPedalData)
+        return;
+    m_pItem = item;
+    m_iSavedCategory = item->m_pPedalData->category;
+    m_strSavedThumb = item->m_pPedalData->thumb;
+    item->m_pPedalData->category = kEmptySlotCategory;
+    item->m_pPedalData->thumb = QLatin1String(kEmptySlotThumb);
+    restyleFace(item);
+}
+
+void ZRPedalBoardCommand::undo()
+{
+    PedalListWidgetItem* item = m_eCommandType == E_COMMAND_EMPTY_SLOT ? liveItem() : nullptr;
+    if (!item || !item->m_pPedalData)
+        return;
+    item->m_pPedalData->category = m_iSavedCategory;
+    item->m_pPedalData->thumb = m_strSavedThumb;
+    restyleFace(item);
+}
+
+void ZRPedalBoardCommand::restyleFace(PedalListWidgetItem* item)
+{
+    auto* face = qobject_cast<PedalWidget*>(m_guardList->itemWidget(item));
+    if (!face)
+        return;
+    face->m_pPedalData = item->m_pPedalData;
+    face->setStyleSheet(faceStyleSheet(item->m_pPedalData->thumb));
+    face->drawKnobs();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A small browser of single-preset files: a folder tree beside a list of the chosen
+// folder's entries filtered to "*.zr240p". Both views only read the file system:
+// nothing can be renamed, moved or deleted through them, and a drop is only a copy.
+#include <QListView>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+class QFileSystemModel;
+class QTreeView;
+
+// The list of the browser: a drop offers the copy action alone.
+class ZRMyLibraryListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+class ZRMyLibraryWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ZRMyLibraryWidget(QWidget* parent);
+    ~ZRMyLibraryWidget() override;
+
+    QFileSystemModel* m_pFolderModel = nullptr;
+    QFileSystemModel* m_pFileModel = nullptr;
+    QTreeView* m_pTreeView = nullptr;
+    ZRMyLibraryListView* m_pListView = nullptr;
+    QString m_strCurrentFolder;
+
+public slots:
+    void onFileViewItemDoubleClicked(QModelIndex index);
+    void onTreeViewItemPressed(QModelIndex index);
+    void onFileViewItemClicked(QModelIndex index);
+
+private:
+    void initializeUiComponents();
+};

@@ -1,0 +1,179 @@
+// The My Tones panel's two further layouts, which the main window does not show:
+// the table tabs "Assigned", "My Library" and "Factory", and the button tabs
+// "User" and "Factory".
+#include "Library/zrlibraryconstants.h"
+#include "Library/zrmytonescontentwidget.h"
+#include "Library/zrmytoneswidget.h"
+#include "Library/zrsqltablemodel.h"
+#include "Library/zrtableview.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace ZRLibrary;
+
+namespace {
+const char kTableTabWidget[] = "ZRTableViewTabWidget";
+constexpr int kTableGrey = 34;
+} // namespace
+
+void ZRMyTonesWidget::setUpTableView(ZRTableView* view, ZRSqlTableModel* model)
+{
+    view->setSortingEnabled(true);
+    view->setItemDelegate(new StyledItemDelegate(view));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setDropIndicatorShown(true);
+    view->setAcceptDrops(true);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
+    QPalette palette = view->palette();
+    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(kTableGrey, kTableGrey, kTableGrey, 255)));
+    view->setPalette(palette);
+    view->setAlternatingRowColors(true);
+    QHeaderView* header = view->horizontalHeader();
+    header->setMinimumSectionSize(70);
+    header->setObjectName(QStringLiteral("ZRTableViewHeaderView"));
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setShowGrid(false);
+}
+
+void ZRMyTonesWidget::initializeUIComponents(QString)
+{
+    ZR_ENTER();
+    setObjectName(QStringLiteral("ZRMyTonesWidget"));
+    m_pAssignedTableView = new ZRTableView(this);
+    setUpTableView(m_pAssignedTableView, m_pUserModel);
+    m_pLibraryTableView = new ZRTableView(this);
+    m_pLibraryModel
+        = new ZRSqlTableModel(this, ZRDatabaseManager::GetInstance(nullptr)->database(), m_pLibraryTableView);
+    m_pLibraryModel->setTable(QLatin1String(kTable));
+    setUpTableView(m_pLibraryTableView, m_pLibraryModel);
+    m_pFactoryTableView = new ZRTableView(this);
+    setUpTableView(m_pFactoryTableView, m_pFactoryModel);
+
+    m_pTabWidget = new QTabWidget(this);
+    m_pTabWidget->setObjectName(QLatin1String(kTableTabWidget));
+    m_pTabWidget->addTab(m_pAssignedTableView, QStringLiteral("Assigned"));
+    m_pTabWidget->addTab(m_pLibraryTableView, QStringLiteral("My Library"));
+    m_pTabWidget->addTab(m_pFactoryTableView, QStringLiteral("Factory"));
+    connect(m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabIndexChanged,
+        Qt::UniqueConnection);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pTabWidget);
+    populateAssignedTable(m_pUserModel, m_pAssignedTableView, true);
+    ZR_EXIT();
+}
+
+void ZRMyTonesWidget::populateTable(
+    ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text)
+{
+    ZR_ENTER();
+    if (!model || !view) {
+        hideColumns(model, view);
+        return;
+    }
+    model->setFilter(QString::fromLatin1(kTypeFilter).arg(type));
+    if (!model->select()) {
+        ZR_WARN("\\nSql error: %s", qUtf8Printable(model->lastError().text()));
+        return;
+    }
+    view->getSetContentType() = ZRTableView::E_CONTENTTYPE(type);
+    // One delegate per view, however often the tab is filled.
+    if (!qobject_cast<ZRLoopDelegate*>(view->itemDelegate()))
+        view->setItemDelegate(new ZRLoopDelegate(view, view));
+    if (force || view->isVisible()) {
+        m_pCurrentTableView = view;
+        m_pCurrentHeader = view->horizontalHeader();
+        view->getSetCurrentObject() = nullptr;
+        view->getSetCurrentText() = text;
+        m_pCurrentModel = qobject_cast<ZRSqlTableModel*>(view->model());
+    }
+    hideColumns(model, view);
+    ZR_EXIT();
+}
+
+void ZRMyTonesWidget::populateAssignedTable(ZRSqlTableModel* model, ZRTableView* view, bool force)
+{
+    populateTable(model, view, force, ZR::kRowTypeUser, QStringLiteral("Assigned"));
+}
+
+void ZRMyTonesWidget::populateMyLibraryTable(ZRSqlTableModel* model, ZRTableView* view, bool force)
+{
+    populateTable(model, view, force, ZR::kRowTypeLibrary, QStringLiteral("Library"));
+}
+
+void ZRMyTonesWidget::populateFactoryTable(ZRSqlTableModel* model, ZRTableView* view, bool force)
+{
+    populateTable(model, view, force, ZR::kRowTypeFactory, QStringLiteral("Factory"));
+}
+
+void ZRMyTonesWidget::hideColumns(ZRSqlTableModel* model, ZRTableView* view)
+{
+    if (!model || !view) {
+        ZR_WARN("Found null pointer");
+        ZR_EXIT();
+        return;
+    }
+    for (const char* column : { kColumnId, kColumnType, kColumnBank, kColumnLength })
+        view->hideColumn(model->fieldIndex(QLatin1String(column)));
+}
+
+void ZRMyTonesWidget::onCurrentTabIndexChanged(int index)
+{
+    if (index == 0)
+        populateAssignedTable(m_pUserModel, m_pAssignedTableView, false);
+    else if (index == 1)
+        populateMyLibraryTable(m_pLibraryModel, m_pLibraryTableView, false);
+    else if (index == 2)
+        populateFactoryTable(m_pFactoryModel, m_pFactoryTableView, false);
+}
+
+void ZRMyTonesWidget::initializeUIComponentsForButtonView()
+{
+    ZR_ENTER();
+    setObjectName(QStringLiteral("ZRMyTonesWidgetButtonView"));
+    m_pUserContent = new ZRMyTonesContent(ZRTableView::E_CONTENT_USER, m_pUserModel, nullptr);
+    m_pFactoryContent = new ZRMyTonesContent(ZRTableView::E_CONTENT_FACTORY, m_pFactoryModel, nullptr);
+    m_pTabWidget = new QTabWidget(this);
+    m_pTabWidget->setObjectName(QLatin1String(kTableTabWidget));
+    m_pTabWidget->addTab(m_pUserContent, QStringLiteral("User"));
+    m_pTabWidget->addTab(m_pFactoryContent, QStringLiteral("Factory"));
+    connect(m_pTabWidget, &QTabWidget::currentChanged, this, &ZRMyTonesWidget::onCurrentTabChangedInButtonView,
+        Qt::UniqueConnection);
+    connect(ZRDatabaseManager::GetInstance(nullptr), &ZRDatabaseManager::updateUI, this,
+        &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(m_pTabWidget);
+    setLayout(layout);
+    ZR_EXIT();
+}
+
+void ZRMyTonesWidget::onCurrentTabChangedInButtonView(int index)
+{
+    if (index != 0 || !m_pUserContent || !m_pFactoryContent)
+        return;
+    m_pUserContent->selectRow(m_iLastUserIndex);
+    m_pFactoryContent->selectRow(-1);
+}
+
+void ZRMyTonesWidget::onCurrentPresetChanged(int number, int, int contentType)
+{
+    if (contentType != ZR::kRowTypeFactory && contentType != ZR::kRowTypeUser)
+        return;
+    const bool user = contentType == ZR::kRowTypeUser;
+    (user ? m_iLastUserIndex : m_iLastFactoryIndex) = number;
+    ZRCommunicationManager::getInstance()->moveToPreset(number, user);
+}

@@ -1,0 +1,270 @@
+// The prompts about unsaved edits and the move gate of the My Tones panel.
+#include "Library/zrbankwidget.h"
+#include "Library/zrlibraryconstants.h"
+#include "Library/zrmytoneswidget.h"
+#include "Library/zrpresetwidget.h"
+#include "Library/zrwidgetforallpresets.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrtitlewidget.h"
+#include "zrconstants.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace ZRLibrary;
+
+namespace {
+// A warning box of the library: black text, fixed size, names shown as plain text.
+QMessageBox* libraryBox(QWidget* parent, const QString& text)
+{
+    auto* box = new QMessageBox(parent);
+    box->setStyleSheet(QLatin1String(kBoxStyle));
+    box->setIcon(QMessageBox::Warning);
+    box->setMinimumSize(kBoxWidth, kBoxHeight);
+    box->setMaximumSize(kBoxWidth, kBoxHeight);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
+} // namespace
+
+void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow)
+{
+    if (!m_pUserPresetsWidget)
+        return;
+    if (m_pPresetEditedBox) {
+        m_pPresetEditedBox->hide();
+        m_pPresetEditedBox->deleteLater();
+    }
+    m_pNewPresetWidget = newRow;
+    m_pOldPresetWidget = oldRow;
+    const QString text = oldRow ? QString::fromLatin1(kSwitchTextNamed).arg(oldRow->m_stPresetData.name)
+                                : QString::fromLatin1(kSwitchTextUnnamed);
+    QMessageBox* box = libraryBox(this, text);
+    QPushButton* quickStore = box->addButton(QLatin1String(kQuickStore), QMessageBox::AcceptRole);
+    QPushButton* storeNew = box->addButton(QLatin1String(kStoreNew), QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(QLatin1String(kNo), QMessageBox::NoRole);
+    QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::NoRole);
+    box->setEscapeButton(cancel);
+    connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
+        Qt::UniqueConnection);
+    connect(quickStore, &QPushButton::clicked, this, &ZRMyTonesWidget::onStorePresetClicked, Qt::UniqueConnection);
+    // The panel's slot runs the title bar's Store New dialog itself, so it learns
+    // whether the dialog was accepted before it moves anywhere.
+    connect(storeNew, &QPushButton::clicked, this, &ZRMyTonesWidget::onStoreNewClicked, Qt::UniqueConnection);
+    connect(no, &QPushButton::clicked, this, &ZRMyTonesWidget::onNoClicked, Qt::UniqueConnection);
+    connect(cancel, &QPushButton::clicked, this, &ZRMyTonesWidget::onCancelNewClicked, Qt::UniqueConnection);
+    m_pUserPresetsWidget->m_bEditedPromptShown = true;
+    m_pPresetEditedBox = box;
+    box->setModal(true);
+    box->show();
+}
+
+void ZRMyTonesWidget::endSwitchPrompt()
+{
+    m_pOldPresetWidget = nullptr;
+    m_pNewPresetWidget = nullptr;
+    if (m_pUserPresetsWidget)
+        m_pUserPresetsWidget->m_bEditedPromptShown = false;
+}
+
+void ZRMyTonesWidget::moveToNew(ZRPresetWidget* row)
+{
+    if (!row)
+        return;
+    m_pCurrentPresetWidget = row;
+    const bool user = row->m_stPresetData.type == ZR::kRowTypeUser;
+    onMoveToPresetOnDevice(row->presetIndex(), user, user ? QString() : row->m_stPresetData.data);
+}
+
+void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
+{
+    if (m_pUserPresetsWidget && oldIndex >= 0)
+        m_pUserPresetsWidget->selectRow(oldIndex, QString(), false);
+    if (!newIsFactory || !m_pTabWidget)
+        return;
+    if (m_pTabWidget->currentIndex() != kUserTabIndex) {
+        // Back on the User tab without a move request; the rest of the window still hears of it.
+        const bool blocked = m_pTabWidget->blockSignals(true);
+        m_pTabWidget->setCurrentIndex(kUserTabIndex);
+        m_pTabWidget->blockSignals(blocked);
+        emit tabSelectionChanged(ZR::kRowTypeUser);
+    }
+    if (m_pFactoryPresetsWidget)
+        m_pFactoryPresetsWidget->deselectAll();
+}
+
+void ZRMyTonesWidget::onStorePresetClicked()
+{
+    if (m_pOldPresetWidget && m_pUserPresetsWidget)
+        m_pUserPresetsWidget->updateStoredPresetName(
+            m_pOldPresetWidget->presetIndex(), m_pOldPresetWidget->m_stPresetData.name);
+    ZRPresetWidget* next = m_pNewPresetWidget;
+    endSwitchPrompt();
+    moveToNew(next);
+}
+
+void ZRMyTonesWidget::onStoreNewClicked()
+{
+    ZRPresetWidget* next = m_pNewPresetWidget;
+    ZRPresetWidget* old = m_pOldPresetWidget;
+    PendingMove move;
+    move.oldIndex = old ? old->presetIndex() : -1;
+    if (next) {
+        move.index = next->presetIndex();
+        move.user = next->m_stPresetData.type == ZR::kRowTypeUser;
+        move.data = next->m_stPresetData.data;
+    }
+    m_pendingMove = PendingMove();
+    m_eStoreNewStep = StoreNewAsking;
+    ZRTitleWidget::getInstance()->onSaveNewClicked();
+    const StoreNewStep step = m_eStoreNewStep;
+    m_eStoreNewStep = step == StoreNewAccepted ? StoreNewAccepted : StoreNewIdle;
+
+    if (step != StoreNewAccepted && step != StoreNewStored) {
+        // Cancelled, or the store could not start: the edits stay, nothing moves.
+        stayOnOldRow(move.oldIndex, next && !move.user);
+        endSwitchPrompt();
+        return;
+    }
+    if (old && m_pUserPresetsWidget)
+        if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(old->presetIndex()))
+            bank->updatePresetName(old->presetIndex());
+    m_pOldPresetWidget = nullptr;
+    m_pNewPresetWidget = nullptr;
+    if (!next) {
+        m_eStoreNewStep = StoreNewIdle;
+        return;
+    }
+    if (step == StoreNewStored) {
+        endSwitchPrompt();
+        moveTo(move.index, move.user, move.data);
+        return;
+    }
+    // The device moves only once the store has been answered, never between its steps.
+    move.active = true;
+    m_pendingMove = move;
+}
+
+void ZRMyTonesWidget::onStoreNewFailed()
+{
+    if (m_eStoreNewStep == StoreNewAsking) {
+        m_eStoreNewStep = StoreNewFailed;
+        return;
+    }
+    if (m_eStoreNewStep != StoreNewAccepted || !m_pendingMove.active)
+        return;
+    const PendingMove move = m_pendingMove;
+    m_pendingMove = PendingMove();
+    m_eStoreNewStep = StoreNewIdle;
+    stayOnOldRow(move.oldIndex, !move.user);
+    endSwitchPrompt();
+}
+
+void ZRMyTonesWidget::moveTo(int index, bool user, const QString& data)
+{
+    if (ZRWidgetForAllPresets* content = tabOfType(user ? ZR::kRowTypeUser : ZR::kRowTypeFactory))
+        if (ZRPresetWidget* row = content->rowOf(index))
+            m_pCurrentPresetWidget = row;
+    onMoveToPresetOnDevice(index, user, data);
+}
+
+void ZRMyTonesWidget::onNoClicked()
+{
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+        manager->resetDirtyFlag();
+    if (m_pOldPresetWidget && m_pUserPresetsWidget)
+        if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(m_pOldPresetWidget->presetIndex()))
+            bank->updatePresetName(m_pOldPresetWidget->presetIndex());
+    ZRPresetWidget* next = m_pNewPresetWidget;
+    endSwitchPrompt();
+    moveToNew(next);
+}
+
+void ZRMyTonesWidget::onCancelNewClicked()
+{
+    const int oldIndex = m_pOldPresetWidget ? m_pOldPresetWidget->presetIndex() : -1;
+    const bool newIsFactory = m_pNewPresetWidget && m_pNewPresetWidget->m_stPresetData.type == ZR::kRowTypeFactory;
+    stayOnOldRow(oldIndex, newIsFactory);
+    endSwitchPrompt();
+}
+
+int ZRMyTonesWidget::showPresetEditedDialog()
+{
+    if (m_pCloseBox) {
+        m_pCloseBox->hide();
+        m_pCloseBox->deleteLater();
+    }
+    QMessageBox* box = libraryBox(this, QString::fromLatin1(kCloseText));
+    QPushButton* quickStore = box->addButton(QLatin1String(kQuickStore), QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(QLatin1String(kNo), QMessageBox::NoRole);
+    QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
+        Qt::UniqueConnection);
+    m_pCloseBox = box;
+    box->exec();
+    if (!m_pCloseBox)
+        return 2; // taken away by the device's removal or by a dismissal
+    QAbstractButton* clicked = box->clickedButton();
+    const int answer = clicked == quickStore ? 0 : clicked == no ? 1 : 2;
+    m_pCloseBox = nullptr;
+    delete box;
+    return answer;
+}
+
+void ZRMyTonesWidget::onDismissPresetEditedDialog()
+{
+    if (m_pOldPresetWidget && m_pUserPresetsWidget)
+        if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(m_pOldPresetWidget->presetIndex()))
+            bank->updatePresetName(m_pOldPresetWidget->presetIndex());
+    if (m_pPresetEditedBox) {
+        m_pPresetEditedBox->hide();
+        m_pPresetEditedBox->deleteLater();
+        m_pPresetEditedBox = nullptr;
+    }
+    if (m_pCloseBox) {
+        QMessageBox* box = m_pCloseBox;
+        m_pCloseBox = nullptr;
+        box->reject();
+        box->deleteLater();
+    }
+    endSwitchPrompt();
+}
+
+void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)
+{
+    if (revert && m_eStoreNewStep == StoreNewAsking)
+        m_eStoreNewStep = StoreNewAccepted; // the Store New dialog of a prompt was accepted
+    if (!m_pUserPresetsWidget || !m_pCurrentPresetWidget || !m_pCurrentPresetWidget->isUserRow())
+        return;
+    if (revert)
+        m_pCurrentPresetWidget->revertToStoredName();
+    else
+        m_pUserPresetsWidget->updateStoredPresetName(
+            m_pCurrentPresetWidget->presetIndex(), m_pCurrentPresetWidget->m_stPresetData.name);
+}
+
+void ZRMyTonesWidget::onMoveToPresetOnDevice(int index, bool user, QString data)
+{
+    (user ? m_iLastUserIndex : m_iLastFactoryIndex) = index;
+    if (m_bTabChangePending) {
+        m_bTabChangePending = false;
+        if (m_iLastUserIndex == -1 || m_iLastFactoryIndex == -1)
+            return;
+    } else if (m_bRowChangeInProgress) {
+        return;
+    }
+    // A move queued without a device would reach whatever preset the device holds next time.
+    if (!ZRCommunicationManager::isPortOpen())
+        return;
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    manager->moveToPreset(index, user);
+    if (user)
+        manager->getCurrentPreset();
+    else
+        manager->parseDataFromDb(data, index, false);
+    updatePasteButton();
+}

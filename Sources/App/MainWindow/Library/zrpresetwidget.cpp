@@ -1,0 +1,129 @@
+#include "zrpresetwidget.h"
+
+#include "Library/zrlibraryconstants.h"
+#include "Library/zrlineeditwidget.h"
+#include "Shell/zrtitlewidget.h"
+#include "zrconstants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+using namespace ZRLibrary;
+
+ZRPresetWidget::ZRPresetWidget(stPresetData& record, QWidget* parent)
+    : QWidget(parent)
+    , m_stPresetData(record)
+{
+    initializeUIComponents();
+}
+
+void ZRPresetWidget::initializeUIComponents()
+{
+    m_pIndexLabel = new QLabel(QString::number(m_stPresetData.presetIndex + 1) + QStringLiteral(": "), this);
+    m_pIndexLabel->setTextFormat(Qt::PlainText);
+    m_pIndexLabel->setObjectName(QLatin1String(kIndexLabelName));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pIndexLabel);
+    if (m_stPresetData.type == ZR::kRowTypeUser) {
+        m_pLineEditWidget = new ZRLineEditWidget(m_stPresetData.name, this);
+        m_pLineEditWidget->setMaximumWidth(kNameMaximumWidth);
+        connect(m_pLineEditWidget, &ZRLineEditWidget::presetNameEdited, ZRTitleWidget::getInstance(),
+            &ZRTitleWidget::onPresetNameEdited, Qt::UniqueConnection);
+        layout->addWidget(m_pLineEditWidget);
+    } else {
+        m_pNameLabel = new QLabel(m_stPresetData.name, this);
+        m_pNameLabel->setTextFormat(Qt::PlainText);
+        m_pNameLabel->setMaximumWidth(kNameMaximumWidth);
+        m_pNameLabel->setObjectName(QLatin1String(kNameWidgetName));
+        layout->addWidget(m_pNameLabel);
+    }
+    layout->addStretch();
+}
+
+bool ZRPresetWidget::isUserRow() const
+{
+    return m_stPresetData.type == ZR::kRowTypeUser && m_pLineEditWidget;
+}
+
+QString ZRPresetWidget::shownName() const
+{
+    if (m_pLineEditWidget)
+        return m_pLineEditWidget->m_pLabel->text();
+    return m_pNameLabel ? m_pNameLabel->text() : QString();
+}
+
+void ZRPresetWidget::setPresetName(QString name)
+{
+    if (!isUserRow())
+        return;
+    m_stPresetData.name = name;
+    m_pLineEditWidget->showName(name);
+}
+
+void ZRPresetWidget::updateStoredPresetName(QString name)
+{
+    if (!isUserRow())
+        return;
+    m_stPresetData.name = name;
+    m_pLineEditWidget->m_strStoredName = name;
+    m_pLineEditWidget->m_strShownName = name;
+}
+
+void ZRPresetWidget::updateUIAfterSaveNew(stPresetData* record)
+{
+    if (!record)
+        return;
+    if (m_pLineEditWidget)
+        m_pLineEditWidget->showName(record->name);
+    else if (m_pNameLabel)
+        m_pNameLabel->setText(record->name);
+}
+
+void ZRPresetWidget::revertToStoredName()
+{
+    if (!isUserRow())
+        return;
+    ZRLineEditWidget* editor = m_pLineEditWidget;
+    if (editor->m_strShownName == editor->m_strStoredName)
+        return;
+    editor->m_strShownName = editor->m_strStoredName;
+    editor->showName(editor->m_strStoredName);
+}
+
+// ---- ZRListWidget ----
+
+ZRListWidget::ZRListWidget(QWidget* parent)
+    : QListWidget(parent)
+{ }
+
+void ZRListWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::RightButton)
+        return;
+    m_pPressedItem = itemAt(event->pos());
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty()) {
+        m_pPreviousItem = selected.first();
+        if (m_pPressedItem == m_pPreviousItem)
+            m_pPressedItem = nullptr;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void ZRListWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging never selects: leaving the pressed row gives the selection back.
+    if (!m_pPressedItem || itemAt(event->pos()) == m_pPressedItem)
+        return;
+    m_pPressedItem->setSelected(false);
+    m_pPressedItem = nullptr;
+    if (m_pPreviousItem) {
+        m_pPreviousItem->setSelected(true);
+        m_pPreviousItem = nullptr;
+    }
+}

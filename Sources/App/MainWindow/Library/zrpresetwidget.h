@@ -1,0 +1,57 @@
+#pragma once
+// One preset row of a My Tones bank: "<n>: " and the preset's name, editable for
+// user presets (ZRLineEditWidget), plain for factory presets. The row keeps a copy
+// of its stored preset record. Also the bank's list of rows (ZRListWidget), which
+// never selects by dragging.
+#include "Manager/zrdevicedata.h"
+
+#include <QListWidget>
+#include <QWidget>
+
+class QLabel;
+class ZRLineEditWidget;
+
+class ZRPresetWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ZRPresetWidget(stPresetData& record, QWidget* parent);
+
+    bool isUserRow() const;
+    int presetIndex() const { return m_stPresetData.presetIndex; }
+    // The name the row shows now.
+    QString shownName() const;
+
+    // User row: the stored name becomes `name` and is shown; the editor's two names stay.
+    void setPresetName(QString name);
+    // User row: the stored name and both of the editor's names become `name`; nothing shown changes.
+    void updateStoredPresetName(QString name);
+    // Shows the record's name (either kind of row).
+    void updateUIAfterSaveNew(stPresetData* record);
+    // User row: an edit that was not stored reverts to the stored name.
+    void revertToStoredName();
+
+    QLabel* m_pIndexLabel = nullptr;
+    QLabel* m_pNameLabel = nullptr; // factory rows only
+    ZRLineEditWidget* m_pLineEditWidget = nullptr; // user rows only
+    stPresetData m_stPresetData;
+
+private:
+    void initializeUIComponents();
+};
+
+class ZRListWidget : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ZRListWidget(QWidget* parent);
+
+    QListWidgetItem* m_pPressedItem = nullptr;
+    QListWidgetItem* m_pPreviousItem = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// One tab of the My Tones panel: a bar with Copy (and, on the User tab, Paste)
+// above the list of banks of three presets, built from the preset store's rows of
+// the tab's type. It keeps one selected row per tab and finds the row of a preset.
+#include "Manager/zrdevicedata.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QListWidget;
+class QMessageBox;
+class QPushButton;
+class ZRBankWidget;
+class ZRMyTonesWidget;
+class ZRPresetWidget;
+class ZRSqlTableModel;
+
+class ZRWidgetForAllPresets : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum E_PRESETCONTENTTYPE {
+        E_USER_PRESETS = 1,
+        E_FACTORY_PRESETS = 3,
+    };
+
+    ZRWidgetForAllPresets(E_PRESETCONTENTTYPE type, ZRSqlTableModel* model, QWidget* parent);
+
+    // Rebuild the banks: from every column, or (after the device's names were
+    // read) from index and name alone.
+    void loadPresets();
+    void loadUserPresetNamesOnSync();
+    // Removes and destroys every bank, last first.
+    void clearBanks();
+
+    void selectRow(int index, QString text, bool flag);
+    void updateUIOrDeviceOnTabChanged(int index);
+    void updateStoredPresetName(int index, QString name);
+    void updatePresetNameInPresetTree(int index, QString name);
+    void updateUIAfterSaveNew(stPresetData* record, bool pasted);
+    void deselectAll();
+
+    // The bank at the position of `index` (index / 3), or null.
+    ZRBankWidget* bankOf(int index) const;
+    // The first row of `index`, or null.
+    ZRPresetWidget* rowOf(int index) const;
+    bool isUserTab() const { return m_ePresetContentType == E_USER_PRESETS; }
+    // Closes an open paste prompt without pasting (device removal).
+    void dismissPasteBox();
+
+    E_PRESETCONTENTTYPE m_ePresetContentType;
+    ZRSqlTableModel* m_pModel = nullptr;
+    QListWidget* m_pBankList = nullptr;
+    QList<ZRBankWidget*> m_lstBankWidgets;
+    ZRMyTonesWidget* m_pMyTonesWidget = nullptr;
+    QPushButton* m_pCopyButton = nullptr;
+    QPushButton* m_pPasteButton = nullptr; // User tab only
+    QPointer<QMessageBox> m_pPasteBox;
+    bool m_bEditedPromptShown = false;
+
+public slots:
+    void onBankClicked(ZRBankWidget* bank);
+    void onCopyClicked();
+    void onPasteClicked();
+
+private:
+    void initializeUIComponents();
+    void rebuild(bool namesOnly);
+};

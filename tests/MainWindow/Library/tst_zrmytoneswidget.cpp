@@ -1,0 +1,655 @@
+// ctest-timeout: 300
+// The My Tones panel against the emulated device and a real SQLite file: the
+// user rows written at each sync and the banks built from them, a click that
+// loads a preset, the device's own selections followed without a request, every
+// answer of the unsaved-edits prompt, rename, copy and paste on the wire, and the
+// road without a device.
+#include "../Manager/zrmanagerstate.h"
+#include "../Updates/modaldriver.h"
+#include "../zrdevicefixture.h"
+#include "Catalogue/zrdatamanager.h"
+#include "Library/zrbankwidget.h"
+#include "Library/zrlineeditwidget.h"
+#include "Library/zrmytoneswidget.h"
+#include "Library/zrpresetwidget.h"
+#include "Library/zrwidgetforallpresets.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Shell/zrsavenewdialog.h"
+#include "Shell/zrtitlewidget.h"
+#include "Store/zrdatabasemanager.h"
+#include "zrjson.h"
+#include "zrtestenv.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+using Emu = ZR240Emulator;
+
+QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
+{
+    if (!box)
+        return nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+class tst_ZRMyTonesWidget : public QObject
+{
+    Q_OBJECT
+
+    ZRTest::TempHome m_home;
+    ZRDeviceFixture m_device;
+    QWidget* m_host = nullptr;
+    ZRMyTonesWidget* p = nullptr;
+    ZRCommunicationManager* m = nullptr;
+    ZRTitleWidget* m_title = nullptr;
+
+    Emu& emu() { return *m_device.emu; }
+    ZRWidgetForAllPresets* user() const { return p->m_pUserPresetsWidget; }
+    ZRWidgetForAllPresets* factory() const { return p->m_pFactoryPresetsWidget; }
+    QString deviceName(bool isUser, int slot)
+    {
+        const Json::Value preset = isUser ? emu().userPreset(slot) : emu().factoryPreset(slot);
+        return QString::fromStdString(preset["name"].asString());
+    }
+
+    void settle()
+    {
+        ZRTestManager::waitPumpIdle(m);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->m_bReadPresetDataFromDevice, 10000);
+        QTest::qWait(150);
+    }
+
+    // A left click on the row of `index`, as the user makes it.
+    void click(ZRWidgetForAllPresets* tab, int index)
+    {
+        ZRBankWidget* bank = tab->bankOf(index);
+        QVERIFY(bank);
+        tab->m_pBankList->scrollToItem(tab->m_pBankList->item(index / 3));
+        QListWidgetItem* item = bank->itemOf(index);
+        QVERIFY(item);
+        const QPoint at = bank->m_pPresetList->visualItemRect(item).center();
+        QTest::mouseClick(bank->m_pPresetList->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The device selects a user preset by itself; the panel follows.
+    void deviceSelects(bool isUser, int slot)
+    {
+        QSignalSpy reported(m, &ZRCommunicationManager::updateCurrentPreset);
+        QVERIFY(emu().selectPresetOnDevice(isUser, slot));
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget && p->m_pCurrentPresetWidget->presetIndex() == slot
+                && p->m_pCurrentPresetWidget->m_stPresetData.type == (isUser ? 1 : 3),
+            10000);
+        settle();
+    }
+
+    // The selected rows of a tab, as their indexes.
+    QList<int> selected(ZRWidgetForAllPresets* tab) const
+    {
+        QList<int> out;
+        for (ZRBankWidget* bank : tab->m_lstBankWidgets)
+            for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
+                out << bank->rowAt(item)->presetIndex();
+        return out;
+    }
+
+    // Clicks the open preset-switch prompt's button of that label.
+    bool press(const QString& label)
+    {
+        QAbstractButton* button = buttonOf(p->m_pPresetEditedBox, label);
+        if (button)
+            button->click();
+        return button;
+    }
+
+    int sent(const QString& verb, const QString& path, int from)
+    {
+        return emu().hostMessagesMatching(Emu::verbAndPath(verb, path), from).size();
+    }
+
+    // The device on user preset `slot` with unsaved edits; a click on `target` opens the prompt.
+    void editedThenClick(int slot, ZRWidgetForAllPresets* tab, int target)
+    {
+        deviceSelects(true, slot);
+        m->setDirtyFlag();
+        QVERIFY(m->m_pDeviceData->isDirty);
+        click(tab, target);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+    }
+
+    void fillFactoryRows()
+    {
+        ZRDatabaseManager* store = ZRDatabaseManager::GetInstance();
+        QVERIFY(store->deletePresets(3));
+        for (int slot = 0; slot < 99; ++slot) {
+            const Json::Value preset = emu().factoryPreset(slot);
+            QVERIFY(store->insertPreset(3, slot, QString::fromStdString(preset["name"].asString()),
+                QString::fromStdString(ZRJson::styled(preset)), 0, 50));
+        }
+        p->onUpdatePresetUI(QVariant(), 0, 0);
+    }
+
+    // The connection's user-preset names, as the toolbar starts them after a sync.
+    void syncNames()
+    {
+        QVERIFY(ZRDatabaseManager::GetInstance()->deletePresets(1));
+        QSignalSpy done(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        m->loadUserPresetNamesFromDevice(0);
+        QVERIFY(done.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget, 10000);
+        settle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+        QVERIFY(store->openDatabase());
+        QVERIFY(store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()));
+        // The window's order: title bar, the dock's panel, then the manager, whose wiring reaches them.
+        m_title = ZRTitleWidget::getInstance();
+        m_host = new QWidget;
+        m_host->setObjectName(QStringLiteral("ZRMainWindow")); // the style sheet's scope, when one is given
+        m_host->resize(200, 680);
+        p = ZRMyTonesWidget::getInstance(QStringLiteral("MyTones"), m_host);
+        m = ZRCommunicationManager::getInstance();
+        QVERIFY(m_device.start(true, [this](ZRSerialCommunicationThread* t) {
+            connect(t, &ZRSerialCommunicationThread::deviceDetected, p, &ZRMyTonesWidget::onDeviceDetected);
+            connect(t, &ZRSerialCommunicationThread::deviceRemoved, p, &ZRMyTonesWidget::onDeviceRemoved);
+        }));
+        new QVBoxLayout(m_host);
+        m_host->layout()->addWidget(p);
+        m_host->show();
+        QSignalSpy subscribed(m, &ZRCommunicationManager::subscribedToDevice);
+        m->subscribeToDevice();
+        QVERIFY(subscribed.wait(5000));
+        fillFactoryRows();
+    }
+
+    void cleanup()
+    {
+        emu().clearFaults();
+        if (p->m_pPresetEditedBox)
+            p->m_pPresetEditedBox->hide();
+        settle();
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+        delete m_host;
+        QVERIFY(!ZRMyTonesWidget::m_pInstance);
+        delete m_title;
+        ZRDatabaseManager::GetInstance()->closeDatabase();
+    }
+
+    void startsWithTabsAndNoTraffic()
+    {
+        QCOMPARE(ZRMyTonesWidget::getInstance(), p);
+        QCOMPARE(p->m_pTabWidget->count(), 2);
+        QCOMPARE(p->m_pTabWidget->tabText(0), QStringLiteral("User"));
+        QCOMPARE(p->m_pTabWidget->tabText(1), QStringLiteral("Factory"));
+        QCOMPARE(user()->m_pCopyButton->objectName(), QStringLiteral("ZRCopyButton"));
+        QCOMPARE(user()->m_pPasteButton->objectName(), QStringLiteral("ZRPasteButton"));
+        QVERIFY(!factory()->m_pPasteButton);
+        QCOMPARE(user()->m_pBankList->objectName(), QStringLiteral("ZRWidgetForAllPresetsListWidget"));
+        // No preset was read in this connection: nothing to copy yet.
+        QVERIFY(!user()->m_pCopyButton->isEnabled());
+        QVERIFY(!factory()->m_pCopyButton->isEnabled());
+
+        // Factory banks 34 to 66, the last holding the rows numbered 97 to 99.
+        QCOMPARE(factory()->m_lstBankWidgets.size(), 33);
+        QCOMPARE(factory()->m_lstBankWidgets.first()->m_pBankLabel->text(), QStringLiteral("34"));
+        ZRBankWidget* last = factory()->m_lstBankWidgets.last();
+        QCOMPARE(last->m_pBankLabel->text(), QStringLiteral("66"));
+        QCOMPARE(last->rows().size(), 3);
+        QCOMPARE(last->rows().at(2)->m_pIndexLabel->text(), QStringLiteral("99: "));
+        QCOMPARE(last->rows().at(2)->shownName(), deviceName(false, 98));
+        QCOMPARE(factory()->m_pBankList->item(0)->sizeHint(), QSize(177, 72));
+    }
+
+    void syncWritesTheUserRowsAndTheBanksShowThem()
+    {
+        syncNames();
+        QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT * FROM presets WHERE type=1 ORDER BY id")));
+        int slot = 0;
+        while (query.next()) {
+            const QSqlRecord r = query.record();
+            QCOMPARE(r.value("presetindex").toInt(), slot);
+            QCOMPARE(r.value("Name").toString(), deviceName(true, slot));
+            QCOMPARE(r.value("bank").toInt(), slot / 3 + 1);
+            QCOMPARE(r.value("Assign").toString(), QStringLiteral("%1:%2").arg(slot / 3 + 1).arg(slot + 1));
+            QCOMPARE(r.value("Genre").toString(), QStringLiteral("Rock"));
+            QCOMPARE(r.value("Description").toString(), QStringLiteral("Turns your electric guitar into an acoustic."));
+            for (const char* column : { "Length", "factmodify", "presetvolume", "data" })
+                QVERIFY2(r.isNull(column), column);
+            ++slot;
+        }
+        QCOMPARE(slot, 99);
+
+        QCOMPARE(user()->m_lstBankWidgets.size(), 33);
+        QCOMPARE(user()->m_lstBankWidgets.first()->m_pBankLabel->text(), QStringLiteral("1"));
+        QCOMPARE(user()->m_lstBankWidgets.last()->m_pBankLabel->text(), QStringLiteral("33"));
+        ZRPresetWidget* row = user()->rowOf(40);
+        QVERIFY(row && row->m_pLineEditWidget);
+        QCOMPARE(row->m_pIndexLabel->text(), QStringLiteral("41: "));
+        QCOMPARE(row->shownName(), deviceName(true, 40));
+
+        // The device's last preset is selected, and Copy has something to copy now.
+        const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), last);
+        QCOMPARE(selected(user()), QList<int>({ last }));
+        QVERIFY(user()->m_pCopyButton->isEnabled());
+    }
+
+    void wiringRunsAgainWithoutDoubling()
+    {
+        m->connectSignalsAndSlots();
+        m->connectSignalsAndSlots();
+        QVERIFY(ZRDatabaseManager::GetInstance()->deletePresets(1));
+        emit m->insertRowInDbForPreset(QStringLiteral("Once"), 4);
+        QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 1);
+        syncNames(); // the 99 rows again for the cases below
+    }
+
+    void bankListNeverSelectsByDragging()
+    {
+        ZRListWidget list(nullptr);
+        for (const char* text : { "a", "b", "c" })
+            list.addItem(QLatin1String(text));
+        list.resize(140, 90);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto at = [&list](int row) { return list.visualItemRect(list.item(row)).center(); };
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at(0));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
+        // A right press changes nothing; a press dragged off its row gives the selection back.
+        QTest::mousePress(list.viewport(), Qt::RightButton, {}, at(1));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
+        QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at(1));
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at(1));
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(1) }));
+        QMouseEvent move(QEvent::MouseMove, at(2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &move);
+        QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>({ list.item(0) }));
+    }
+
+    void clickLoadsAndTheDeviceIsFollowedWithoutARequest()
+    {
+        deviceSelects(true, 4);
+        // A click on a user row: the move, then the read of the edit buffer.
+        int from = emu().hostMessageCount();
+        click(user(), 7);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
+        const auto moves = emu().hostMessagesMatching(Emu::verbIs("mc"), from);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.at(0).path(), QStringLiteral("banks/user/7"));
+        QVERIFY(moves.at(0).index < emu().hostMessagesMatching(Emu::verbAndPath("rc", "preset"), from).at(0).index);
+        QCOMPARE(p->m_iLastUserIndex, 7);
+        QCOMPARE(selected(user()), QList<int>({ 7 }));
+        settle();
+
+        // Clicking the current row again sends nothing.
+        from = emu().hostMessageCount();
+        click(user(), 7);
+        QTest::qWait(700);
+        QCOMPARE(emu().hostMessageCount(), from);
+
+        // The device moves to a factory preset by itself: the Factory tab shows it, no move is sent.
+        QSignalSpy tabs(p, &ZRMyTonesWidget::tabSelectionChanged);
+        from = emu().hostMessageCount();
+        deviceSelects(false, 10);
+        QCOMPARE(p->m_pTabWidget->currentIndex(), 1);
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.at(0).at(0).toInt(), 3);
+        QCOMPARE(selected(factory()), QList<int>({ 10 }));
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), from).size(), 0);
+
+        // A factory row's click moves the device and shows the stored preset at once.
+        from = emu().hostMessageCount();
+        click(factory(), 20);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/20"), 5000, nullptr, from));
+        QTRY_COMPARE(m->m_pDeviceData->presetName, deviceName(false, 20));
+
+        // Back to User with both tabs remembered: the device goes to the User tab's preset.
+        from = emu().hostMessageCount();
+        p->m_pTabWidget->setCurrentIndex(0);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/7"), 5000, nullptr, from));
+    }
+
+    void switchPromptAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("wire"); // "verb path" in order, from the click on
+        QTest::addColumn<int>("current"); // the row current afterwards
+        QTest::addColumn<bool>("stillEdited");
+        QTest::newRow("Quick Store") << "Quick Store" << QStringList { "mc preset", "mc banks/user/5", "rc preset" }
+                                     << 5 << false;
+        QTest::newRow("No") << "No" << QStringList { "mc banks/user/5", "rc preset" } << 5 << false;
+        QTest::newRow("Cancel") << "Cancel" << QStringList {} << 2 << true;
+    }
+
+    void switchPromptAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, wire);
+        QFETCH(int, current);
+        QFETCH(bool, stillEdited);
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        editedThenClick(2, user(), 5);
+        QCOMPARE(p->m_pPresetEditedBox->text(),
+            QStringLiteral("The preset '%1' has been modified. Do you want to store the changes?")
+                .arg(deviceName(true, 2)));
+        QCOMPARE(p->m_pPresetEditedBox->buttons().size(), 4);
+        QVERIFY(user()->m_bEditedPromptShown);
+        const int from = emu().hostMessageCount();
+        QTest::qWait(700);
+        QCOMPARE(emu().hostMessageCount(), from); // nothing before the answer
+
+        QVERIFY(press(answer));
+        QTest::qWait(200);
+        settle();
+        QStringList got;
+        for (const ZR240HostMessage& msg : emu().hostMessages())
+            if (msg.index >= from && (msg.verb() == "mc" || msg.verb() == "rc"))
+                got << msg.verb() + QLatin1Char(' ') + msg.path();
+        QCOMPARE(got, wire);
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), current);
+        QCOMPARE(selected(user()), QList<int>({ current }));
+        QCOMPARE(m->m_pDeviceData->isDirty, stillEdited);
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+    }
+
+    void tabSwitchWithEditsAsksWithoutAnOldRow()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(false, 6);
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 4);
+        m->setDirtyFlag();
+        const int from = emu().hostMessageCount();
+        p->m_pTabWidget->setCurrentIndex(1);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QCOMPARE(p->m_pPresetEditedBox->text(),
+            QStringLiteral("The user preset has been modified. Do you want to "
+                           "store the changes before switching to new preset?"));
+        QVERIFY(!p->m_pOldPresetWidget);
+        QVERIFY(press(QStringLiteral("No")));
+        // Both tabs remember a preset: the switch moves the device to the Factory tab's one.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/6"), 5000, nullptr, from));
+        settle();
+    }
+
+    void storeNewFromThePromptMovesOnlyOnceStored()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        editedThenClick(2, user(), 5);
+        int from = emu().hostMessageCount();
+        // The device is slow to take the copy: a move made before its answer would overtake it.
+        emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
+        ModalDriver store;
+        store.then([](QWidget* w) {
+            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+            if (!dialog)
+                return false;
+            dialog->m_pLocationCombo->setCurrentIndex(10);
+            dialog->m_pNameEdit->setText(QStringLiteral("Fresh"));
+            return true;
+        });
+        store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        QVERIFY(press(QStringLiteral("Store New")));
+        QVERIFY(store.finished());
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/5"), 8000, nullptr, from));
+        settle();
+        // The name, the copy into slot 10, and only then the move to the clicked preset.
+        QStringList got;
+        for (const ZR240HostMessage& msg : emu().hostMessages())
+            if (msg.index >= from && (msg.verb() == "mc" || msg.verb() == "sp"))
+                got << msg.verb() + QLatin1Char(' ') + msg.path();
+        QCOMPARE(got, QStringList({ "sp preset/name", "mc preset", "mc banks/user/5" }));
+        QCOMPARE(QString::fromStdString(emu().userPreset(10)["name"].asString()), QStringLiteral("Fresh"));
+        QCOMPARE(user()->rowOf(10)->shownName(), QStringLiteral("Fresh"));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 5);
+        QVERIFY(!user()->m_bEditedPromptShown);
+
+        // Store New cancelled in its dialog: the edits stay, the old row is selected again, nothing is sent.
+        editedThenClick(2, user(), 6);
+        from = emu().hostMessageCount();
+        ModalDriver cancel;
+        cancel.then(ModalDriver::clickStandard(QDialogButtonBox::Cancel));
+        QVERIFY(press(QStringLiteral("Store New")));
+        QVERIFY(cancel.finished());
+        QTest::qWait(700);
+        QCOMPARE(emu().hostMessageCount(), from);
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 2);
+        QCOMPARE(selected(user()), QList<int>({ 2 }));
+        QVERIFY(m->m_pDeviceData->isDirty);
+        QVERIFY(!user()->m_bEditedPromptShown);
+
+        // Store New refused by the device: the program stays and says so.
+        QSignalSpy box(m, &ZRCommunicationManager::showMessageBox);
+        click(user(), 8);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
+        from = emu().hostMessageCount();
+        ModalDriver refused;
+        refused.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        QVERIFY(press(QStringLiteral("Store New")));
+        QVERIFY(refused.finished());
+        QTRY_COMPARE_WITH_TIMEOUT(box.size(), 1, 8000);
+        QCOMPARE(box.at(0).at(0).toString(),
+            QStringLiteral("Failed to store preset. Please connect the device to your computer and try again."));
+        settle();
+        QCOMPARE(sent("mc", "banks/user/8", from), 0);
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 2);
+        QVERIFY(m->m_pDeviceData->isDirty);
+        m->resetDirtyFlag();
+    }
+
+    void cancelOnAFactoryRowBringsTheUserTabBack()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 3);
+        m->setDirtyFlag();
+        // A Factory tab without a remembered preset: showing it moves nothing.
+        p->m_iLastFactoryIndex = -1;
+        p->m_pTabWidget->setCurrentIndex(1);
+        QSignalSpy tabs(p, &ZRMyTonesWidget::tabSelectionChanged);
+        const int from = emu().hostMessageCount();
+        click(factory(), 30);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QVERIFY(press(QStringLiteral("Cancel")));
+        QCOMPARE(p->m_pTabWidget->currentIndex(), 0);
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.at(0).at(0).toInt(), 1);
+        QVERIFY(selected(factory()).isEmpty());
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 3);
+        QTest::qWait(700);
+        QCOMPARE(emu().hostMessageCount(), from);
+        m->resetDirtyFlag();
+    }
+
+    void renameByDoubleClick()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 9);
+        const QString stored = deviceName(true, 9);
+        ZRLineEditWidget* name = user()->rowOf(9)->m_pLineEditWidget;
+        QTest::mouseDClick(name, Qt::RightButton);
+        QVERIFY(name->m_pLineEdit->isHidden());
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QVERIFY(!name->m_pLineEdit->isHidden());
+        name->m_pLineEdit->selectAll();
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Solo \"Boost\" <b>x</b>"));
+        QCOMPARE(name->m_pLineEdit->text(), QStringLiteral("Solo Boost <b>x<"));
+        int from = emu().hostMessageCount();
+        QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
+        QVERIFY(name->m_pLineEdit->isHidden());
+        QCOMPARE(name->m_pLabel->text(), QStringLiteral("Solo Boost <b>x<"));
+        QCOMPARE(name->m_pLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(m_title->m_pTitleLabel->text(), QStringLiteral("10. Solo Boost <b>x<*"));
+        ZR240HostMessage rename;
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", "preset/name"), 5000, &rename, from));
+        QCOMPARE(rename.item(3), Json::Value("Solo Boost <b>x<"));
+        QVERIFY(m->m_pDeviceData->isDirty);
+        QCOMPARE(user()->rowOf(9)->m_stPresetData.name, stored); // stored only by a store
+        settle();
+
+        // Letter case alone: shown, not sent.
+        from = emu().hostMessageCount();
+        QTest::mouseDClick(name, Qt::LeftButton);
+        name->m_pLineEdit->setText(QStringLiteral("SOLO BOOST <B>X<"));
+        QTest::keyClick(name->m_pLineEdit, Qt::Key_Enter);
+        QCOMPARE(name->m_pLabel->text(), QStringLiteral("SOLO BOOST <B>X<"));
+        QTest::qWait(700);
+        QCOMPARE(sent("sp", "preset/name", from), 0);
+
+        // Quick Store makes it the stored name, in the row and in the database.
+        m_title->onStorePresetClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(user()->rowOf(9)->m_stPresetData.name, QStringLiteral("Solo Boost <b>x<"), 8000);
+        QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT Name FROM presets WHERE type=1 AND presetindex=9")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("Solo Boost <b>x<"));
+        QCOMPARE(name->m_strStoredName, QStringLiteral("Solo Boost <b>x<"));
+
+        // A rename and then No in the prompt shows the stored name again.
+        settle();
+        QTest::mouseDClick(name, Qt::LeftButton);
+        name->m_pLineEdit->setText(QStringLiteral("Temp"));
+        QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
+        settle();
+        click(user(), 11);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QVERIFY(press(QStringLiteral("No")));
+        QCOMPARE(name->m_pLabel->text(), QStringLiteral("Solo Boost <b>x<"));
+    }
+
+    void copyAndPaste()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 12);
+        QVERIFY(!user()->m_pPasteButton->isEnabled());
+        user()->m_pCopyButton->click();
+        QVERIFY(user()->m_pPasteButton->isEnabled());
+
+        // On a factory preset nothing may be overwritten.
+        deviceSelects(false, 2);
+        QVERIFY(!user()->m_pPasteButton->isEnabled());
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 14);
+        QVERIFY(user()->m_pPasteButton->isEnabled());
+
+        // Cancel keeps Paste; Paste names the slot and overwrites it.
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Cancel")).answer(QStringLiteral("Paste"));
+        int from = emu().hostMessageCount();
+        user()->m_pPasteButton->click();
+        QVERIFY(user()->m_pPasteButton->isEnabled());
+        user()->m_pPasteButton->click();
+        QVERIFY(driver.finished());
+        const QString expected = QStringLiteral("User preset 15 (%1) in the device will be overwritten. Click Paste to "
+                                                "continue.")
+                                     .arg(deviceName(true, 14));
+        QCOMPARE(driver.texts, QStringList({ expected, expected }));
+        QVERIFY(!user()->m_pPasteButton->isEnabled());
+        ZR240HostMessage paste;
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("ssc", "banks/user"), 5000, &paste, from));
+        QVERIFY(paste.item(3).isMember("14"));
+        QCOMPARE(QString::fromStdString(emu().userPreset(14)["name"].asString()), deviceName(true, 12));
+        // The written slot is loaded again, and its row shows the pasted name.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/14"), 8000, nullptr, from));
+        QTRY_COMPARE(user()->rowOf(14)->shownName(), deviceName(true, 12));
+        settle();
+    }
+
+    void deviceRemovedAndTheOfflineRoad()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 1);
+        user()->m_pCopyButton->click();
+        // The paste box open while the device goes: it closes and nothing is pasted.
+        QTimer::singleShot(300, this, [this] { emu().unplug(); });
+        const int from = emu().hostMessageCount();
+        user()->m_pPasteButton->click();
+        QVERIFY(!user()->m_pPasteBox);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRSerialCommunicationThread::isPortOpen, 8000);
+        QVERIFY(!user()->m_pPasteButton->isEnabled());
+        QVERIFY(!user()->m_pCopyButton->isEnabled());
+        QCOMPARE(sent("ssc", "banks/user", from), 0);
+
+        // Offline: a factory row shows its stored preset; a user name cannot be edited.
+        p->m_pTabWidget->setCurrentIndex(1);
+        click(factory(), 40);
+        QCOMPARE(m->m_pDeviceData->presetName, deviceName(false, 40));
+        QCOMPARE(p->m_iLastFactoryIndex, 40);
+        ZRLineEditWidget* name = user()->rowOf(2)->m_pLineEditWidget;
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QVERIFY(name->m_pLineEdit->isHidden());
+
+        // The close-time prompt answers Cancel when the device goes while it is open.
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QTimer::singleShot(300, this, [this] { emu().unplug(); });
+        QCOMPARE(p->showPresetEditedDialog(), 2);
+        QVERIFY(!p->m_pCloseBox);
+
+        // Nothing made offline reaches the device at the next connection.
+        const int before = emu().hostMessageCount();
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QTest::qWait(1200);
+        QCOMPARE(emu().hostMessageCount(), before);
+    }
+
+    void closePromptAnswers()
+    {
+        ModalDriver driver;
+        driver.answer(QStringLiteral("No")).answer(QStringLiteral("Cancel"));
+        QCOMPARE(p->showPresetEditedDialog(), 1);
+        QCOMPARE(p->showPresetEditedDialog(), 2);
+        QCOMPARE(driver.texts.first(),
+            QStringLiteral("The user preset has been modified. Do you want to store the "
+                           "changes before closing the application?"));
+        ModalDriver escape;
+        escape.then([](QWidget* w) {
+            if (!qobject_cast<QMessageBox*>(w))
+                return false;
+            QTest::keyClick(w, Qt::Key_Escape);
+            return true;
+        });
+        QCOMPARE(p->showPresetEditedDialog(), 2);
+    }
+};
+
+QTEST_MAIN(tst_ZRMyTonesWidget)
+#include "tst_zrmytoneswidget.moc"
