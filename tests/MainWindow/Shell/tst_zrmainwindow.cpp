@@ -11,7 +11,11 @@
 #include "Store/zrdatabasemanager.h"
 #include "zr240emulator.h"
 #include "zrserialcommunicationthread.h"
+#include "zrdesktop.h"
 #include "zrtestenv.h"
+#include "../Updates/modaldriver.h"
+#include "Updates/zrupdateprompts.h"
+#include "zrjson.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -318,6 +322,59 @@ private slots:
         QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));
         QCOMPARE(last.item(3).asInt(), 0);
+        qunsetenv("ZR240_PORT");
+    }
+
+    // Accepting the installer closes the window from inside a step the manager
+    // runs: the close waits until that step has returned, then says goodbye.
+    void acceptingTheInstallerClosesAfterTheManagerStep()
+    {
+        ZRTest::TempHome home;
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        QList<QUrl> opened;
+        ZRDesktop::setHandler([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        const QString installer = downloads(home.path()) + QStringLiteral("/AppImage/Tarvo.dmg");
+        QDir().mkpath(QFileInfo(installer).absolutePath());
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        bool managerAliveAfterTheStep = false;
+        connect(manager, &ZRCommunicationManager::UpdateUsbRecord, this, [&] {
+            ZRUpdatePrompts::onAppDownLoadFinished(&window, installer);
+            managerAliveAfterTheStep = ZRCommunicationManager::m_pInstance == manager;
+        });
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Yes"));
+        emu.clearLog();
+        Json::Value note;
+        QVERIFY(ZRJson::parseComplete(std::string(R"(["np",1,"system/USB REC",4])"), note));
+        ZRCommunicationManager::postNotification(note);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 10000);
+        QVERIFY(managerAliveAfterTheStep);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+        QVERIFY(!ZRCommunicationManager::m_pInstance);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(installer)});
+        QVERIFY(QFile::exists(installer));
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("sbs")), 10000));
+        const QVector<ZR240HostMessage> sent = emu.hostMessages();
+        QCOMPARE(sent.last().verb(), QStringLiteral("sbs"));
+        QCOMPARE(sent.last().item(3).asInt(), 0);
+        bIsNewAppInstallAccepted = false;
+        ZRDesktop::setHandler(nullptr);
         qunsetenv("ZR240_PORT");
     }
 

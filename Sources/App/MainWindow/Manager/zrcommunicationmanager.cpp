@@ -149,6 +149,7 @@ void ZRCommunicationManager::onTimerCallback()
 {
     if (!isPortOpen())
         return;
+    const DispatchScope scope(*this);
     sendNextQueued();
 }
 

@@ -16,6 +16,8 @@
 #include <QMap>
 #include <QMetaMethod>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -321,6 +323,14 @@ public:
     void setDirtyFlag();
     void resetDirtyFlag();
 
+    // ---- Dispatch guard ----
+    // True while the manager runs a step of its inbox or a pump tick: whatever
+    // would destroy the manager (closing the window) must wait until it returns.
+    bool isDispatching() const { return m_iDispatchDepth > 0; }
+    // Runs `step` from the event loop once the running dispatch has returned, or
+    // at the next turn of the loop when none runs; never while `context` is gone.
+    void runAfterDispatch(QObject* context, std::function<void()> step);
+
 public slots:
     void onSliderValueChanged(int value, QString address);
     void onTimerCallback();
@@ -404,6 +414,30 @@ private slots:
     void drainInbox();
 
 private:
+    // Counts the dispatches on the stack; the outermost one hands the deferred steps to the event loop.
+    class DispatchScope
+    {
+    public:
+        explicit DispatchScope(ZRCommunicationManager& manager)
+            : m_manager(manager)
+        {
+            ++m_manager.m_iDispatchDepth;
+        }
+        ~DispatchScope()
+        {
+            if (--m_manager.m_iDispatchDepth == 0)
+                m_manager.postDeferredSteps();
+        }
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        ZRCommunicationManager& m_manager;
+    };
+    int m_iDispatchDepth = 0;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> m_afterDispatch;
+    void postDeferredSteps();
+
     // Serial thread: queues a step for the GUI thread (a no-op while no manager exists).
     static void postToGui(std::function<void(ZRCommunicationManager&)> step);
     std::mutex m_inboxMutex;

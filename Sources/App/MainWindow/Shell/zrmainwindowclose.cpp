@@ -25,6 +25,19 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     ZR_PLAIN("Close Event");
 
     ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    // Closing destroys the manager: a close asked for by one of its own steps (a
+    // reply handler, a notification, a pump tick) runs once that step has returned.
+    if (manager && manager->isDispatching()) {
+        event->ignore();
+        if (!m_bIsCloseDeferred) {
+            m_bIsCloseDeferred = true;
+            manager->runAfterDispatch(this, [this] {
+                m_bIsCloseDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
         && manager->m_pDeviceData->isDirty && askAboutUnsavedEdits() == 2) {
         event->ignore();
