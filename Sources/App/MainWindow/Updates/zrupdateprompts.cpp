@@ -86,8 +86,14 @@ namespace {
             qOverload<int, bool>(&ProgressDialog::onOperationFinished));
     }
 
-    void firmwareDownloadRoad(ProgressDialog* dialog, const QString& url)
+    // A download that fails or is refused ends the offer road in the dialog; its OK
+    // carries the connection chain on, once. A written image goes on through the flasher.
+    void firmwareDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
+        QObject::connect(dialog, &ProgressDialog::syncPresets, window, [window]() {
+            clearFirmwareUpdateFlags();
+            emit window->firmwareUpdateCheckComplete();
+        });
         if (serialThread())
             QObject::connect(
                 serialThread(), &ZRSerialCommunicationThread::deviceRemoved, dialog, &ProgressDialog::onAccept);
@@ -103,8 +109,12 @@ namespace {
         dialog->showProgess(QStringLiteral("Downloading firmware..."));
     }
 
-    void applicationDownloadRoad(ProgressDialog* dialog, const QString& url)
+    // An installer that cannot be downloaded or fails its check ends the road in the
+    // dialog; its OK carries the connection chain on, once.
+    void applicationDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
+        QObject::connect(dialog, &ProgressDialog::syncPresets, window,
+            [window]() { emit window->applicationUpdateCheckComplete(); });
         ZR_PLAIN("Downloading application.");
         if (serialThread())
             serialThread()->setFirmwareImageUrl(url);
@@ -194,12 +204,12 @@ void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString
     if (firmwareOffer) {
         if (answer == Answer::Update) {
             if (bIsInUpdaterMode) {
-                firmwareDownloadRoad(&dialog, fwUrl);
+                firmwareDownloadRoad(window, &dialog, fwUrl);
                 return;
             }
             switch (eraseWarning(window)) {
             case 0:
-                firmwareDownloadRoad(&dialog, fwUrl);
+                firmwareDownloadRoad(window, &dialog, fwUrl);
                 break;
             case 1:
                 backupRoad(window);
@@ -214,7 +224,7 @@ void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString
         return;
     }
     if (answer == Answer::Update)
-        applicationDownloadRoad(&dialog, appUrl);
+        applicationDownloadRoad(window, &dialog, appUrl);
     else if (answer == Answer::Cancel)
         emit window->applicationUpdateCheckComplete();
 }
@@ -360,7 +370,7 @@ void onBackUpComplete(ZRMainWindow* window)
     if (answer != Answer::Update)
         return;
     if (!g_fwUrl.isEmpty() && !bIsFirmwareUpdateFromFile) {
-        firmwareDownloadRoad(&dialog, g_fwUrl);
+        firmwareDownloadRoad(window, &dialog, g_fwUrl);
         return;
     }
     const QString image = chooseFirmwareImage(window);
