@@ -2,6 +2,7 @@
 // builds and in which shape, the splash time, and what it leaves behind.
 // ctest-timeout: 180
 #include "Catalogue/zrdatamanager.h"
+#include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
@@ -375,6 +376,62 @@ private slots:
         QCOMPARE(sent.last().item(3).asInt(), 0);
         bIsNewAppInstallAccepted = false;
         ZRDesktop::setHandler(nullptr);
+        qunsetenv("ZR240_PORT");
+    }
+
+    // A backup replaces the chosen file only when complete; one cut by an unplug is
+    // told and leaves the earlier file; a later restore never touches a backup file.
+    void cutBackupKeepsTheEarlierFile()
+    {
+        ZRTest::TempHome home;
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        QSignalSpy names(manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(names.count() == 1, 60000);
+
+        const QString keep = home.path() + QStringLiteral("/keep.zr240b");
+        QSignalSpy backedUp(ZRMainWidget::getInstance(), &ZRMainWidget::backUpComplete);
+        gToolBar->startBackupTo(keep);
+        QTRY_VERIFY_WITH_TIMEOUT(backedUp.count() == 1, 30000);
+        const QByteArray kept = ZRTest::readFile(keep);
+        QList<ZRBackupFile::Record> records;
+        QVERIFY(ZRBackupFile::parseBackup(kept, records));
+
+        // The same file again, cut by the unplug.
+        emu.addFault({ZR240Fault::Delay, "rc", "banks/user/*", 20, -1});
+        const int from = emu.hostMessageCount();
+        gToolBar->startBackupTo(keep);
+        QTRY_VERIFY_WITH_TIMEOUT(emu.hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("rc")), from).size() >= 20,
+                                 10000);
+        emu.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!gToolBar->isConnected(), 5000);
+        QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        QCOMPARE(told->text(), QStringLiteral("Presets back up failed."));
+        told->accept();
+        QCOMPARE(ZRTest::readFile(keep), kept);
+        emu.clearFaults();
+        QVERIFY(emu.replug());
+        QTRY_VERIFY_WITH_TIMEOUT(names.count() == 2, 60000);
+
+        // A restore from another file runs to its end and leaves both files as they were.
+        const QString other = home.path() + QStringLiteral("/other.zr240b");
+        QVERIFY(QFile::copy(keep, other));
+        QSignalSpy restored(manager, &ZRCommunicationManager::updateRestoreProgressDialog);
+        gToolBar->startRestoreFrom(other);
+        QTRY_VERIFY_WITH_TIMEOUT(restored.count() == 99, 30000);
+        QTest::qWait(200);
+        QCOMPARE(ZRTest::readFile(keep), kept);
+        QCOMPARE(ZRTest::readFile(other), kept);
+        QCOMPARE(backedUp.count(), 1);
+        QVERIFY(window.close());
         qunsetenv("ZR240_PORT");
     }
 

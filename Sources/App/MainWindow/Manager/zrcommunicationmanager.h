@@ -100,6 +100,7 @@ public:
     bool m_bReadPresetDataFromDevice = false;
     bool m_bIsUserPreset = false;
     bool m_bIsBackUpReady = true;
+    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
     bool m_bIsReadyForNextRequest = true;
     bool m_bIsPresetEditedOnDevice = false;
 
@@ -318,6 +319,8 @@ public:
     QString getNextPresetForRestore();
     void emitRestoreProgressUpdate();
     void emitBackUpOrRestoreFailed(bool isBackup);
+    // The device went away: a backup still reading presets can never complete, and fails.
+    void abandonBackupOnRemoval();
 
     // ---- Dirty flag ----
     void setDirtyFlag();

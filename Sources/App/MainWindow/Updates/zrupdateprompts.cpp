@@ -1,6 +1,8 @@
 #include "Updates/zrupdateprompts.h"
 
+#include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrfileio.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrpromptdialog.h"
@@ -321,24 +323,27 @@ bool finishBackup(QString* error)
     if (ZRBackupName::isInside(g_backupFilePath, tmpFolder()))
         return fail(QStringLiteral("The backup file cannot be kept in the temporary folder."));
 
-    QFile source(tmpPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(source.errorString());
-    // Written beside the destination and renamed over it only when complete.
+    // Only a complete backup replaces the chosen file; the temporary one is used once.
+    QByteArray text;
+    QString why;
+    const bool read = ZRFileIO::readWhole(tmpPath, ZRBackupFile::kMaxBackupFileBytes, text, &why);
+    QList<ZRBackupFile::Record> records;
+    if (!read || !ZRBackupFile::parseBackup(text, records, &why)) {
+        QDir(tmpFolder()).removeRecursively();
+        g_backupFilePath_Tmp.clear();
+        return fail(QStringLiteral("The backup is incomplete: %1").arg(why));
+    }
+    // Written beside the destination and renamed over it only when complete. A
+    // complete backup that cannot be saved stays in the temporary folder.
     QSaveFile target(g_backupFilePath);
     if (!target.open(QIODevice::WriteOnly))
         return fail(target.errorString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return fail(source.errorString());
-        if (target.write(chunk) != chunk.size())
-            return fail(target.errorString());
-    }
+    if (target.write(text) != text.size())
+        return fail(target.errorString());
     if (!target.commit())
         return fail(target.errorString());
-    source.close();
     QDir(tmpFolder()).removeRecursively();
+    g_backupFilePath_Tmp.clear();
     return true;
 }
 
