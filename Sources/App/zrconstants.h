@@ -44,6 +44,7 @@ inline constexpr int kWriteRetries = 5;
 
 // ---- Communication manager ----
 constexpr int kPumpIntervalMs = 500;          // one queued request per tick at most
+constexpr int kFlushTickMs = 20;              // the pump's pace while edits are flushed at close
 constexpr float kRequestTimeoutS = 15.0f;     // queued requests and most direct ones
 constexpr float kStateTimeoutS = 2.0f;        // "STATE" read and user preset names
 constexpr float kSubscribeTimeoutS = 3.0f;    // subscription
@@ -76,6 +77,7 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 690;
 inline constexpr int kSplashMinimumMs = 4000;
 inline constexpr int kUnsubscribeWaitMs = 1000;
+inline constexpr int kCloseFlushTimeoutMs = 5000; // longest wait at close for queued edits and a Quick Store
 inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
 inline const char kAnotherInstanceMessage[] = "another instance is already running.";
 inline constexpr int kAnotherInstanceTimeoutMs = 5000;

@@ -301,8 +301,10 @@ private slots:
         QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 1);
         QVERIFY(ends.isEmpty());
 
-        // Quick Store: the store goes out before the goodbye, which is the last message.
+        // Quick Store: an edit still queued goes out first, then the store, then the
+        // goodbye, which is the last message.
         emu.clearLog();
+        ZRCommunicationManager::getInstance()->updatePresetLevel(44);
         answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
         QVERIFY(window.close());
         QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
@@ -319,6 +321,11 @@ private slots:
             ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")));
         QCOMPARE(stores.size(), 1);
         QCOMPARE(QString::fromStdString(stores[0].item(3).asString()), QStringLiteral("banks/user/5"));
+        const auto levels = emu.hostMessagesMatching(
+            ZR240Emulator::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/PRS LEVL")));
+        QCOMPARE(levels.size(), 1);
+        QVERIFY(levels[0].index < stores[0].index);
+        QCOMPARE(emu.userPreset(5)["PRS LEVL"].asInt(), 44);
         const ZR240HostMessage& last = sent.last();
         QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));

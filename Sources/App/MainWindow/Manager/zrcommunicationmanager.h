@@ -127,6 +127,20 @@ public:
     // else queued behind them. Nothing happens while no port is open.
     bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
 
+    // ---- Whole-preset requests ----
+    // Reading, selecting, storing or replacing the whole preset waits until every
+    // edit made before it has been sent and answered, so nothing stored misses an
+    // edit and no edit of the old preset lands on a new one.
+    // True while an edit is queued or the last request is still unanswered.
+    bool editsWaiting() const;
+    // Runs `step` (which sends a whole-preset request) now when no edit waits,
+    // else from the pump once the edits before it are done, in the order asked.
+    void runAfterEdits(std::function<void()> step);
+    QList<std::function<void()>> m_wholePresetSteps;
+    // Runs the pump until every edit and whole-preset step has gone out and been
+    // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
+    bool flushQueued(int timeoutMs);
+
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
     static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
@@ -478,6 +492,9 @@ private:
     static void installEventCallback();
     // One pump step; true when something was handed to the message layer.
     bool sendNextQueued();
+    static const char kSelectionKey[];
+    // True for the latest-wins keys of whole-preset requests (the selection, the re-read).
+    static bool isWholePresetKey(const QString& key);
     quint64 m_nextQueueSequence = 0;
 };
 

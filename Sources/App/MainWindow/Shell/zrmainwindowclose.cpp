@@ -43,6 +43,10 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Edits still queued, and a Quick Store just asked for, reach the device before
+    // the goodbye; a device that stops answering holds the close only so long.
+    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager)
+        manager->flushQueued(ZR::kCloseFlushTimeoutMs);
 
     // A failed deletion is logged; the rest of the farewell still runs, so the
     // device is unsubscribed and the thread stopped in every case.
