@@ -27,6 +27,8 @@ inline const char kDevicePortEnv[] = "ZR240_PORT";
 inline constexpr int kDeviceBaudRate = 57600;
 // Message bytes carried by one data frame (so the length byte never exceeds 255).
 inline constexpr int kFrameMaxMessageBytes = 249;
+// Longest incoming frame length accepted; the largest real message, a preset, is a few KiB.
+inline constexpr int kFrameMaxLength = 16 * 1024;
 // Payload moved from the frame layer into the message buffer per step.
 inline constexpr int kMessageChunkBytes = 512;
 // A message buffer this large without one complete message is dropped.
