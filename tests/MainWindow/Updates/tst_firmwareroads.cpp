@@ -25,6 +25,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -357,6 +358,51 @@ private slots:
         for (QWidget* w : widgets)
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->close();
+    }
+
+    // Unplugged while a local image is written: a failure, told, with the flags cleared.
+    void unplugDuringALocalWriteIsAFailure()
+    {
+        const QString path = writeImageFile("unplugged.KlvBin", image(0x00600000, 60000, 11));
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        QString told;
+        ModalDriver driver;
+        driver.answer("Update").chooseFile(path).then([&told](QWidget* w) {
+            if (!w->inherits("ProgressDialog"))
+                return false;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == "OK") {
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        told += label->text() + '\n';
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+        // The device goes away once a few blocks are written.
+        bool unplugged = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            if (!unplugged && blocksSent() >= 3) {
+                unplugged = true;
+                m_emu.unplug();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        QVERIFY(unplugged);
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QVERIFY(!bIsFirmwareUpdateFromFile);
+        QVERIFY2(told.contains("isconnect"), qPrintable(told));
+        QVERIFY(m_pWindow->isEnabled());
+        QTRY_VERIFY(dialog.isNull());
+        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
+        QVERIFY(m_emu.replug());
+        QVERIFY(detected.wait(10000));
+        waitForFlasherIdle();
     }
 
     void withoutADeviceOnlyTheBoxIsShown()

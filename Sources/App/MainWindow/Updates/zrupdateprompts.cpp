@@ -420,9 +420,14 @@ bool writeLocalImage(const QString& path)
     QObject::connect(manager, &ZRCommunicationManager::dataSent, &dialog, &ProgressDialog::onProgress);
     QObject::connect(manager, &ZRCommunicationManager::operationFinished, &dialog,
         qOverload<int, bool>(&ProgressDialog::onOperationFinished));
-    if (serial)
+    // A device unplugged while its image is written ends the write unfinished: the
+    // dialog tells so, and the road counts as failed.
+    bool removed = false;
+    if (serial) {
+        QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, [&removed]() { removed = true; });
         QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, &ProgressDialog::onAccept,
             Qt::UniqueConnection);
+    }
     // A refused image, a stalled or failed transfer reach this dialog too, so it always has a way out.
     QObject::connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::updateCheckFailed, &dialog,
         qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
@@ -430,7 +435,7 @@ bool writeLocalImage(const QString& path)
     QCoreApplication::postEvent(CFirmwareUpdate::instance(),
         new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)), Qt::NormalEventPriority);
     dialog.showProgess(QStringLiteral("Updating firmware..."));
-    const bool success = dialog.status() == 0 && !bIsUpdatefailed;
+    const bool success = dialog.status() == 0 && !bIsUpdatefailed && !removed;
     if (success) {
         ZRSettings* settings = ZRSettings::getInstance();
         settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
