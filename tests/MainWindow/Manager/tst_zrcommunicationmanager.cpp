@@ -485,6 +485,21 @@ private slots:
         m_bIsFactoryResetFromFWUpdate = true;
     }
 
+    // A level set on the device is the model's level from then on.
+    void presetLevelFromTheDeviceIsKept()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        const int before = manager.m_pDeviceData->presetLevel;
+        manager.handleNotification(parse(R"(["np",1,"preset/PRS LEVL",80])"));
+        QCOMPARE(manager.m_pDeviceData->presetLevel, 80);
+        QCOMPARE(manager.prepareToSave(false, false)["PRS LEVL"].asInt(), 80);
+        // Moving the slider back to the old level is a change to send.
+        manager.updatePresetLevel(before);
+        QCOMPARE(manager.m_mapOfPathRequests.value("preset/PRS LEVL"),
+                 parse(QStringLiteral(R"(["sp",0,"preset/PRS LEVL",%1])").arg(before)));
+    }
+
     void presetSelectionOnTheDevice()
     {
         ZRCommunicationManager manager;
