@@ -46,6 +46,36 @@ private slots:
         QCOMPARE(ZRJson::parseComplete(text, v, comments), ok);
     }
 
+    // Nesting past the limit is a refusal, never an exception that ends the program.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("arrays 1200") << QByteArray(1200, '[') + QByteArray(1200, ']') << false;
+        QTest::newRow("arrays 5000 unclosed") << QByteArray(5000, '[') << false;
+        QByteArray objects;
+        for (int i = 0; i < 1200; ++i)
+            objects += "{\"a\":";
+        objects += "1" + QByteArray(1200, '}');
+        QTest::newRow("objects 1200") << objects << false;
+        QTest::newRow("at the limit") << QByteArray(ZRJson::kMaxDepth, '[') + QByteArray(ZRJson::kMaxDepth, ']')
+                                      << true;
+        QTest::newRow("one past the limit")
+            << QByteArray(ZRJson::kMaxDepth + 1, '[') + QByteArray(ZRJson::kMaxDepth + 1, ']') << false;
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        for (const bool comments : {false, true}) {
+            Json::Value v;
+            std::string error;
+            QCOMPARE(ZRJson::parseComplete(text, v, comments, &error), ok);
+            QCOMPARE(error.empty(), ok);
+            QCOMPARE(ZRJson::parseComplete(text.toStdString(), v, comments), ok);
+        }
+    }
+
     void styledRoundTrips()
     {
         Json::Value obj(Json::objectValue);

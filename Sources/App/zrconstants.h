@@ -27,6 +27,8 @@ inline const char kDevicePortEnv[] = "ZR240_PORT";
 inline constexpr int kDeviceBaudRate = 57600;
 // Message bytes carried by one data frame (so the length byte never exceeds 255).
 inline constexpr int kFrameMaxMessageBytes = 249;
+// Longest incoming frame length accepted; the largest real message, a preset, is a few KiB.
+inline constexpr int kFrameMaxLength = 16 * 1024;
 // Payload moved from the frame layer into the message buffer per step.
 inline constexpr int kMessageChunkBytes = 512;
 // A message buffer this large without one complete message is dropped.
@@ -44,6 +46,7 @@ inline constexpr int kWriteRetries = 5;
 
 // ---- Communication manager ----
 constexpr int kPumpIntervalMs = 500;          // one queued request per tick at most
+constexpr int kFlushTickMs = 20;              // the pump's pace while edits are flushed at close
 constexpr float kRequestTimeoutS = 15.0f;     // queued requests and most direct ones
 constexpr float kStateTimeoutS = 2.0f;        // "STATE" read and user preset names
 constexpr float kSubscribeTimeoutS = 3.0f;    // subscription
@@ -76,6 +79,7 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 690;
 inline constexpr int kSplashMinimumMs = 4000;
 inline constexpr int kUnsubscribeWaitMs = 1000;
+inline constexpr int kCloseFlushTimeoutMs = 5000; // longest wait at close for queued edits and a Quick Store
 inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
 inline const char kAnotherInstanceMessage[] = "another instance is already running.";
 inline constexpr int kAnotherInstanceTimeoutMs = 5000;

@@ -1,5 +1,6 @@
 #include "zrjson.h"
 
+#include <exception>
 #include <memory>
 #include <sstream>
 
@@ -39,11 +40,19 @@ bool parseComplete(const QByteArray& text, Json::Value& out, bool allowComments,
     builder["allowComments"] = allowComments;
     builder["failIfExtra"] = true;
     builder["rejectDupKeys"] = false;
+    builder["stackLimit"] = kMaxDepth;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     Json::Value value;
     const char* begin = text.constData();
-    bool ok = reader->parse(begin, begin + text.size(), &value, &errors);
+    bool ok = false;
+    // jsoncpp reports nesting past its stack limit by throwing, not by a failed parse.
+    try {
+        ok = reader->parse(begin, begin + text.size(), &value, &errors);
+    } catch (const std::exception& e) {
+        ok = false;
+        errors = e.what();
+    }
     if (ok && hasNulKey(value)) {
         ok = false;
         errors = "an object key holds a NUL character";

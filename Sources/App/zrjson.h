@@ -7,9 +7,14 @@
 #include <string>
 
 namespace ZRJson {
+// Deepest nesting of arrays and objects a text may hold. Device messages, preset
+// files and stored rows nest a handful of levels; anything deeper is refused.
+inline constexpr int kMaxDepth = 64;
+
 // Parses a whole text: true only when it holds one JSON value and nothing but
 // blanks after it. Comments are accepted when `allowComments` is set. An object
-// key holding a NUL character is refused: it could not be written back.
+// key holding a NUL character is refused: it could not be written back. Text
+// nested deeper than kMaxDepth is refused; no text makes it throw.
 bool parseComplete(const std::string& text, Json::Value& out, bool allowComments = false, std::string* error = nullptr);
 bool parseComplete(const QByteArray& text, Json::Value& out, bool allowComments = false, std::string* error = nullptr);
 

@@ -186,6 +186,32 @@ private slots:
         tooShort.append(char(PseudoiAPCommunicator::calciAPCheckSum(raw, 1, tooShort.size())));
         QTest::newRow("data frame too short") << QList<QByteArray>{tooShort + data(14, "[z]")} << QByteArray("[z]")
                                               << QList<int>{14};
+        // A corrupt 16-bit length past the cap is no frame: the next 55 starts one at once.
+        QTest::newRow("length past the cap") << QList<QByteArray>{hex("55 00 40 01 00 42 0000") + data(15, "[w]")}
+                                             << QByteArray("[w]") << QList<int>{15};
+        const QByteArray atCap(16 * 1024 - 6, 'c');
+        QTest::newRow("length at the cap") << QList<QByteArray>{data(16, atCap)} << atCap << QList<int>{16};
+    }
+
+    // The message layer learns where each frame's payload begins, whatever the read sizes.
+    void readReportsFrameStarts()
+    {
+        PseudoiAPCommunicator c;
+        const QByteArray frames = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 1, "[\"a\",1]")
+                                  + deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 2, "bc")
+                                  + deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 3, "[\"d\",2]");
+        c.receive(frames.constData(), frames.size());
+        QList<int> starts;
+        int offset = 0;
+        char buffer[3];
+        std::vector<int> inRead;
+        while (int n = c.read(buffer, int(sizeof buffer), &inRead)) {
+            for (int s : inRead)
+                starts << offset + s;
+            offset += n;
+        }
+        QCOMPARE(offset, 16);
+        QCOMPARE(starts, (QList<int>{0, 7, 9}));
     }
     void reassemble()
     {

@@ -62,8 +62,8 @@ QByteArray deviceFrames(const QByteArray& text)
 {
     static uint16_t tid = 0;
     QByteArray out;
-    for (int pos = 0; pos < text.size(); pos += 60000) {
-        const QByteArray part = text.mid(pos, 60000);
+    for (int pos = 0; pos < text.size(); pos += 4096) {
+        const QByteArray part = text.mid(pos, 4096);
         QByteArray body = QByteArray("\x00\x42", 2) + char(tid >> 8) + char(tid & 0xFF) + QByteArray(2, '\0') + part;
         ++tid;
         QByteArray summed = QByteArray(1, '\0') + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::newRow("nested") << QByteArray("[1,[2]]tail") << 7;
         QTest::newRow("incomplete") << QByteArray("[1,[2]") << 0;
-        QTest::newRow("closer before opener") << QByteArray("]x[more") << 3;
+        QTest::newRow("closer before opener") << QByteArray("]x[1]") << 5;
         QTest::newRow("bracket in string") << QByteArray("[\"a]\"]") << 6;
         QTest::newRow("escaped quote in string") << QByteArray("[\"a\\\"]\",1]") << 10;
         QTest::newRow("escaped backslash ends string") << QByteArray("[\"a\\\\\"]x") << 7;
@@ -350,6 +350,37 @@ private slots:
         QVERIFY(g_calls[1].hadReply);
     }
 
+    // After a time-out drops a half-read message, its rest (a name holding "[")
+    // arrives in later frames: it is skipped whole, and the next message counts.
+    void restOfADroppedMessageIsNeverTakenForANewOne()
+    {
+        send("[\"rp\",0,\"VERSION\"]", 0.05f);
+        sentText();
+        const QByteArray reply = "[\"rcr\",7,0,{\"preset\":{\"name\":\"Lead [2] ] [\",\"PRS LEVL\":50}}]";
+        const QByteArray frames = deviceFrames(reply.left(20)) + deviceFrames(reply.mid(20, 10));
+        TBQCommunicator::GetInstance()->ReceiveBytes(frames.constData(), frames.size());
+        layer->DoReceive();
+        QTest::qWait(70);
+        layer->DoReceive(); // the time-out drops the half message
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(!g_calls[0].hadReply);
+        const QByteArray rest = deviceFrames(reply.mid(30, 6)) + deviceFrames(reply.mid(36));
+        TBQCommunicator::GetInstance()->ReceiveBytes(rest.constData(), rest.size());
+        deviceSends("[\"np\",9,\"preset/name\",\"after\"]");
+        for (int i = 0; i < 8; ++i)
+            layer->DoReceive();
+        TBQMessage* note = layer->NextNotification();
+        QVERIFY(note);
+        QCOMPARE(QString::fromStdString((*note)[3].asString()), QStringLiteral("after"));
+        delete note;
+        QVERIFY(!layer->NextNotification());
+        // Nothing of the rest was taken for a message.
+        while (TBQMessage* lost = layer->NextLostMessage()) {
+            QVERIFY(!lost->isArray());
+            delete lost;
+        }
+    }
+
     void resetForgetsRequestsAndLinkState()
     {
         const int serial = send("[\"rp\",0,\"VERSION\"]", 0.01f);
@@ -408,7 +439,9 @@ private slots:
         QVERIFY(g_events.isEmpty());
         QCOMPARE(layer->NextMessageSize(), 0);
         // The rest of the oversized text is skipped up to the next message.
-        deviceSends("aaaa\"]]" + QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
+        deviceSends("aaaa\"]]");
+        deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
+        layer->DoReceive(); // skips the rest
         layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
         QVERIFY(g_calls[0].hadReply);

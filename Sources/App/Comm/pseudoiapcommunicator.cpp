@@ -113,8 +113,10 @@ void PseudoiAPCommunicator::reset()
     m_staging.clear();
     m_rawReceive.clear();
     m_rawPos = 0;
+    m_payloadBase += m_payload.size();
     m_payload.clear();
     m_payloadPos = 0;
+    m_payloadStarts.clear();
 }
 
 void PseudoiAPCommunicator::sendAckForTID(uint16_t tid)
@@ -161,6 +163,13 @@ void PseudoiAPCommunicator::processFrames()
         if (length == 0) {
             length = (byteAt(buf, start + 2) << 8) | byteAt(buf, start + 3);
             lingoPos = start + 4;
+            if (length > ZR::kFrameMaxLength) {
+                // No real frame is this long: a corrupt header must not swallow
+                // the traffic behind it while its "end" is awaited.
+                ZR_PLAIN("BAD iAP header: length %d\n", length);
+                pos = start + 1;
+                continue;
+            }
         }
         if (byteAt(buf, lingoPos) != GeneralLingo) {
             ZR_PLAIN("BAD iAP header: expected GeneralLingo(0x00)\n");
@@ -191,6 +200,9 @@ void PseudoiAPCommunicator::processFrames()
         if (command == AccessoryAck) {
             m_awaited.erase(tid);
         } else {
+            const qint64 begins = m_payloadBase + m_payload.size();
+            if (m_payloadStarts.empty() || m_payloadStarts.back() != begins)
+                m_payloadStarts.push_back(begins);
             m_payload.append(buf.constData() + lingoPos + 6, length - 6);
             sendAckForTID(tid);
         }
@@ -213,15 +225,24 @@ bool PseudoiAPCommunicator::hasData() const
     return m_payload.size() > m_payloadPos;
 }
 
-int PseudoiAPCommunicator::read(char* buffer, int capacity)
+int PseudoiAPCommunicator::read(char* buffer, int capacity, std::vector<int>* frameStarts)
 {
     const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
+    if (frameStarts)
+        frameStarts->clear();
     const int n = qMin(capacity, m_payload.size() - m_payloadPos);
     if (n <= 0)
         return 0;
     memcpy(buffer, m_payload.constData() + m_payloadPos, size_t(n));
+    const qint64 first = m_payloadBase + m_payloadPos;
+    while (!m_payloadStarts.empty() && m_payloadStarts.front() < first + n) {
+        if (frameStarts && m_payloadStarts.front() >= first)
+            frameStarts->push_back(int(m_payloadStarts.front() - first));
+        m_payloadStarts.pop_front();
+    }
     m_payloadPos += n;
     if (m_payloadPos >= m_payload.size()) {
+        m_payloadBase += m_payload.size();
         m_payload.clear();
         m_payloadPos = 0;
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <vector>
 
 class PseudoiAPCommunicator
 {
@@ -53,8 +54,10 @@ public:
     // Incoming: raw serial bytes; every complete frame is processed.
     int receive(const char* bytes, int count);
     bool hasData() const;
-    // Moves up to `capacity` message bytes out of the payload buffer.
-    int read(char* buffer, int capacity);
+    // Moves up to `capacity` message bytes out of the payload buffer. When
+    // `frameStarts` is given, it receives the offsets within `buffer` at which a
+    // data frame's payload begins (where a new message can begin).
+    int read(char* buffer, int capacity, std::vector<int>* frameStarts = nullptr);
 
     // Queues the acknowledgement of a device data frame.
     void sendAckForTID(uint16_t tid);
@@ -86,6 +89,8 @@ private:
     int m_rawPos = 0; // bytes of m_rawReceive already consumed
     QByteArray m_payload;
     int m_payloadPos = 0; // bytes of m_payload already read
+    qint64 m_payloadBase = 0; // stream offset of m_payload's first byte
+    std::deque<qint64> m_payloadStarts; // stream offsets of frame payloads not yet read
 };
 
 // The program's one frame layer.

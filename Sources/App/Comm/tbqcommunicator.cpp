@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 
@@ -192,20 +193,85 @@ void TBQCommunicator::pullPayload()
 {
     CommLock lock(tbqCommMutex);
     char chunk[ZR::kMessageChunkBytes];
+    std::vector<int> starts;
     while (comm.hasData()) {
-        const int n = comm.read(chunk, int(sizeof chunk));
+        const int n = comm.read(chunk, int(sizeof chunk), &starts);
         if (n <= 0)
             break;
         int from = 0;
         if (m_bResyncing) {
-            const char* open = static_cast<const char*>(memchr(chunk, '[', size_t(n)));
-            if (!open)
+            if (starts.empty())
                 continue;
-            from = int(open - chunk);
+            from = starts.front();
             m_bResyncing = false;
+            m_bCheckingCut = true;
         }
+        for (const int start : starts)
+            if (start >= from)
+                m_frameStarts.push_back(m_receiveBuffer.size() + start - from);
         m_receiveBuffer.append(chunk + from, n - from);
     }
+}
+
+void TBQCommunicator::consumeReceived(int length)
+{
+    length = qBound(0, length, m_receiveBuffer.size());
+    m_receiveBuffer.remove(0, length);
+    while (!m_frameStarts.empty() && m_frameStarts.front() < length)
+        m_frameStarts.pop_front();
+    for (int& start : m_frameStarts)
+        start -= length;
+    m_cutter.reset();
+}
+
+void TBQCommunicator::dropToNextFrameStart()
+{
+    while (!m_frameStarts.empty() && m_frameStarts.front() <= 0)
+        m_frameStarts.pop_front();
+    if (m_frameStarts.empty()) {
+        m_receiveBuffer.clear();
+        m_cutter.reset();
+        m_bResyncing = true;
+        m_bCheckingCut = false;
+        return;
+    }
+    consumeReceived(m_frameStarts.front());
+}
+
+// A message the device sends: an array with a verb and a serial.
+static bool hasVerbAndSerial(const TBQMessage& message)
+{
+    return message.isArray() && message.size() >= 2 && message[0].isString() && message[1].isUInt();
+}
+
+// Whether `text` begins as a device message does, ["verb",serial: 1 yes, 0 no,
+// -1 too few bytes yet. The rest of a dropped message, whose brackets and quotes
+// would mislead the cutter, is told from a new message before it is cut.
+static int beginsLikeAMessage(const QByteArray& text)
+{
+    const int n = text.size();
+    if (n < 1)
+        return -1;
+    if (text[0] != '[')
+        return 0;
+    if (n < 2)
+        return -1;
+    if (text[1] != '"')
+        return 0;
+    int i = 2;
+    while (i < n && std::isalpha(uchar(text[i])))
+        ++i;
+    if (i == n)
+        return -1;
+    if (i == 2 || text[i] != '"')
+        return 0;
+    if (++i == n)
+        return -1;
+    if (text[i] != ',')
+        return 0;
+    if (++i == n)
+        return -1;
+    return std::isdigit(uchar(text[i])) ? 1 : 0;
 }
 
 TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
@@ -213,8 +279,7 @@ TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
     CommLock lock(tbqCommMutex);
     length = qBound(0, length, m_receiveBuffer.size());
     const QByteArray text = m_receiveBuffer.left(length);
-    m_receiveBuffer.remove(0, length);
-    m_cutter.reset();
+    consumeReceived(length);
     auto* message = new TBQMessage();
     *complete = TBQMessage::Parse(text, *message);
     return message;
@@ -223,15 +288,36 @@ TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
 bool TBQCommunicator::dispatchOneMessage()
 {
     CommLock lock(tbqCommMutex);
+    if (m_bCheckingCut) {
+        const int begins = beginsLikeAMessage(m_receiveBuffer);
+        if (begins < 0)
+            return false;
+        if (begins == 0) {
+            ZR_PLAIN("Rest of a dropped message skipped");
+            dropToNextFrameStart();
+            return true;
+        }
+    }
     const int length = m_cutter.nextMessageSize(m_receiveBuffer);
     if (length == 0) {
         if (m_receiveBuffer.size() > ZR::kMessageBufferCap) {
             ZR_PLAIN("Receive buffer dropped: %d bytes without a complete message", m_receiveBuffer.size());
             m_receiveBuffer.clear();
+            m_frameStarts.clear();
             m_cutter.reset();
             m_bResyncing = true;
+            m_bCheckingCut = false;
         }
         return false;
+    }
+    if (m_bCheckingCut) {
+        TBQMessage cut;
+        if (!TBQMessage::Parse(m_receiveBuffer.left(length), cut) || !hasVerbAndSerial(cut)) {
+            ZR_PLAIN("Rest of a dropped message skipped: %d bytes", length);
+            dropToNextFrameStart();
+            return true;
+        }
+        m_bCheckingCut = false;
     }
     bool complete = false;
     TBQMessage* message = takeMessage(length, &complete);
@@ -292,8 +378,10 @@ void TBQCommunicator::handleTimeout()
         if (!m_receiveBuffer.isEmpty()) {
             ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", m_receiveBuffer.size());
             m_receiveBuffer.clear();
+            m_frameStarts.clear();
             m_cutter.reset();
             m_bResyncing = true;
+            m_bCheckingCut = false;
         }
         if (info.callback)
             info.callback(nullptr, info.userData);
@@ -349,8 +437,10 @@ void TBQCommunicator::Reset()
     m_pending.clear();
     clearQueues();
     m_receiveBuffer.clear();
+    m_frameStarts.clear();
     m_cutter.reset();
     m_bResyncing = false;
+    m_bCheckingCut = false;
     // An acknowledgement lost on the old connection must not hold up the new one.
     comm.reset();
 }

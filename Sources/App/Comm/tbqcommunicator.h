@@ -106,6 +106,15 @@ private:
     std::deque<TBQMessage*> m_lostMessages;
     QByteArray m_receiveBuffer;
     TBQMessageCutter m_cutter;
-    // After an oversized buffer was dropped: skip bytes up to the next "[".
+    // Offsets in m_receiveBuffer where a frame's payload begins: where a message can begin.
+    std::deque<int> m_frameStarts;
+    // After a drop: bytes are skipped up to the next frame start...
     bool m_bResyncing = false;
+    // ...and the text cut from there counts only if it reads as a message with a verb
+    // and a serial; anything else is the rest of the dropped message.
+    bool m_bCheckingCut = false;
+    // Removes the first `length` bytes of the receive buffer, frame starts included.
+    void consumeReceived(int length);
+    // Drops everything after a drop up to the next frame start.
+    void dropToNextFrameStart();
 };

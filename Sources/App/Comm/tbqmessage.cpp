@@ -143,6 +143,8 @@ int TBQMessageCutter::nextMessageSize(const QByteArray& buffer)
         if (c == '[') {
             ++m_opens;
         } else if (c == ']') {
+            if (m_opens == 0)
+                continue; // a bracket before any message opens (the rest of a dropped one)
             ++m_closes;
         } else if (c == '"' && m_opens > 0) {
             // Strings only start inside the array: a stray quote in the bytes

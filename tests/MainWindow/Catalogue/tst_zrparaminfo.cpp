@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class tst_ZRParamInfo : public QObject
 {
     Q_OBJECT
@@ -142,6 +144,19 @@ private slots:
         row("tap div 0", 9, "TAP DIV", "", 0, "Quarter Triplet");
         row("tap div 2", 9, "TAP DIV", "", 2, "Dotted Eighth");
         row("tap div 4", 9, "TAP DIV", "", 4, "Half");
+        // The extremes a device may send: texts of the true value, no wrapped arithmetic.
+        const int most = std::numeric_limits<int>::max();
+        const int least = std::numeric_limits<int>::min();
+        row("predelay most", 10, "PREDELAY", "", most, "21474836470 ms");
+        row("predelay least", 10, "PREDELAY", "", least, "-21474836480 ms");
+        row("pitch least", 8, "SHIFT", "PITCH", least, "-2147483672 Semitones");
+        row("balance least", 8, "BALANCE", "", least, "LEFT 2147483747");
+        row("balance most", 8, "BALANCE", "", most, "RIGHT 2147483548");
+        row("phaser most", 8, "INTENSTY", "MX PHASR", most, "2147483648");
+        row("dm repeats most", 9, "REPEATS", "DM DELAY", most, "2147483671 ms");
+        row("ratio most", 9, "RATIO", "PINGPONG", most, "2147483648 %");
+        row("echoplex time most", 9, "TIME", "ECHOPLEX", most, "2.14748e+06 sec");
+        row("amp treble most", 6, "TREBLE", "", most, "2.14748e+08");
     }
 
     void valueTexts()

@@ -4,6 +4,8 @@
 #include "Catalogue/stamppedaldata.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrsharedflags.h"
+#include "tbqmessage.h"
+#include "zrjson.h"
 #include "zrsignallog.h"
 
 #include <QSignalSpy>
@@ -418,6 +420,84 @@ private slots:
         manager.handleNotification(parse(R"(["np",1,"preset/name","Solo"])"));
         QCOMPARE(manager.m_pDeviceData->presetName, QStringLiteral("Solo"));
         QCOMPARE(title.at(0).at(0).toString(), QStringLiteral("4. Solo*"));
+    }
+
+    // Every value the manager reads, given in every wrong kind: nothing may throw,
+    // and a preset whose members are of the wrong kind still rebuilds what it can.
+    void wrongKindsLeaveTheProgramStanding()
+    {
+        m_bIsStartUp = false;
+        const QStringList kinds{R"("x")", "{}", R"({"a":[1]})", "[1]", "[]", "null", "1e30", "-1e30", "true", "-1", "4294967296"};
+        const QStringList notePaths{"preset/fxc/1/fx/GAIN", "preset/fxc/1/ENABLE", "preset/fxc/1/fx/name",
+                                    "preset/fxc/3/fx/CABINET", "preset/fxc/0/fx/PEDAL", "preset/fxc/0/fx/WAH LEVL",
+                                    "system/USB REC", "system/USB PBKQ", "preset/PRS LEVL", "preset/name",
+                                    "preset/ctrls/ctrlA/LNK", "preset/ctrls/treadle/LNK", "preset/ctrls/treadle/MIN",
+                                    "preset/ctrls/altTreadle/MAX", "preset/ctrls/lfo1/SPEED", "preset/ctrls/lfo1/LNK",
+                                    "SUBSCRIBE", "banks/user/3"};
+        const QStringList presetMembers{"name", "PRS LEVL", "FACTMODIFY", "fxc", "ctrls", "fxc/1", "fxc/1/fx",
+                                        "fxc/1/fx/name", "fxc/1/fx/GAIN", "fxc/2/name", "fxc/2/LOW LEVL",
+                                        "fxc/3/fx/CABINET", "ctrls/ctrlA", "ctrls/ctrlA/LNK", "ctrls/treadle",
+                                        "ctrls/treadle/MIN", "ctrls/lfo1/WAVEFORM"};
+        std::vector<std::unique_ptr<stAmpPedalData>> received;
+        ZRCommunicationManager manager;
+        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [&](stAmpPedalData* r) { received.emplace_back(r); });
+        connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
+                [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
+        connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,
+                [&](stAmpPedalData* r) { received.emplace_back(r); });
+        for (const QString& kind : kinds) {
+            showChain(manager);
+            for (const QString& path : notePaths) {
+                for (const char* verb : {"np", "cm", "nac"})
+                    manager.handleNotification(parse(QStringLiteral(R"(["%1",1,"%2",%3])").arg(verb, path, kind)));
+                manager.handleNotification(parse(QStringLiteral(R"(["np",%1,"%2",3])").arg(kind, path)));
+            }
+            manager.handleNotification(parse(QStringLiteral(R"(["np",1,%1,3])").arg(kind)));
+            manager.handleNotification(parse(QStringLiteral(R"([%1,1,"preset/fxc/1/fx/GAIN",3])").arg(kind)));
+            manager.handleNotification(parse(kind));
+            for (const char* verb : {"rpr", "rcr", "ack", "nack"})
+                manager.handleGenericReply(reply(QStringLiteral(R"(["%1",9,4,%2])").arg(verb, kind)));
+            manager.handleGenericReply(reply(QStringLiteral(R"([%1,9,4,1])").arg(kind)));
+            manager.handleGenericReply(reply(kind));
+
+            for (const QString& member : presetMembers) {
+                Json::Value preset = parse(chainPresetText());
+                Json::Value* at = &preset;
+                const QStringList keys = member.split('/');
+                for (const QString& key : keys)
+                    at = &(*at)[key.toStdString()];
+                *at = parse(kind);
+                const QString text = QString::fromStdString(ZRJson::compact(preset));
+                manager.handleGenericReply(reply(QStringLiteral(R"(["rcr",12,11,{"preset":%1}])").arg(text)));
+                manager.parseDataFromDb(text, 3, true);
+                (void)manager.prepareToSave(true, false);
+            }
+            manager.parseDataFromDb(kind, 3, true);
+        }
+        // Text nested past the parser's limit, from the database and inside a reply.
+        const QString deep = QString(1200, '[') + QString(1200, ']');
+        manager.parseDataFromDb(deep, 3, true);
+        manager.handleGenericReply(reply(QStringLiteral(R"(["rcr",12,11,{"preset":{"name":"x","fxc":{"0":%1}}}])")
+                                             .arg(QString(40, QLatin1Char('[')) + QString(40, QLatin1Char(']')))));
+        TBQMessage message;
+        QVERIFY(!TBQMessage::Parse(deep.toUtf8(), message));
+        QCOMPARE(message.GetType(), TBQMessage::Unknown);
+        m_bIsFactoryResetFromFWUpdate = true;
+    }
+
+    // A level set on the device is the model's level from then on.
+    void presetLevelFromTheDeviceIsKept()
+    {
+        ZRCommunicationManager manager;
+        showChain(manager);
+        const int before = manager.m_pDeviceData->presetLevel;
+        manager.handleNotification(parse(R"(["np",1,"preset/PRS LEVL",80])"));
+        QCOMPARE(manager.m_pDeviceData->presetLevel, 80);
+        QCOMPARE(manager.prepareToSave(false, false)["PRS LEVL"].asInt(), 80);
+        // Moving the slider back to the old level is a change to send.
+        manager.updatePresetLevel(before);
+        QCOMPARE(manager.m_mapOfPathRequests.value("preset/PRS LEVL"),
+                 parse(QStringLiteral(R"(["sp",0,"preset/PRS LEVL",%1])").arg(before)));
     }
 
     void presetSelectionOnTheDevice()

@@ -63,6 +63,7 @@ class TestManagerWithDevice : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
                                      && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
                                      && !m_manager->m_bReadPresetDataFromDevice
+                                     && m_manager->m_wholePresetSteps.isEmpty()
                                      && m_manager->m_bIsReadyForNextRequest,
                                  10000);
         // Replies and notifications still in flight reach the GUI thread.
@@ -220,6 +221,43 @@ private slots:
         QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/ctrls/treadle/MIN",7])", R"(["sp","preset/PRS LEVL",44])"}));
         m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
         QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+    }
+
+    // Whole-preset requests made within one tick of edits go out after them: the
+    // stored slot holds every edit, and the selection and the re-read follow the chain edit.
+    void wholePresetRequestsWaitForEarlierEdits()
+    {
+        loadChain();
+        m_manager->m_pDeviceData->isUserPreset = true;
+        m_manager->m_pDeviceData->presetIndex = QStringLiteral("3");
+        int from = m_emu.hostMessageCount();
+        m_manager->onSliderValueChanged(21, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/2/ENABLE"));
+        m_manager->onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        m_manager->setDirtyFlag();
+        QVERIFY(m_manager->m_pDeviceData->isDirty);
+        m_manager->onSavePresetClicked();
+        settle();
+        QStringList sent = sentSince(from);
+        QVERIFY2(sent.indexOf(R"(["mc","preset","banks/user/3"])") > sent.indexOf(R"(["dc","preset/fxc/0"])"),
+                 qPrintable(sent.join(' ')));
+        const Json::Value stored = m_emu.userPreset(3);
+        QCOMPARE(stored["fxc"]["0"]["fx"]["GAIN"].asInt(), 21);
+        QCOMPARE(stored["fxc"]["1"]["ENABLE"].asInt(), 0);
+        QCOMPARE(stored["fxc"].size(), 3u);
+        QVERIFY(!m_manager->m_pDeviceData->isDirty);
+
+        // A chain edit, the device's re-read, then a library selection: in that order.
+        from = m_emu.hostMessageCount();
+        m_manager->onPedalShuffled(0, 1);
+        m_manager->getCurrentPreset();
+        m_manager->moveToPreset(5, true);
+        settle();
+        sent = sentSince(from);
+        const int shuffle = sent.indexOf(R"(["shc","preset/fxc",[1,0,2]])");
+        QVERIFY2(shuffle >= 0 && sent.indexOf(R"(["mc","banks/user/5","preset"])") > shuffle,
+                 qPrintable(sent.join(' ')));
+        QVERIFY2(sent.indexOf(R"(["rc","preset"])") > shuffle, qPrintable(sent.join(' ')));
     }
 
     // A delete and, at once, a value for the block that now stands at that position.

@@ -71,7 +71,10 @@ private slots:
         QCOMPARE(m.data.presetName, QStringLiteral("Crunch"));
         QCOMPARE(m.data.presetLevel, 70);
         QCOMPARE(m.data.factModify, 1);
-        QCOMPARE(m.data.ctrls, preset["ctrls"]); // kept verbatim, unknown members too
+        // Kept verbatim, unknown members too; only the link past the chain is dropped.
+        Json::Value ctrls = preset["ctrls"];
+        ctrls["treadle"]["LNK"] = "";
+        QCOMPARE(m.data.ctrls, ctrls);
         QCOMPARE(m.data.components.size(), 3);
 
         // Blocks: order, paths, ids and the two address forms.
@@ -163,6 +166,21 @@ private slots:
         QVERIFY(!m.result.amplifier);
     }
 
+    // A link to a position past the chain is no link, and is not written back.
+    void linksOutsideTheChainAreDropped()
+    {
+        Model m(parse(R"({"ctrls": {"ctrlA": {"LNK": "../../fxc/5/ENABLE"}, "ctrlB": {"LNK": "../../fxc/0/ENABLE"},
+                           "lfo1": {"LNK": "../../fxc/9/fx/RATE", "SPEED": 3}},
+                           "fxc": {"0": {"ENABLE": 1, "fx": {"name": "dist.SCREAMER", "TONE": 3}}}})"));
+        QVERIFY(m.data.ctrlALink.isEmpty());
+        QCOMPARE(m.data.ctrlBSlot, 0);
+        const Json::Value written = ZRPresetJson::write(m.data);
+        QCOMPARE(written["ctrls"]["ctrlA"]["LNK"].asString(), std::string());
+        QCOMPARE(written["ctrls"]["lfo1"]["LNK"].asString(), std::string());
+        QCOMPARE(written["ctrls"]["lfo1"]["SPEED"].asInt(), 3);
+        QCOMPARE(written["ctrls"]["ctrlB"]["LNK"].asString(), std::string("../../fxc/0/ENABLE"));
+    }
+
     void writesWhatItRead()
     {
         const Json::Value preset = parse(kPreset);
@@ -171,7 +189,9 @@ private slots:
         // Nested amplifier with ENABLE outside "fx", flat EQ side by side.
         QCOMPARE(written["fxc"]["0"], preset["fxc"]["0"]);
         QCOMPARE(written["fxc"]["1"], preset["fxc"]["1"]);
-        QCOMPARE(written["ctrls"], preset["ctrls"]);
+        Json::Value ctrls = preset["ctrls"];
+        ctrls["treadle"]["LNK"] = ""; // past the chain
+        QCOMPARE(written["ctrls"], ctrls);
         QCOMPARE(written["name"], preset["name"]);
         QCOMPARE(written["PRS LEVL"].asInt(), 70);
         QCOMPARE(written["FACTMODIFY"].asInt(), 1);

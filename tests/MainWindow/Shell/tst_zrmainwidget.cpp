@@ -75,12 +75,14 @@ private slots:
         m_dock->onProgressUpdateForBackUpOrRestore(QString(), 100, backup);
         QVERIFY(!m_dock->m_pBackupRestoreDialog);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(complete.count(), 1);
+        // Only a backup has a file to hand on: a restore never reaches the backup's end.
+        const int completions = backup ? 1 : 0;
+        QCOMPARE(complete.count(), completions);
         QTRY_VERIFY(!dialog); // deleted by the event loop
 
         // Progress for a dialog that is gone changes nothing and signals nothing.
         m_dock->onProgressUpdateForBackUpOrRestore(QString(), 100, backup);
-        QCOMPARE(complete.count(), 1);
+        QCOMPARE(complete.count(), completions);
     }
 
     void factoryLoadProgressAndFailure()

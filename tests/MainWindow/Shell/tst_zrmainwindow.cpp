@@ -3,6 +3,7 @@
 // ctest-timeout: 180
 // ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
+#include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
@@ -12,7 +13,11 @@
 #include "Store/zrdatabasemanager.h"
 #include "zr240emulator.h"
 #include "zrserialcommunicationthread.h"
+#include "zrdesktop.h"
 #include "zrtestenv.h"
+#include "../Updates/modaldriver.h"
+#include "Updates/zrupdateprompts.h"
+#include "zrjson.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -297,8 +302,10 @@ private slots:
         QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 1);
         QVERIFY(ends.isEmpty());
 
-        // Quick Store: the store goes out before the goodbye, which is the last message.
+        // Quick Store: an edit still queued goes out first, then the store, then the
+        // goodbye, which is the last message.
         emu.clearLog();
+        ZRCommunicationManager::getInstance()->updatePresetLevel(44);
         answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
         QVERIFY(window.close());
         QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
@@ -315,10 +322,124 @@ private slots:
             ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")));
         QCOMPARE(stores.size(), 1);
         QCOMPARE(QString::fromStdString(stores[0].item(3).asString()), QStringLiteral("banks/user/5"));
+        const auto levels = emu.hostMessagesMatching(
+            ZR240Emulator::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/PRS LEVL")));
+        QCOMPARE(levels.size(), 1);
+        QVERIFY(levels[0].index < stores[0].index);
+        QCOMPARE(emu.userPreset(5)["PRS LEVL"].asInt(), 44);
         const ZR240HostMessage& last = sent.last();
         QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));
         QCOMPARE(last.item(3).asInt(), 0);
+        qunsetenv("ZR240_PORT");
+    }
+
+    // Accepting the installer closes the window from inside a step the manager
+    // runs: the close waits until that step has returned, then says goodbye.
+    void acceptingTheInstallerClosesAfterTheManagerStep()
+    {
+        ZRTest::TempHome home;
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        QList<QUrl> opened;
+        ZRDesktop::setHandler([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        const QString installer = downloads(home.path()) + QStringLiteral("/AppImage/Tarvo.dmg");
+        QDir().mkpath(QFileInfo(installer).absolutePath());
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        bool managerAliveAfterTheStep = false;
+        connect(manager, &ZRCommunicationManager::UpdateUsbRecord, this, [&] {
+            ZRUpdatePrompts::onAppDownLoadFinished(&window, installer);
+            managerAliveAfterTheStep = ZRCommunicationManager::m_pInstance == manager;
+        });
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Yes"));
+        emu.clearLog();
+        Json::Value note;
+        QVERIFY(ZRJson::parseComplete(std::string(R"(["np",1,"system/USB REC",4])"), note));
+        ZRCommunicationManager::postNotification(note);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 10000);
+        QVERIFY(managerAliveAfterTheStep);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+        QVERIFY(!ZRCommunicationManager::m_pInstance);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(installer)});
+        QVERIFY(QFile::exists(installer));
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("sbs")), 10000));
+        const QVector<ZR240HostMessage> sent = emu.hostMessages();
+        QCOMPARE(sent.last().verb(), QStringLiteral("sbs"));
+        QCOMPARE(sent.last().item(3).asInt(), 0);
+        bIsNewAppInstallAccepted = false;
+        ZRDesktop::setHandler(nullptr);
+        qunsetenv("ZR240_PORT");
+    }
+
+    // A backup replaces the chosen file only when complete; one cut by an unplug is
+    // told and leaves the earlier file; a later restore never touches a backup file.
+    void cutBackupKeepsTheEarlierFile()
+    {
+        ZRTest::TempHome home;
+        QTemporaryDir dir;
+        ZR240Emulator emu;
+        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
+        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        QSignalSpy names(manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(names.count() == 1, 60000);
+
+        const QString keep = home.path() + QStringLiteral("/keep.zr240b");
+        QSignalSpy backedUp(ZRMainWidget::getInstance(), &ZRMainWidget::backUpComplete);
+        gToolBar->startBackupTo(keep);
+        QTRY_VERIFY_WITH_TIMEOUT(backedUp.count() == 1, 30000);
+        const QByteArray kept = ZRTest::readFile(keep);
+        QList<ZRBackupFile::Record> records;
+        QVERIFY(ZRBackupFile::parseBackup(kept, records));
+
+        // The same file again, cut by the unplug.
+        emu.addFault({ZR240Fault::Delay, "rc", "banks/user/*", 20, -1});
+        const int from = emu.hostMessageCount();
+        gToolBar->startBackupTo(keep);
+        QTRY_VERIFY_WITH_TIMEOUT(emu.hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("rc")), from).size() >= 20,
+                                 10000);
+        emu.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!gToolBar->isConnected(), 5000);
+        QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        QCOMPARE(told->text(), QStringLiteral("Presets back up failed."));
+        told->accept();
+        QCOMPARE(ZRTest::readFile(keep), kept);
+        emu.clearFaults();
+        QVERIFY(emu.replug());
+        QTRY_VERIFY_WITH_TIMEOUT(names.count() == 2, 60000);
+
+        // A restore from another file runs to its end and leaves both files as they were.
+        const QString other = home.path() + QStringLiteral("/other.zr240b");
+        QVERIFY(QFile::copy(keep, other));
+        QSignalSpy restored(manager, &ZRCommunicationManager::updateRestoreProgressDialog);
+        gToolBar->startRestoreFrom(other);
+        QTRY_VERIFY_WITH_TIMEOUT(restored.count() == 99, 30000);
+        QTest::qWait(200);
+        QCOMPARE(ZRTest::readFile(keep), kept);
+        QCOMPARE(ZRTest::readFile(other), kept);
+        QCOMPARE(backedUp.count(), 1);
+        QVERIFY(window.close());
         qunsetenv("ZR240_PORT");
     }
 

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include "zrdesktop.h"
+
 #include <QtTest>
 
 class tst_ZRShellDialogs : public QObject
@@ -49,6 +51,23 @@ private slots:
         QVERIFY(about.isVisible());
         QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!about.isVisible());
+    }
+
+    // The About window's links go through the restricted opener: a web address is
+    // handed on, a local program is not.
+    void aboutLinksGoThroughTheOpener()
+    {
+        QList<QUrl> opened;
+        ZRDesktop::setHandler([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        ZRSplashScreen about(picture(), QStringLiteral("<a href=\"https://www.klevaron.com\">Klevaron</a>"), false);
+        about.setAttribute(Qt::WA_DeleteOnClose, false);
+        emit about.label()->linkActivated(QStringLiteral("https://www.klevaron.com"));
+        emit about.label()->linkActivated(QStringLiteral("file:///usr/bin/xterm"));
+        ZRDesktop::setHandler(nullptr);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.klevaron.com"))});
     }
 
     void promptReportsTheButtonPressed()

@@ -26,6 +26,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -196,6 +197,76 @@ private slots:
         QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK")).size(), 0);
     }
 
+    // Every way an offer road ends carries the connection chain on exactly once:
+    // the firmware road by firmwareUpdateCheckComplete, the application road by
+    // applicationUpdateCheckComplete; the window is usable again either way.
+    void everyOfferRoadEndGoesOnOnce_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<QString>("served"); // "image", "missing" (404) or "other" (digest differs)
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("firmware declined") << false << "image" << QStringList { "Cancel" };
+        QTest::newRow("firmware erase warning cancelled") << false << "image" << QStringList { "Update", "Cancel" };
+        QTest::newRow("firmware image not found") << false << "missing" << QStringList { "Update", "Update", "OK" };
+        QTest::newRow("firmware digest refused") << false << "other" << QStringList { "Update", "Update", "OK" };
+        QTest::newRow("application declined") << true << "image" << QStringList { "Cancel" };
+        QTest::newRow("installer not found") << true << "missing" << QStringList { "Update", "OK" };
+        QTest::newRow("installer digest refused") << true << "other" << QStringList { "Update", "OK" };
+        QTest::newRow("installer not now") << true << "image" << QStringList { "Update", "No" };
+    }
+    void everyOfferRoadEndGoesOnOnce()
+    {
+        QFETCH(bool, application);
+        QFETCH(QString, served);
+        QFETCH(QStringList, answers);
+        const QByteArray bytes = image(0x00300000, 500, 9);
+        const QString path = application ? "/app/Tarvo.dmg" : "/fw/road.KlvBin";
+        const QString url = m_server.url(path).toString();
+        if (served == "missing")
+            m_server.fail(path, 404);
+        else
+            m_server.serve(path, served == "other" ? QByteArray("not the listed image") : bytes);
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        if (application) {
+            g_appVersion = QStringLiteral("1.0.0");
+            m_server.serve("/updater/common/config/UpdateTargets.xml",
+                "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"Tarvo\"><Revisions><Revision "
+                "Version=\"2.0.0\" MacImageUrl=\""
+                    + url.toUtf8() + "\" MacImageSha256=\"" + digest + "\"/></Revisions></Product></Family></r>");
+            QSignalSpy offers(CFirmwareUpdate::instance(), &CFirmwareUpdate::newVersions);
+            QCoreApplication::postEvent(
+                CFirmwareUpdate::instance(), new QEvent(QEvent::Type(CFirmwareUpdate::CheckApplication)));
+            QTRY_COMPARE(offers.count(), 1);
+        } else {
+            offerFirmware(url, digest);
+        }
+
+        QSignalSpy firmwareDone(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
+        QSignalSpy applicationDone(m_pWindow, &ZRMainWindow::applicationUpdateCheckComplete);
+        auto install = connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::appDownLoadFinished, this,
+            [this](QString installer) { ZRUpdatePrompts::onAppDownLoadFinished(m_pWindow, installer); });
+        ModalDriver driver;
+        for (const QString& answer : answers) {
+            if (answer == "OK")
+                driver.press("OK", "ProgressDialog");
+            else
+                driver.answer(answer);
+        }
+        if (application)
+            ZRUpdatePrompts::onNewVersions(m_pWindow, "", "", "2.0.0", url);
+        else
+            ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QTRY_COMPARE(firmwareDone.count() + applicationDone.count(), 1);
+        QTest::qWait(300); // nothing more follows
+        disconnect(install);
+        QCOMPARE(firmwareDone.count(), application ? 0 : 1);
+        QCOMPARE(applicationDone.count(), application ? 1 : 0);
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QCOMPARE(blocksSent(), 0);
+    }
+
     void imageFileFromPreferences()
     {
         const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
@@ -288,6 +359,51 @@ private slots:
         for (QWidget* w : widgets)
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->close();
+    }
+
+    // Unplugged while a local image is written: a failure, told, with the flags cleared.
+    void unplugDuringALocalWriteIsAFailure()
+    {
+        const QString path = writeImageFile("unplugged.KlvBin", image(0x00600000, 60000, 11));
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        QString told;
+        ModalDriver driver;
+        driver.answer("Update").chooseFile(path).then([&told](QWidget* w) {
+            if (!w->inherits("ProgressDialog"))
+                return false;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == "OK") {
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        told += label->text() + '\n';
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+        // The device goes away once a few blocks are written.
+        bool unplugged = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&]() {
+            if (!unplugged && blocksSent() >= 3) {
+                unplugged = true;
+                m_emu.unplug();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(driver.finished());
+        QVERIFY(unplugged);
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QVERIFY(!bIsFirmwareUpdateFromFile);
+        QVERIFY2(told.contains("isconnect"), qPrintable(told));
+        QVERIFY(m_pWindow->isEnabled());
+        QTRY_VERIFY(dialog.isNull());
+        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
+        QVERIFY(m_emu.replug());
+        QVERIFY(detected.wait(10000));
+        waitForFlasherIdle();
     }
 
     void withoutADeviceOnlyTheBoxIsShown()

@@ -171,6 +171,14 @@ private slots:
         QTest::newRow("cut off inside the revisions") << QByteArray(
             "<r><Family Name='ZR' FamilyID='0x5E'><Product Name='ZR240'><Revisions><Revision Version='2.0'/>")
                                                       << int(Result::ParseError);
+        QByteArray deep;
+        for (int i = 0; i < 2000; ++i)
+            deep += "<r>";
+        const QByteArray whole = feedWith(rev);
+        QTest::newRow("nested past the limit")
+            << deep + whole.mid(whole.indexOf("<UpdateTargets>")) << int(Result::ParseError);
+        QTest::newRow("larger than the limit")
+            << feedWith(rev) + "<!--" + QByteArray(ZRUpdateFeed::kMaxFeedBytes, ' ') + "-->" << int(Result::ParseError);
     }
     void familyAndProductMatching()
     {

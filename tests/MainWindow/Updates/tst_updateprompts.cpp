@@ -6,6 +6,8 @@
 #include "Updates/firmwareupdate.h"
 #include "Updates/zrbackupname.h"
 #include "Updates/zrupdateprompts.h"
+#include "../Manager/zrpresetfixture.h"
+#include "Manager/zrbackupfile.h"
 #include "localhttpserver.h"
 #include "modaldriver.h"
 #include "zrconstants.h"
@@ -26,6 +28,15 @@ class tst_UpdatePrompts : public QObject
     LocalHttpServer m_server;
     ZRMainWindow* m_pWindow = nullptr;
     QList<QUrl> m_opened;
+
+    // A complete backup text: 99 presets, each named after its slot and `tag`.
+    static QByteArray backupText(const QString& tag)
+    {
+        QByteArray text;
+        for (int slot = 0; slot < ZRBackupFile::kRecordCount; ++slot)
+            text += ZRBackupFile::recordText(ZRTestPreset::make(QStringLiteral("%1 %2").arg(tag).arg(slot)));
+        return text;
+    }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
@@ -239,23 +250,37 @@ private slots:
         writeFile(dest, "previous backup");
         g_backupFilePath = dest;
         g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/mine.zr240b";
-        writeFile(g_backupFilePath_Tmp, "new backup");
+        writeFile(g_backupFilePath_Tmp, backupText("new"));
 
         // Outside a firmware update nothing is asked.
         ModalDriver driver;
         driver.answer("Cancel");
         ZRUpdatePrompts::onBackUpComplete(m_pWindow);
         QCOMPARE(driver.pending(), 1);
-        QCOMPARE(ZRTest::readFile(dest), QByteArray("new backup"));
+        QCOMPARE(ZRTest::readFile(dest), backupText("new"));
         QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
+        QVERIFY(g_backupFilePath_Tmp.isEmpty());
+
+        // An incomplete (cut or empty) backup never replaces the chosen file, and is told.
+        for (const QByteArray& cut : { QByteArray(), backupText("cut").left(5000) }) {
+            g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/mine.zr240b";
+            writeFile(g_backupFilePath_Tmp, cut);
+            ModalDriver told;
+            told.answer("OK");
+            ZRUpdatePrompts::onBackUpComplete(m_pWindow);
+            QVERIFY(told.finished());
+            QVERIFY(told.texts.first().startsWith("The backup could not be saved"));
+            QCOMPARE(ZRTest::readFile(dest), backupText("new"));
+            QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
+        }
 
         // A destination inside Tmp is refused.
         g_backupFilePath = ZRUpdatePrompts::tmpFolder() + "/inside.zr240b";
         g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/inside.zr240b";
-        writeFile(g_backupFilePath_Tmp, "kept");
+        writeFile(g_backupFilePath_Tmp, backupText("kept"));
         QString error;
         QVERIFY(!ZRUpdatePrompts::finishBackup(&error));
-        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), QByteArray("kept"));
+        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), backupText("kept"));
     }
 
     void aBackupThatCannotBeSavedStopsTheUpdate()
@@ -265,7 +290,7 @@ private slots:
         QDir().mkpath(dest + "/inside");
         g_backupFilePath = dest;
         g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/taken.zr240b";
-        writeFile(g_backupFilePath_Tmp, "fresh backup");
+        writeFile(g_backupFilePath_Tmp, backupText("fresh"));
         bIsFirmwareUpdateMode = true;
         bIsFirmwareUpdateFromFile = true;
         QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
@@ -274,7 +299,7 @@ private slots:
         ZRUpdatePrompts::onBackUpComplete(m_pWindow);
         QVERIFY(driver.finished());
         QVERIFY(driver.texts.first().startsWith("The backup could not be saved"));
-        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), QByteArray("fresh backup"));
+        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), backupText("fresh"));
         QVERIFY(QFileInfo(dest).isDir());
         QCOMPARE(fw.count(), 1);
         QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);

@@ -3,13 +3,14 @@
 #include "zrparaminfo.h"
 
 namespace {
-QString dec(int value)
+// Raw values come from the device and may be any int: arithmetic on them is done in 64 bits.
+QString dec(qint64 value)
 {
     return QString::number(value);
 }
 
 // a / b with at most six significant digits, no exponent and no trailing zeros.
-QString quotient(int a, int b)
+QString quotient(qint64 a, int b)
 {
     return QString::number(double(a) / double(b), 'g', 6);
 }
@@ -95,7 +96,7 @@ QString ZRParamInfo::getValueForAmp(QString key, int value)
 {
     // The tone stack reads 1 to 10 in tenths.
     if (isOneOf(key, { "BASS", "MID", "TREBLE" }))
-        return quotient(value + 10, 10);
+        return quotient(qint64(value) + 10, 10);
     return dec(value);
 }
 
@@ -114,12 +115,12 @@ QString ZRParamInfo::getValueForMod(QString key, QString modelKey, int value)
     if (key == QLatin1String("COLOR"))
         return modelKey == QLatin1String("EH PHASR") ? row(m_mapOfColorValues, value) : dec(value);
     if (key == QLatin1String("INTENSTY"))
-        return modelKey == QLatin1String("MX PHASR") ? dec(value + 1) : dec(value);
+        return modelKey == QLatin1String("MX PHASR") ? dec(qint64(value) + 1) : dec(value);
     if (key == QLatin1String("SHIFT")) {
         if (modelKey == QLatin1String("PITCH"))
-            return dec(value - 24) + QStringLiteral(" Semitones");
+            return dec(qint64(value) - 24) + QStringLiteral(" Semitones");
         if (modelKey == QLatin1String("DETUNE"))
-            return dec(value - 24) + QStringLiteral(" Cents");
+            return dec(qint64(value) - 24) + QStringLiteral(" Cents");
         return dec(value);
     }
     if (key == QLatin1String("AMOUNT")) {
@@ -137,10 +138,10 @@ QString ZRParamInfo::getValueForMod(QString key, QString modelKey, int value)
         return row(m_mapOfUnoVibeValues, value);
     if (key == QLatin1String("BALANCE")) {
         if (value <= 98)
-            return QStringLiteral("LEFT ") + dec(99 - value);
+            return QStringLiteral("LEFT ") + dec(99 - qint64(value));
         if (value == 99)
             return QStringLiteral("CENTER");
-        return QStringLiteral("RIGHT ") + dec(value - 99);
+        return QStringLiteral("RIGHT ") + dec(qint64(value) - 99);
     }
     return dec(value);
 }
@@ -154,24 +155,24 @@ QString ZRParamInfo::getValueForDelay(QString key, QString modelKey, int value)
             shortest = 10;
         else if (modelKey == QLatin1String("ECHOPLEX"))
             shortest = 110;
-        return quotient(value + shortest, 1000) + QStringLiteral(" sec");
+        return quotient(qint64(value) + shortest, 1000) + QStringLiteral(" sec");
     }
     if (key == QLatin1String("REPEATS")) {
         if (modelKey == QLatin1String("DM DELAY"))
-            return dec(value + 24) + QStringLiteral(" ms");
+            return dec(qint64(value) + 24) + QStringLiteral(" ms");
         return value == 100 ? QStringLiteral("Repeat Hold") : dec(value);
     }
     if (key == QLatin1String("TAP DIV"))
         return row(m_mapOfDelayTapDivValues, value);
     if (key == QLatin1String("RATIO"))
-        return dec(value + 1) + QStringLiteral(" %");
+        return dec(qint64(value) + 1) + QStringLiteral(" %");
     return dec(value);
 }
 
 QString ZRParamInfo::getValueForReverb(QString key, int value)
 {
     if (key == QLatin1String("PREDELAY"))
-        return dec(value * 10) + QStringLiteral(" ms");
+        return dec(qint64(value) * 10) + QStringLiteral(" ms");
     return dec(value);
 }
 

@@ -7,6 +7,8 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
@@ -20,6 +22,8 @@ int gTotalUserPresets = ZRVocab::kSlotCount;
 bool gPresetStoredFromDevice = false;
 
 ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
+// The latest-wins key of a preset selection from the library.
+const char ZRCommunicationManager::kSelectionKey[] = "banks/userOrFactory";
 QTimer* ZRCommunicationManager::m_pTimer = nullptr;
 
 QMutex& ZRCommunicationManager::instanceMutex()
@@ -149,6 +153,7 @@ void ZRCommunicationManager::onTimerCallback()
 {
     if (!isPortOpen())
         return;
+    const DispatchScope scope(*this);
     sendNextQueued();
 }
 
@@ -178,8 +183,7 @@ bool ZRCommunicationManager::sendNextQueued()
         m_bIsReadyForNextRequest = false;
         return true;
     }
-    if (!m_mapOfPathRequests.isEmpty()) {
-        const auto entry = m_mapOfPathRequests.begin();
+    const auto sendPathRequest = [this](QMap<QString, Json::Value>::iterator entry) {
         if (entry.value().isNull()) {
             // Nothing to send: no reply will come to re-open the pump.
             m_mapOfPathRequests.erase(entry);
@@ -190,7 +194,10 @@ bool ZRCommunicationManager::sendNextQueued()
         m_mapOfPathRequests.erase(entry);
         m_bIsReadyForNextRequest = false;
         return true;
-    }
+    };
+    for (auto entry = m_mapOfPathRequests.begin(); entry != m_mapOfPathRequests.end(); ++entry)
+        if (!isWholePresetKey(entry.key()))
+            return sendPathRequest(entry);
     for (QMap<quint64, ZRQueuedRequest>* queue : {&m_mapOfRequests, &m_mapOfChainEdits}) {
         if (queue->isEmpty())
             continue;
@@ -201,7 +208,69 @@ bool ZRCommunicationManager::sendNextQueued()
         m_bIsReadyForNextRequest = false;
         return true;
     }
+    // Only now, with every edit before them sent and answered: the selection, the
+    // re-read, then stores and replacements in the order asked.
+    for (const char* key : {kSelectionKey, ZRVocab::kPreset}) {
+        const auto entry = m_mapOfPathRequests.find(QLatin1String(key));
+        if (entry != m_mapOfPathRequests.end())
+            return sendPathRequest(entry);
+    }
+    if (!m_wholePresetSteps.isEmpty()) {
+        const std::function<void()> step = m_wholePresetSteps.takeFirst();
+        step();
+        return true;
+    }
     return false;
+}
+
+bool ZRCommunicationManager::isWholePresetKey(const QString& key)
+{
+    return key == QLatin1String(kSelectionKey) || key == QLatin1String(ZRVocab::kPreset);
+}
+
+bool ZRCommunicationManager::editsWaiting() const
+{
+    if (!m_bIsReadyForNextRequest || !m_mapOfPendingValues.isEmpty() || !m_mapOfChainEdits.isEmpty()
+        || !m_mapOfRequests.isEmpty())
+        return true;
+    for (auto it = m_mapOfPathRequests.cbegin(); it != m_mapOfPathRequests.cend(); ++it)
+        if (!isWholePresetKey(it.key()))
+            return true;
+    return false;
+}
+
+void ZRCommunicationManager::runAfterEdits(std::function<void()> step)
+{
+    if (m_wholePresetSteps.isEmpty() && !editsWaiting() && !m_mapOfPathRequests.contains(QLatin1String(kSelectionKey))) {
+        step();
+        return;
+    }
+    m_wholePresetSteps.append(std::move(step));
+}
+
+bool ZRCommunicationManager::flushQueued(int timeoutMs)
+{
+    const auto done = [this]() { return !editsWaiting() && m_wholePresetSteps.isEmpty(); };
+    if (done() || !isPortOpen())
+        return done();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    // Each tick sends the next request once the last one is answered.
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+        if (done() || !isPortOpen() || clock.elapsed() >= timeoutMs) {
+            loop.quit();
+            return;
+        }
+        const DispatchScope scope(*this);
+        sendNextQueued();
+    });
+    tick.start(ZR::kFlushTickMs);
+    loop.exec();
+    if (!done())
+        ZR_WARN("Edits still waiting after %d ms", timeoutMs);
+    return done();
 }
 
 // ---- Canned requests ----

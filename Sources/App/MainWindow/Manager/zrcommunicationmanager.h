@@ -16,6 +16,8 @@
 #include <QMap>
 #include <QMetaMethod>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -98,6 +100,7 @@ public:
     bool m_bReadPresetDataFromDevice = false;
     bool m_bIsUserPreset = false;
     bool m_bIsBackUpReady = true;
+    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
     bool m_bIsReadyForNextRequest = true;
     bool m_bIsPresetEditedOnDevice = false;
 
@@ -123,6 +126,20 @@ public:
     // A request that names chain positions: sent at once while no chain edit waits,
     // else queued behind them. Nothing happens while no port is open.
     bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
+
+    // ---- Whole-preset requests ----
+    // Reading, selecting, storing or replacing the whole preset waits until every
+    // edit made before it has been sent and answered, so nothing stored misses an
+    // edit and no edit of the old preset lands on a new one.
+    // True while an edit is queued or the last request is still unanswered.
+    bool editsWaiting() const;
+    // Runs `step` (which sends a whole-preset request) now when no edit waits,
+    // else from the pump once the edits before it are done, in the order asked.
+    void runAfterEdits(std::function<void()> step);
+    QList<std::function<void()>> m_wholePresetSteps;
+    // Runs the pump until every edit and whole-preset step has gone out and been
+    // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
+    bool flushQueued(int timeoutMs);
 
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
@@ -316,10 +333,20 @@ public:
     QString getNextPresetForRestore();
     void emitRestoreProgressUpdate();
     void emitBackUpOrRestoreFailed(bool isBackup);
+    // The device went away: a backup still reading presets can never complete, and fails.
+    void abandonBackupOnRemoval();
 
     // ---- Dirty flag ----
     void setDirtyFlag();
     void resetDirtyFlag();
+
+    // ---- Dispatch guard ----
+    // True while the manager runs a step of its inbox or a pump tick: whatever
+    // would destroy the manager (closing the window) must wait until it returns.
+    bool isDispatching() const { return m_iDispatchDepth > 0; }
+    // Runs `step` from the event loop once the running dispatch has returned, or
+    // at the next turn of the loop when none runs; never while `context` is gone.
+    void runAfterDispatch(QObject* context, std::function<void()> step);
 
 public slots:
     void onSliderValueChanged(int value, QString address);
@@ -404,6 +431,30 @@ private slots:
     void drainInbox();
 
 private:
+    // Counts the dispatches on the stack; the outermost one hands the deferred steps to the event loop.
+    class DispatchScope
+    {
+    public:
+        explicit DispatchScope(ZRCommunicationManager& manager)
+            : m_manager(manager)
+        {
+            ++m_manager.m_iDispatchDepth;
+        }
+        ~DispatchScope()
+        {
+            if (--m_manager.m_iDispatchDepth == 0)
+                m_manager.postDeferredSteps();
+        }
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        ZRCommunicationManager& m_manager;
+    };
+    int m_iDispatchDepth = 0;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> m_afterDispatch;
+    void postDeferredSteps();
+
     // Serial thread: queues a step for the GUI thread (a no-op while no manager exists).
     static void postToGui(std::function<void(ZRCommunicationManager&)> step);
     std::mutex m_inboxMutex;
@@ -441,6 +492,9 @@ private:
     static void installEventCallback();
     // One pump step; true when something was handed to the message layer.
     bool sendNextQueued();
+    static const char kSelectionKey[];
+    // True for the latest-wins keys of whole-preset requests (the selection, the re-read).
+    static bool isWholePresetKey(const QString& key);
     quint64 m_nextQueueSequence = 0;
 };
 

@@ -68,9 +68,25 @@ void ZRCommunicationManager::postToGui(std::function<void(ZRCommunicationManager
     QMetaObject::invokeMethod(manager, "drainInbox", Qt::QueuedConnection);
 }
 
+void ZRCommunicationManager::runAfterDispatch(QObject* context, std::function<void()> step)
+{
+    m_afterDispatch.append(qMakePair(QPointer<QObject>(context), std::move(step)));
+    if (!isDispatching())
+        postDeferredSteps();
+}
+
+void ZRCommunicationManager::postDeferredSteps()
+{
+    const auto steps = std::exchange(m_afterDispatch, {});
+    for (const auto& step : steps)
+        if (step.first)
+            QMetaObject::invokeMethod(step.first.data(), step.second, Qt::QueuedConnection);
+}
+
 void ZRCommunicationManager::drainInbox()
 {
     ZR_TSAN_ACQUIRE(this);
+    const DispatchScope scope(*this);
     for (;;) {
         std::function<void(ZRCommunicationManager&)> step;
         {

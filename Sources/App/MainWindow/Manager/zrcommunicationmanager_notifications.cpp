@@ -141,8 +141,12 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kSystemMode) || startsWith(path, ZRVocab::kFootSwitchMode))
         return;
     if (startsWith(path, ZRVocab::kPresetLevel)) {
-        if (isInt)
+        // The model keeps the device's level: a store, an export or a paste writes
+        // it, and the slider moved back to the old level sends that again.
+        if (isInt) {
+            m_pDeviceData->presetLevel = number;
             emit presetLevelChanged(number);
+        }
         setDirtyFlag();
         return;
     }

@@ -80,6 +80,7 @@ void ZRCommunicationManager::backUpPresets(int slot)
         startChain(BackupChain);
         gPresetCounter = 0;
         m_bIsBackUpReady = true;
+        m_bIsBackUpRunning = true;
         backupBuffer().clear();
         QString why;
         if (!ZRFileIO::canWrite(m_strBackUpFilePath, &why)) {
@@ -120,6 +121,7 @@ void ZRCommunicationManager::writeToBackUpFile(QString text)
             return;
         }
         endChain(BackupChain);
+        m_bIsBackUpRunning = false;
         m_bIsReadyForNextRequest = true;
         gPresetCounter = 0;
         m_bIsBackUpReady = true;
@@ -197,8 +199,10 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
     endChain(isBackup ? BackupChain : RestoreChain);
-    if (isBackup)
+    if (isBackup) {
+        m_bIsBackUpRunning = false;
         backupBuffer().clear();
+    }
     else {
         restoreRecords().clear();
         m_strRestoreData.clear();
@@ -208,6 +212,12 @@ void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
     emit updatePresetsUI(QVariant(0), 0, 0);
     emit backUpOrRestoreFailed(isBackup);
     m_bIsReadyForNextRequest = true;
+}
+
+void ZRCommunicationManager::abandonBackupOnRemoval()
+{
+    if (m_bIsBackUpRunning)
+        emitBackUpOrRestoreFailed(true);
 }
 
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context)

@@ -9,7 +9,6 @@
 #include "zrlog.h"
 
 namespace {
-const char kSelectionKey[] = "banks/userOrFactory";
 const char kExportFailed[] = "Failed to save the preset to the file.";
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -76,8 +75,10 @@ void ZRCommunicationManager::pastePreset()
         return;
     }
     const Json::Value wrapped = prepareToSave(true, true);
-    queueRequest(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
-                 sendAsyncRequestCallbackForPastePreset);
+    runAfterEdits([this, wrapped]() {
+        sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
+                   sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
+    });
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterPastePreset()
@@ -110,10 +111,15 @@ void ZRCommunicationManager::onImportClicked(QString text)
     m_importedPreset = preset;
     Json::Value payload(Json::objectValue);
     payload[ZRVocab::kPreset] = preset;
-    if (!isPortOpen()
-        || !sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
-                       sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS))
+    if (!isPortOpen()) {
         onPresetImportedFailed();
+        return;
+    }
+    runAfterEdits([this, payload]() {
+        if (!sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
+                        sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS))
+            onPresetImportedFailed();
+    });
 }
 
 Json::Value ZRCommunicationManager::parseToEliminateInvalidData(Json::Value& preset)

@@ -107,8 +107,11 @@ void ZRCommunicationManager::onSavePresetClicked()
     Ticket ticket;
     ticket.slot = slot;
     ticket.text = m_pDeviceData->presetName;
-    sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset, ZRVocab::userSlotPath(slot).toStdString()),
-                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket, quickStoreReplyOnGui);
+    runAfterEdits([ticket]() {
+        sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+                                   ZRVocab::userSlotPath(ticket.slot).toStdString()),
+                       sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket, quickStoreReplyOnGui);
+    });
 }
 
 void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
@@ -131,11 +134,14 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
     ticket.slot = slot;
     ticket.text = name;
     if (name == m_pDeviceData->presetName) {
-        sendSaveNewCopy(ticket);
+        runAfterEdits([ticket]() { sendSaveNewCopy(ticket); });
         return;
     }
-    sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)),
-                   sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket, saveNewNameReplyOnGui);
+    runAfterEdits([ticket]() {
+        sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
+                       sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket,
+                       saveNewNameReplyOnGui);
+    });
 }
 
 void ZRCommunicationManager::saveNewPreset()

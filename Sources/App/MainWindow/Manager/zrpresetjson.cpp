@@ -29,14 +29,20 @@ void readValue(const Json::Value& entry, const char* key, int& field)
     readInt(member(entry, key), field);
 }
 
-// A link whose position names no block of the chain counts as no link.
-void dropLinkOutsideChain(const ZRDeviceData& model, QString& link, int& slot)
+// A link whose position names no block of the chain counts as no link, in the
+// model's fields and in its controller object, which stores and exports write back.
+void dropLinkOutsideChain(ZRDeviceData& model, const char* key, QString& link, int& slot)
 {
     if (link.isEmpty())
         return;
     if (slot < 0 || slot >= model.components.size()) {
         link.clear();
         slot = -1;
+        if (!model.ctrls.isObject() || !model.ctrls.isMember(key))
+            return;
+        Json::Value& entry = model.ctrls[key];
+        if (entry.isObject() && entry.isMember(ZRVocab::kLink))
+            entry[ZRVocab::kLink] = "";
     }
 }
 
@@ -207,13 +213,13 @@ ReadResult read(const Json::Value& preset, ZRDeviceData& model)
         result.hadChain = true;
     }
 
-    dropLinkOutsideChain(model, model.ctrlALink, model.ctrlASlot);
-    dropLinkOutsideChain(model, model.ctrlBLink, model.ctrlBSlot);
-    dropLinkOutsideChain(model, model.ctrlCLink, model.ctrlCSlot);
-    dropLinkOutsideChain(model, model.ctrlVSwLink, model.ctrlVSwSlot);
-    dropLinkOutsideChain(model, model.treadleLink, model.treadleSlot);
-    dropLinkOutsideChain(model, model.altTreadleLink, model.altTreadleSlot);
-    dropLinkOutsideChain(model, model.lfo1Link, model.lfo1Slot);
+    dropLinkOutsideChain(model, kCtrlA, model.ctrlALink, model.ctrlASlot);
+    dropLinkOutsideChain(model, kCtrlB, model.ctrlBLink, model.ctrlBSlot);
+    dropLinkOutsideChain(model, kCtrlC, model.ctrlCLink, model.ctrlCSlot);
+    dropLinkOutsideChain(model, kCtrlVSw, model.ctrlVSwLink, model.ctrlVSwSlot);
+    dropLinkOutsideChain(model, kTreadle, model.treadleLink, model.treadleSlot);
+    dropLinkOutsideChain(model, kAltTreadle, model.altTreadleLink, model.altTreadleSlot);
+    dropLinkOutsideChain(model, kLfo, model.lfo1Link, model.lfo1Slot);
     return result;
 }
 

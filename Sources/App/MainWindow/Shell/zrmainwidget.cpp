@@ -159,7 +159,9 @@ void ZRMainWidget::onProgressUpdateForBackUpOrRestore(QString /*text*/, int perc
     dialog->setValue(percent);
     if (percent == 100 && dialog == m_pBackupRestoreDialog) {
         retire(m_pBackupRestoreDialog);
-        emit backUpComplete();
+        // Only a finished backup has a file to hand on; a restore never touches one.
+        if (isBackup)
+            emit backUpComplete();
     }
 }
 

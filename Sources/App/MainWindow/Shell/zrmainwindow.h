@@ -33,6 +33,7 @@ public:
     ZRSerialCommunicationThread* m_pSerialThread = nullptr;
     CFirmwareUpdate* m_pUpdateChecker = nullptr;
     bool m_bIsDeviceDetected = false;
+    bool m_bIsCloseDeferred = false; // a close asked for during a manager dispatch waits for its end
     QString m_strBackupPath; // <home>/Klevaron/TarvoZudorirer/Backups
 
 signals:

@@ -23,11 +23,28 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     ZR_PLAIN("Close Event");
 
     ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    // Closing destroys the manager: a close asked for by one of its own steps (a
+    // reply handler, a notification, a pump tick) runs once that step has returned.
+    if (manager && manager->isDispatching()) {
+        event->ignore();
+        if (!m_bIsCloseDeferred) {
+            m_bIsCloseDeferred = true;
+            manager->runAfterDispatch(this, [this] {
+                m_bIsCloseDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
         && manager->m_pDeviceData->isDirty && ZRMyTonesWidget::getInstance()->showPresetEditedDialog() == 2) {
         event->ignore();
         return;
     }
+    // Edits still queued, and a Quick Store just asked for, reach the device before
+    // the goodbye; a device that stops answering holds the close only so long.
+    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager)
+        manager->flushQueued(ZR::kCloseFlushTimeoutMs);
 
     // A failed deletion is logged; the rest of the farewell still runs, so the
     // device is unsubscribed and the thread stopped in every case.

@@ -1,8 +1,8 @@
 #include "zrsplashscreen.h"
 
+#include "zrdesktop.h"
 #include "zrlog.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
@@ -31,7 +31,9 @@ ZRSplashScreen::~ZRSplashScreen() = default;
 
 void ZRSplashScreen::onLinkActivated(QString url)
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(url));
+    // The About text is a resource, but its links go through the same restricted
+    // opener as every other link: only web and mail addresses leave the program.
+    ZRDesktop::openUrl(QUrl::fromUserInput(url));
 }
 
 bool ZRSplashScreen::eventFilter(QObject* watched, QEvent* event)

@@ -258,6 +258,8 @@ void ZRToolbar::onDeviceRemoved()
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Disconnected"));
     m_strSyncId.clear();
+    // A backup cut by the removal is told to the user; the file it was to replace stays as it was.
+    manager()->abandonBackupOnRemoval();
     // A database failure is logged; the window is cleared all the same, so that
     // no box or preset of the removed device stays on screen.
     deletePresets(ZR::kRowTypeUser);

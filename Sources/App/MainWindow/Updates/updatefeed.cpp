@@ -23,6 +23,24 @@ namespace {
         return ok ? value : 0;
     }
 
+    // Why a feed is refused before it is read: too large, or nested deeper than
+    // any real feed (a handful of levels). Empty when the feed may be read.
+    QString refusal(const QByteArray& text)
+    {
+        if (text.size() > kMaxFeedBytes)
+            return QStringLiteral("The update feed is larger than %1 bytes").arg(kMaxFeedBytes);
+        QXmlStreamReader xml(text);
+        int depth = 0;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement && ++depth > kMaxFeedDepth)
+                return QStringLiteral("The update feed nests elements deeper than %1").arg(kMaxFeedDepth);
+            if (token == QXmlStreamReader::EndElement)
+                --depth;
+        }
+        return QString();
+    }
+
 } // namespace
 
 int compareVersions(const QString& newVersion, const QString& current)
@@ -58,7 +76,16 @@ Result read(QIODevice* feed, const Query& query)
     result.fwVersion = query.fwVersion;
     result.appVersion = query.appVersion;
 
-    QXmlStreamReader xml(feed);
+    // One byte past the limit is enough to know the feed is too large.
+    const QByteArray text = feed ? feed->read(kMaxFeedBytes + 1) : QByteArray();
+    const QString refused = refusal(text);
+    if (!refused.isEmpty()) {
+        result.status = Result::ParseError;
+        result.errorText = refused;
+        ZR_PLAIN("%s", qUtf8Printable(refused));
+        return result;
+    }
+    QXmlStreamReader xml(text);
     auto parseFailure = [&]() {
         result.status = Result::ParseError;
         result.errorText = xml.errorString();

@@ -44,6 +44,10 @@ struct Result
     QString appSha256;
 };
 
+// A feed larger than kMaxFeedBytes or nested deeper than kMaxFeedDepth is a
+// ParseError; nothing of it is read.
+inline constexpr int kMaxFeedBytes = 1024 * 1024;
+inline constexpr int kMaxFeedDepth = 32;
 Result read(QIODevice* feed, const Query& query);
 
 // True when the FamilyID text ("0x5E", "5e", ...) names the ZR family.

@@ -1,6 +1,8 @@
 #include "Updates/zrupdateprompts.h"
 
+#include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrfileio.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrpromptdialog.h"
@@ -86,8 +88,14 @@ namespace {
             qOverload<int, bool>(&ProgressDialog::onOperationFinished));
     }
 
-    void firmwareDownloadRoad(ProgressDialog* dialog, const QString& url)
+    // A download that fails or is refused ends the offer road in the dialog; its OK
+    // carries the connection chain on, once. A written image goes on through the flasher.
+    void firmwareDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
+        QObject::connect(dialog, &ProgressDialog::syncPresets, window, [window]() {
+            clearFirmwareUpdateFlags();
+            emit window->firmwareUpdateCheckComplete();
+        });
         if (serialThread())
             QObject::connect(
                 serialThread(), &ZRSerialCommunicationThread::deviceRemoved, dialog, &ProgressDialog::onAccept);
@@ -103,8 +111,12 @@ namespace {
         dialog->showProgess(QStringLiteral("Downloading firmware..."));
     }
 
-    void applicationDownloadRoad(ProgressDialog* dialog, const QString& url)
+    // An installer that cannot be downloaded or fails its check ends the road in the
+    // dialog; its OK carries the connection chain on, once.
+    void applicationDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
+        QObject::connect(dialog, &ProgressDialog::syncPresets, window,
+            [window]() { emit window->applicationUpdateCheckComplete(); });
         ZR_PLAIN("Downloading application.");
         if (serialThread())
             serialThread()->setFirmwareImageUrl(url);
@@ -194,12 +206,12 @@ void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString
     if (firmwareOffer) {
         if (answer == Answer::Update) {
             if (bIsInUpdaterMode) {
-                firmwareDownloadRoad(&dialog, fwUrl);
+                firmwareDownloadRoad(window, &dialog, fwUrl);
                 return;
             }
             switch (eraseWarning(window)) {
             case 0:
-                firmwareDownloadRoad(&dialog, fwUrl);
+                firmwareDownloadRoad(window, &dialog, fwUrl);
                 break;
             case 1:
                 backupRoad(window);
@@ -214,7 +226,7 @@ void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString
         return;
     }
     if (answer == Answer::Update)
-        applicationDownloadRoad(&dialog, appUrl);
+        applicationDownloadRoad(window, &dialog, appUrl);
     else if (answer == Answer::Cancel)
         emit window->applicationUpdateCheckComplete();
 }
@@ -311,24 +323,27 @@ bool finishBackup(QString* error)
     if (ZRBackupName::isInside(g_backupFilePath, tmpFolder()))
         return fail(QStringLiteral("The backup file cannot be kept in the temporary folder."));
 
-    QFile source(tmpPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(source.errorString());
-    // Written beside the destination and renamed over it only when complete.
+    // Only a complete backup replaces the chosen file; the temporary one is used once.
+    QByteArray text;
+    QString why;
+    const bool read = ZRFileIO::readWhole(tmpPath, ZRBackupFile::kMaxBackupFileBytes, text, &why);
+    QList<ZRBackupFile::Record> records;
+    if (!read || !ZRBackupFile::parseBackup(text, records, &why)) {
+        QDir(tmpFolder()).removeRecursively();
+        g_backupFilePath_Tmp.clear();
+        return fail(QStringLiteral("The backup is incomplete: %1").arg(why));
+    }
+    // Written beside the destination and renamed over it only when complete. A
+    // complete backup that cannot be saved stays in the temporary folder.
     QSaveFile target(g_backupFilePath);
     if (!target.open(QIODevice::WriteOnly))
         return fail(target.errorString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return fail(source.errorString());
-        if (target.write(chunk) != chunk.size())
-            return fail(target.errorString());
-    }
+    if (target.write(text) != text.size())
+        return fail(target.errorString());
     if (!target.commit())
         return fail(target.errorString());
-    source.close();
     QDir(tmpFolder()).removeRecursively();
+    g_backupFilePath_Tmp.clear();
     return true;
 }
 
@@ -360,7 +375,7 @@ void onBackUpComplete(ZRMainWindow* window)
     if (answer != Answer::Update)
         return;
     if (!g_fwUrl.isEmpty() && !bIsFirmwareUpdateFromFile) {
-        firmwareDownloadRoad(&dialog, g_fwUrl);
+        firmwareDownloadRoad(window, &dialog, g_fwUrl);
         return;
     }
     const QString image = chooseFirmwareImage(window);
@@ -405,9 +420,14 @@ bool writeLocalImage(const QString& path)
     QObject::connect(manager, &ZRCommunicationManager::dataSent, &dialog, &ProgressDialog::onProgress);
     QObject::connect(manager, &ZRCommunicationManager::operationFinished, &dialog,
         qOverload<int, bool>(&ProgressDialog::onOperationFinished));
-    if (serial)
+    // A device unplugged while its image is written ends the write unfinished: the
+    // dialog tells so, and the road counts as failed.
+    bool removed = false;
+    if (serial) {
+        QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, [&removed]() { removed = true; });
         QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, &ProgressDialog::onAccept,
             Qt::UniqueConnection);
+    }
     // A refused image, a stalled or failed transfer reach this dialog too, so it always has a way out.
     QObject::connect(CFirmwareUpdate::instance(), &CFirmwareUpdate::updateCheckFailed, &dialog,
         qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
@@ -415,7 +435,7 @@ bool writeLocalImage(const QString& path)
     QCoreApplication::postEvent(CFirmwareUpdate::instance(),
         new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)), Qt::NormalEventPriority);
     dialog.showProgess(QStringLiteral("Updating firmware..."));
-    const bool success = dialog.status() == 0 && !bIsUpdatefailed;
+    const bool success = dialog.status() == 0 && !bIsUpdatefailed && !removed;
     if (success) {
         ZRSettings* settings = ZRSettings::getInstance();
         settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
