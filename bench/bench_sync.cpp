@@ -7,9 +7,9 @@
 // Prints "key value" lines; bench/report turns them into one table.
 //
 //   bench_sync [--idle-seconds N] [--knob-turns N]
+#include "Catalogue/stamppedaldata.h"
 #include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
-#include "Catalogue/stamppedaldata.h"
 #include "Manager/zrdevicedata.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
@@ -17,18 +17,21 @@
 #include "Shell/zrtoolbar.h"
 #include "Store/zrdatabasemanager.h"
 #include "zr240emulator.h"
+#include "zrbenchutil.h"
 #include "zrconstants.h"
 #include "zrjson.h"
-#include "zrbenchutil.h"
+#include "zrportlocator.h"
 #include "zrtestenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -150,7 +153,11 @@ void idleWindow(int seconds, const char* cpuKey, const char* wakeKey)
 {
     const double cpu = cpuSeconds();
     const long long wakeUps = ZRBench::threadWakeUps("ZRSerialCommunicationThread");
-    QTest::qWait(seconds * 1000);
+    // The program's own event loop, as it idles for a user: QTest::qWait would
+    // add a wake-up of its own every 10 ms.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     line(cpuKey, 100.0 * (cpuSeconds() - cpu) / seconds, "%");
     line(wakeKey, double(ZRBench::threadWakeUps("ZRSerialCommunicationThread") - wakeUps) / seconds, "/s");
 }
@@ -278,6 +285,17 @@ int main(int argc, char** argv)
     emu.unplug();
     QTest::qWait(3000);
     idleWindow(idleSeconds, "idle_cpu_no_device_pct", "idle_wakeups_no_device_per_s");
+
+    // One look for the device's port while nothing changed, as the serial thread
+    // takes it every 1900 ms without a device.
+    std::vector<double> looks;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer look;
+        look.start();
+        ZRPortLocator::availablePorts();
+        looks.push_back(double(look.nsecsElapsed()) / 1000.0);
+    }
+    line("port_list_median_us", ZRBench::median(looks), "us");
 
     window->close();
     delete window;
