@@ -2,29 +2,36 @@
 // private home folder: start-up to the window shown, resident memory after
 // start-up and after the first full sync (99 factory presets and 99 user
 // preset names), the factory read, a backup and a restore each against the
-// time their bytes need on the wire, and idle CPU with and without a device.
+// time their bytes need on the wire, knob turns to their "sp" on the wire, and
+// idle CPU and the serial thread's wake-ups with and without a device.
 // Prints "key value" lines; bench/report turns them into one table.
 //
-//   bench_sync [--idle-seconds N]
+//   bench_sync [--idle-seconds N] [--knob-turns N]
+#include "Catalogue/stamppedaldata.h"
 #include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrdevicedata.h"
 #include "Shell/zrmainwidget.h"
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsettings.h"
 #include "Shell/zrtoolbar.h"
 #include "Store/zrdatabasemanager.h"
 #include "zr240emulator.h"
+#include "zrbenchutil.h"
 #include "zrconstants.h"
 #include "zrjson.h"
-#include "zrbenchutil.h"
+#include "zrportlocator.h"
 #include "zrtestenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -89,6 +96,72 @@ qint64 deviceWireBytes(const ZR240Emulator& emu, int from, const char* bankPrefi
     return total;
 }
 
+void line(const char* key, double value, const char* unit);
+
+// A parameter of the current preset a knob turns (not a switch), with two values
+// to alternate between.
+bool knobParameter(ZRCommunicationManager* manager, QString* path, int* values)
+{
+    if (!manager->m_pDeviceData)
+        return false;
+    for (const ZRComponent* component : manager->m_pDeviceData->components)
+        for (const stParamData& param : component->data->params)
+            if (!param.fullAddress.isEmpty() && param.key != QLatin1String("ENABLE")
+                && param.maxValue > param.minValue) {
+                *path = param.fullAddress;
+                values[0] = param.minValue;
+                values[1] = param.minValue + 1;
+                return true;
+            }
+    return false;
+}
+
+// Milliseconds from each of `turns` knob turns, each at a random point of the
+// request pump's cycle, to its "sp" arriving at the device; empty on failure.
+std::vector<double> knobTurnLatencies(ZRCommunicationManager* manager, const ZR240Emulator& emu, int turns)
+{
+    std::vector<double> latencies;
+    QString path;
+    int values[2] = {0, 0};
+    if (!knobParameter(manager, &path, values)) {
+        std::fprintf(stderr, "no knob parameter in the current preset\n");
+        return {};
+    }
+    QRandomGenerator random(26);
+    for (int turn = 0; turn < turns; ++turn) {
+        QTest::qWait(int(random.bounded(ZR::kPumpIntervalMs)));
+        const int value = values[turn % 2];
+        const int from = emu.hostMessageCount();
+        const qint64 turned = QDateTime::currentMSecsSinceEpoch();
+        manager->onSliderValueChanged(value, path);
+        const auto isOurs = [&](const ZR240HostMessage& m) {
+            return m.verb() == QLatin1String("sp") && m.path() == path && m.item(3).isInt()
+                && m.item(3).asInt() == value;
+        };
+        if (!QTest::qWaitFor([&] { return !emu.hostMessagesMatching(isOurs, from).isEmpty(); }, 5000)) {
+            std::fprintf(stderr, "turn %d never reached the device\n", turn);
+            return {};
+        }
+        latencies.push_back(double(emu.hostMessagesMatching(isOurs, from).first().time.toMSecsSinceEpoch() - turned));
+    }
+    return latencies;
+}
+
+// CPU use in percent of one core and the serial thread's wake-ups per second
+// over `seconds` of doing nothing.
+void idleWindow(int seconds, const char* cpuKey, const char* wakeKey)
+{
+    const double cpu = cpuSeconds();
+    const long long wakeUps = ZRBench::threadWakeUps("ZRSerialCommunicationThread");
+    // The program's own event loop, as it idles for a user: QTest::qWait would
+    // add a wake-up of its own every 10 ms.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    line(cpuKey, 100.0 * (cpuSeconds() - cpu) / seconds, "%");
+    line(wakeKey, double(ZRBench::threadWakeUps("ZRSerialCommunicationThread") - wakeUps) / seconds, "/s");
+}
+
 void line(const char* key, double value, const char* unit)
 {
     std::printf("%-28s %.3f %s\n", key, value, unit);
@@ -101,10 +174,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int idleSeconds = 30;
+    int knobTurns = 200;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i)
+    for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--idle-seconds") && i + 1 < args.size())
-            idleSeconds = args[++i].toInt();
+            idleSeconds = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--knob-turns") && i + 1 < args.size())
+            knobTurns = qMax(1, args[++i].toInt());
+    }
 
     ZRTest::TempHome home;
     if (!ZRTest::registerBuiltResources()) {
@@ -194,16 +271,31 @@ int main(int argc, char** argv)
     line("restore_s", restoreSeconds, "s");
     line("restore_ratio", restoreSeconds / (restoreBytes / kBytesPerSecond), "");
 
-    // Idle CPU: the window shown, nothing happening; then with the device unplugged.
+    // Knob turns, one at a time, to their request on the wire.
+    QTest::qWait(1000);
+    const std::vector<double> latencies = knobTurnLatencies(manager, emu, knobTurns);
+    if (latencies.empty())
+        return 1;
+    line("knob_to_sp_p95_ms", ZRBench::percentile(latencies, 0.95), "ms");
+    line("knob_to_sp_median_ms", ZRBench::median(latencies), "ms");
+
+    // Idle: the window shown, nothing happening; then with the device unplugged.
     QTest::qWait(3000);
-    double cpu = cpuSeconds();
-    QTest::qWait(idleSeconds * 1000);
-    line("idle_cpu_device_pct", 100.0 * (cpuSeconds() - cpu) / idleSeconds, "%");
+    idleWindow(idleSeconds, "idle_cpu_device_pct", "idle_wakeups_device_per_s");
     emu.unplug();
     QTest::qWait(3000);
-    cpu = cpuSeconds();
-    QTest::qWait(idleSeconds * 1000);
-    line("idle_cpu_no_device_pct", 100.0 * (cpuSeconds() - cpu) / idleSeconds, "%");
+    idleWindow(idleSeconds, "idle_cpu_no_device_pct", "idle_wakeups_no_device_per_s");
+
+    // One look for the device's port while nothing changed, as the serial thread
+    // takes it every 1900 ms without a device.
+    std::vector<double> looks;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer look;
+        look.start();
+        ZRPortLocator::availablePorts();
+        looks.push_back(double(look.nsecsElapsed()) / 1000.0);
+    }
+    line("port_list_median_us", ZRBench::median(looks), "us");
 
     window->close();
     delete window;

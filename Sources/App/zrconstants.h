@@ -41,6 +41,14 @@ inline constexpr int kReadWaitMs = 10;
 inline constexpr int kWriteWaitMs = 200;
 // A frame write gives up after this many failed writes in a row.
 inline constexpr int kWriteRetries = 5;
+// The platform's port list is scanned again only when one of these folders
+// changed (a device node, its by-id link or its udev record came or went)...
+inline const char* const kPortWatchedFolders[] = {"/dev", "/dev/serial/by-id", "/run/udev/data"};
+// ...while their last change is older than this (a change may still be under
+// way, its udev record not yet written)...
+inline constexpr int kPortListSettleMs = 1000;
+// ...and at least this often whatever they say.
+inline constexpr int kPortListMaxAgeMs = 60000;
 
 // ---- Effect catalogue ----
 

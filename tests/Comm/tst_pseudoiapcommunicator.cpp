@@ -333,6 +333,22 @@ private slots:
         c.receive(data.constData(), data.size());
         QCOMPARE(readAll(c), QByteArray("[5]"));
     }
+
+    // The serial thread sleeps until this hook rings: a flush that queues frames
+    // must ring it, or its request waits for the thread's next device check.
+    void flushRingsTheHookWhenItQueuedFrames()
+    {
+        static int rings = 0;
+        rings = 0;
+        PseudoiAPCommunicator c;
+        c.setFramesQueuedHook([] { ++rings; });
+        c.flush();
+        QCOMPARE(rings, 0);
+        const QByteArray text(600, 'x');
+        c.write(text.constData(), text.size());
+        c.flush();
+        QCOMPARE(rings, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_PseudoiAPCommunicator)

@@ -331,6 +331,21 @@ private slots:
         QCOMPARE(g_calls.size(), 1);
     }
 
+    // The serial thread sleeps until the earliest time-out, so it must be the earliest.
+    void nextTimeoutIsTheEarliestPending()
+    {
+        QCOMPARE(layer->NextTimeoutMs(), qint64(-1));
+        const qint64 before = TBQCommunicator::NowMs();
+        send("[\"rp\",0,\"A\"]", 30.0f);
+        send("[\"rp\",0,\"B\"]", 2.0f);
+        send("[\"rp\",0,\"C\"]", 10.0f);
+        const qint64 after = TBQCommunicator::NowMs();
+        QVERIFY(layer->NextTimeoutMs() >= before + 2000);
+        QVERIFY(layer->NextTimeoutMs() <= after + 2000);
+        layer->Reset();
+        QCOMPARE(layer->NextTimeoutMs(), qint64(-1));
+    }
+
     // The tail of a message lost with a bad frame must not swallow the messages after it.
     void unfinishedMessageIsDroppedAtTimeOut()
     {

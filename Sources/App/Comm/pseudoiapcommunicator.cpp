@@ -64,6 +64,14 @@ void PseudoiAPCommunicator::flush()
         pos += n;
     }
     m_staging.clear();
+    const FramesQueuedHook hook = m_framesQueuedHook.load();
+    if (size > 0 && hook)
+        hook();
+}
+
+void PseudoiAPCommunicator::setFramesQueuedHook(FramesQueuedHook hook)
+{
+    m_framesQueuedHook.store(hook);
 }
 
 int PseudoiAPCommunicator::headLength() const

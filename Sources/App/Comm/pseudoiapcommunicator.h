@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <mutex>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -35,6 +36,10 @@ public:
     // Outgoing: stage message bytes, then cut everything staged into frames.
     int write(const char* bytes, int count);
     void flush();
+    // Called by flush() once it queued frames, on the flushing thread: lets the
+    // thread that sends them sleep until there is something to send.
+    using FramesQueuedHook = void (*)();
+    void setFramesQueuedHook(FramesQueuedHook hook);
 
     // Length of the first queued frame, 0 when none is queued.
     int headLength() const;
@@ -80,6 +85,7 @@ private:
     void processFrames();
 
     mutable std::recursive_mutex pushPopMutex;
+    std::atomic<FramesQueuedHook> m_framesQueuedHook{nullptr};
     uint16_t m_sessionNumber = 0;
     uint16_t m_nextTid = 0;
     QByteArray m_staging;

@@ -359,6 +359,16 @@ int TBQCommunicator::PendingRequestCount()
     return int(m_pending.size());
 }
 
+qint64 TBQCommunicator::NextTimeoutMs()
+{
+    CommLock lock(tbqCommMutex);
+    qint64 earliest = -1;
+    for (const auto& entry : m_pending)
+        if (earliest < 0 || entry.second.expiryMs < earliest)
+            earliest = entry.second.expiryMs;
+    return earliest;
+}
+
 void TBQCommunicator::handleTimeout()
 {
     CommLock lock(tbqCommMutex);

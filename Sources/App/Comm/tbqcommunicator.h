@@ -73,6 +73,9 @@ public:
 
     // Requests sent and still waiting for their reply or time-out.
     int PendingRequestCount();
+    // When the earliest pending request times out, on NowMs()'s clock; -1 when
+    // none is pending. The serial thread sleeps no longer than that.
+    qint64 NextTimeoutMs();
 
     // Sends 240 "]" so a device parser left inside an unfinished message can close it.
     void TryResync();

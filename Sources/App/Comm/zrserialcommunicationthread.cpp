@@ -1,8 +1,10 @@
 #include "zrserialcommunicationthread.h"
 
+#include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrserialwaiter.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -11,9 +13,39 @@
 ZRSerialCommunicationThread* ZRSerialCommunicationThread::m_pInstance = nullptr;
 ZRPortOpenFlag ZRSerialCommunicationThread::isPortOpen;
 
+namespace {
+// One for the process, never destroyed: any thread that queues a frame may
+// wake it, also while the program winds down.
+ZRSerialWaiter& serialWaiter()
+{
+    static ZRSerialWaiter* waiter = new ZRSerialWaiter();
+    return *waiter;
+}
+
+// Milliseconds left, rounded up, so a sleep never ends just before its deadline.
+qint64 remainingMsCeil(const QDeadlineTimer& deadline)
+{
+    return (deadline.remainingTimeNSecs() + 999999) / 1000000;
+}
+} // namespace
+
+ZRRunFlag& ZRRunFlag::operator=(bool running)
+{
+    m_bRunning.store(running);
+    ZRSerialCommunicationThread::wakeUp();
+    return *this;
+}
+
 ZRSerialCommunicationThread::ZRSerialCommunicationThread(QObject* parent) : QThread(parent)
 {
     m_pInstance = this;
+    // A frame queued by any thread ends the loop's sleep, so it leaves at once.
+    comm.setFramesQueuedHook(&ZRSerialCommunicationThread::wakeUp);
+}
+
+void ZRSerialCommunicationThread::wakeUp()
+{
+    serialWaiter().wake();
 }
 
 ZRSerialCommunicationThread::~ZRSerialCommunicationThread()
@@ -52,24 +84,26 @@ void ZRSerialCommunicationThread::run()
     while (m_bIsRunning) {
         messages->DoTransmit();
         messages->DoReceive();
-        if (!nextDetection.hasExpired())
-            continue;
-        nextDetection.setRemainingTime(ZR::kPresentCheckMs);
-        if (!bDeviceDetected)
-            DetectDevice();
-        else if (m_pSerialPortInfo && !portStillValid())
-            Disconnect();
+        if (nextDetection.hasExpired()) {
+            nextDetection.setRemainingTime(ZR::kPresentCheckMs);
+            if (!bDeviceDetected)
+                DetectDevice();
+            else if (m_pSerialPortInfo && !portStillValid())
+                Disconnect();
 
-        if (m_pSerialPort && !bDeviceDetected) {
-            bDeviceDetected = true;
-            emit deviceDetected();
-        } else if (!m_pSerialPort && bDeviceDetected) {
-            bDeviceDetected = false;
-            Disconnect();
-            emit deviceRemoved();
-        } else if (!m_pSerialPort && !bDeviceDetected) {
-            nextDetection.setRemainingTime(ZR::kAbsentScanMs);
+            if (m_pSerialPort && !bDeviceDetected) {
+                bDeviceDetected = true;
+                emit deviceDetected();
+            } else if (!m_pSerialPort && bDeviceDetected) {
+                bDeviceDetected = false;
+                Disconnect();
+                emit deviceRemoved();
+            } else if (!m_pSerialPort && !bDeviceDetected) {
+                nextDetection.setRemainingTime(ZR::kAbsentScanMs);
+            }
+            m_bPortStalled = false; // a port still here gets waited on again
         }
+        waitForWork(nextDetection, messages);
     }
     Disconnect();
     ZR_EXIT();
@@ -132,19 +166,62 @@ bool ZRSerialCommunicationThread::portStillValid() const
     return QFileInfo(m_pSerialPortInfo->systemLocation).canonicalFilePath() == m_strOpenedNode;
 }
 
+bool ZRSerialCommunicationThread::portStalled() const
+{
+    if (m_bPortStalled || !m_pSerialPort)
+        return true;
+    const QSerialPort::SerialPortError error = m_pSerialPort->error();
+    return error != QSerialPort::NoError && error != QSerialPort::TimeoutError;
+}
+
+bool ZRSerialCommunicationThread::workPending(TBQCommunicator* messages) const
+{
+    if (messages->NextMessageSize() > 0)
+        return true; // a pass handles one message; the next one waits in the buffer
+    if (portStalled())
+        return false;
+    // Bytes read while a write was flushed sit in the port's buffer, where no
+    // readiness shows them.
+    if (m_pSerialPort->bytesAvailable() > 0)
+        return true;
+    // The pass's read queued an acknowledgement, or took the one that held up
+    // the next data frame.
+    return comm.headLength() > 0 && !comm.waitingForAck();
+}
+
+void ZRSerialCommunicationThread::waitForWork(const QDeadlineTimer& nextDetection, TBQCommunicator* messages)
+{
+    if (!m_bIsRunning || workPending(messages))
+        return;
+    qint64 timeoutMs = remainingMsCeil(nextDetection);
+    const qint64 timeoutAt = messages->NextTimeoutMs();
+    if (timeoutAt >= 0)
+        timeoutMs = qMin(timeoutMs, qMax<qint64>(0, timeoutAt - TBQCommunicator::NowMs()));
+    int portHandle = -1;
+    if (!portStalled()) {
+#ifdef Q_OS_UNIX
+        portHandle = int(m_pSerialPort->handle());
+#else
+        timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs); // no descriptor to sleep on: look again soon
+#endif
+        // The port finishes a write it could not complete only when it is called.
+        if (m_pSerialPort->bytesToWrite() > 0)
+            timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs);
+    }
+    if (timeoutMs <= 0)
+        return;
+    if (serialWaiter().wait(portHandle, int(timeoutMs)) == ZRSerialWaiter::PortHungUp)
+        m_bPortStalled = true; // a vanished device stays "readable"; sleep until the next check
+}
+
 int ZRSerialCommunicationThread::serialRead()
 {
-    if (!m_pSerialPort) {
-        msleep(1);
+    if (!m_pSerialPort)
         return 0;
-    }
     // Bytes may already wait in the port's buffer (read while a write was
-    // flushed); waiting for new ones first would strand them.
-    if (m_pSerialPort->bytesAvailable() == 0 && !m_pSerialPort->waitForReadyRead(ZR::kReadWaitMs)) {
-        if (m_pSerialPort->error() == QSerialPort::ResourceError)
-            msleep(1); // a vanished device answers at once; keep the loop paced
+    // flushed); otherwise take what the line holds now, without waiting.
+    if (m_pSerialPort->bytesAvailable() == 0 && !m_pSerialPort->waitForReadyRead(0))
         return 0;
-    }
     const QByteArray data = m_pSerialPort->readAll();
     if (!data.isEmpty())
         TBQCommunicator::GetInstance()->ReceiveBytes(data.constData(), data.size());
@@ -158,6 +235,7 @@ bool ZRSerialCommunicationThread::serialWrite(const char* bytes, int count)
     while (written < count) {
         if (!portStillValid()) {
             ZR_LOG("Port gone, %d bytes of a frame dropped", count - written);
+            m_bPortStalled = true;
             return false;
         }
         const qint64 n = m_pSerialPort->write(bytes + written, count - written);
@@ -165,6 +243,7 @@ bool ZRSerialCommunicationThread::serialWrite(const char* bytes, int count)
             ZR_PLAIN("ZRDeviceManagerThread::onWrite() - error");
             if (++failures >= ZR::kWriteRetries) {
                 ZR_LOG("Writes keep failing, %d bytes of a frame dropped", count - written);
+                m_bPortStalled = true;
                 return false;
             }
             continue;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <optional>
 
+class QDeadlineTimer;
 class QSerialPort;
 
 // The port-open flag: an atomic that the serial thread publishes and every
@@ -33,6 +34,20 @@ private:
     std::atomic<bool> m_bOpen{false};
 };
 
+// The loop's run flag: set from construction; the owner clears it to stop the
+// thread, which also wakes the loop, so a stop never waits out a long sleep.
+class ZRRunFlag
+{
+public:
+    operator bool() const { return m_bRunning.load(); }
+    ZRRunFlag& operator=(bool running);
+
+private:
+    std::atomic<bool> m_bRunning{true};
+};
+
+class TBQCommunicator;
+
 class ZRSerialCommunicationThread : public QThread
 {
     Q_OBJECT
@@ -45,9 +60,13 @@ public:
     // True while the serial thread holds an open port: "the device is connected".
     static ZRPortOpenFlag isPortOpen;
     // The loop runs while set; the owner clears it, then wait()s for the thread.
-    std::atomic<bool> m_bIsRunning{true};
+    ZRRunFlag m_bIsRunning;
 
-    // Serial thread only: one read of the port (waits up to 10 ms), bytes go
+    // Any thread: ends the loop's current sleep (a frame was queued, a stop).
+    static void wakeUp();
+
+    // Serial thread only: one read of what the port holds now (it does not
+    // wait; the loop sleeps on the port's readiness between passes), bytes go
     // to the message layer; returns the count.
     int serialRead();
     // Serial thread only: writes one frame. False when it gave up (port gone
@@ -78,6 +97,14 @@ private:
     QSerialPort* DetectDevice();
     void Disconnect();
     bool portStillValid() const;
+    // Something the next pass can do at once, so the loop must not sleep.
+    bool workPending(TBQCommunicator* messages) const;
+    // Sleeps until the port has input, wakeUp(), the next detection or the
+    // message layer's next time-out, whichever comes first.
+    void waitForWork(const QDeadlineTimer& nextDetection, TBQCommunicator* messages);
+    // The port hung up, reports an error or refused a frame: it is not waited
+    // on until the next detection step decides whether it is gone.
+    bool portStalled() const;
 
     static ZRSerialCommunicationThread* m_pInstance;
 
@@ -86,6 +113,7 @@ private:
     // The device node the open port resolved to: a device unplugged and plugged in
     // again between two checks comes back as another node behind the same name.
     QString m_strOpenedNode;
+    bool m_bPortStalled = false;
     QUrl m_firmwareImageUrl;
     QString m_strFwFilePath;
 };

@@ -1,0 +1,77 @@
+// ctest-labels: tsan
+// The serial thread's sleep ends on a wake-up from any thread (also one that
+// came before the sleep began), on input at the port, on the port hanging up,
+// and otherwise at its deadline. A pipe stands in for the port.
+#include "zrserialwaiter.h"
+
+#include <QtTest>
+
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Long enough that a wait ending at its deadline instead of at the event fails
+// the comparison rather than passing late.
+constexpr int kLongMs = 60000;
+
+struct Pipe
+{
+    Pipe() { QVERIFY(::pipe(fds) == 0); }
+    ~Pipe()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void closeWriteEnd()
+    {
+        ::close(fds[1]);
+        fds[1] = -1;
+    }
+    int fds[2] = {-1, -1};
+};
+} // namespace
+
+class tst_ZRSerialWaiter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wakeUpsAreKeptAndFolded()
+    {
+        ZRSerialWaiter waiter;
+        QCOMPARE(waiter.wait(-1, 0), ZRSerialWaiter::TimedOut);
+        waiter.wake();
+        waiter.wake();
+        QCOMPARE(waiter.wait(-1, kLongMs), ZRSerialWaiter::Woken);
+        QCOMPARE(waiter.wait(-1, 0), ZRSerialWaiter::TimedOut);
+    }
+
+    void wakeFromAnotherThreadEndsTheSleep()
+    {
+        ZRSerialWaiter waiter;
+        Pipe port;
+        std::thread other([&waiter] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            waiter.wake();
+        });
+        const ZRSerialWaiter::Result result = waiter.wait(port.fds[0], kLongMs);
+        other.join();
+        QCOMPARE(result, ZRSerialWaiter::Woken);
+    }
+
+    void portInputAndHangUpEndTheSleep()
+    {
+        ZRSerialWaiter waiter;
+        Pipe port;
+        QCOMPARE(::write(port.fds[1], "x", 1), ssize_t(1));
+        QCOMPARE(waiter.wait(port.fds[0], kLongMs), ZRSerialWaiter::PortReady);
+        char byte = 0;
+        QCOMPARE(::read(port.fds[0], &byte, 1), ssize_t(1));
+        QCOMPARE(waiter.wait(port.fds[0], 0), ZRSerialWaiter::TimedOut);
+        port.closeWriteEnd();
+        QCOMPARE(waiter.wait(port.fds[0], kLongMs), ZRSerialWaiter::PortHungUp);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZRSerialWaiter)
+#include "tst_zrserialwaiter.moc"
