@@ -10,6 +10,7 @@
 #include "Editor/pedallistwidgetitem.h"
 #include "Editor/pedalslistwidget.h"
 #include "Editor/pedalwidget.h"
+#include "Editor/zrdragexec.h"
 #include "Editor/zrdragreference.h"
 #include "Editor/zrdragtokens.h"
 #include "Editor/zrpushbutton.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +34,25 @@ int enableOf(const stAmpPedalData& record)
         if (p.key == QLatin1String("ENABLE"))
             return p.value;
     return -1;
+}
+
+// Drags over and drops on `target`, as the window system would; true when the drop was taken.
+bool dropEventsOn(QWidget* target, const QMimeData* mime)
+{
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 } // namespace
 
@@ -100,6 +121,8 @@ private slots:
         m_ampCab = AmpCabinetLayout::getInstance();
         m_panel = FootSwitchLayout::getInstance(1, nullptr);
         m_board = PedalLayout::getInstance();
+        m_board->resize(1100, 220);
+        m_board->show();
         m_chain = m_board->chainList();
         m_dev.manager->connectSignalsAndSlots();
         connect(m_dev.manager, &ZRCommunicationManager::footSwitchAssignmentChanged, m_panel,
@@ -179,6 +202,37 @@ private slots:
                 R"(["ssc","preset/ctrls",{"ctrlA":{"LNK":"../../fxc/2/ENABLE"}}])" }));
         const Json::Value ctrls = m_dev.emu().currentPreset()["ctrls"];
         QCOMPARE(QString::fromStdString(ctrls["ctrlB"]["LNK"].asString()), QStringLiteral("../../fxc/1/ENABLE"));
+    }
+
+    // The whole gesture: the user drags the board's distortion onto tile B. The
+    // same payload dropped with no drag of ours in flight (another program's) links nothing.
+    void aBoardDragDropsOnATile()
+    {
+        load(kAmpPreset);
+        const int from = m_dev.emu().hostMessageCount();
+        QByteArray payload;
+        bool taken = false;
+        ZRDragExec::setRunner([&](QDrag* drag) {
+            payload = drag->mimeData()->data(QStringLiteral("EFFECTPEDAL"));
+            taken = dropEventsOn(tile(1), drag->mimeData());
+            return Qt::CopyAction;
+        });
+        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+        QVERIFY(taken);
+        QCOMPARE(tile(1)->linkedRecord(), block(0));
+        m_dev.settle();
+        QCOMPARE(
+            m_dev.editsSince(from), QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/0/ENABLE"}}])" });
+
+        m_panel->clearFootSwitchAssignment(2);
+        QMimeData foreign;
+        foreign.setData(QStringLiteral("EFFECTPEDAL"), payload);
+        QVERIFY(dropEventsOn(tile(1), &foreign));
+        QVERIFY(tile(1)->linkedRecord().isNull());
     }
 
     void foreignAndRefusedDropsChangeNothing()
