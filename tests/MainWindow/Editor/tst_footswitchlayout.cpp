@@ -108,7 +108,7 @@ class TestFootSwitchLayout : public QObject
     bool dropAmplifier(FootSwitchWidget* target)
     {
         ampWidget* face = m_ampCab->m_pAmpWidget;
-        return drop(target, "AMPPEDAL", ZRDragReference::encode(face), face);
+        return drop(target, "AMPPEDAL", ZRDragTokens::payload(face->dragToken()), face);
     }
 
     QString thumbnailOf(FootSwitchWidget* t) const { return t->thumbnail()->styleSheet(); }
@@ -243,17 +243,18 @@ private slots:
         auto* stranger = new PedalListWidgetItem(&other);
         stranger->m_pPedalData = block(0);
         const QByteArray token = ZRDragTokens::payload(m_chain->pedalItem(0)->dragToken());
-        // A volume pedal is refused. A token of a slot that is not on the board, the
-        // slot's address in place of its token, a token with no source or another
-        // source (another program), and an amplifier reference that names something
-        // else, are accepted and change nothing; so is the empty slot.
+        // A volume pedal is refused. A token of a slot that is not on the board, an
+        // address in place of a token, a token with no source or another source
+        // (another program), and an amplifier token of another kind, are accepted and
+        // change nothing; so is the empty slot.
         QVERIFY(!drop(tile(1), "VOLUMEPEDAL", token, m_chain));
         QVERIFY(drop(tile(1), "EFFECTPEDAL", ZRDragTokens::payload(stranger->dragToken()), m_chain));
         QVERIFY(drop(tile(1), "EFFECTPEDAL", ZRDragReference::encode(m_chain->item(0)), m_chain));
         QVERIFY(drop(tile(1), "EFFECTPEDAL", token, nullptr));
         QVERIFY(drop(tile(1), "EFFECTPEDAL", token, &other));
         QVERIFY(drop(tile(1), "AMPPEDAL", token, m_ampCab->m_pAmpWidget));
-        QVERIFY(drop(tile(1), "AMPPEDAL", ZRDragReference::encode(m_chain), m_ampCab->m_pAmpWidget));
+        QVERIFY(drop(tile(1), "AMPPEDAL", ZRDragReference::encode(m_ampCab->m_pAmpWidget), m_ampCab->m_pAmpWidget));
+        QVERIFY(drop(tile(1), "AMPPEDAL", ZRDragTokens::payload(m_ampCab->m_pAmpWidget->dragToken()), m_chain));
         QVERIFY(dropPedal(tile(1), 2));
         QVERIFY(!drop(tile(1), "PEDAL", token, m_chain));
         QVERIFY(tile(1)->linkedRecord().isNull());

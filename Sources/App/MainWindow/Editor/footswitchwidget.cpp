@@ -5,7 +5,7 @@
 #include "Editor/pedallistwidgetitem.h"
 #include "Editor/pedalslistwidget.h"
 #include "Editor/zrdragexec.h"
-#include "Editor/zrdragreference.h"
+#include "Editor/zrdragtokens.h"
 #include "Editor/zrparamlookup.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrdevicevocabulary.h"
@@ -40,12 +40,15 @@ QSharedPointer<stAmpPedalData> draggedPedal(const QByteArray& payload, QObject* 
     return item ? item->m_pPedalData : QSharedPointer<stAmpPedalData>();
 }
 
-// The amplifier face's record, when the reference names the face the drag came
-// from (it is compared, never followed), as the amplifier panel reads it.
+// The amplifier face's record, when the token names a live face and that face is
+// the drag's own source.
 QSharedPointer<stAmpPedalData> draggedAmplifier(const QByteArray& payload, QObject* source)
 {
-    auto* face = qobject_cast<ampWidget*>(source);
-    if (face && ZRDragReference::refersTo(ZRDragReference::decode(payload), face))
+    qint64 token = 0;
+    if (!ZRDragTokens::readPayload(payload, token))
+        return {};
+    auto* face = static_cast<ampWidget*>(ZRDragTokens::resolve(token, ZRDragTokens::AmpFace));
+    if (face && face == qobject_cast<ampWidget*>(source))
         return face->m_pPedalData;
     return {};
 }
