@@ -3,7 +3,7 @@
 // face's drag seam: an off-screen drag runs nothing) and the offline gate.
 #include "Catalogue/zrparaminfo.h"
 #include "Editor/ampwidget.h"
-#include "Editor/zrdragreference.h"
+#include "Editor/zrdragtokens.h"
 #include "Editor/zrfilmstripknob.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "zrtestenv.h"
@@ -140,7 +140,10 @@ private slots:
         QApplication::sendEvent(&face, &move);
         QApplication::sendEvent(&face, &move);
         QCOMPARE(face.payloads.size(), 1);
-        QVERIFY(ZRDragReference::refersTo(ZRDragReference::decode(face.payloads.first()), &face));
+        qint64 token = 0;
+        QVERIFY(ZRDragTokens::readPayload(face.payloads.first(), token));
+        QCOMPARE(token, face.dragToken());
+        QCOMPARE(ZRDragTokens::resolve(token, ZRDragTokens::AmpFace), static_cast<void*>(&face));
     }
 
     void offlineWithoutAPresetARightClickDoesNothing()

@@ -6,12 +6,20 @@
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/ampwidget.h"
 #include "Editor/footswitchlayout.h"
+#include "Editor/pedallayout.h"
 #include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/pedalwidget.h"
+#include "Editor/zrdragexec.h"
 #include "Editor/zrdragreference.h"
+#include "Editor/zrdragtokens.h"
+#include "Editor/zrpushbutton.h"
 #include "zreditordevice.h"
+#include "zreditorfixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +35,25 @@ int enableOf(const stAmpPedalData& record)
             return p.value;
     return -1;
 }
+
+// Drags over and drops on `target`, as the window system would; true when the drop was taken.
+bool dropEventsOn(QWidget* target, const QMimeData* mime)
+{
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
 } // namespace
 
 class TestFootSwitchLayout : public QObject
@@ -36,7 +63,10 @@ class TestFootSwitchLayout : public QObject
     ZREditorDevice m_dev;
     FootSwitchLayout* m_panel = nullptr;
     AmpCabinetLayout* m_ampCab = nullptr;
-    QListWidget* m_chain = nullptr;
+    PedalLayout* m_board = nullptr;
+    // The board's own chain list: one slot per effect block (the amplifier is not
+    // one of them) and the empty slot.
+    PedalsListWidget* m_chain = nullptr;
 
     FootSwitchWidget* tile(int i) const
     {
@@ -45,32 +75,40 @@ class TestFootSwitchLayout : public QObject
     }
     QSharedPointer<stAmpPedalData> block(int i) const { return m_dev.manager->m_pDeviceData->components.at(i)->data; }
 
-    // Loads the preset and shows its links as the bottom panel's refresh does; the
-    // chain list holds one item per block, as the board's does.
+    // Loads the preset, waits for the board to rebuild from it, and shows its links
+    // as the bottom panel's refresh does.
     void load(const char* preset)
     {
+        const int rebuilds = m_board->rebuildCount();
         m_dev.load(preset);
-        for (int bit : { 1, 2, 4 })
-            m_panel->clearFootSwitchAssignment(bit);
-        m_chain->clear();
-        for (const ZRComponent* component : qAsConst(m_dev.manager->m_pDeviceData->components)) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        const ZRDeviceData* model = m_dev.manager->m_pDeviceData;
+        for (const ZRComponent* component : qAsConst(model->components))
             m_panel->updateFootSwitchAssignments(component->data);
-            auto* item = new PedalListWidgetItem(m_chain);
-            item->m_pPedalData = component->data;
-        }
+        const int links[] = { model->ctrlASlot, model->ctrlBSlot, model->ctrlCSlot };
+        for (int i = 0; i < 3; ++i)
+            if (links[i] == -1)
+                m_panel->clearFootSwitchAssignment(1 << i);
     }
 
-    // A drop of `format` carrying a reference to `object`, dragged from `source`.
-    bool drop(FootSwitchWidget* target, const char* format, const void* object, QObject* source)
+    // A drop of `format` carrying `payload`, dragged from `source`.
+    bool drop(FootSwitchWidget* target, const char* format, const QByteArray& payload, QObject* source)
     {
         QMimeData mime;
-        mime.setData(QLatin1String(format), ZRDragReference::encode(object));
+        mime.setData(QLatin1String(format), payload);
         return target->linkDroppedBlock(&mime, source);
     }
 
+    // The board's own drag of the slot at `row`: its token, never an address.
     bool dropPedal(FootSwitchWidget* target, int row)
     {
-        return drop(target, "EFFECTPEDAL", m_chain->item(row), m_chain);
+        return drop(target, "EFFECTPEDAL", ZRDragTokens::payload(m_chain->pedalItem(row)->dragToken()), m_chain);
+    }
+
+    bool dropAmplifier(FootSwitchWidget* target)
+    {
+        ampWidget* face = m_ampCab->m_pAmpWidget;
+        return drop(target, "AMPPEDAL", ZRDragTokens::payload(face->dragToken()), face);
     }
 
     QString thumbnailOf(FootSwitchWidget* t) const { return t->thumbnail()->styleSheet(); }
@@ -79,20 +117,24 @@ private slots:
     void initTestCase()
     {
         m_dev.start();
+        QVERIFY(ZREditorFixture::loadCatalogue());
         m_ampCab = AmpCabinetLayout::getInstance();
         m_panel = FootSwitchLayout::getInstance(1, nullptr);
+        m_board = PedalLayout::getInstance();
+        m_board->resize(1100, 220);
+        m_board->show();
+        m_chain = m_board->chainList();
         m_dev.manager->connectSignalsAndSlots();
         connect(m_dev.manager, &ZRCommunicationManager::footSwitchAssignmentChanged, m_panel,
             &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
         connect(m_panel, &FootSwitchLayout::footSwitchClicked, m_ampCab, &AmpCabinetLayout::onFootSwitchClicked,
             Qt::UniqueConnection);
-        m_chain = new QListWidget;
     }
 
     void cleanupTestCase()
     {
         m_dev.stop();
-        delete m_chain;
+        delete m_board;
         delete m_panel;
         delete m_ampCab;
     }
@@ -147,11 +189,11 @@ private slots:
         // The amplifier replaces the pedal on B: the pedal keeps only A; then the EQ
         // replaces it on A, and the pedal is linked to nothing.
         from = m_dev.emu().hostMessageCount();
-        QVERIFY(drop(tile(1), "AMPPEDAL", m_ampCab->m_pAmpWidget, m_ampCab->m_pAmpWidget));
+        QVERIFY(dropAmplifier(tile(1)));
         QCOMPARE(dist->footSwitchMask, 1);
         QVERIFY(thumbnailOf(tile(1)).contains(QStringLiteral(":/images/Amp/Amp_Footswitch.png")));
         QCOMPARE(block(1)->footSwitchMask, 2);
-        QVERIFY(dropPedal(tile(0), 2));
+        QVERIFY(dropPedal(tile(0), 1)); // the EQ: the board's second slot
         QCOMPARE(dist->footSwitchMask, 0);
         QVERIFY(!dist->isLinked);
         m_dev.settle();
@@ -162,6 +204,37 @@ private slots:
         QCOMPARE(QString::fromStdString(ctrls["ctrlB"]["LNK"].asString()), QStringLiteral("../../fxc/1/ENABLE"));
     }
 
+    // The whole gesture: the user drags the board's distortion onto tile B. The
+    // same payload dropped with no drag of ours in flight (another program's) links nothing.
+    void aBoardDragDropsOnATile()
+    {
+        load(kAmpPreset);
+        const int from = m_dev.emu().hostMessageCount();
+        QByteArray payload;
+        bool taken = false;
+        ZRDragExec::setRunner([&](QDrag* drag) {
+            payload = drag->mimeData()->data(QStringLiteral("EFFECTPEDAL"));
+            taken = dropEventsOn(tile(1), drag->mimeData());
+            return Qt::CopyAction;
+        });
+        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+        QVERIFY(taken);
+        QCOMPARE(tile(1)->linkedRecord(), block(0));
+        m_dev.settle();
+        QCOMPARE(
+            m_dev.editsSince(from), QStringList { R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/0/ENABLE"}}])" });
+
+        m_panel->clearFootSwitchAssignment(2);
+        QMimeData foreign;
+        foreign.setData(QStringLiteral("EFFECTPEDAL"), payload);
+        QVERIFY(dropEventsOn(tile(1), &foreign));
+        QVERIFY(tile(1)->linkedRecord().isNull());
+    }
+
     void foreignAndRefusedDropsChangeNothing()
     {
         load(kAmpPreset);
@@ -169,13 +242,21 @@ private slots:
         QListWidget other;
         auto* stranger = new PedalListWidgetItem(&other);
         stranger->m_pPedalData = block(0);
-        // A volume pedal is refused; a reference that names no item of the source, or
-        // comes with no source (another program), is accepted and changes nothing.
-        QVERIFY(!drop(tile(1), "VOLUMEPEDAL", m_chain->item(0), m_chain));
-        QVERIFY(drop(tile(1), "EFFECTPEDAL", stranger, m_chain));
-        QVERIFY(drop(tile(1), "EFFECTPEDAL", m_chain->item(0), nullptr));
-        QVERIFY(drop(tile(1), "AMPPEDAL", m_chain, m_ampCab->m_pAmpWidget));
-        QVERIFY(!drop(tile(1), "PEDAL", m_chain->item(0), m_chain));
+        const QByteArray token = ZRDragTokens::payload(m_chain->pedalItem(0)->dragToken());
+        // A volume pedal is refused. A token of a slot that is not on the board, an
+        // address in place of a token, a token with no source or another source
+        // (another program), and an amplifier token of another kind, are accepted and
+        // change nothing; so is the empty slot.
+        QVERIFY(!drop(tile(1), "VOLUMEPEDAL", token, m_chain));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", ZRDragTokens::payload(stranger->dragToken()), m_chain));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", ZRDragReference::encode(m_chain->item(0)), m_chain));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", token, nullptr));
+        QVERIFY(drop(tile(1), "EFFECTPEDAL", token, &other));
+        QVERIFY(drop(tile(1), "AMPPEDAL", token, m_ampCab->m_pAmpWidget));
+        QVERIFY(drop(tile(1), "AMPPEDAL", ZRDragReference::encode(m_ampCab->m_pAmpWidget), m_ampCab->m_pAmpWidget));
+        QVERIFY(drop(tile(1), "AMPPEDAL", ZRDragTokens::payload(m_ampCab->m_pAmpWidget->dragToken()), m_chain));
+        QVERIFY(dropPedal(tile(1), 2));
+        QVERIFY(!drop(tile(1), "PEDAL", token, m_chain));
         QVERIFY(tile(1)->linkedRecord().isNull());
         m_dev.settle();
         QCOMPARE(m_dev.editsSince(from), QStringList());
@@ -244,9 +325,25 @@ private slots:
         tile(1)->button()->click();
         QVERIFY(m_ampCab->m_pOnBypassButton->isChecked());
         // The dock's own amplifier follows its footswitch.
-        QVERIFY(drop(tile(2), "AMPPEDAL", m_ampCab->m_pAmpWidget, m_ampCab->m_pAmpWidget));
+        QVERIFY(dropAmplifier(tile(2)));
         tile(2)->button()->click();
         QVERIFY(!m_ampCab->m_pOnBypassButton->isChecked());
+        m_dev.settle();
+
+        // The same for the board's faces: a second distortion on B leaves the
+        // board's distortion face as it was; its own footswitch A switches it.
+        PedalWidget* distFace = m_chain->faceOf(m_chain->item(0));
+        QVERIFY(distFace && distFace->m_pOnOffSwitch);
+        QCOMPARE(distFace->m_pPedalData, block(0));
+        QVERIFY(distFace->m_pOnOffSwitch->isChecked());
+        auto secondDist = QSharedPointer<stAmpPedalData>::create(*block(0));
+        secondDist->footSwitchMask = 2;
+        tile(1)->updateFootSwitchAssignment(secondDist);
+        tile(1)->button()->click();
+        QCOMPARE(enableOf(*secondDist), 0);
+        QVERIFY(distFace->m_pOnOffSwitch->isChecked());
+        tile(0)->button()->click();
+        QVERIFY(!distFace->m_pOnOffSwitch->isChecked());
         m_dev.settle();
     }
 

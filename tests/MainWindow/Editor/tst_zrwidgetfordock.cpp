@@ -5,12 +5,16 @@
 #include "Catalogue/stamppedaldata.h"
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/ampcabinetlayout.h"
+#include "Editor/ampwidget.h"
 #include "Editor/pedallayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
 #include "Editor/pedalwidget.h"
 #include "Editor/zramplifierswidget.h"
 #include "Editor/zrlistwidgetforthumbs.h"
 #include "Editor/zrmytonesdockwidget.h"
 #include "Editor/zrpedalswidget.h"
+#include "Editor/zrstompboxandexpressionwidget.h"
 #include "Editor/zrwidgetfordock.h"
 #include "Library/zrmytoneswidget.h"
 #include "Manager/zrcommunicationmanager.h"
@@ -22,8 +26,10 @@
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+#include "zreditorfixture.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -59,8 +65,8 @@ QPushButton* button(QWidget* chooser, const QString& text)
     return nullptr;
 }
 
-// Presses the first entry of a chooser list whose model key differs from `avoid`;
-// returns the key pressed.
+// Clicks the first entry of a chooser list whose model key differs from `avoid`;
+// returns the key clicked.
 QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
 {
     for (int row = 0; row < list->count(); ++row) {
@@ -68,7 +74,10 @@ QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
         if (!item || item->m_pPedalData->modelKey == avoid)
             continue;
         list->scrollToItem(item);
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        // Released, as a user would: the board holds its rebuilds while a button is down.
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
         return item->m_pPedalData->modelKey;
     }
     return QString();
@@ -86,6 +95,8 @@ class TestWidgetForDock : public QObject
     ZRCommunicationManager* m_manager = nullptr;
     ZRMyTonesDockWidget* m_dock = nullptr;
     ZRWidgetForDock* m_content = nullptr;
+    PedalLayout* m_board = nullptr;
+    AmpCabinetLayout* m_ampCab = nullptr;
     int m_detected = 0;
 
     ZRPedalsHolderWidget* pedals() const { return m_content->pedalsChooser()->holder(); }
@@ -116,10 +127,20 @@ class TestWidgetForDock : public QObject
         QVERIFY(m_emu.setDeviceValue(QStringLiteral("preset"), preset));
         m_manager->m_strPresetIndex = QStringLiteral("3");
         m_manager->m_bIsUserPreset = true;
+        readBackAndRebuild();
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        // The amplifier panel holds the preset's amplifier.
+        QCOMPARE(m_ampCab->m_pAmpWidget->m_pPedalData, m_manager->m_pDeviceData->components.at(3)->data);
+    }
+
+    // The manager reads the device's preset; the board rebuilds its faces from it.
+    void readBackAndRebuild()
+    {
+        const int rebuilds = m_board->rebuildCount();
         QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
         m_manager->getCurrentPreset();
         QVERIFY(model.wait(5000));
-        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
         settle();
     }
 
@@ -143,12 +164,23 @@ class TestWidgetForDock : public QObject
         return ids;
     }
 
-    // A face for the chain block at a position, as the board would show it.
-    PedalWidget* faceAt(int position)
+    // The board's face of the chain block at a position.
+    PedalWidget* faceAt(int position) const
     {
-        auto* face = new PedalWidget();
-        face->m_pPedalData = m_manager->m_pDeviceData->components.at(position)->data;
-        return face;
+        const QSharedPointer<stAmpPedalData> record = m_manager->m_pDeviceData->components.at(position)->data;
+        PedalsListWidget* list = m_board->chainList();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->pedalItem(row)->m_pPedalData == record)
+                return list->faceOf(list->item(row));
+        return nullptr;
+    }
+
+    // The board's empty slot, the last of its list.
+    PedalWidget* emptySlot() const
+    {
+        PedalsListWidget* list = m_board->chainList();
+        PedalWidget* face = list->count() ? list->faceOf(list->item(list->count() - 1)) : nullptr;
+        return face && face->m_pPedalData && face->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT ? face : nullptr;
     }
 
     void hideAll()
@@ -161,14 +193,17 @@ class TestWidgetForDock : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(ZRTest::registerBuiltResources());
-        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        QVERIFY(ZREditorFixture::loadCatalogue());
         m_bIsStartUp = false;
         m_bIsFactoryResetFromFWUpdate = false;
         // A caller that reaches the dock first still gets the library's dock.
         m_dock = ZRMyTonesDockWidget::getInstance();
         m_content = m_dock->contentWidget();
+        // The board and the amplifier panel, wired to the manager's refresh as in the window.
+        m_board = PedalLayout::getInstance();
+        m_ampCab = AmpCabinetLayout::getInstance();
         m_manager = ZRCommunicationManager::getInstance();
+        m_manager->connectSignalsAndSlots();
         QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
         qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu.portPath()));
         m_thread = new ZRSerialCommunicationThread(nullptr);
@@ -192,6 +227,7 @@ private slots:
         delete m_dock;
         delete PedalLayout::m_pInstance;
         delete AmpCabinetLayout::m_pInstance;
+        delete ZRStompBoxAndExpressionWidget::m_pInstance;
         delete ZRMainWidget::m_pInstance;
         delete ZRCommunicationManager::m_pInstance;
         qunsetenv(ZR::kDevicePortEnv);
@@ -332,8 +368,9 @@ private slots:
     void aPickChangesTheModelAndTheChooserStaysOpen()
     {
         loadChain();
-        std::unique_ptr<PedalWidget> face(faceAt(1));
-        emit m_dock->displayView(face.get(), ZR_CATEGORY_DISTORTION, 0, 0);
+        PedalWidget* face = faceAt(1);
+        QVERIFY(face);
+        emit m_dock->displayView(face, ZR_CATEGORY_DISTORTION, 0, 0);
         const int from = m_emu.hostMessageCount();
         const QString key = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
         QVERIFY(!key.isEmpty());
@@ -345,21 +382,22 @@ private slots:
         // The face's record is the model's block: the preset model shows the new model too.
         QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->modelKey, key);
         QCOMPARE(m_manager->m_pDeviceData->components.at(1)->data->category, int(ZR_CATEGORY_DISTORTION));
+        // Read back from the device, the board shows the new model.
+        readBackAndRebuild();
+        QVERIFY(faceAt(1));
+        QCOMPARE(faceAt(1)->m_pPedalData->modelKey, key);
     }
 
     void addIntoTheEmptySlot()
     {
         loadChain();
-        PedalWidget slot;
-        slot.m_pPedalData.reset(new stAmpPedalData());
-        slot.m_pPedalData->category = ZR_CATEGORY_EMPTY_SLOT;
-        slot.m_pPedalData->thumb = QStringLiteral("Add-new-pedal.png");
-        slot.m_pPedalData->position = 4;
+        PedalWidget* slot = emptySlot();
+        QVERIFY(slot);
         // As the chain list builds it: a category may be added when the chain lacks it.
         QMap<int, bool> allowed;
         for (int c : { 2, 3, 4, 7, 8, 9, 10, 11, 15 })
             allowed.insert(c, m_manager->getEffectIndex(c) < 0);
-        emit m_dock->displayPedalFilterView(&slot, &allowed);
+        emit m_dock->displayPedalFilterView(slot, &allowed);
         QVERIFY(m_content->pedalsChooser()->isVisible());
         QVERIFY(!pedals()->deleteButton()->isVisible());
         QVERIFY(pedals()->page(1)->list()->isVisible()); // Compressor, the lowest allowed
@@ -375,13 +413,18 @@ private slots:
         QTRY_COMPARE(deviceChain().size(), 5);
         QCOMPARE(deviceChain().at(4), QStringLiteral("cmpr.") + key);
         QCOMPARE(modelChain(), deviceChain());
+        readBackAndRebuild();
+        QVERIFY(faceAt(4));
+        QCOMPARE(faceAt(4)->m_pPedalData->modelKey, key);
+        QVERIFY(emptySlot());
     }
 
     void deleteAPedal()
     {
         loadChain();
-        std::unique_ptr<PedalWidget> face(faceAt(0));
-        emit m_dock->displayView(face.get(), ZR_CATEGORY_WAH, 0, 0);
+        PedalWidget* face = faceAt(0);
+        QVERIFY(face);
+        emit m_dock->displayView(face, ZR_CATEGORY_WAH, 0, 0);
         const int from = m_emu.hostMessageCount();
         QTest::mouseClick(pedals()->deleteButton(), Qt::LeftButton);
         QVERIFY(!m_content->pedalsChooser()->isVisible());
@@ -389,6 +432,10 @@ private slots:
         QCOMPARE(sentSince(from), QStringList { R"(["dc","preset/fxc/0"])" });
         QTRY_COMPARE(deviceChain(), (QStringList { "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));
         QCOMPARE(modelChain(), deviceChain());
+        // The board shows the chain without the wah: the distortion, the EQ and the empty slot.
+        readBackAndRebuild();
+        QCOMPARE(m_board->chainList()->count(), 3);
+        QCOMPARE(faceAt(0)->m_pPedalData->componentId, QStringLiteral("dist.AMPDRIVR"));
     }
 
     void replaceTheAmplifier()
@@ -402,18 +449,21 @@ private slots:
         QCOMPARE(sentSince(from),
             QStringList { QStringLiteral(R"(["ssc","preset/fxc/3",{"fx":{"name":"amp.%1"}}])").arg(key) });
         QTRY_COMPARE(deviceChain().at(3), QStringLiteral("amp.") + key);
+        readBackAndRebuild();
+        QCOMPARE(m_ampCab->m_pAmpWidget->m_pPedalData->modelKey, key);
     }
 
     // Two picks in quick succession, each aimed at its own face, before the device answers.
     void twoQuickPicksLandOnTheirPedals()
     {
         loadChain();
-        std::unique_ptr<PedalWidget> dist(faceAt(1));
-        std::unique_ptr<PedalWidget> wah(faceAt(0));
+        PedalWidget* dist = faceAt(1);
+        QPointer<PedalWidget> wah = faceAt(0);
+        QVERIFY(dist && wah);
         const int from = m_emu.hostMessageCount();
-        emit m_dock->displayView(dist.get(), ZR_CATEGORY_DISTORTION, 0, 0);
+        emit m_dock->displayView(dist, ZR_CATEGORY_DISTORTION, 0, 0);
         const QString distKey = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
-        emit m_dock->displayView(wah.get(), ZR_CATEGORY_WAH, 0, 0);
+        emit m_dock->displayView(wah, ZR_CATEGORY_WAH, 0, 0);
         const QString wahKey = pressEntry(pedals()->page(0)->list(), QStringLiteral("CLASSWAH"));
         QVERIFY(!distKey.isEmpty() && !wahKey.isEmpty());
         settle();
@@ -424,8 +474,10 @@ private slots:
 
         // The board then rebuilds its faces: the chooser aimed at the old one closes
         // and a press in it reaches no pedal.
-        emit m_dock->displayView(wah.get(), ZR_CATEGORY_WAH, 0, 0);
-        wah.reset();
+        emit m_dock->displayView(wah, ZR_CATEGORY_WAH, 0, 0);
+        QVERIFY(m_content->pedalsChooser()->isVisible());
+        readBackAndRebuild();
+        QVERIFY(wah.isNull());
         QVERIFY(!m_content->pedalsChooser()->isVisible());
         const int after = m_emu.hostMessageCount();
         m_content->pedalsChooser()->show();

@@ -2,7 +2,7 @@
 
 #include "Catalogue/zrparaminfo.h"
 #include "Editor/cabinetwidget.h"
-#include "Editor/zrdragreference.h"
+#include "Editor/zrdragtokens.h"
 #include "Editor/zrfilmstripknob.h"
 #include "Editor/zrmytonesdockwidget.h"
 #include "Library/zrmytoneswidget.h"
@@ -54,6 +54,7 @@ bool zrChooserPressAllowed()
 ampWidget::ampWidget(QFrame* parent)
     : QFrame(parent)
     , m_pPedalData(emptySlot(QStringLiteral("Add-new-amplifier.png")))
+    , m_iDragToken(ZRDragTokens::issue(this, ZRDragTokens::AmpFace))
 {
     setAcceptDrops(true);
     m_pValueLabel = new QLabel(this);
@@ -67,6 +68,11 @@ ampWidget::ampWidget(QFrame* parent)
     m_pValueTimer = new QTimer(this);
     connect(m_pValueTimer, &QTimer::timeout, this, &ampWidget::onValueTimerTimeOut, Qt::UniqueConnection);
     m_bIsPressed = false;
+}
+
+ampWidget::~ampWidget()
+{
+    ZRDragTokens::revoke(m_iDragToken);
 }
 
 QSharedPointer<stAmpPedalData> ampWidget::emptySlot(const QString& thumb)
@@ -183,7 +189,7 @@ void ampWidget::mouseMoveEvent(QMouseEvent*)
     if (!start)
         return;
     auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("AMPPEDAL"), ZRDragReference::encode(this));
+    mime->setData(QStringLiteral("AMPPEDAL"), ZRDragTokens::payload(m_iDragToken));
     QDrag drag(this);
     drag.setMimeData(mime);
     const QPixmap picture = QPixmap(dragThumbnailPath(m_pPedalData->thumb))

@@ -21,6 +21,10 @@ class ampWidget : public QFrame
 
 public:
     explicit ampWidget(QFrame* parent);
+    ~ampWidget() override;
+
+    // The token that names this face in the payload of its drag.
+    qint64 dragToken() const { return m_iDragToken; }
 
     // A fresh empty-slot record: the add-new picture, category 14.
     static QSharedPointer<stAmpPedalData> emptySlot(const QString& thumb);
@@ -61,6 +65,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Runs the footswitch drag (tests replace it: an off-screen drag runs nothing).
     virtual void execDrag(QDrag* drag);
+
+private:
+    qint64 m_iDragToken = 0;
 };
 
 // The offline gate of the amplifier face and the cabinet tile: true when a press

@@ -3,7 +3,9 @@
 #include "Editor/ampwidget.h"
 #include "Editor/footswitchlayout.h"
 #include "Editor/pedallistwidgetitem.h"
-#include "Editor/zrdragreference.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/zrdragexec.h"
+#include "Editor/zrdragtokens.h"
 #include "Editor/zrparamlookup.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrdevicevocabulary.h"
@@ -12,7 +14,6 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -30,23 +31,24 @@ QString thumbnailStyle(const QString& path)
         .arg(path);
 }
 
-// The record of the chain slot the reference names, looked up among the source list's own items.
+// The record of the board slot a token names; only a drag from the board's own
+// chain list counts, and only a slot still in it.
 QSharedPointer<stAmpPedalData> draggedPedal(const QByteArray& payload, QObject* source)
 {
-    const quintptr token = ZRDragReference::decode(payload);
-    auto* list = qobject_cast<QListWidget*>(source);
-    for (int row = 0; list && row < list->count(); ++row) {
-        auto* item = dynamic_cast<PedalListWidgetItem*>(list->item(row));
-        if (item && ZRDragReference::refersTo(token, item))
-            return item->m_pPedalData;
-    }
-    return {};
+    auto* list = qobject_cast<PedalsListWidget*>(source);
+    PedalListWidgetItem* item = list ? list->itemForPayload(payload) : nullptr;
+    return item ? item->m_pPedalData : QSharedPointer<stAmpPedalData>();
 }
 
+// The amplifier face's record, when the token names a live face and that face is
+// the drag's own source.
 QSharedPointer<stAmpPedalData> draggedAmplifier(const QByteArray& payload, QObject* source)
 {
-    auto* face = qobject_cast<ampWidget*>(source);
-    if (face && ZRDragReference::refersTo(ZRDragReference::decode(payload), face))
+    qint64 token = 0;
+    if (!ZRDragTokens::readPayload(payload, token))
+        return {};
+    auto* face = static_cast<ampWidget*>(ZRDragTokens::resolve(token, ZRDragTokens::AmpFace));
+    if (face && face == qobject_cast<ampWidget*>(source))
         return face->m_pPedalData;
     return {};
 }
@@ -208,7 +210,12 @@ void FootSwitchWidget::dragLeaveEvent(QDragLeaveEvent*)
 
 void FootSwitchWidget::dropEvent(QDropEvent* event)
 {
-    if (!linkDroppedBlock(event->mimeData(), event->source())) {
+    // The board's drags run through the drag seam, which knows their source; the
+    // amplifier face's drag is its own, and names its face as the event's source.
+    const QMimeData* mime = event->mimeData();
+    const bool fromBoard = mime && mime->hasFormat(QLatin1String(kEffectPedalFormat));
+    QObject* source = fromBoard ? ZRDragExec::sourceOf(event) : event->source();
+    if (!linkDroppedBlock(mime, source)) {
         event->ignore();
         return;
     }

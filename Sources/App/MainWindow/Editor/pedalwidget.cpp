@@ -381,6 +381,11 @@ void PedalWidget::onFootSwitchClicked(int iType, int iValue)
 {
     if (!m_pLED || !m_pPedalData || m_pPedalData->category != iType)
         return;
+    // Only the block the footswitch switched: a second block of this category is another face's.
+    const QSharedPointer<stAmpPedalData> clicked
+        = FootSwitchLayout::m_pInstance ? FootSwitchLayout::m_pInstance->clickedRecord() : nullptr;
+    if (clicked && clicked != m_pPedalData)
+        return;
     setLed(iValue != 0);
     if (m_pOnOffSwitch)
         m_pOnOffSwitch->setChecked(iValue != 0);
