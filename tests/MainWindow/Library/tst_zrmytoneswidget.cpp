@@ -571,14 +571,15 @@ private slots:
         // Cancel keeps Paste; Paste names the slot and overwrites it.
         ModalDriver driver;
         driver.answer(QStringLiteral("Cancel")).answer(QStringLiteral("Paste"));
+        // The slot's name before the paste overwrites it on the device.
+        const QString expected = QStringLiteral("User preset 15 (%1) in the device will be overwritten. Click Paste to "
+                                                "continue.")
+                                     .arg(deviceName(true, 14));
         int from = emu().hostMessageCount();
         user()->m_pPasteButton->click();
         QVERIFY(user()->m_pPasteButton->isEnabled());
         user()->m_pPasteButton->click();
         QVERIFY(driver.finished());
-        const QString expected = QStringLiteral("User preset 15 (%1) in the device will be overwritten. Click Paste to "
-                                                "continue.")
-                                     .arg(deviceName(true, 14));
         QCOMPARE(driver.texts, QStringList({ expected, expected }));
         QVERIFY(!user()->m_pPasteButton->isEnabled());
         ZR240HostMessage paste;
