@@ -579,6 +579,7 @@ private slots:
         for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
             delete args.at(0).value<stPresetData*>();
     }
+
 };
 
 QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerTransfers)
