@@ -4,7 +4,10 @@
 #include "Catalogue/stamppedaldata.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrsharedflags.h"
+#include "pseudoiapcommunicator.h"
+#include "tbqcommunicator.h"
 #include "tbqmessage.h"
+#include "zrserialcommunicationthread.h"
 #include "zrjson.h"
 #include "zrsignallog.h"
 
@@ -483,6 +486,37 @@ private slots:
         QVERIFY(!TBQMessage::Parse(deep.toUtf8(), message));
         QCOMPARE(message.GetType(), TBQMessage::Unknown);
         m_bIsFactoryResetFromFWUpdate = true;
+    }
+
+    // A name reply taken after the port closed ends the chain: no row, least of all for slot -1.
+    void nameChainCutByThePortClosingAddsNoRow()
+    {
+        TBQCommunicator::GetInstance()->Reset();
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        QSignalSpy rows(manager, &ZRCommunicationManager::insertRowInDbForPreset);
+        QSignalSpy failed(manager, &ZRCommunicationManager::loadingPresetsFailed);
+        ZRSerialCommunicationThread::isPortOpen = true;
+        manager->loadUserPresetNamesFromDevice(0);
+        // The request for slot 0 as the frame layer queued it.
+        QByteArray frame(comm.headLength(), '\0');
+        QVERIFY(comm.nextTransmit(frame.data(), frame.size()) > 0);
+        const Json::Value request = parse(QString::fromUtf8(frame.mid(8, frame.size() - 9)));
+        QCOMPARE(QString::fromStdString(request[2].asString()), QStringLiteral("banks/user/0/name"));
+        // The device's answer arrives; the port closes before the manager takes it.
+        const QByteArray reply = QStringLiteral(R"(["rpr",1,%1,"First"])").arg(request[1].asUInt()).toUtf8();
+        QByteArray body = QByteArray("\x00\x42\x00\x01\x00\x00", 6) + reply;
+        QByteArray summed = QByteArray(1, char(body.size())) + body;
+        const auto* raw = reinterpret_cast<const uint8_t*>(summed.constData());
+        const QByteArray bytes = '\x55' + summed + char(PseudoiAPCommunicator::calciAPCheckSum(raw, 0, summed.size()));
+        TBQCommunicator::GetInstance()->ReceiveBytes(bytes.constData(), bytes.size());
+        TBQCommunicator::GetInstance()->DoReceive();
+        ZRSerialCommunicationThread::isPortOpen = false;
+        QTRY_COMPARE(failed.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.size(), 0);
+        QCOMPARE(gUserPresetNameCounter, 0);
+        delete manager;
+        TBQCommunicator::GetInstance()->Reset();
     }
 
     // A level set on the device is the model's level from then on.

@@ -295,6 +295,19 @@ private slots:
         QCOMPARE(record->name, kTrickyNames.at(2));
         delete record;
 
+        // Two quick pastes, into slot 7 and then slot 9: each answer reports its own slot.
+        m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(7))), 7, true);
+        m->pastePreset();
+        m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(9))), 9, true);
+        m->pastePreset();
+        QTRY_COMPARE(saved.size(), 3);
+        QCOMPARE(saved.at(1).at(0).value<stPresetData*>()->presetIndex, 7);
+        QCOMPARE(saved.at(2).at(0).value<stPresetData*>()->presetIndex, 9);
+        QCOMPARE(saved.at(2).at(0).value<stPresetData*>()->name, kTrickyNames.at(2));
+        delete saved.at(1).at(0).value<stPresetData*>();
+        delete saved.at(2).at(0).value<stPresetData*>();
+        QCOMPARE(name(emu().userPreset(7)), kTrickyNames.at(2));
+
         // With a factory preset on the device nothing is overwritten.
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().factoryPreset(1))), 1, false);
         from = emu().hostMessageCount();
@@ -580,6 +593,7 @@ private slots:
         for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
             delete args.at(0).value<stPresetData*>();
     }
+
 };
 
 QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerTransfers)

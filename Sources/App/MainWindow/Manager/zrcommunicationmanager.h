@@ -314,7 +314,10 @@ public:
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     void pastePreset();
-    void emitUpdateDbAfterPastePreset();
+    // Hands the record of the oldest paste still waiting to the store when `stored`.
+    // Each paste keeps its own slot and record until its answer comes, in order.
+    void emitUpdateDbAfterPastePreset(bool stored = true);
+    QList<stPresetData> m_pendingPastes;
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();

@@ -36,6 +36,9 @@ void nameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const
     ++gUserPresetNameCounter;
     if (gUserPresetNameCounter < gTotalUserPresets)
         manager.loadUserPresetNamesFromDevice(gUserPresetNameCounter);
+    // The next read could not go out (the port closed): the chain failed, no row follows.
+    if (ticket.chain != currentChain(NameChain))
+        return;
     manager.updateUserPresetName(QString::fromStdString(reply.item(3).asString()));
 }
 

@@ -14,8 +14,7 @@ const char kExportFailed[] = "Failed to save the preset to the file.";
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kAck))
-        manager.emitUpdateDbAfterPastePreset();
+    manager.emitUpdateDbAfterPastePreset(reply.verb() == QLatin1String(ZRVocab::kAck));
 }
 
 void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -75,27 +74,29 @@ void ZRCommunicationManager::pastePreset()
         return;
     }
     const Json::Value wrapped = prepareToSave(true, true);
+    if (m_pCopiedDeviceData) {
+        stPresetData record;
+        record.name = m_pCopiedDeviceData->presetName;
+        record.data = m_pCopiedDeviceData->presetJson;
+        record.presetIndex = slot;
+        record.factModify = -1;
+        record.presetVolume = m_pCopiedDeviceData->presetLevel;
+        record.type = ZR::kRowTypeUser;
+        m_pendingPastes.append(record);
+    }
     runAfterEdits([this, wrapped]() {
         sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
                    sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
     });
 }
 
-void ZRCommunicationManager::emitUpdateDbAfterPastePreset()
+void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
 {
-    if (!m_pCopiedDeviceData)
+    if (m_pendingPastes.isEmpty())
         return;
-    int slot = -1;
-    if (!ZRVocab::parseDecimal(m_pCopiedDeviceData->presetIndex, slot, 2))
-        return;
-    auto* record = new stPresetData();
-    record->name = m_pCopiedDeviceData->presetName;
-    record->data = m_pCopiedDeviceData->presetJson;
-    record->presetIndex = slot;
-    record->factModify = -1;
-    record->presetVolume = m_pCopiedDeviceData->presetLevel;
-    record->type = ZR::kRowTypeUser;
-    emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
+    const stPresetData record = m_pendingPastes.takeFirst();
+    if (stored)
+        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, new stPresetData(record), true);
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)

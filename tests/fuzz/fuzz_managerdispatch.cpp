@@ -1,0 +1,65 @@
+// Device text in, the manager's model and signals out: whatever the device sends
+// as a notification or a reply must leave the manager standing, with no exception
+// thrown by a value of the wrong kind and no text nested too deep.
+#include "Catalogue/zrdatamanager.h"
+#include "Manager/zrcommunicationmanager.h"
+#include "Manager/zrsharedflags.h"
+#include "tbqmessage.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace {
+ZRCommunicationManager* g_manager = nullptr;
+
+// Wah, distortion, EQ and amplifier, with every controller linked: knob, model and
+// link paths of the input meet real blocks.
+const char kChain[] = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Lead",
+  "ctrls": {
+    "ctrlA": {"LNK": "../../fxc/1/ENABLE"}, "ctrlB": {"LNK": ""},
+    "treadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 3, "MAX": 97},
+    "altTreadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 5, "MAX": 95},
+    "lfo1": {"LNK": "../../fxc/2/LOW LEVL", "MIN": 0, "MAX": 24, "SPEED": 7, "WAVEFORM": 1}
+  },
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "wah.CLASSWAH", "PEDAL": 40, "WAH LEVL": 6}},
+    "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55}},
+    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12},
+    "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
+  }
+})";
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ZRDataManager::m_pInstance = new ZRDataManager();
+    ZRDataManager::m_pInstance->readPedalInfoFromXML(QStringLiteral(ZR_FUZZ_SOURCE_DIR "/Resources/config/ZRPedalInfo.xml"));
+    m_bIsStartUp = false;
+    m_bIsFactoryResetFromFWUpdate = false;
+    g_manager = new ZRCommunicationManager();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray text(reinterpret_cast<const char*>(data), int(size));
+    TBQMessage message;
+    if (!TBQMessage::Parse(text, message))
+        return 0;
+    g_manager->parseDataFromDb(QString::fromLatin1(kChain), 3, true);
+    g_manager->handleNotification(message);
+    ZRReply reply;
+    reply.received = true;
+    reply.message = message;
+    g_manager->handleGenericReply(reply);
+    // Nothing is sent without a port; the queues are emptied so runs stay alike.
+    g_manager->m_mapOfPendingValues.clear();
+    g_manager->m_mapOfPathRequests.clear();
+    g_manager->m_mapOfRequests.clear();
+    g_manager->m_mapOfChainEdits.clear();
+    g_manager->m_wholePresetSteps.clear();
+    return 0;
+}
