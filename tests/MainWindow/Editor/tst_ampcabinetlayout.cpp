@@ -3,6 +3,7 @@
 // preset shows, the exact requests of the user's edits, the device's own changes
 // shown without an echo, adding and replacing an amplifier, the fixed-cabinet
 // amplifiers, and clearing that leaves the preset model's amplifier intact.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/ampwidget.h"

@@ -3,6 +3,7 @@
 // preset shows, linking by drop (through the drop's own seam: an off-screen drag
 // delivers no events) and by the device, "No Link", and the click that switches
 // the linked block, and only that block.
+// ctest-labels: gui
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/ampwidget.h"
 #include "Editor/footswitchlayout.h"

@@ -3,6 +3,7 @@
 // preset shown as faces, every kind of control sending its exact "sp", device
 // values moving controls without an echo, drags run through the drag seam, and
 // rebuilds held back while the user holds a pedal.
+// ctest-labels: gui
 #include "Catalogue/stamppedaldata.h"
 #include "Editor/pedallayout.h"
 #include "Editor/pedallistwidgetitem.h"

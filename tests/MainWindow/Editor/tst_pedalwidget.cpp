@@ -1,6 +1,7 @@
 // The pedal face: the controls built from a catalogue model, their geometry and
 // object names, the device's values reaching each kind of control silently, the
 // value texts, and every picture the face derives from the catalogue.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/pedalwidget.h"
 #include "Editor/zreditorconstants.h"

@@ -1,6 +1,7 @@
 // ctest-timeout: 180
 // The left dock inside the main window: the same dock whoever asks for it first,
 // placed as the window's left column, and its choosers placed over the editor docks.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/ampcabinetlayout.h"
 #include "Editor/pedallayout.h"

@@ -1,5 +1,6 @@
 // The pedal chooser on its own: which pages and buttons a request offers, how
 // pages open and close, its entries, a refused drop, and the Delete rule.
+// ctest-labels: gui
 #include "Catalogue/stamppedaldata.h"
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/pedalwidget.h"

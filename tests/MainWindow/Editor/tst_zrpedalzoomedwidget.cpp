@@ -3,6 +3,7 @@
 // controls it builds for each kind of parameter, the exact requests a user's
 // edits send, device values applied without an echo, the value texts, and the
 // main window usable again after every way the zoomed pedal ends.
+// ctest-labels: gui
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"
 #include "Editor/zreqslider.h"

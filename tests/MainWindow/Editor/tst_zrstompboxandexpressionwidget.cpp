@@ -3,6 +3,7 @@
 // device's links and values after a rebuild and after the device's own changes
 // without sending anything back, send exactly the user's choices (and the link's
 // re-read), follow the wah block, and send nothing while no device is connected.
+// ctest-labels: gui
 #include "Catalogue/stamppedaldata.h"
 #include "Catalogue/zrdatamanager.h"
 #include "Catalogue/zrparaminfo.h"

@@ -2,6 +2,7 @@
 // The left dock against the emulated device: which chooser each request opens and
 // where, Close and the Delete rules, and what a pick, an add and a delete send to
 // the device, with the preset model rebuilt from the device's answer.
+// ctest-labels: gui
 #include "Catalogue/stamppedaldata.h"
 #include "Catalogue/zrdatamanager.h"
 #include "Editor/ampcabinetlayout.h"

@@ -4,6 +4,7 @@
 // loads a preset, the device's own selections followed without a request, every
 // answer of the unsaved-edits prompt, rename, copy and paste on the wire, and the
 // road without a device.
+// ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
 #include "../Updates/modaldriver.h"
 #include "../zrdevicefixture.h"

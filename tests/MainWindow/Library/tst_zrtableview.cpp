@@ -2,6 +2,7 @@
 // the fills with their filters and hidden columns, the header menu, drags that
 // carry row ids and are read only from a table of this program, and file drops
 // that only the library table takes, as a copy.
+// ctest-labels: gui
 #include "Library/zrlibraryconstants.h"
 #include "Library/zrmytoneswidget.h"
 #include "Library/zrsqltablemodel.h"
