@@ -490,6 +490,36 @@ private slots:
         // The chooser's record is the catalogue's and stays untouched.
         QCOMPARE(chosen.m_pPedalData->position, -1);
     }
+
+    // A face whose model changes in place (a chooser pick, a drop) paints only
+    // what a face built afresh paints: nothing in a narrow wah's 20 px margin,
+    // nothing behind the text of a harmonizer's name labels.
+    void modelChangedInPlacePaintsNoSecondPicture()
+    {
+        loadPreset();
+        const auto bare = [](QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at).alpha() == 0; };
+        const auto labelsBare = [&bare](PedalWidget* face) {
+            const QList<QLabel*> labels { face->m_pAmountLabel, face->m_pKeyLabel, face->m_pScaleLabel };
+            for (QLabel* label : labels)
+                if (!label || !bare(label, QPoint(0, 0)))
+                    return false;
+            return true;
+        };
+        ZRListWidgetItem wah(chainRecord(QStringLiteral("FATWAH"), -1));
+        m_board->updatePedalModelFromPopUp(faceAt(4), &wah);
+        QCOMPARE(faceAt(4)->m_pPedalData->modelKey, QStringLiteral("FATWAH"));
+        QVERIFY(bare(faceAt(4), QPoint(5, 90)));
+        QVERIFY(!bare(faceAt(4), QPoint(55, 90)));
+
+        ZRListWidgetItem harmony(chainRecord(QStringLiteral("HARMONY"), -1));
+        m_board->updatePedalModelFromPopUp(faceAt(1), &harmony);
+        QCOMPARE(faceAt(1)->m_pPedalData->modelKey, QStringLiteral("HARMONY"));
+        QVERIFY(labelsBare(faceAt(1)));
+        dragRow(1, 0);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("HARMONY"));
+        QVERIFY(labelsBare(faceAt(0)));
+        settle();
+    }
 };
 
 QTEST_MAIN(tst_PedalLayout)
