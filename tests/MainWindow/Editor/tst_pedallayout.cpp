@@ -318,6 +318,33 @@ private slots:
         QVERIFY(faceAt(0)->m_pPedalImage->styleSheet().contains(faceAt(0)->picturePath()));
     }
 
+    // While its pedal is dragged away the slot shows an empty pedal: the pedal's
+    // own knobs no longer show through, and come back after the drag.
+    void aDraggedPedalLeavesAnEmptySlot()
+    {
+        loadPreset();
+        ZRFilmStripKnob* fuzz = control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"));
+        QVERIFY(fuzz);
+        const QRect knob = fuzz->geometry().adjusted(2, 2, -2, -2);
+        // How much the lightness varies over the knob's place: a drawn knob varies a lot.
+        const auto spread = [&knob](const QImage& image) {
+            int low = 255, high = 0;
+            for (int y = knob.top(); y <= knob.bottom(); ++y)
+                for (int x = knob.left(); x <= knob.right(); ++x) {
+                    const int l = image.pixelColor(x, y).lightness();
+                    low = qMin(low, l);
+                    high = qMax(high, l);
+                }
+            return high - low;
+        };
+        PedalWidget* face = faceAt(0);
+        QVERIFY(spread(face->grab().toImage()) > 40);
+        int during = -1;
+        dragRow(0, 0, [&] { during = spread(face->grab().toImage()); });
+        QVERIFY2(during >= 0 && during <= 10, qPrintable(QString::number(during)));
+        QVERIFY(spread(faceAt(0)->grab().toImage()) > 40);
+    }
+
     void dropsOnNothingOrOnItselfChangeNothing()
     {
         loadPreset();
