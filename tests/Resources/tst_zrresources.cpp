@@ -1,4 +1,7 @@
 // The built resource file: style sheet, shell images, busy animation, About text.
+#include "../MainWindow/Library/zrlibraryfixture.h"
+#include "Library/zrmytoneswidget.h"
+#include "Shell/zrtitlewidget.h"
 #include "zrconstants.h"
 #include "zrtestenv.h"
 
@@ -15,6 +18,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,11 +45,25 @@ bool isDark(const QColor& c)
 {
     return c.lightness() < 110;
 }
+
+// The largest lightness gap between a tab's fill (beside its label) and any pixel
+// of the tab: how far its label stands out.
+int labelContrast(const QImage& bar, const QRect& tab)
+{
+    const int fill = bar.pixelColor(tab.left() + 6, tab.center().y()).lightness();
+    int best = 0;
+    for (int y = tab.top() + 4; y < tab.bottom() - 4; ++y)
+        for (int x = tab.left() + 4; x < tab.right() - 4; ++x)
+            best = qMax(best, qAbs(bar.pixelColor(x, y).lightness() - fill));
+    return best;
+}
 } // namespace
 
 class tst_ZRResources : public QObject
 {
     Q_OBJECT
+    ZRTest::TempHome m_home;
+
 private slots:
     void initTestCase()
     {
@@ -264,6 +283,35 @@ private slots:
         // The far end of the groove, away from the handle.
         QVERIFY(isDark(inWindow->grab().toImage().pixelColor(195, 4)));
         QVERIFY(!isDark(inDialog->grab().toImage().pixelColor(195, 4)));
+        qApp->setStyleSheet(QString());
+    }
+
+    // The My Tones panel sets only the size of its "User" and "Factory" tabs: both
+    // labels, chosen or not, stand out from their tab in the window's dark look.
+    void libraryTabLabelsStandOut()
+    {
+        QVERIFY(ZRLibraryFixture::fillStore({ { 1, { "Clean" } }, { 3, { "Factory" } } }));
+        qApp->setStyleSheet(readResource(ZR::kStyleSheet));
+        ZRTitleWidget* title = ZRTitleWidget::getInstance();
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("ZRMainWindow"));
+        ZRMyTonesWidget* panel = ZRMyTonesWidget::getInstance(QStringLiteral("MyTones"), &window);
+        window.setCentralWidget(panel);
+        window.resize(195, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar* bar = panel->m_pTabWidget->tabBar();
+        for (int current : { 0, 1 }) {
+            panel->m_pTabWidget->setCurrentIndex(current);
+            const QImage image = bar->grab().toImage();
+            for (int tab = 0; tab < bar->count(); ++tab)
+                QVERIFY2(labelContrast(image, bar->tabRect(tab)) >= 60,
+                    qPrintable(QStringLiteral("%1, current %2").arg(bar->tabText(tab)).arg(current)));
+        }
+        window.hide();
+        delete panel;
+        delete title;
+        ZRDatabaseManager::GetInstance()->closeDatabase();
         qApp->setStyleSheet(QString());
     }
 };

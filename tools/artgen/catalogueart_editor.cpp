@@ -40,6 +40,18 @@ namespace {
         return image;
     }
 
+    // The slot of a pedal that is being dragged away: opaque in the pedal board's
+    // own colour, so that it hides the pedal's knobs and switches it is raised over.
+    QImage emptyPedalPicture()
+    {
+        const QImage outline = addNewPicture(110, 182, 10, QString());
+        QImage image(outline.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0x14, 0x15, 0x18));
+        QPainter p(&image);
+        p.drawImage(0, 0, outline);
+        return image;
+    }
+
     QImage scaled(const QImage& image, int width, int height)
     {
         return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -92,7 +104,7 @@ bool drawEditorParts(const QString& out)
     // Empty slots.
     ok &= save(addNewPicture(110, 182, 10, QStringLiteral("Add pedal")), out,
         QStringLiteral("PedalBoard/Pedal/Add-new-pedal.png"));
-    ok &= save(addNewPicture(110, 182, 10, QString()), out, QStringLiteral("Pedals/Empty-pedal.png"));
+    ok &= save(emptyPedalPicture(), out, QStringLiteral("Pedals/Empty-pedal.png"));
     ok &= save(
         addNewPicture(572, 194, 12, QStringLiteral("Add amplifier")), out, QStringLiteral("Amp/Add-new-amplifier.png"));
     ok &= save(

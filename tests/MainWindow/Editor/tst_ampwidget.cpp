@@ -126,6 +126,36 @@ private slots:
         QCOMPARE(toggle.size(), 1);
     }
 
+    // The value pop-up stands below the knob's middle, moved left and up in steps
+    // of 20 until the whole of it lies on the face.
+    void valuePopUpStaysOnTheFace_data()
+    {
+        QTest::addColumn<QRect>("knob");
+        QTest::addColumn<QPoint>("popUp");
+        QTest::newRow("room below") << QRect(100, 40, 60, 60) << QPoint(142, 101);
+        QTest::newRow("low on the face") << QRect(100, 120, 60, 60) << QPoint(142, 129);
+        QTest::newRow("bottom right corner") << QRect(460, 120, 60, 60) << QPoint(478, 129);
+    }
+
+    void valuePopUpStaysOnTheFace()
+    {
+        QFETCH(QRect, knob);
+        QFETCH(QPoint, popUp);
+        ampWidget face(nullptr);
+        face.resize(572, 194);
+        face.m_pPedalData = amplifier();
+        stParamData& gain = face.m_pPedalData->params[1];
+        gain.x = knob.x();
+        gain.y = knob.y();
+        gain.width = knob.width();
+        gain.height = knob.height();
+        face.drawKnobs();
+        emit face.ampKnobValueChanged(12, gain.fullAddress);
+        QVERIFY(!face.m_pValueLabel->isHidden());
+        QCOMPARE(face.m_pValueLabel->pos(), popUp);
+        QVERIFY(face.rect().contains(face.m_pValueLabel->geometry()));
+    }
+
     void aPressStartsAtMostOneFootswitchDrag()
     {
         DragRecorder face;

@@ -319,6 +319,33 @@ private slots:
         QVERIFY(faceAt(0)->m_pPedalImage->styleSheet().contains(faceAt(0)->picturePath()));
     }
 
+    // While its pedal is dragged away the slot shows an empty pedal: the pedal's
+    // own knobs no longer show through, and come back after the drag.
+    void aDraggedPedalLeavesAnEmptySlot()
+    {
+        loadPreset();
+        ZRFilmStripKnob* fuzz = control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"));
+        QVERIFY(fuzz);
+        const QRect knob = fuzz->geometry().adjusted(2, 2, -2, -2);
+        // How much the lightness varies over the knob's place: a drawn knob varies a lot.
+        const auto spread = [&knob](const QImage& image) {
+            int low = 255, high = 0;
+            for (int y = knob.top(); y <= knob.bottom(); ++y)
+                for (int x = knob.left(); x <= knob.right(); ++x) {
+                    const int l = image.pixelColor(x, y).lightness();
+                    low = qMin(low, l);
+                    high = qMax(high, l);
+                }
+            return high - low;
+        };
+        PedalWidget* face = faceAt(0);
+        QVERIFY(spread(face->grab().toImage()) > 40);
+        int during = -1;
+        dragRow(0, 0, [&] { during = spread(face->grab().toImage()); });
+        QVERIFY2(during >= 0 && during <= 10, qPrintable(QString::number(during)));
+        QVERIFY(spread(faceAt(0)->grab().toImage()) > 40);
+    }
+
     void dropsOnNothingOrOnItselfChangeNothing()
     {
         loadPreset();
@@ -490,6 +517,36 @@ private slots:
         QCOMPARE(m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from).size(), 0);
         // The chooser's record is the catalogue's and stays untouched.
         QCOMPARE(chosen.m_pPedalData->position, -1);
+    }
+
+    // A face whose model changes in place (a chooser pick, a drop) paints only
+    // what a face built afresh paints: nothing in a narrow wah's 20 px margin,
+    // nothing behind the text of a harmonizer's name labels.
+    void modelChangedInPlacePaintsNoSecondPicture()
+    {
+        loadPreset();
+        const auto bare = [](QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at).alpha() == 0; };
+        const auto labelsBare = [&bare](PedalWidget* face) {
+            const QList<QLabel*> labels { face->m_pAmountLabel, face->m_pKeyLabel, face->m_pScaleLabel };
+            for (QLabel* label : labels)
+                if (!label || !bare(label, QPoint(0, 0)))
+                    return false;
+            return true;
+        };
+        ZRListWidgetItem wah(chainRecord(QStringLiteral("FATWAH"), -1));
+        m_board->updatePedalModelFromPopUp(faceAt(4), &wah);
+        QCOMPARE(faceAt(4)->m_pPedalData->modelKey, QStringLiteral("FATWAH"));
+        QVERIFY(bare(faceAt(4), QPoint(5, 90)));
+        QVERIFY(!bare(faceAt(4), QPoint(55, 90)));
+
+        ZRListWidgetItem harmony(chainRecord(QStringLiteral("HARMONY"), -1));
+        m_board->updatePedalModelFromPopUp(faceAt(1), &harmony);
+        QCOMPARE(faceAt(1)->m_pPedalData->modelKey, QStringLiteral("HARMONY"));
+        QVERIFY(labelsBare(faceAt(1)));
+        dragRow(1, 0);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("HARMONY"));
+        QVERIFY(labelsBare(faceAt(0)));
+        settle();
     }
 };
 

@@ -143,9 +143,12 @@ void ampWidget::showValue(int value, QString address)
         + ZRParamInfo::getValue(record.category, knob->m_strParamName, record.modelKey, value));
     const QRect box = knob->geometry();
     int x = box.center().x();
-    const int y = box.center().y() + 25;
+    int y = box.center().y() + 25;
     while (x > 0 && width() < x + m_pValueLabel->width())
         x -= 20;
+    // The knobs sit low on the face: below the lowest ones the pop-up would be cut off.
+    while (y > 0 && height() < y + m_pValueLabel->height())
+        y -= 20;
     m_pValueLabel->move(x, y);
     m_pValueLabel->show();
     m_pValueLabel->raise();

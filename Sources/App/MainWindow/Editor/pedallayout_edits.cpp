@@ -114,7 +114,7 @@ void PedalLayout::onPedalModelChanged(stAmpPedalData* rec)
             record.componentId = parts.first() + QLatin1Char('.') + rec->modelKey;
         if (PedalWidget* face = m_pPedalsList->faceOf(item)) {
             face->m_pPedalData = item->m_pPedalData;
-            face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(record)));
+            face->setStyleSheet(PedalWidget::frameStyle());
             face->drawKnobs();
             if (face->m_pZoomedPedal) {
                 face->m_pZoomedPedal->m_pPedalData = item->m_pPedalData;
@@ -157,7 +157,7 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     old.componentId = prefix + QLatin1Char('.') + chosen.modelKey;
     readdress(old, old.componentId, enable);
     face->m_pPedalData = item->m_pPedalData;
-    face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(old)));
+    face->setStyleSheet(PedalWidget::frameStyle());
     face->drawKnobs();
     if (countsAsEmpty) {
         manager->onAddPedalClicked(old.position, item->m_pPedalData);

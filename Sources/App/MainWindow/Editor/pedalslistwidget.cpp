@@ -265,7 +265,7 @@ void PedalsListWidget::copyModelInto(PedalListWidgetItem* target, const stAmpPed
     record.componentId = prefix + QLatin1Char('.') + source.modelKey;
     if (sameCategory) {
         PedalWidget* face = makeFace(target);
-        face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(record)));
+        face->setStyleSheet(PedalWidget::frameStyle());
         face->drawKnobs();
         setItemWidget(target, face);
         face->repaint();
@@ -322,7 +322,7 @@ void PedalsListWidget::dropEvent(QDropEvent* event)
     takeItem(from);
     insertItem(to, dragged);
     PedalWidget* face = makeFace(dragged);
-    face->setStyleSheet(PedalWidget::frameStyle(PedalWidget::picturePathFor(*dragged->m_pPedalData)));
+    face->setStyleSheet(PedalWidget::frameStyle());
     face->drawKnobs();
     setItemWidget(dragged, face);
     dragged->setSizeHint(face->sizeHint());

@@ -142,11 +142,12 @@ QString PedalWidget::backgroundStyle(const QString& picture, bool narrow)
         .arg(picture);
 }
 
-QString PedalWidget::frameStyle(const QString& picture)
+// The picture is the background widget's alone. A picture on the face itself
+// would show behind a narrow pedal's 20 px margin, and a rule for every QFrame
+// would reach the face's labels too.
+QString PedalWidget::frameStyle()
 {
-    return QStringLiteral(
-               "QFrame{border-image:url(%1);min-width:110px;min-height:182px;max-width:110px;max-height:182px;}")
-        .arg(picture);
+    return QStringLiteral("PedalWidget{min-width:110px;min-height:182px;max-width:110px;max-height:182px;}");
 }
 
 void PedalWidget::clearChildren()

@@ -43,8 +43,8 @@ public:
     static bool isNarrow(const stAmpPedalData& record);
     // The style sheet of the background widget for a picture.
     static QString backgroundStyle(const QString& picture, bool narrow);
-    // The face's own frame style for a picture.
-    static QString frameStyle(const QString& picture);
+    // The face's own style after a model change in place: its fixed size only.
+    static QString frameStyle();
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
     ZRPedalZoomedWidget* m_pZoomedPedal = nullptr;
