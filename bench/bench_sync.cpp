@@ -1,13 +1,20 @@
 // The whole program against the emulated device paced at 57600 baud, in a
 // private home folder: start-up to the window shown, resident memory after
 // start-up and after the first full sync (99 factory presets and 99 user
-// preset names), the factory read, a backup and a restore each against the
-// time their bytes need on the wire, knob turns to their "sp" on the wire, and
-// idle CPU and the serial thread's wake-ups with and without a device.
+// preset names) with the current preset shown on the pedal board, the factory
+// read, a backup and a restore each against the time their bytes need on the
+// wire, knob turns to their "sp" on the wire, a value changed on the device to
+// its knob repainted, and idle CPU and the serial thread's wake-ups with and
+// without a device.
 // Prints "key value" lines; bench/report turns them into one table.
 //
-//   bench_sync [--idle-seconds N] [--knob-turns N]
+//   bench_sync [--idle-seconds N] [--knob-turns N] [--device-changes N]
 #include "Catalogue/stamppedaldata.h"
+#include "Editor/pedallayout.h"
+#include "Editor/pedallistwidgetitem.h"
+#include "Editor/pedalslistwidget.h"
+#include "Editor/pedalwidget.h"
+#include "Editor/zrfilmstripknob.h"
 #include "Manager/zrbackupfile.h"
 #include "Manager/zrcommunicationmanager.h"
 #include "Manager/zrdevicedata.h"
@@ -27,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -147,6 +155,146 @@ std::vector<double> knobTurnLatencies(ZRCommunicationManager* manager, const ZR2
     return latencies;
 }
 
+// The pedal board's faces that show an effect block of the current preset, and
+// the knobs on them.
+struct BoardFill
+{
+    int faces = 0;
+    int knobs = 0;
+    QVector<ZRFilmStripKnob*> knobList;
+};
+
+BoardFill boardFill()
+{
+    BoardFill fill;
+    PedalLayout* board = PedalLayout::m_pInstance;
+    if (!board)
+        return fill;
+    PedalsListWidget* list = board->chainList();
+    for (int row = 0; row < list->count(); ++row) {
+        PedalListWidgetItem* item = list->pedalItem(row);
+        PedalWidget* face = item ? list->faceOf(item) : nullptr;
+        if (!face || !item->m_pPedalData)
+            continue;
+        ++fill.faces;
+        const auto knobs = face->findChildren<ZRFilmStripKnob*>(QString(), Qt::FindDirectChildrenOnly);
+        for (ZRFilmStripKnob* knob : knobs)
+            fill.knobList.append(knob);
+        fill.knobs += knobs.size();
+    }
+    return fill;
+}
+
+// Watches one knob's paint events: ends `loop` at the first one that draws `target`,
+// noting when it came.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(const QElapsedTimer& clock)
+        : m_clock(clock)
+    { }
+    void arm(QEventLoop* loop, int target)
+    {
+        m_loop = loop;
+        m_target = target;
+        m_paintedNs = -1;
+    }
+    void disarm() { m_loop = nullptr; }
+    qint64 paintedNs() const { return m_paintedNs; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_loop && event->type() == QEvent::Paint && static_cast<QDial*>(watched)->value() == m_target) {
+            m_paintedNs = m_clock.nsecsElapsed();
+            m_loop->quit();
+            m_loop = nullptr;
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+    QEventLoop* m_loop = nullptr;
+    int m_target = 0;
+    qint64 m_paintedNs = -1;
+};
+
+// Runs the event loop for `ms` milliseconds.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Milliseconds from each of `changes` values set on the device (its "np" to a
+// subscribed host) to the pedal face's knob bound to that parameter painted with
+// the new value; empty on failure.
+std::vector<double> deviceChangeLatencies(ZR240Emulator& emu, int changes)
+{
+    QPointer<ZRFilmStripKnob> knob;
+    for (ZRFilmStripKnob* candidate : boardFill().knobList)
+        if (candidate->isVisible() && candidate->m_pParamData && !candidate->m_pParamData->fullAddress.isEmpty()
+            && candidate->maximum() > candidate->minimum()) {
+            knob = candidate;
+            break;
+        }
+    if (!knob) {
+        std::fprintf(stderr, "no visible knob on the pedal board\n");
+        return {};
+    }
+    if (!QTest::qWaitFor([&] { return emu.isSubscribed(); }, 10000)) {
+        std::fprintf(stderr, "the host is not subscribed to the device's notifications\n");
+        return {};
+    }
+    const QString path = knob->m_pParamData->fullAddress;
+    const int values[2] = { knob->minimum(), knob->minimum() + 1 };
+    const int first = knob->value() == values[0] ? 1 : 0;
+    QElapsedTimer clock;
+    clock.start();
+    PaintWatch watch(clock);
+    knob->installEventFilter(&watch);
+    QRandomGenerator random(26);
+    std::vector<double> latencies;
+    for (int change = 0; change < changes; ++change) {
+        // The changes fall at random points of the program's timers.
+        runFor(int(random.bounded(100)));
+        if (!knob) {
+            std::fprintf(stderr, "the knob for %s went away\n", qUtf8Printable(path));
+            return {};
+        }
+        const int value = values[(change + first) % 2];
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        watch.arm(&loop, value);
+        const qint64 changed = clock.nsecsElapsed();
+        if (!emu.setValueOnDevice(path, value)) {
+            std::fprintf(stderr, "the device has no value at %s\n", qUtf8Printable(path));
+            return {};
+        }
+        loop.exec();
+        watch.disarm();
+        if (watch.paintedNs() < 0) {
+            std::fprintf(stderr, "change %d of %s never reached the knob\n", change, qUtf8Printable(path));
+            return {};
+        }
+        latencies.push_back(double(watch.paintedNs() - changed) / 1e6);
+    }
+    if (knob)
+        knob->removeEventFilter(&watch);
+    // The emulator lets a short frame out in one burst, as a UART's buffer would;
+    // on the line its bytes take this long as well.
+    Json::Value note(Json::arrayValue);
+    note.append("np");
+    note.append(100);
+    note.append(path.toStdString());
+    note.append(values[0]);
+    const qint64 frame = qint64(ZRJson::compact(note).size()) + kFrameOverhead;
+    line("np_frame_wire_ms", 1000.0 * double(frame) / kBytesPerSecond, "ms");
+    return latencies;
+}
+
 // CPU use in percent of one core and the serial thread's wake-ups per second
 // over `seconds` of doing nothing.
 void idleWindow(int seconds, const char* cpuKey, const char* wakeKey)
@@ -175,12 +323,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int idleSeconds = 30;
     int knobTurns = 200;
+    int deviceChanges = 200;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--idle-seconds") && i + 1 < args.size())
             idleSeconds = qMax(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--knob-turns") && i + 1 < args.size())
             knobTurns = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--device-changes") && i + 1 < args.size())
+            deviceChanges = qMax(1, args[++i].toInt());
     }
 
     ZRTest::TempHome home;
@@ -229,6 +380,19 @@ int main(int argc, char** argv)
     const qint64 syncBytes = hostWireBytes(emu, from) + deviceWireBytes(emu, from, "banks/factory/");
     line("sync_s", syncSeconds, "s");
     line("sync_ratio", syncSeconds / (syncBytes / kBytesPerSecond), "");
+    // The memory counts the editor views as a user sees them: the current preset's
+    // faces built on the board (on its next refresh tick after the sync) and shown.
+    const auto boardShown = [] {
+        const BoardFill fill = boardFill();
+        return fill.faces > 0 && fill.knobs > 0 && fill.knobList.first()->isVisible();
+    };
+    if (!QTest::qWaitFor(boardShown, 10000)) {
+        std::fprintf(stderr, "the pedal board shows no preset after the sync\n");
+        return 1;
+    }
+    QCoreApplication::processEvents(); // the faces' first paint
+    const BoardFill fill = boardFill();
+    std::printf("%-28s %d\n%-28s %d\n", "board_faces", fill.faces, "board_knobs", fill.knobs);
     line("rss_after_sync_mib", ZRBench::residentKiB() / 1024.0, "MiB");
     QTest::qWait(1000);
 
@@ -278,6 +442,13 @@ int main(int argc, char** argv)
         return 1;
     line("knob_to_sp_p95_ms", ZRBench::percentile(latencies, 0.95), "ms");
     line("knob_to_sp_median_ms", ZRBench::median(latencies), "ms");
+
+    // Values changed on the device, one at a time, to the knob repainted.
+    const std::vector<double> shown = deviceChangeLatencies(emu, deviceChanges);
+    if (shown.empty())
+        return 1;
+    line("np_to_knob_p95_ms", ZRBench::percentile(shown, 0.95), "ms");
+    line("np_to_knob_median_ms", ZRBench::median(shown), "ms");
 
     // Idle: the window shown, nothing happening; then with the device unplugged.
     QTest::qWait(3000);
