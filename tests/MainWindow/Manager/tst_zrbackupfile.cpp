@@ -101,6 +101,10 @@ private slots:
         QCOMPARE(bytes, QByteArray("new bytes"));
         QVERIFY(!ZRFileIO::readWhole(target, 8, bytes)); // over the cap
         QCOMPARE(bytes, QByteArray("new bytes"));
+        // A small file read under a large cap holds about its own size, not the cap.
+        QVERIFY(ZRFileIO::readWhole(target, qint64(16) * 1024 * 1024, bytes));
+        QCOMPARE(bytes, QByteArray("new bytes"));
+        QVERIFY(bytes.capacity() < 64 * 1024);
 
         const QString nowhere = home.path() + QStringLiteral("/missing/b.zr240b");
         QString why;

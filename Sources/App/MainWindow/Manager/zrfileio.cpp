@@ -47,12 +47,23 @@ bool readWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, QString*
             *why = file.errorString();
         return false;
     }
-    // Read one byte past the cap so that a file growing meanwhile is still caught.
-    const QByteArray data = file.read(maxBytes + 1);
-    if (data.size() > maxBytes) {
-        if (why)
-            *why = QStringLiteral("file is larger than %1 bytes").arg(maxBytes);
-        return false;
+    // Read in chunks up to one byte past the cap, so that a file growing meanwhile is
+    // still caught: a single read of the cap would allocate the whole cap (and keep it
+    // as the array's capacity) for every small file.
+    QByteArray data;
+    const qint64 expected = file.size();
+    if (expected > 0 && expected <= maxBytes)
+        data.reserve(int(expected));
+    for (;;) {
+        const QByteArray chunk = file.read(qMin<qint64>(qint64(64) * 1024, maxBytes + 1 - data.size()));
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+        if (data.size() > maxBytes) {
+            if (why)
+                *why = QStringLiteral("file is larger than %1 bytes").arg(maxBytes);
+            return false;
+        }
     }
     if (file.error() != QFileDevice::NoError) {
         if (why)
