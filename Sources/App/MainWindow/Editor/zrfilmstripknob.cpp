@@ -5,20 +5,47 @@
 #include "Manager/zrcommunicationmanager.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-// Every knob of one kind shows the same strip: it is decoded once per program and
-// shared (QImage is implicitly shared), so a board rebuild does not decode a strip
-// per knob. Widgets live on the GUI thread alone, and so does this cache.
-QImage filmStrip(const QString& path)
+// The strip of one kind of knob cut to the size it is drawn at, built once per
+// program for each kind and size and shared (QImage is implicitly shared): a board
+// rebuild neither decodes nor scales a strip, and the full-size strips (a few MiB
+// each once decoded) are not kept. Each frame is scaled on its own, so no frame
+// borrows a border from its neighbour. Widgets live on the GUI thread alone, and so
+// does this cache.
+QImage drawnStrip(const QString& path, int frameCount, bool verticalStrip, const QSize& drawn)
 {
     static QHash<QString, QImage> strips;
-    auto it = strips.find(path);
-    if (it == strips.end())
-        it = strips.insert(path, QImage(path));
-    return it.value();
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(path)
+                            .arg(frameCount)
+                            .arg(verticalStrip ? 1 : 0)
+                            .arg(drawn.width())
+                            .arg(drawn.height());
+    auto it = strips.find(key);
+    if (it != strips.end())
+        return it.value();
+    QImage strip;
+    const QImage full(path);
+    const QSize frame = full.isNull() ? QSize() : ZRKnobMath::frameSize(full.size(), frameCount, verticalStrip);
+    if (frame.width() > 0 && frame.height() > 0 && frameCount > 0) {
+        strip = QImage(verticalStrip ? QSize(drawn.width(), drawn.height() * frameCount)
+                                     : QSize(drawn.width() * frameCount, drawn.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        QPainter painter(&strip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int i = 0; i < frameCount; ++i) {
+            const QImage one = full.copy(ZRKnobMath::frameRect(i, frame, verticalStrip))
+                                   .scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(ZRKnobMath::frameRect(i, drawn, verticalStrip).topLeft(), one);
+        }
+    }
+    strips.insert(key, strip);
+    return strip;
 }
 } // namespace
 
@@ -31,10 +58,12 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
     setSingleStep(1);
     setWrapping(false);
     setMouseTracking(true);
-    if (!imagePath.isEmpty())
-        m_imgFilmStrip = filmStrip(imagePath);
-    if (!m_imgFilmStrip.isNull()) {
-        const QSize frame = ZRKnobMath::frameSize(m_imgFilmStrip.size(), m_iFrameCount, m_bVerticalStrip);
+    // Only the picture's header is read here; the strip is cut at the first paint,
+    // once the builder has set the drawn size.
+    m_strImagePath = imagePath;
+    const QSize stripSize = imagePath.isEmpty() ? QSize() : QImageReader(imagePath).size();
+    if (stripSize.isValid()) {
+        const QSize frame = ZRKnobMath::frameSize(stripSize, m_iFrameCount, m_bVerticalStrip);
         m_iFrameWidth = frame.width();
         m_iFrameHeight = frame.height();
     }
@@ -128,13 +157,15 @@ void ZRFilmStripKnob::leaveEvent(QEvent* event)
 
 void ZRFilmStripKnob::paintEvent(QPaintEvent*)
 {
-    if (m_imgFilmStrip.isNull() || m_iKnobWidth <= 0 || m_iKnobHeight <= 0 || m_iFrameWidth <= 0
-        || m_iFrameHeight <= 0)
+    if (m_iKnobWidth <= 0 || m_iKnobHeight <= 0 || m_iFrameWidth <= 0 || m_iFrameHeight <= 0)
         return;
-    const QRect source
-        = ZRKnobMath::frameRect(currentFrame(), QSize(m_iFrameWidth, m_iFrameHeight), m_bVerticalStrip);
-    const QImage frame = m_imgFilmStrip.copy(source).scaled(m_iKnobWidth, m_iKnobHeight, Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation);
+    const QSize drawn(m_iKnobWidth, m_iKnobHeight);
+    if (m_imgFrames.isNull() || m_framesSize != drawn) {
+        m_imgFrames = drawnStrip(m_strImagePath, m_iFrameCount, m_bVerticalStrip, drawn);
+        m_framesSize = drawn;
+    }
+    if (m_imgFrames.isNull())
+        return;
     QPainter painter(this);
-    painter.drawImage(rect(), frame);
+    painter.drawImage(rect(), m_imgFrames, ZRKnobMath::frameRect(currentFrame(), drawn, m_bVerticalStrip));
 }

@@ -37,7 +37,9 @@ public:
     int m_iDragSpan = ZRKnobMath::kDefaultDragSpan; // pixels of vertical drag for the whole range
 
 private:
-    QImage m_imgFilmStrip; // decoded once
+    QString m_strImagePath;
+    QImage m_imgFrames;   // the strip cut to the drawn size, shared by every knob of that kind and size
+    QSize m_framesSize;   // the drawn size m_imgFrames was cut for
     int m_iFrameCount = 0;
     bool m_bVerticalStrip = true;
     int m_iFrameWidth = 0; // 0 until the strip is cut
