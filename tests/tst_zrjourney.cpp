@@ -7,7 +7,7 @@
 // With ZR_README_PICTURES=<folder> it also saves the pictures of the README
 // there (scripts/screenshots).
 // ctest-labels: gui
-// ctest-timeout: 300
+// ctest-timeout: 600
 #include "MainWindow/Updates/localhttpserver.h"
 #include "zr240emulator.h"
 #include "zrappdriver.h"
@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +100,18 @@ class tst_ZRJourney : public QObject
         if (!m_emu.waitForHostMessage(ZR240Emulator::verbAndPath(verb, path), timeoutMs, &found, from))
             qWarning("no [%s %s]; the host sent:\n%s", qPrintable(verb), qPrintable(path),
                      qPrintable(verbs(m_emu.hostMessages(), from)));
+        return found;
+    }
+
+    // The first "sp" from `from` on that sets the amplifier's GAIN, wherever the amplifier is in the chain.
+    ZR240HostMessage expectGain(int from)
+    {
+        static const QRegularExpression path(QStringLiteral("^preset/fxc/\\d+/fx/GAIN$"));
+        ZR240HostMessage found;
+        if (!m_emu.waitForHostMessage(
+                [](const ZR240HostMessage& m) { return m.verb() == QLatin1String("sp") && path.match(m.path()).hasMatch(); },
+                30000, &found, from))
+            qWarning("no GAIN; the host sent:\n%s", qPrintable(verbs(m_emu.hostMessages(), from)));
         return found;
     }
 
@@ -215,12 +229,14 @@ private slots:
             return a.rect.y() < b.rect.y() || (a.rect.y() == b.rect.y() && a.rect.x() < b.rect.x());
         });
         QVERIFY(!knobs.isEmpty());
-        const int gainBefore = m_emu.deviceValue("preset/fxc/4/fx/GAIN").asInt();
+        const Json::Value gainBefore = m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN"));
+        QVERIFY(gainBefore.isInt());
         from = m_emu.hostMessageCount();
         QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() - QPoint(0, 40)));
-        const ZR240HostMessage gain = expect("sp", "preset/fxc/4/fx/GAIN", from);
+        const ZR240HostMessage gain = expectGain(from);
+        QCOMPARE(gain.path(), QStringLiteral("preset/fxc/4/fx/GAIN"));
         QVERIFY(gain.item(3).isInt());
-        QTRY_VERIFY_WITH_TIMEOUT(m_emu.deviceValue("preset/fxc/4/fx/GAIN").asInt() > gainBefore, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN")).asInt() > gainBefore.asInt(), 10000);
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3*"); }, 30000));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("knob"), scene);
@@ -336,25 +352,36 @@ private slots:
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("backed-up"), scene);
 
-        // Restore it: the question, the file dialog, then every user preset written back.
+        // Restore it: the question, the file dialog, then the whole user bank in
+        // one request. A name changed on the device meanwhile comes back.
+        // (The rename went to the edit buffer, not stored: the backup holds the old name.)
+        const Json::Value backedUpName = m_emu.deviceValue(QStringLiteral("banks/user/4/name"));
+        QVERIFY(backedUpName.isString());
+        m_emu.setPresetName(true, 4, QStringLiteral("Changed Meanwhile"));
         QVERIFY(clickOn(scene, "widget", "QToolButton", QString(), "Restore"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QMessageBox"); }, 30000, &scene));
         QVERIFY(above(find(scene, "window", "QMessageBox")->rect));
         shoot(QStringLiteral("restore-question"), scene);
         QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "Restore"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QFileDialog"); }, 30000, &scene));
+        QVERIFY(above(find(scene, "window", "QFileDialog")->rect));
         from = m_emu.hostMessageCount();
         QVERIFY(ZRAppDriver::key("ctrl+a"));
         QVERIFY(ZRAppDriver::type(backup));
         QVERIFY(ZRAppDriver::key("Return"));
-        QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "QFileDialog"); }, 30000, &scene));
-        QVERIFY(m_emu.waitForHostMessages([](const ZR240HostMessage& m) { return m.path().startsWith("banks/user/"); }, 99, 120000, from));
-        QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "QProgressDialog"); }, 120000, &scene));
+        // One request per slot, each naming its slot.
+        QVERIFY(m_emu.waitForHostMessages(ZR240Emulator::verbAndPath("ssc", "banks/user"), 99, 120000, from));
+        QSet<QString> restored;
+        for (const ZR240HostMessage& m : m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "banks/user"), from))
+            if (m.item(3).isObject())
+                for (const std::string& key : m.item(3).getMemberNames())
+                    restored.insert(QString::fromStdString(key));
+        QCOMPARE(restored.size(), 99);
+        QVERIFY(m_app.waitFor([](const ZRScene& s) {
+            return !find(s, "window", "QProgressDialog") && !find(s, "window", "QFileDialog"); }, 120000, &scene));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("restored"), scene);
-        qDebug().noquote() << verbs(m_emu.hostMessages(), from).left(3000);
-        QCOMPARE(QString::fromStdString(m_emu.deviceValue("banks/user/4/name").toStyledString()).trimmed(),
-                 QStringLiteral("\"Journey Tone\""));
+        QVERIFY(m_emu.deviceValue(QStringLiteral("banks/user/4/name")) == backedUpName);
 
         // An edit left unsaved, then close: the question; "No" ends the program
         // without storing anything.
@@ -364,7 +391,7 @@ private slots:
         });
         from = m_emu.hostMessageCount();
         QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() + QPoint(0, 40)));
-        QVERIFY(expect("sp", "preset/fxc/4/fx/GAIN", from).index >= 0);
+        QVERIFY(expectGain(from).index >= 0);
         QVERIFY(m_app.waitFor([](const ZRScene& s) {
             const ZRSeen* title = find(s, "widget", "QLabel", "TitleLabel");
             return title && title->text.endsWith(QLatin1Char('*')); }, 30000));
