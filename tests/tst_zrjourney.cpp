@@ -330,7 +330,7 @@ private slots:
         // Back up into a file named in the file dialog; the device's answers are
         // slowed so that the progress dialog stays long enough to be seen.
         const QString backup = m_home.path() + QStringLiteral("/journey.zr240b");
-        m_emu.setReplyLatency(40);
+        m_emu.setReplyLatency(60);
         QVERIFY(clickOn(scene, "widget", "QToolButton", QString(), "Backup"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QFileDialog"); }, 30000, &scene));
         QVERIFY(above(find(scene, "window", "QFileDialog")->rect));
@@ -342,8 +342,20 @@ private slots:
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QProgressDialog"); }, 30000, &scene));
         const QRect progress = find(scene, "window", "QProgressDialog")->rect;
         QVERIFY(above(progress));
-        shot = shoot(QStringLiteral("backup-progress"), scene);
-        picture(shot, progress.adjusted(-40, -30, 40, 30), QStringLiteral("progress"));
+        // For the picture, a moment well into the backup when the machine lets us see one.
+        m_app.waitFor([](const ZRScene& s) {
+            static const QRegularExpression percent(QStringLiteral("^Backing up presets\\.\\.\\. (\\d+)%$"));
+            if (!find(s, "window", "QProgressDialog"))
+                return true; // already over
+            for (const ZRSeen& w : s)
+                if (w.cls == QLatin1String("QLabel") && percent.match(w.text).hasMatch())
+                    return percent.match(w.text).captured(1).toInt() >= 30;
+            return false;
+        }, 30000, &scene);
+        if (find(scene, "window", "QProgressDialog")) {
+            shot = shoot(QStringLiteral("backup-progress"), scene);
+            picture(shot, progress.adjusted(-40, -30, 40, 30), QStringLiteral("progress"));
+        }
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "QProgressDialog"); }, 120000, &scene));
         m_emu.setReplyLatency(0);
         for (int slot : {0, 4, 98})
