@@ -3,10 +3,11 @@
 // the window system, every step is checked on the wire and captured on screen.
 // It needs the xcb platform and a DISPLAY (the X server stage of scripts/test);
 // under the offscreen platform of the normal run the journey skips itself and
-// only the screenshot check's own test runs.
+// only the screenshot check's own test runs. It runs alone ("screen"): another
+// test's window on the screen would take its clicks.
 // With ZR_README_PICTURES=<folder> it also saves the pictures of the README
 // there (scripts/screenshots).
-// ctest-labels: gui
+// ctest-labels: gui screen
 // ctest-timeout: 600
 #include "MainWindow/Updates/localhttpserver.h"
 #include "zr240emulator.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -154,6 +156,34 @@ private slots:
         QCOMPARE(flat.size(), 2);
         QCOMPARE(flat[0].cls, QStringLiteral("B"));
         QCOMPARE(flat[1].cls, QStringLiteral("C"));
+    }
+
+    // The check on real windows: one that paints only its flat background is
+    // caught, one with a button on it is not.
+    void theCheckOnRealWindows()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (the X server stage of scripts/test)");
+        QWidget blank;
+        blank.setGeometry(100, 100, 200, 120);
+        QWidget drawn;
+        drawn.setGeometry(400, 100, 200, 120);
+        auto* button = new QPushButton(QStringLiteral("Drawn"), &drawn);
+        button->move(20, 20);
+        blank.show();
+        drawn.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&blank));
+        QVERIFY(QTest::qWaitForWindowExposed(&drawn));
+        const auto seen = [](const QWidget& w, const char* name) {
+            return ZRSeen{QStringLiteral("window"), QLatin1String(name), QString(), QRect(w.mapToGlobal(QPoint(0, 0)), w.size()), {}};
+        };
+        QTemporaryDir dir;
+        // The X server may show the windows a moment after they are exposed.
+        QVector<ZRSeen> flat;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (flat = undrawnWindows(ZRAppDriver::screenshot(dir.filePath(QStringLiteral("shot.png"))),
+                                   {seen(blank, "blank"), seen(drawn, "drawn")})).size() == 1, 20000);
+        QCOMPARE(flat[0].cls, QStringLiteral("blank"));
     }
 
     void journey()
