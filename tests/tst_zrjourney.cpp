@@ -196,7 +196,10 @@ private slots:
         QVERIFY(QDir().mkpath(m_shots));
         m_pictures = qEnvironmentVariable("ZR_README_PICTURES");
 
-        // An update server that offers nothing newer, and the emulated device.
+        // An update server that offers nothing newer, and the emulated device. Its
+        // presets are the same on every run: user preset 1 is "My Tone U1", 3 is
+        // "Riff [Verse] U3" with six pedals, the second a Dyna Comp, and 5 is
+        // "Café Clean U5"; the steps below rely on that.
         QVERIFY(m_updates.isListening());
         m_updates.serve(QStringLiteral("/updater/common/config/UpdateTargets.xml"), emptyFeed());
         QFile settings(m_home.path() + QStringLiteral("/.config/Klevaron/ZR 240.conf"));

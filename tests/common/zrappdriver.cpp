@@ -57,9 +57,10 @@ bool ZRAppDriver::isRunning() const
     return m_process.state() == QProcess::Running;
 }
 
-QString ZRAppDriver::log() const
+QString ZRAppDriver::log()
 {
-    return QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError()).right(4000);
+    m_err += m_process.readAllStandardError();
+    return QString::fromUtf8(m_err.right(4000));
 }
 
 ZRScene ZRAppDriver::scene(int timeoutMs)

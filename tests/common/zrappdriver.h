@@ -36,7 +36,7 @@ public:
     bool waitFinished(int timeoutMs);
     bool isRunning() const;
     int exitCode() const { return m_process.exitCode(); }
-    QString log() const; // the program's standard error, for failure messages
+    QString log(); // the end of the program's standard error, for failure messages
 
     // The scene as the program sees it now; empty when it did not answer in time.
     ZRScene scene(int timeoutMs = 10000);
@@ -69,6 +69,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_out;
+    QByteArray m_err;
 };
 
 // Helpers over a scene.
