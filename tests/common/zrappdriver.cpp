@@ -116,7 +116,7 @@ bool ZRAppDriver::waitStill(int timeoutMs, ZRScene* last)
         return true;
     };
     // Longer than the editor's refresh tick, which may rebuild the board.
-    const int stillMs = 1500;
+    const int stillMs = 2000;
     ZRScene before = scene();
     QElapsedTimer since;
     since.start();
