@@ -30,7 +30,7 @@ namespace {
 QByteArray emptyFeed()
 {
     QByteArray products;
-    for (const char* product : {"ZR240", "Tarvo"})
+    for (const char* product : { "ZR240", "Tarvo" })
         products += QByteArray("<Product Name=\"") + product + "\"><Revisions></Revisions></Product>";
     return "<UpdateTargets><Family Name=\"ZR\" FamilyID=\"0x5E\">" + products + "</Family></UpdateTargets>";
 }
@@ -81,7 +81,8 @@ class tst_ZRJourney : public QObject
     {
         if (m_pictures.isEmpty())
             return;
-        QVERIFY(shot.copy(area.intersected(shot.rect())).save(m_pictures + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(shot.copy(area.intersected(shot.rect()))
+                    .save(m_pictures + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     // The window `top` is on the screen above the main window.
@@ -101,7 +102,7 @@ class tst_ZRJourney : public QObject
         ZR240HostMessage found;
         if (!m_emu.waitForHostMessage(ZR240Emulator::verbAndPath(verb, path), timeoutMs, &found, from))
             qWarning("no [%s %s]; the host sent:\n%s", qPrintable(verb), qPrintable(path),
-                     qPrintable(verbs(m_emu.hostMessages(), from)));
+                qPrintable(verbs(m_emu.hostMessages(), from)));
         return found;
     }
 
@@ -111,26 +112,29 @@ class tst_ZRJourney : public QObject
         static const QRegularExpression path(QStringLiteral("^preset/fxc/\\d+/fx/GAIN$"));
         ZR240HostMessage found;
         if (!m_emu.waitForHostMessage(
-                [](const ZR240HostMessage& m) { return m.verb() == QLatin1String("sp") && path.match(m.path()).hasMatch(); },
+                [](const ZR240HostMessage& m) {
+                    return m.verb() == QLatin1String("sp") && path.match(m.path()).hasMatch();
+                },
                 30000, &found, from))
             qWarning("no GAIN; the host sent:\n%s", qPrintable(verbs(m_emu.hostMessages(), from)));
         return found;
     }
 
     bool clickOn(const ZRScene& scene, const QString& kind, const QString& cls, const QString& name,
-                 const QString& text, int button = 1)
+        const QString& text, int button = 1)
     {
         const ZRSeen* target = find(scene, kind, cls, name, text);
         if (!target)
             qWarning("nothing to click: %s %s %s \"%s\"", qPrintable(kind), qPrintable(cls), qPrintable(name),
-                     qPrintable(text));
+                qPrintable(text));
         return target && ZRAppDriver::click(target->centre(), button);
     }
 
     QVector<ZRSeen> pedalsLeftToRight(const ZRScene& scene)
     {
         QVector<ZRSeen> pedals = all(scene, QStringLiteral("widget"), QStringLiteral("PedalWidget"));
-        std::sort(pedals.begin(), pedals.end(), [](const ZRSeen& a, const ZRSeen& b) { return a.rect.x() < b.rect.x(); });
+        std::sort(
+            pedals.begin(), pedals.end(), [](const ZRSeen& a, const ZRSeen& b) { return a.rect.x() < b.rect.x(); });
         return pedals;
     }
 
@@ -149,10 +153,10 @@ private slots:
         p.setPen(Qt::white);
         p.drawRect(10, 10, 50, 20);
         p.end();
-        const ZRSeen drawn{QStringLiteral("window"), QStringLiteral("A"), QString(), QRect(0, 0, 100, 100), {}};
-        const ZRSeen blank{QStringLiteral("window"), QStringLiteral("B"), QString(), QRect(100, 0, 100, 100), {}};
-        const ZRSeen offScreen{QStringLiteral("window"), QStringLiteral("C"), QString(), QRect(300, 0, 10, 10), {}};
-        const QVector<ZRSeen> flat = undrawnWindows(shot, {drawn, blank, offScreen});
+        const ZRSeen drawn { QStringLiteral("window"), QStringLiteral("A"), QString(), QRect(0, 0, 100, 100), {} };
+        const ZRSeen blank { QStringLiteral("window"), QStringLiteral("B"), QString(), QRect(100, 0, 100, 100), {} };
+        const ZRSeen offScreen { QStringLiteral("window"), QStringLiteral("C"), QString(), QRect(300, 0, 10, 10), {} };
+        const QVector<ZRSeen> flat = undrawnWindows(shot, { drawn, blank, offScreen });
         QCOMPARE(flat.size(), 2);
         QCOMPARE(flat[0].cls, QStringLiteral("B"));
         QCOMPARE(flat[1].cls, QStringLiteral("C"));
@@ -175,14 +179,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&blank));
         QVERIFY(QTest::qWaitForWindowExposed(&drawn));
         const auto seen = [](const QWidget& w, const char* name) {
-            return ZRSeen{QStringLiteral("window"), QLatin1String(name), QString(), QRect(w.mapToGlobal(QPoint(0, 0)), w.size()), {}};
+            return ZRSeen { QStringLiteral("window"), QLatin1String(name), QString(),
+                QRect(w.mapToGlobal(QPoint(0, 0)), w.size()), {} };
         };
         QTemporaryDir dir;
         // The X server may show the windows a moment after they are exposed.
         QVector<ZRSeen> flat;
         QTRY_VERIFY_WITH_TIMEOUT(
             (flat = undrawnWindows(ZRAppDriver::screenshot(dir.filePath(QStringLiteral("shot.png"))),
-                                   {seen(blank, "blank"), seen(drawn, "drawn")})).size() == 1, 20000);
+                 { seen(blank, "blank"), seen(drawn, "drawn") }))
+                    .size()
+                == 1,
+            20000);
         QCOMPARE(flat[0].cls, QStringLiteral("blank"));
     }
 
@@ -190,8 +198,9 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (the X server stage of scripts/test)");
-        m_shots = qEnvironmentVariableIsSet("ZR_TEST_TMP") ? qEnvironmentVariable("ZR_TEST_TMP") + QStringLiteral("/journey")
-                                                             : QDir::tempPath() + QStringLiteral("/zrjourney");
+        m_shots = qEnvironmentVariableIsSet("ZR_TEST_TMP")
+            ? qEnvironmentVariable("ZR_TEST_TMP") + QStringLiteral("/journey")
+            : QDir::tempPath() + QStringLiteral("/zrjourney");
         QDir(m_shots).removeRecursively();
         QVERIFY(QDir().mkpath(m_shots));
         m_pictures = qEnvironmentVariable("ZR_README_PICTURES");
@@ -204,7 +213,8 @@ private slots:
         m_updates.serve(QStringLiteral("/updater/common/config/UpdateTargets.xml"), emptyFeed());
         QFile settings(m_home.path() + QStringLiteral("/.config/Klevaron/ZR 240.conf"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[Settings]\nUpdateServer=http://127.0.0.1:" + QByteArray::number(m_updates.serverPort()) + "/\n");
+        settings.write(
+            "[Settings]\nUpdateServer=http://127.0.0.1:" + QByteArray::number(m_updates.serverPort()) + "/\n");
         settings.close();
         QVERIFY(m_emu.start(m_portDir.filePath(QStringLiteral("zr240"))));
         qputenv("ZR240_PORT", QFile::encodeName(m_emu.portPath()));
@@ -213,7 +223,7 @@ private slots:
         QVERIFY(m_app.start(QStringLiteral(ZR_TEST_APP_EXE)));
         ZRScene scene;
         QVERIFY2(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "ZRSplashScreen"); }, 60000, &scene),
-                 qPrintable(m_app.log()));
+            qPrintable(m_app.log()));
         QVERIFY(!find(scene, "window", "ZRMainWindow"));
         const QRect splash = find(scene, "window", "ZRSplashScreen")->rect;
         const QVector<ZRAppDriver::XWindow> startStack = ZRAppDriver::stack();
@@ -224,18 +234,28 @@ private slots:
 
         // The window; the device connects, the factory presets and the user
         // names are read, then the current preset, which the window shows.
-        QVERIFY2(m_app.waitFor([](const ZRScene& s) {
-                     return find(s, "window", "ZRMainWindow") && !find(s, "window", "ZRSplashScreen");
-                 }, 60000, &scene),
-                 qPrintable(m_app.log()));
+        QVERIFY2(m_app.waitFor(
+                     [](const ZRScene& s) {
+                         return find(s, "window", "ZRMainWindow") && !find(s, "window", "ZRSplashScreen");
+                     },
+                     60000, &scene),
+            qPrintable(m_app.log()));
         m_window = find(scene, "window", "ZRMainWindow")->rect;
         QCOMPARE(m_window.size(), QSize(1280, 690));
         QVERIFY(expect("sbs", "", 0).index >= 0);
         const int current = expect("rc", "preset", 0, 60000).index;
         QVERIFY(current >= 0);
         for (int slot = 0; slot < 99; ++slot) {
-            QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/factory/%1").arg(slot))).size(), 1);
-            QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rp", QStringLiteral("banks/user/%1/name").arg(slot))).size(), 1);
+            QCOMPARE(m_emu
+                         .hostMessagesMatching(
+                             ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/factory/%1").arg(slot)))
+                         .size(),
+                1);
+            QCOMPARE(m_emu
+                         .hostMessagesMatching(
+                             ZR240Emulator::verbAndPath("rp", QStringLiteral("banks/user/%1/name").arg(slot)))
+                         .size(),
+                1);
         }
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "1. My Tone U1"); }, 30000));
         QVERIFY(m_app.waitStill(30000, &scene));
@@ -269,7 +289,8 @@ private slots:
         const ZR240HostMessage gain = expectGain(from);
         QCOMPARE(gain.path(), QStringLiteral("preset/fxc/4/fx/GAIN"));
         QVERIFY(gain.item(3).isInt());
-        QTRY_VERIFY_WITH_TIMEOUT(m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN")).asInt() > gainBefore.asInt(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN")).asInt() > gainBefore.asInt(), 10000);
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3*"); }, 30000));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("knob"), scene);
@@ -285,7 +306,7 @@ private slots:
         QVERIFY(above(zoomed));
         shot = shoot(QStringLiteral("zoomed"), scene);
         picture(shot, zoomed.united(board.adjusted(0, 0, -board.width() / 2, 0)).adjusted(-10, -10, 10, 10),
-                QStringLiteral("zoomed-pedal"));
+            QStringLiteral("zoomed-pedal"));
         QVERIFY(ZRAppDriver::key("Escape"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "ZRPedalZoomedWidget"); }, 30000));
 
@@ -317,7 +338,7 @@ private slots:
         QVERIFY(ZRAppDriver::drag(pedals[3].centre(), pedals[5].centre() + QPoint(20, 0)));
         const ZR240HostMessage shuffle = expect("shc", "preset/fxc", from);
         QCOMPARE(QString::fromStdString(shuffle.item(3).toStyledString()).simplified(),
-                 QStringLiteral("[ 0, 1, 2, 4, 5, 6, 3 ]"));
+            QStringLiteral("[ 0, 1, 2, 4, 5, 6, 3 ]"));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("dragged"), scene);
 
@@ -327,7 +348,7 @@ private slots:
         QCOMPARE(expect("mc", "preset", from).item(3).asString(), std::string("banks/user/2"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3"); }, 30000));
         QCOMPARE(QString::fromStdString(m_emu.deviceValue("banks/user/2/fxc/1/fx/name").toStyledString()).trimmed(),
-                 QStringLiteral("\"cmpr.STUDCOMP\""));
+            QStringLiteral("\"cmpr.STUDCOMP\""));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("stored"), scene);
 
@@ -340,7 +361,8 @@ private slots:
         const ZRSeen* cafe = find(scene, "widget", "QLabel", "ZRMacPresetWidgetLineEdit", "Café Clean U5");
         QVERIFY(cafe);
         QVERIFY(ZRAppDriver::doubleClick(cafe->centre()));
-        QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "widget", "QLineEdit", QString(), "Café Clean U5"); }, 30000));
+        QVERIFY(m_app.waitFor(
+            [](const ZRScene& s) { return find(s, "widget", "QLineEdit", QString(), "Café Clean U5"); }, 30000));
         QVERIFY(ZRAppDriver::key("ctrl+a"));
         QVERIFY(ZRAppDriver::type(QStringLiteral("Journey Tone")));
         QVERIFY(ZRAppDriver::key("Return"));
@@ -376,23 +398,29 @@ private slots:
         const QRect progress = find(scene, "window", "QProgressDialog")->rect;
         QVERIFY(above(progress));
         // For the picture, a moment well into the backup when the machine lets us see one.
-        m_app.waitFor([](const ZRScene& s) {
-            static const QRegularExpression percent(QStringLiteral("^Backing up presets\\.\\.\\. (\\d+)%$"));
-            if (!find(s, "window", "QProgressDialog"))
-                return true; // already over
-            for (const ZRSeen& w : s)
-                if (w.cls == QLatin1String("QLabel") && percent.match(w.text).hasMatch())
-                    return percent.match(w.text).captured(1).toInt() >= 30;
-            return false;
-        }, 30000, &scene);
+        m_app.waitFor(
+            [](const ZRScene& s) {
+                static const QRegularExpression percent(QStringLiteral("^Backing up presets\\.\\.\\. (\\d+)%$"));
+                if (!find(s, "window", "QProgressDialog"))
+                    return true; // already over
+                for (const ZRSeen& w : s)
+                    if (w.cls == QLatin1String("QLabel") && percent.match(w.text).hasMatch())
+                        return percent.match(w.text).captured(1).toInt() >= 30;
+                return false;
+            },
+            30000, &scene);
         if (find(scene, "window", "QProgressDialog")) {
             shot = shoot(QStringLiteral("backup-progress"), scene);
             picture(shot, progress.adjusted(-40, -30, 40, 30), QStringLiteral("progress"));
         }
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "QProgressDialog"); }, 120000, &scene));
         m_emu.setReplyLatency(0);
-        for (int slot : {0, 4, 98})
-            QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/user/%1").arg(slot)), from).size(), 1);
+        for (int slot : { 0, 4, 98 })
+            QCOMPARE(m_emu
+                         .hostMessagesMatching(
+                             ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/user/%1").arg(slot)), from)
+                         .size(),
+                1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(backup).size() > 0, 30000);
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("backed-up"), scene);
@@ -417,13 +445,15 @@ private slots:
         // One request per slot, each naming its slot.
         QVERIFY(m_emu.waitForHostMessages(ZR240Emulator::verbAndPath("ssc", "banks/user"), 99, 120000, from));
         QSet<QString> restored;
-        for (const ZR240HostMessage& m : m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "banks/user"), from))
+        for (const ZR240HostMessage& m :
+            m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "banks/user"), from))
             if (m.item(3).isObject())
                 for (const std::string& key : m.item(3).getMemberNames())
                     restored.insert(QString::fromStdString(key));
         QCOMPARE(restored.size(), 99);
-        QVERIFY(m_app.waitFor([](const ZRScene& s) {
-            return !find(s, "window", "QProgressDialog") && !find(s, "window", "QFileDialog"); }, 120000, &scene));
+        QVERIFY(m_app.waitFor(
+            [](const ZRScene& s) { return !find(s, "window", "QProgressDialog") && !find(s, "window", "QFileDialog"); },
+            120000, &scene));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("restored"), scene);
         QVERIFY(m_emu.deviceValue(QStringLiteral("banks/user/4/name")) == backedUpName);
@@ -437,15 +467,18 @@ private slots:
         from = m_emu.hostMessageCount();
         QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() + QPoint(0, 40)));
         QVERIFY(expectGain(from).index >= 0);
-        QVERIFY(m_app.waitFor([](const ZRScene& s) {
-            const ZRSeen* title = find(s, "widget", "QLabel", "TitleLabel");
-            return title && title->text.endsWith(QLatin1Char('*')); }, 30000));
+        QVERIFY(m_app.waitFor(
+            [](const ZRScene& s) {
+                const ZRSeen* title = find(s, "widget", "QLabel", "TitleLabel");
+                return title && title->text.endsWith(QLatin1Char('*'));
+            },
+            30000));
         QVERIFY(ZRAppDriver::closeWindow(m_window));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QMessageBox"); }, 30000, &scene));
         const ZRSeen* question = find(scene, "window", "QMessageBox");
         QVERIFY(above(question->rect));
         QVERIFY(find(scene, "widget", "QLabel", QString(),
-                     "The user preset has been modified. Do you want to store the changes before closing the application?"));
+            "The user preset has been modified. Do you want to store the changes before closing the application?"));
         shoot(QStringLiteral("close-question"), scene);
         from = m_emu.hostMessageCount();
         QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "No"));

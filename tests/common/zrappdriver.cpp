@@ -14,7 +14,7 @@ bool xdotool(const QStringList& args)
 
 QStringList at(const QPoint& p)
 {
-    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())};
+    return { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y()) };
 }
 
 QString decode(const QByteArray& field)
@@ -37,8 +37,8 @@ bool ZRAppDriver::start(const QString& exe, const QStringList& args)
     env.insert(QStringLiteral("ZR_INSPECT"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(env);
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                     [this] { m_out += m_process.readAllStandardOutput(); });
+    QObject::connect(
+        &m_process, &QProcess::readyReadStandardOutput, [this] { m_out += m_process.readAllStandardOutput(); });
     m_process.start(exe, args);
     return m_process.waitForStarted(10000);
 }
@@ -164,17 +164,17 @@ bool ZRAppDriver::wheel(const QPoint& global, int notchesUp)
 
 bool ZRAppDriver::key(const QString& keys)
 {
-    return xdotool({QStringLiteral("key"), keys});
+    return xdotool({ QStringLiteral("key"), keys });
 }
 
 bool ZRAppDriver::type(const QString& text)
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
 }
 
 QImage ZRAppDriver::screenshot(const QString& path)
 {
-    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+    if (QProcess::execute(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path }) != 0)
         return QImage();
     return QImage(path);
 }
@@ -192,15 +192,15 @@ QVector<ZRAppDriver::XWindow> ZRAppDriver::stack()
     static const QRegularExpression child(
         QStringLiteral("^\\s+(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+-?\\d+\\+-?\\d+\\s*$"));
     QVector<XWindow> stack;
-    const QStringList lines = run({QStringLiteral("-root"), QStringLiteral("-children")}).split(QLatin1Char('\n'));
+    const QStringList lines = run({ QStringLiteral("-root"), QStringLiteral("-children") }).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = child.match(line);
         if (!m.hasMatch())
             continue;
-        if (!run({QStringLiteral("-id"), m.captured(1)}).contains(QLatin1String("Map State: IsViewable")))
+        if (!run({ QStringLiteral("-id"), m.captured(1) }).contains(QLatin1String("Map State: IsViewable")))
             continue;
-        stack.prepend(XWindow{m.captured(1), QRect(m.captured(4).toInt(), m.captured(5).toInt(),
-                                                   m.captured(2).toInt(), m.captured(3).toInt())});
+        stack.prepend(XWindow { m.captured(1),
+            QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) });
     }
     return stack;
 }
@@ -240,7 +240,7 @@ x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
 x.XSync(d, 0)
 x.XCloseDisplay(d)
 )";
-    return QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), id}) == 0;
+    return QProcess::execute(QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(script), id }) == 0;
 }
 
 int stackIndex(const QVector<ZRAppDriver::XWindow>& stack, const QRect& rect)
@@ -261,8 +261,8 @@ QVector<ZRSeen> all(const ZRScene& scene, const QString& kind, const QString& cl
     return out;
 }
 
-const ZRSeen* find(const ZRScene& scene, const QString& kind, const QString& cls, const QString& name,
-                   const QString& text)
+const ZRSeen* find(
+    const ZRScene& scene, const QString& kind, const QString& cls, const QString& name, const QString& text)
 {
     for (const ZRSeen& s : scene)
         if (s.kind == kind && (cls.isEmpty() || s.cls == cls) && (name.isEmpty() || s.name == name)

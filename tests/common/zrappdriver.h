@@ -8,7 +8,6 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
-
 #include <functional>
 
 // One visible widget, window or item-view row as the program described it.
@@ -75,7 +74,7 @@ private:
 // Helpers over a scene.
 namespace ZRSceneQuery {
 const ZRSeen* find(const ZRScene& scene, const QString& kind, const QString& cls, const QString& name = QString(),
-                   const QString& text = QString());
+    const QString& text = QString());
 QVector<ZRSeen> all(const ZRScene& scene, const QString& kind, const QString& cls, const QString& name = QString());
 } // namespace ZRSceneQuery
 

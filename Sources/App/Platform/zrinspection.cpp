@@ -9,7 +9,6 @@
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QWidget>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,8 +19,7 @@ QByteArray field(const QString& text)
     return text.isEmpty() ? QByteArrayLiteral("-") : QUrl::toPercentEncoding(text);
 }
 
-QByteArray line(const char* kind, const QByteArray& cls, const QString& name, const QRect& global,
-                const QString& text)
+QByteArray line(const char* kind, const QByteArray& cls, const QString& name, const QRect& global, const QString& text)
 {
     return QByteArray(kind) + ' ' + cls + ' ' + field(name) + ' ' + QByteArray::number(global.x()) + ' '
         + QByteArray::number(global.y()) + ' ' + QByteArray::number(global.width()) + ' '
@@ -55,8 +53,7 @@ ZRInspection::ZRInspection(QObject* parent)
     connect(m_pNotifier, &QSocketNotifier::activated, this, &ZRInspection::onReadable);
     // Answered only when the event loop is about to wait, i.e. idle: never from
     // inside a nested processEvents(), in the middle of building a view.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &ZRInspection::answer);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &ZRInspection::answer);
 }
 
 void ZRInspection::answer()
@@ -100,8 +97,8 @@ QByteArray ZRInspection::describeWidgets()
         if (shown.isEmpty())
             continue;
         const QRect global(w->mapToGlobal(shown.topLeft()), shown.size());
-        out += line(w->isWindow() ? "window" : "widget", w->metaObject()->className(), w->objectName(), global,
-                    widgetText(w));
+        out += line(
+            w->isWindow() ? "window" : "widget", w->metaObject()->className(), w->objectName(), global, widgetText(w));
         auto* view = qobject_cast<QAbstractItemView*>(w);
         if (!view || !view->model())
             continue;
@@ -113,8 +110,8 @@ QByteArray ZRInspection::describeWidgets()
             if (rect.isEmpty())
                 continue;
             out += line("row", view->metaObject()->className(), view->objectName(),
-                        QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()),
-                        index.data(Qt::DisplayRole).toString());
+                QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()),
+                index.data(Qt::DisplayRole).toString());
         }
     }
     return out;
