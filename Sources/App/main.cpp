@@ -1,6 +1,7 @@
 // Entry point of Tarvo Zudorirer.
 #include "Shell/zrmainwindow.h"
 #include "zrconstants.h"
+#include "zrinspection.h"
 #include "zrlog.h"
 #include "zrsingleapplication.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
             return 0;
         }
 
+        ZRInspection::installIfAsked(&app);
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
         window.initialize();
