@@ -12,6 +12,7 @@
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsettings.h"
 #include "Shell/zrsettingsdialog.h"
+#include "Shell/zrtoolbar.h"
 #include "Shell/zrshellglobals.h"
 #include "Updates/firmwareupdate.h"
 #include "Updates/zrupdateprompts.h"
@@ -94,6 +95,15 @@ class tst_FirmwareRoads : public QObject
         QTRY_COMPARE(offers.count(), 1);
         QCOMPARE(offers.last().at(1).toString(), url);
     }
+
+    // The window's toolbar, which carries the connection chain on; the program
+    // builds it when the window is initialised, which these tests do not do.
+    struct ChainToolbar
+    {
+        ZRToolbar toolbar { QStringLiteral("chain") };
+        ChainToolbar() { gToolBar = &toolbar; }
+        ~ChainToolbar() { gToolBar = nullptr; }
+    };
 
     void clearFlags()
     {
@@ -265,6 +275,47 @@ private slots:
         QVERIFY(m_pWindow->isEnabled());
         QVERIFY(!bIsFirmwareUpdateMode);
         QCOMPARE(blocksSent(), 0);
+    }
+
+    // The device still in update mode after COMPLETE: the progress dialog closed at
+    // 100 %, so the give-up is told in a box of its own; the window is usable again
+    // and the chain goes on by asking the device's state.
+    void flasherGivingUpAfterCompleteIsTold()
+    {
+        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        options.statePollsAfterComplete = 1000000;
+        m_emu.setDeviceOptions(options);
+        ChainToolbar chain;
+        TBQUpdater::instance()->setQuestionBudgetMs(1500);
+        const QByteArray bytes = image(0x00300000, 3000, 6);
+        m_server.serve("/fw/stuck.KlvBin", bytes);
+        const QString url = m_server.url("/fw/stuck.KlvBin").toString();
+        offerFirmware(url, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+
+        const auto stateQuestions = [this]() {
+            return m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rp", "STATE")).size();
+        };
+        int questionsWhenTold = -1;
+        ModalDriver driver;
+        driver.answer("Update").answer("Update").then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || box->text() != QStringLiteral("Firmware Update failed. Please try updating again."))
+                return false;
+            questionsWhenTold = stateQuestions();
+            m_emu.setState(0); // the device recovers meanwhile
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 30000);
+        options.statePollsAfterComplete = 1;
+        m_emu.setDeviceOptions(options);
+        TBQUpdater::instance()->setQuestionBudgetMs(ZR::kUpdaterQuestionBudgetMs);
+
+        QCOMPARE(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done));
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
+        QTRY_VERIFY(stateQuestions() > questionsWhenTold);
     }
 
     void imageFileFromPreferences()
