@@ -318,6 +318,38 @@ private slots:
         QTRY_VERIFY(stateQuestions() > questionsWhenTold);
     }
 
+    // Check Now in Preferences opened while the device waits for firmware, the check
+    // ending at its OK (the server unreachable): the waiting chain subscribes once,
+    // and a SUBSCRIBE the device sends later is heard again.
+    void checkNowInUpdateModeEndingAtOkGoesOn()
+    {
+        g_fwVersion = QStringLiteral("0");
+        m_bIsFactoryResetFromFWUpdate = true; // as at program start
+        ChainToolbar chain;
+        m_server.fail("/updater/common/config/UpdateTargets.xml", 404);
+        const auto subscriptions
+            = [this]() { return m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs")).size(); };
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.press("OK", "ProgressDialog");
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QTRY_COMPARE(subscriptions(), 1);
+        QTest::qWait(300);
+        QCOMPARE(subscriptions(), 1);
+        QTRY_VERIFY(dialog.isNull());
+
+        QSignalSpy again(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::subscribeAndSyncPresets);
+        Json::Value note(Json::arrayValue);
+        note.append("np");
+        note.append(0);
+        note.append("SUBSCRIBE");
+        note.append(1);
+        ZRCommunicationManager::getInstance()->handleNotification(note);
+        QCOMPARE(again.count(), 1);
+    }
+
     void imageFileFromPreferences()
     {
         const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
