@@ -350,6 +350,68 @@ private slots:
         QCOMPARE(again.count(), 1);
     }
 
+    // The start-up road from the device's version to the subscription, through the
+    // real checks against the local server: the default "On Startup" policies check
+    // firmware and then the application; a monthly firmware policy checks when the
+    // last check is 30 days back or unknown, and not at 29 days.
+    void startUpRoadUnderEachPolicy_data()
+    {
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<int>("daysBack"); // -1: no date
+        QTest::addColumn<bool>("applicationOnStartup");
+        QTest::addColumn<int>("feedReads");
+        QTest::newRow("on startup, both") << false << 0 << true << 2;
+        QTest::newRow("monthly, 30 days back") << true << 30 << false << 1;
+        QTest::newRow("monthly, no date") << true << -1 << false << 1;
+        QTest::newRow("monthly, 29 days back") << true << 29 << false << 0;
+    }
+    void startUpRoadUnderEachPolicy()
+    {
+        QFETCH(bool, monthly);
+        QFETCH(int, daysBack);
+        QFETCH(bool, applicationOnStartup);
+        QFETCH(int, feedReads);
+        ChainToolbar chain;
+        // Nothing newer for either product.
+        m_server.serve("/updater/common/config/UpdateTargets.xml",
+            "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+            "Version=\"01.00.00.00\" ImageUrl=\"http://h/fw\"/></Revisions></Product><Product Name=\"Tarvo\">"
+            "<Revisions><Revision Version=\"0.0.1\" MacImageUrl=\"http://h/app\"/></Revisions></Product>"
+            "</Family></r>");
+        ZRSettings* settings = ZRSettings::getInstance();
+        const QDateTime lastCheck
+            = daysBack < 0 ? QDateTime() : QDateTime::currentDateTime().addDays(-daysBack);
+        settings->m_bManualUpdate = false;
+        settings->m_bMonthlyUpdate = monthly;
+        settings->m_dtLastCheckedDate = lastCheck;
+        settings->m_bAppManualUpdate = !applicationOnStartup;
+        settings->m_bAppMonthlyUpdate = false;
+        settings->writeSettings();
+        m_server.requests.clear();
+        const int from = m_emu.hostMessageCount();
+        m_bIsStartUp = true;
+
+        chain.toolbar.onFirmwareVersionInfoReceived(g_fwVersion);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1, 15000);
+        QTest::qWait(300); // nothing more follows
+        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1);
+        QVERIFY(!m_bIsStartUp);
+        QVERIFY(m_pWindow->isEnabled());
+        int reads = 0;
+        for (const QString& request : qAsConst(m_server.requests))
+            reads += request.startsWith("/updater/common/config/UpdateTargets.xml");
+        QCOMPARE(reads, feedReads);
+        settings->readSettings();
+        if (feedReads > 0)
+            QCOMPARE(settings->m_dtLastCheckedDate.date(), QDate::currentDate());
+        else
+            QCOMPARE(settings->m_dtLastCheckedDate.date(), lastCheck.date());
+        settings->m_bManualUpdate = true;
+        settings->m_bAppManualUpdate = true;
+        settings->writeSettings();
+    }
+
     void imageFileFromPreferences()
     {
         const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
