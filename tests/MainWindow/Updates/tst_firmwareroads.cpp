@@ -412,6 +412,63 @@ private slots:
         settings->writeSettings();
     }
 
+    // Check Now from Preferences, against the local server: the dialog tells the
+    // outcome, its OK ends the road with the window usable and nothing sent on.
+    void checkNowTellsTheOutcome_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        const QString unreachable
+            = QStringLiteral("Connection to update server cannot be made. Please check your internet connection.");
+        QTest::newRow("firmware up to date") << false << true << "Device firmware is up to date.";
+        QTest::newRow("firmware, server unreachable") << false << false << unreachable;
+        QTest::newRow("application up to date") << true << true << "Application is up to date.";
+        QTest::newRow("application, server unreachable") << true << false << unreachable;
+    }
+    void checkNowTellsTheOutcome()
+    {
+        QFETCH(bool, application);
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        ChainToolbar chain;
+        const QString feedPath = "/updater/common/config/UpdateTargets.xml";
+        if (reachable)
+            m_server.serve(feedPath,
+                "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+                "Version=\"01.00.00.00\" ImageUrl=\"http://h/fw\"/></Revisions></Product><Product "
+                "Name=\"Tarvo\"><Revisions><Revision Version=\"0.0.1\" MacImageUrl=\"http://h/app\"/>"
+                "</Revisions></Product></Family></r>");
+        else
+            m_server.fail(feedPath, 404);
+        const int from = m_emu.hostMessageCount();
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        QString shown;
+        ModalDriver driver;
+        driver.then([&shown](QWidget* w) {
+            if (!w->inherits("ProgressDialog"))
+                return false;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == "OK") {
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        shown += label->text() + '\n';
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+        QTest::mouseClick(application ? dialog->m_pAppCheckNowButton : dialog->m_pFwCheckNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QVERIFY2(shown.contains(told), qPrintable(shown));
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QTest::qWait(300);
+        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
+    }
+
     void imageFileFromPreferences()
     {
         const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
