@@ -224,7 +224,8 @@ private slots:
         QCOMPARE(sent(isBlock).size(), 4);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(done.count(), 0);
-        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
+        // Idle after giving up, so a later run's progress is never read from this one.
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
         QCOMPARE(
             m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); }).size(),
             0);
@@ -275,6 +276,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(sent(isStateQuestion).size(), asked);
         QCOMPARE(sent(isBlock).size(), 0);
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
     }
 
     void aLaterBlockThatKeepsFailingEndsTheRun()
@@ -317,7 +319,7 @@ private slots:
         }
         QCOMPARE(failed.count(), 1);
         QVERIFY(rounds <= 10);
-        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
 
         TBQCommunicator::GetInstance()->Reset();
         QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);

@@ -264,6 +264,8 @@ bool TBQUpdater::withinQuestionBudget()
 void TBQUpdater::stop(const QString& reason)
 {
     ZR_WARN("firmware update stopped in state %d at %d of %d bytes", int(state), int(position), int(size));
+    // Idle again: a later run's progress must not be read from this one's state.
+    state = State_Done;
     emit updateFailed(reason);
 }
 

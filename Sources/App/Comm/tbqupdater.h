@@ -71,7 +71,7 @@ signals:
     void updaterTimeout();
     // The device reported normal operation after COMPLETE.
     void firmwareUpdateComplete();
-    // The run was refused or gave up; nothing more is sent.
+    // The run was refused or gave up; nothing more is sent and the flasher is idle.
     void updateFailed(QString reason);
 
 public slots:

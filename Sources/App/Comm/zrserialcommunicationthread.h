@@ -26,12 +26,18 @@ public:
     bool load() const { return m_bOpen.load(); }
     ZRPortOpenFlag& operator=(bool open)
     {
+        if (open && !m_bOpen.exchange(true))
+            m_iSession.fetch_add(1);
         m_bOpen.store(open);
         return *this;
     }
+    // Counts the openings of the port: work queued for one connection is told
+    // from the next one's by it.
+    quint64 session() const { return m_iSession.load(); }
 
 private:
     std::atomic<bool> m_bOpen{false};
+    std::atomic<quint64> m_iSession{0};
 };
 
 // The loop's run flag: set from construction; the owner clears it to stop the

@@ -574,6 +574,33 @@ private slots:
     }
 
     // Last: it pulls the cable.
+    // A store and a paste still waiting behind an unanswered request when the port
+    // closes belong to that connection: none of it reaches the next one, whatever
+    // preset the device then holds.
+    void wholePresetWorkDiesWithItsConnection()
+    {
+        m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(20))), 20, true);
+        m->copyDeviceDataForPasting();
+        ZRTestManager::setUserModel(m, 21, QStringLiteral("Old connection"), true);
+        m->m_bIsReadyForNextRequest = false; // a request in flight: the store and the paste wait
+        m->onSavePresetClicked();
+        m->pastePreset();
+        QCOMPARE(m->m_wholePresetSteps.size(), 2);
+        QCOMPARE(m->m_pendingPastes.size(), 1);
+
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+        const int from = emu().hostMessageCount();
+        QVERIFY(emu().replug());
+        QTRY_VERIFY_WITH_TIMEOUT(ZRCommunicationManager::isPortOpen(), 5000);
+        m->m_bIsReadyForNextRequest = true;
+        QTest::qWait(1000); // pump ticks on the new connection
+        QCOMPARE(sent("mc", "preset", from), 0);
+        QCOMPARE(sent("ssc", "banks/user", from), 0);
+        QVERIFY(m->m_wholePresetSteps.isEmpty());
+        QVERIFY(m->m_pendingPastes.isEmpty());
+    }
+
     void restoreFailsWhenThePortCloses()
     {
         const QByteArray text = backupOfDevice();

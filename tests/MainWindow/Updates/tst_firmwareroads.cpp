@@ -12,6 +12,7 @@
 #include "Shell/zrmainwindow.h"
 #include "Shell/zrsettings.h"
 #include "Shell/zrsettingsdialog.h"
+#include "Shell/zrtoolbar.h"
 #include "Shell/zrshellglobals.h"
 #include "Updates/firmwareupdate.h"
 #include "Updates/zrupdateprompts.h"
@@ -94,6 +95,15 @@ class tst_FirmwareRoads : public QObject
         QTRY_COMPARE(offers.count(), 1);
         QCOMPARE(offers.last().at(1).toString(), url);
     }
+
+    // The window's toolbar, which carries the connection chain on; the program
+    // builds it when the window is initialised, which these tests do not do.
+    struct ChainToolbar
+    {
+        ZRToolbar toolbar { QStringLiteral("chain") };
+        ChainToolbar() { gToolBar = &toolbar; }
+        ~ChainToolbar() { gToolBar = nullptr; }
+    };
 
     void clearFlags()
     {
@@ -265,6 +275,198 @@ private slots:
         QVERIFY(m_pWindow->isEnabled());
         QVERIFY(!bIsFirmwareUpdateMode);
         QCOMPARE(blocksSent(), 0);
+    }
+
+    // The device still in update mode after COMPLETE: the progress dialog closed at
+    // 100 %, so the give-up is told in a box of its own; the window is usable again
+    // and the chain goes on by asking the device's state.
+    void flasherGivingUpAfterCompleteIsTold()
+    {
+        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        options.statePollsAfterComplete = 1000000;
+        m_emu.setDeviceOptions(options);
+        ChainToolbar chain;
+        TBQUpdater::instance()->setQuestionBudgetMs(1500);
+        const QByteArray bytes = image(0x00300000, 3000, 6);
+        m_server.serve("/fw/stuck.KlvBin", bytes);
+        const QString url = m_server.url("/fw/stuck.KlvBin").toString();
+        offerFirmware(url, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+
+        const auto stateQuestions = [this]() {
+            return m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rp", "STATE")).size();
+        };
+        int questionsWhenTold = -1;
+        ModalDriver driver;
+        driver.answer("Update").answer("Update").then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || box->text() != QStringLiteral("Firmware Update failed. Please try updating again."))
+                return false;
+            questionsWhenTold = stateQuestions();
+            m_emu.setState(0); // the device recovers meanwhile
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 30000);
+        options.statePollsAfterComplete = 1;
+        m_emu.setDeviceOptions(options);
+        TBQUpdater::instance()->setQuestionBudgetMs(ZR::kUpdaterQuestionBudgetMs);
+
+        QCOMPARE(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done));
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
+        QTRY_VERIFY(stateQuestions() > questionsWhenTold);
+    }
+
+    // Check Now in Preferences opened while the device waits for firmware, the check
+    // ending at its OK (the server unreachable): the waiting chain subscribes once,
+    // and a SUBSCRIBE the device sends later is heard again.
+    void checkNowInUpdateModeEndingAtOkGoesOn()
+    {
+        g_fwVersion = QStringLiteral("0");
+        m_bIsFactoryResetFromFWUpdate = true; // as at program start
+        ChainToolbar chain;
+        m_server.fail("/updater/common/config/UpdateTargets.xml", 404);
+        const auto subscriptions
+            = [this]() { return m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs")).size(); };
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        ModalDriver driver;
+        driver.press("OK", "ProgressDialog");
+        QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QTRY_COMPARE(subscriptions(), 1);
+        QTest::qWait(300);
+        QCOMPARE(subscriptions(), 1);
+        QTRY_VERIFY(dialog.isNull());
+
+        QSignalSpy again(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::subscribeAndSyncPresets);
+        Json::Value note(Json::arrayValue);
+        note.append("np");
+        note.append(0);
+        note.append("SUBSCRIBE");
+        note.append(1);
+        ZRCommunicationManager::getInstance()->handleNotification(note);
+        QCOMPARE(again.count(), 1);
+    }
+
+    // The start-up road from the device's version to the subscription, through the
+    // real checks against the local server: the default "On Startup" policies check
+    // firmware and then the application; a monthly firmware policy checks when the
+    // last check is 30 days back or unknown, and not at 29 days.
+    void startUpRoadUnderEachPolicy_data()
+    {
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<int>("daysBack"); // -1: no date
+        QTest::addColumn<bool>("applicationOnStartup");
+        QTest::addColumn<int>("feedReads");
+        QTest::newRow("on startup, both") << false << 0 << true << 2;
+        QTest::newRow("monthly, 30 days back") << true << 30 << false << 1;
+        QTest::newRow("monthly, no date") << true << -1 << false << 1;
+        QTest::newRow("monthly, 29 days back") << true << 29 << false << 0;
+    }
+    void startUpRoadUnderEachPolicy()
+    {
+        QFETCH(bool, monthly);
+        QFETCH(int, daysBack);
+        QFETCH(bool, applicationOnStartup);
+        QFETCH(int, feedReads);
+        ChainToolbar chain;
+        // Nothing newer for either product.
+        m_server.serve("/updater/common/config/UpdateTargets.xml",
+            "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+            "Version=\"01.00.00.00\" ImageUrl=\"http://h/fw\"/></Revisions></Product><Product Name=\"Tarvo\">"
+            "<Revisions><Revision Version=\"0.0.1\" MacImageUrl=\"http://h/app\"/></Revisions></Product>"
+            "</Family></r>");
+        ZRSettings* settings = ZRSettings::getInstance();
+        const QDateTime lastCheck
+            = daysBack < 0 ? QDateTime() : QDateTime::currentDateTime().addDays(-daysBack);
+        settings->m_bManualUpdate = false;
+        settings->m_bMonthlyUpdate = monthly;
+        settings->m_dtLastCheckedDate = lastCheck;
+        settings->m_bAppManualUpdate = !applicationOnStartup;
+        settings->m_bAppMonthlyUpdate = false;
+        settings->writeSettings();
+        m_server.requests.clear();
+        const int from = m_emu.hostMessageCount();
+        m_bIsStartUp = true;
+
+        chain.toolbar.onFirmwareVersionInfoReceived(g_fwVersion);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1, 15000);
+        QTest::qWait(300); // nothing more follows
+        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1);
+        QVERIFY(!m_bIsStartUp);
+        QVERIFY(m_pWindow->isEnabled());
+        int reads = 0;
+        for (const QString& request : qAsConst(m_server.requests))
+            reads += request.startsWith("/updater/common/config/UpdateTargets.xml");
+        QCOMPARE(reads, feedReads);
+        settings->readSettings();
+        if (feedReads > 0)
+            QCOMPARE(settings->m_dtLastCheckedDate.date(), QDate::currentDate());
+        else
+            QCOMPARE(settings->m_dtLastCheckedDate.date(), lastCheck.date());
+        settings->m_bManualUpdate = true;
+        settings->m_bAppManualUpdate = true;
+        settings->writeSettings();
+    }
+
+    // Check Now from Preferences, against the local server: the dialog tells the
+    // outcome, its OK ends the road with the window usable and nothing sent on.
+    void checkNowTellsTheOutcome_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("told");
+        const QString unreachable
+            = QStringLiteral("Connection to update server cannot be made. Please check your internet connection.");
+        QTest::newRow("firmware up to date") << false << true << "Device firmware is up to date.";
+        QTest::newRow("firmware, server unreachable") << false << false << unreachable;
+        QTest::newRow("application up to date") << true << true << "Application is up to date.";
+        QTest::newRow("application, server unreachable") << true << false << unreachable;
+    }
+    void checkNowTellsTheOutcome()
+    {
+        QFETCH(bool, application);
+        QFETCH(bool, reachable);
+        QFETCH(QString, told);
+        ChainToolbar chain;
+        const QString feedPath = "/updater/common/config/UpdateTargets.xml";
+        if (reachable)
+            m_server.serve(feedPath,
+                "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+                "Version=\"01.00.00.00\" ImageUrl=\"http://h/fw\"/></Revisions></Product><Product "
+                "Name=\"Tarvo\"><Revisions><Revision Version=\"0.0.1\" MacImageUrl=\"http://h/app\"/>"
+                "</Revisions></Product></Family></r>");
+        else
+            m_server.fail(feedPath, 404);
+        const int from = m_emu.hostMessageCount();
+        QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
+        dialog->show();
+        QString shown;
+        ModalDriver driver;
+        driver.then([&shown](QWidget* w) {
+            if (!w->inherits("ProgressDialog"))
+                return false;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == "OK") {
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        shown += label->text() + '\n';
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+        QTest::mouseClick(application ? dialog->m_pAppCheckNowButton : dialog->m_pFwCheckNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QVERIFY2(shown.contains(told), qPrintable(shown));
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(!bIsFirmwareUpdateMode);
+        QTest::qWait(300);
+        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
     }
 
     void imageFileFromPreferences()

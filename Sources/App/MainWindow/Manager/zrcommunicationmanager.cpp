@@ -5,6 +5,7 @@
 #include "Manager/zrdevicevocabulary.h"
 #include "Manager/zrsharedflags.h"
 #include "zrconstants.h"
+#include "zrserialcommunicationthread.h"
 #include "zrlog.h"
 
 #include <QElapsedTimer>
@@ -126,6 +127,8 @@ void ZRCommunicationManager::queueValue(const QString& path, int value)
 
 void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message)
 {
+    if (isWholePresetKey(key))
+        forgetWorkOfEarlierConnection();
     m_mapOfPathRequests.insert(key, message);
 }
 
@@ -159,6 +162,7 @@ void ZRCommunicationManager::onTimerCallback()
 
 bool ZRCommunicationManager::sendNextQueued()
 {
+    forgetWorkOfEarlierConnection();
     if (m_bReadPresetDataFromDevice) {
         if (!m_bIsReadyForNextRequest)
             return false;
@@ -239,8 +243,23 @@ bool ZRCommunicationManager::editsWaiting() const
     return false;
 }
 
+void ZRCommunicationManager::forgetWorkOfEarlierConnection()
+{
+    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
+    if (session == m_iPortSession)
+        return;
+    m_iPortSession = session;
+    if (!m_wholePresetSteps.isEmpty() || !m_pendingPastes.isEmpty())
+        ZR_LOG("Dropped %d whole-preset steps of an earlier connection", int(m_wholePresetSteps.size()));
+    m_wholePresetSteps.clear();
+    m_pendingPastes.clear();
+    m_mapOfPathRequests.remove(QLatin1String(kSelectionKey));
+    m_mapOfPathRequests.remove(QLatin1String(ZRVocab::kPreset));
+}
+
 void ZRCommunicationManager::runAfterEdits(std::function<void()> step)
 {
+    forgetWorkOfEarlierConnection();
     if (m_wholePresetSteps.isEmpty() && !editsWaiting() && !m_mapOfPathRequests.contains(QLatin1String(kSelectionKey))) {
         step();
         return;

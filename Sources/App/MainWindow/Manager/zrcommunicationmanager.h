@@ -136,6 +136,11 @@ public:
     // Runs `step` (which sends a whole-preset request) now when no edit waits,
     // else from the pump once the edits before it are done, in the order asked.
     void runAfterEdits(std::function<void()> step);
+    // Drops the whole-preset work (selection, re-read, stores, replacements, pastes)
+    // still queued for an earlier connection of the port, so that none of it reaches
+    // whatever preset the device holds on the next one.
+    void forgetWorkOfEarlierConnection();
+    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
     QList<std::function<void()>> m_wholePresetSteps;
     // Runs the pump until every edit and whole-preset step has gone out and been
     // answered, or `timeoutMs` has passed, or the port closed; true when all went out.

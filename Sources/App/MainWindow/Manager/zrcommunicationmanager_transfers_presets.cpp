@@ -74,6 +74,7 @@ void ZRCommunicationManager::pastePreset()
         return;
     }
     const Json::Value wrapped = prepareToSave(true, true);
+    forgetWorkOfEarlierConnection(); // before this paste's own record joins the list
     if (m_pCopiedDeviceData) {
         stPresetData record;
         record.name = m_pCopiedDeviceData->presetName;

@@ -463,6 +463,17 @@ void ZRSettingsDialog::checkForFirmwareUpdate()
         connect(checker, SIGNAL(applicationUpdateCheckComplete()), gToolBar, SLOT(onApplicationUpdateComplete()));
         connect(dialog, SIGNAL(syncPresets()), gToolBar, SLOT(onApplicationUpdateComplete()));
     }
+    // A check that ends at its own OK (no update offered, the server unreachable, the
+    // device gone) writes no firmware: the device's SUBSCRIBE is heard again, so later
+    // connections subscribe, and a chain that waited on this dialog in update mode
+    // goes on (at start-up the check's own end carries it on). An accepted offer
+    // closes this dialog without OK and keeps the flag until its own road ends.
+    const bool chainWaiting = !m_bChainHandled && g_fwVersion == QLatin1String("0") && !m_bIsStartUp;
+    connect(dialog, &ProgressDialog::acknowledged, dialog, [chainWaiting]() {
+        m_bIsFactoryResetFromFWUpdate = false;
+        if (chainWaiting && gToolBar)
+            QMetaObject::invokeMethod(gToolBar, "onSubscribeToDevice", Qt::DirectConnection);
+    });
     if (ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance())
         connect(serial, &ZRSerialCommunicationThread::deviceRemoved, dialog, &ProgressDialog::onAccept,
             Qt::UniqueConnection);

@@ -114,6 +114,7 @@ void ZRToolbar::initialize()
     addWidget(m_pHelpButton);
 
     connect(TBQUpdater::instance(), &TBQUpdater::firmwareUpdateComplete, this, &ZRToolbar::onFirmwareUpdateComplete);
+    connect(TBQUpdater::instance(), &TBQUpdater::updateFailed, this, &ZRToolbar::onFirmwareUpdateFailed);
     if (pMainWindow) {
         connect(pMainWindow, &ZRMainWindow::applicationUpdateCheckComplete, this,
                 &ZRToolbar::onApplicationUpdateComplete);

@@ -42,6 +42,9 @@ public slots:
     void onFirmwareVersionFailed();
     void checkFirmwareUpdateOnStart();
     void onFirmwareUpdateComplete();
+    // The flasher gave up a run (refused image, failed block, or the device still in
+    // update mode after COMPLETE).
+    void onFirmwareUpdateFailed(QString reason);
     void onApplicationUpdateComplete();
     void onSubscribeToDevice();
     void onTabSelectionChanged(int tabType);

@@ -195,6 +195,29 @@ void ZRToolbar::onFirmwareUpdateComplete()
     m_bIsFactoryResetFromFWUpdate = false;
 }
 
+void ZRToolbar::onFirmwareUpdateFailed(QString reason)
+{
+    // Before the transfer reached 100 % its progress dialog is still open: it tells
+    // the failure and ends the road. After that (COMPLETE and its polls) the
+    // dialog is gone, so the failure is told here and the chain goes on from the
+    // device's state, which says whether it is still waiting for firmware.
+    if (!m_bIsFirmwareUpdateDone)
+        return;
+    m_bIsFirmwareUpdateDone = false;
+    bIsFirmwareUpdateMode = false;
+    bIsFirmwareUpdateFromFile = false;
+    m_bIsFactoryResetFromFWUpdate = false;
+    if (pMainWindow)
+        pMainWindow->setEnabled(true);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Firmware Update"), reason, QMessageBox::Ok, this);
+    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    box.exec();
+    if (!ZRCommunicationManager::isPortOpen())
+        return;
+    manager()->connectSignalsAndSlots(); // as after a finished run
+    manager()->getStateInformation();
+}
+
 void ZRToolbar::applyApplicationPolicy()
 {
     ZRSettings* settings = ZRSettings::getInstance();

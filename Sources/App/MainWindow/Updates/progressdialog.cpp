@@ -264,6 +264,7 @@ void ProgressDialog::onCancelClicked()
         pMainWindow->setEnabled(true);
     if (m_bSyncRequired)
         emit syncPresets();
+    emit acknowledged();
     cutUpdateConnections();
     done(0);
 }

@@ -33,6 +33,8 @@ public:
 
 signals:
     void syncPresets();
+    // The user closed the dialog with its OK button: the road it showed is over.
+    void acknowledged();
 
 public slots:
     void onOperationFinished(QString message, bool syncRequired);
