@@ -117,7 +117,7 @@ private slots:
         // id, the file takes it, and the names are read.
         const QStringList road = verbsAndPaths(emu().hostMessages());
         const QStringList expectedStart { "rp STATE", "rp VERSION", "sbs ", "rp system/SYNC" };
-        QCOMPARE(road.mid(0, 4), expectedStart);
+        QVERIFY2(road.mid(0, 4) == expectedStart, qPrintable(road.mid(0, 8).join(QStringLiteral(", "))));
         QCOMPARE(count("rc", "banks/factory/", 0), 99);
         QCOMPARE(count("sp", "system/SYNC", 0), 1);
         QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(waitNamesLoaded(1, tree));
         const QStringList again = verbsAndPaths(emu().hostMessagesMatching([](const ZR240HostMessage&) { return true; }, from));
         const QStringList expectedAgain { "rp STATE", "sbs ", "rp system/SYNC" };
-        QCOMPARE(again.mid(0, 3), expectedAgain);
+        QVERIFY2(again.mid(0, 3) == expectedAgain, qPrintable(again.mid(0, 8).join(QStringLiteral(", "))));
         QCOMPARE(count("rp", "VERSION", from), 0);
         // Same id, complete cache: nothing read again, no new id.
         QCOMPARE(count("rc", "banks/factory/", from), 0);
