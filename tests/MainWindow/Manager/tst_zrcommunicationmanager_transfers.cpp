@@ -585,6 +585,7 @@ private slots:
         m->m_bIsReadyForNextRequest = false; // a request in flight: the store and the paste wait
         m->onSavePresetClicked();
         m->pastePreset();
+        m->getPresetDirtyFlagFromDevice(); // asks about the preset of this connection
         QCOMPARE(m->m_wholePresetSteps.size(), 2);
         QCOMPARE(m->m_pendingPastes.size(), 1);
 
@@ -597,6 +598,7 @@ private slots:
         QTest::qWait(1000); // pump ticks on the new connection
         QCOMPARE(sent("mc", "preset", from), 0);
         QCOMPARE(sent("ssc", "banks/user", from), 0);
+        QCOMPARE(sent("rp", "system/PRESETDIRTY", from), 0);
         QVERIFY(m->m_wholePresetSteps.isEmpty());
         QVERIFY(m->m_pendingPastes.isEmpty());
     }

@@ -255,6 +255,13 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     m_pendingPastes.clear();
     m_mapOfPathRequests.remove(QLatin1String(kSelectionKey));
     m_mapOfPathRequests.remove(QLatin1String(ZRVocab::kPreset));
+    // A dirty-flag read asked about the preset of the earlier connection.
+    for (auto it = m_mapOfRequests.begin(); it != m_mapOfRequests.end();) {
+        const Json::Value& message = it->message;
+        const bool dirtyRead = message.isArray() && message.size() >= 3 && message[2].isString()
+            && message[2].asString() == ZRVocab::kPresetDirty;
+        it = dirtyRead ? m_mapOfRequests.erase(it) : std::next(it);
+    }
 }
 
 void ZRCommunicationManager::runAfterEdits(std::function<void()> step)
