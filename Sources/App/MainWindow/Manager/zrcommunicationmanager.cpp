@@ -381,6 +381,9 @@ void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
     // ask about; a read queued now would ask about another preset at the next connection.
     if (!isPortOpen())
         return;
+    // Settles the connection this read belongs to first, so that it is not taken for
+    // one left over from an earlier connection.
+    forgetWorkOfEarlierConnection();
     queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
                  sendAsyncRequestCallbackForGetPresetDirtyFlag);
 }
