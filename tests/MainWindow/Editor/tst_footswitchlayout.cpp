@@ -12,7 +12,7 @@
 #include "Editor/pedalslistwidget.h"
 #include "Editor/pedalwidget.h"
 #include "Editor/zrdragexec.h"
-#include "Editor/zrdragreference.h"
+#include "zrdragreference.h"
 #include "Editor/zrdragtokens.h"
 #include "Editor/zrpushbutton.h"
 #include "zreditordevice.h"

@@ -5,7 +5,7 @@
 #include "Editor/cabinetwidget.h"
 #include "Editor/footswitchlayout.h"
 #include "Editor/pedallayout.h"
-#include "Editor/zrdragreference.h"
+#include "Editor/zrdragtokens.h"
 #include "Editor/zrparamlookup.h"
 #include "Editor/zrstompboxandexpressionwidget.h"
 #include "Manager/zrcommunicationmanager.h"
@@ -529,13 +529,17 @@ void AmpCabinetLayout::dropEvent(QDropEvent* event)
     }
     if (!qobject_cast<QFrame*>(childAt(event->pos())))
         return;
-    // A reference counts only when it names the drag's own source, a face or tile of this program.
+    // A token counts only when it names a live face or tile that is the drag's own source.
     QObject* source = event->source();
-    const quintptr token = ZRDragReference::decode(mime->data(QLatin1String(amp ? kAmpFormat : kCabFormat)));
+    qint64 token = 0;
+    if (!ZRDragTokens::readPayload(mime->data(QLatin1String(amp ? kAmpFormat : kCabFormat)), token))
+        return;
     QSharedPointer<stAmpPedalData> record;
-    if (auto* face = qobject_cast<ampWidget*>(source); face && ZRDragReference::refersTo(token, face))
+    if (auto* face = static_cast<ampWidget*>(ZRDragTokens::resolve(token, ZRDragTokens::AmpFace));
+        face && face == source)
         record = face->m_pPedalData;
-    else if (auto* tile = qobject_cast<cabinetWidget*>(source); tile && ZRDragReference::refersTo(token, tile))
+    else if (auto* tile = static_cast<cabinetWidget*>(ZRDragTokens::resolve(token, ZRDragTokens::CabinetTile));
+             tile && tile == source)
         record = tile->m_pPedalData;
     if (!record)
         return;

@@ -1,6 +1,7 @@
 #include "cabinetwidget.h"
 
 #include "Editor/ampwidget.h"
+#include "Editor/zrdragtokens.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,8 +9,14 @@
 cabinetWidget::cabinetWidget(QFrame* parent)
     : QFrame(parent)
     , m_pPedalData(ampWidget::emptySlot(QStringLiteral("Add-new-Cabinet.png")))
+    , m_iDragToken(ZRDragTokens::issue(this, ZRDragTokens::CabinetTile))
 {
     setAcceptDrops(true);
+}
+
+cabinetWidget::~cabinetWidget()
+{
+    ZRDragTokens::revoke(m_iDragToken);
 }
 
 void cabinetWidget::deleteCab()

@@ -12,6 +12,8 @@ class cabinetWidget : public QFrame
 
 public:
     explicit cabinetWidget(QFrame* parent);
+    ~cabinetWidget() override;
+    qint64 dragToken() const { return m_iDragToken; }
 
     // The tile's own record: never one that the catalogue or the preset model shares.
     QSharedPointer<stAmpPedalData> m_pPedalData;
@@ -26,4 +28,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    qint64 m_iDragToken = 0; // names the tile in the window's own drag payloads
 };

@@ -9,7 +9,7 @@
 class ZRDragTokens
 {
 public:
-    enum Kind { BoardItem = 1, AmpFace = 2, ModelWidget = 3 };
+    enum Kind { BoardItem = 1, AmpFace = 2, ModelWidget = 3, CabinetTile = 4 };
 
     // A fresh token for `object` of `kind`; the object revokes it before it dies.
     static qint64 issue(const void* object, Kind kind);

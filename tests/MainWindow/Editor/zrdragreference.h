@@ -1,8 +1,7 @@
 #pragma once
-// The payload of the window's own drag formats: a 64-bit reference to an object
-// of the running program. A reference is never followed as a pointer: the
-// receiver only compares it with objects it already knows to be alive, so a
-// drag from another program, or a stale one, names nothing.
+// Forged drag payloads for tests: an object's address in the form a drag payload
+// carries a token. The program's drops must refuse them, since they resolve
+// payloads only through the token registry and never follow an address.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
