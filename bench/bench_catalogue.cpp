@@ -1,7 +1,7 @@
 // Catalogue load time and resident memory, and the cost of the lookups and value
 // texts the views call on every knob step. Prints its figures; run by hand.
-#include "Catalogue/zrdatamanager.h"
-#include "Catalogue/zrparaminfo.h"
+#include "zrdatamanager.h"
+#include "zrparaminfo.h"
 #include "zrbenchutil.h"
 #include "zrtestenv.h"
 

@@ -2,7 +2,7 @@
 // time of the whole run against the time its bytes need on the wire.
 //
 //   bench_flash [--bytes N] [--no-pacing]
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 #include "tbqcommunicator.h"
 #include "tbqupdater.h"
 #include "zr240emulator.h"

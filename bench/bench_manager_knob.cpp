@@ -1,9 +1,9 @@
 // A knob turned through 100 values in one second, against the emulated device over a
 // pseudo-terminal: how many requests reach the device, whether the last value is the
 // last one sent, and how long after the turn it lands. Prints its figures; run by hand.
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrconstants.h"

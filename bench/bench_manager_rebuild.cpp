@@ -1,10 +1,10 @@
 // Rebuild of the edit-buffer model from a full preset (nine pedals and the amplifier,
 // every controller linked), with its refresh signals, and the preset writer. Prints
 // the median time per rebuild and per write in microseconds; run by hand.
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrpresetjson.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrpresetjson.h"
 #include "zrjson.h"
 #include "zrbenchutil.h"
 #include "zrtestenv.h"

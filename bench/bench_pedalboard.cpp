@@ -2,14 +2,14 @@
 // that takes a new model of a nine-block chain until the board is rebuilt (goal
 // 30 ms), and one step of a knob drag (the mouse move, the value report and the
 // repaint of the face). Prints its figures; bench/report reads them.
-#include "Catalogue/zrdatamanager.h"
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/pedallayout.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdatamanager.h"
+#include "zrparaminfo.h"
+#include "pedallayout.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrfilmstripknob.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "zrbenchutil.h"
 #include "zrtestenv.h"
 

@@ -2,7 +2,7 @@
 // 57600 baud into a real SQLite file. Prints the wall time and its ratio to
 // the time the read's bytes alone need on the wire (frames and
 // acknowledgements both ways, 10 bits per byte).
-#include "Store/zrdatabasemanager.h"
+#include "zrdatabasemanager.h"
 #include "tbqcommunicator.h"
 #include "zr240emuframe.h"
 #include "zr240emulator.h"

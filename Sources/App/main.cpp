@@ -1,5 +1,5 @@
 // Entry point of Tarvo Zudorirer.
-#include "Shell/zrmainwindow.h"
+#include "zrmainwindow.h"
 #include "zrconstants.h"
 #include "zrinspection.h"
 #include "zrlog.h"

@@ -1,8 +1,8 @@
 // The firmware flasher against the device emulator over a real pseudo-terminal.
 // ctest-labels: tsan
 // ctest-timeout: 300
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrsettings.h"
+#include "zrcommunicationmanager.h"
+#include "zrsettings.h"
 #include "tbqcommunicator.h"
 #include "tbqupdater.h"
 #include "zr240emulator.h"

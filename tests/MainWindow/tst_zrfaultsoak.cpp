@@ -10,13 +10,13 @@
 // ZR_SOAK_SEED the random seed (default 240; 0 draws one, which is printed).
 // ctest-labels: soak
 // ctest-timeout: 420
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrsettings.h"
-#include "Shell/zrtoolbar.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrbackupfile.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
+#include "zrmainwindow.h"
+#include "zrsettings.h"
+#include "zrtoolbar.h"
+#include "zrdatabasemanager.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
 #include "zr240emulator.h"

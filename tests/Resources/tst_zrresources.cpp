@@ -1,7 +1,7 @@
 // The built resource file: style sheet, shell images, busy animation, About text.
 #include "../MainWindow/Library/zrlibraryfixture.h"
-#include "Library/zrmytoneswidget.h"
-#include "Shell/zrtitlewidget.h"
+#include "zrmytoneswidget.h"
+#include "zrtitlewidget.h"
 #include "zrconstants.h"
 #include "zrtestenv.h"
 

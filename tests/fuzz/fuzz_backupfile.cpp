@@ -1,7 +1,7 @@
 // Backup files come from the user. A text that reads as a backup holds exactly
 // the 99 presets, and writing them back gives a backup that reads the same.
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrpresetfile.h"
+#include "zrbackupfile.h"
+#include "zrpresetfile.h"
 #include "fuzzsupport.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The catalogue XML sits in the resource file; a damaged one must leave the
 // lists as far as they were read, never crash the lookups.
-#include "Catalogue/zrdatamanager.h"
+#include "zrdatamanager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Device text in, the manager's model and signals out: whatever the device sends
 // as a notification or a reply must leave the manager standing, with no exception
 // thrown by a value of the wrong kind and no text nested too deep.
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "tbqmessage.h"
 
 #include <QtGlobal>

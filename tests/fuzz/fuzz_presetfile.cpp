@@ -1,7 +1,7 @@
 // Single-preset files come from the user. A text that reads as a preset must
 // write back to a file that reads as the same preset; nothing may crash.
 #include "zrjson.h"
-#include "Manager/zrpresetfile.h"
+#include "zrpresetfile.h"
 #include "fuzzsupport.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Preset objects come from the device, from backups and from preset files.
 // Reading any JSON into the edit-buffer model must not crash, the chain keeps
 // its length through a write and a re-read, and the written form is stable.
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrdevicedata.h"
-#include "Manager/zrpresetfile.h"
-#include "Manager/zrpresetjson.h"
+#include "zrdatamanager.h"
+#include "zrdevicedata.h"
+#include "zrpresetfile.h"
+#include "zrpresetjson.h"
 #include "zrjson.h"
 
 #include <cstdint>

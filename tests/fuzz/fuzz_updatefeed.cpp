@@ -1,6 +1,6 @@
 // The update feed comes over plain HTTP: any document must be read without a
 // crash, and version texts from it must order consistently.
-#include "Updates/updatefeed.h"
+#include "updatefeed.h"
 
 #include <QBuffer>
 

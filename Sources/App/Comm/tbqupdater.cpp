@@ -1,6 +1,6 @@
 #include "tbqupdater.h"
 
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
 #include "zrconstants.h"

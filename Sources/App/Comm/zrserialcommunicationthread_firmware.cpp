@@ -1,5 +1,5 @@
 // The serial thread's firmware hand-off: where the image comes from.
-#include "Shell/zrsettings.h"
+#include "zrsettings.h"
 #include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
 

@@ -1,5 +1,5 @@
 // The model and parameter records and the device vocabulary around them.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QtTest>
 

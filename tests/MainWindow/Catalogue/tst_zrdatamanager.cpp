@@ -1,5 +1,5 @@
 // The catalogue loader on small crafted documents, and its lookups.
-#include "Catalogue/zrdatamanager.h"
+#include "zrdatamanager.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Value texts, raw maxima and display names of the parameters.
-#include "Catalogue/zrparaminfo.h"
+#include "zrparaminfo.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The shipped catalogue: it loads completely, its content is what the rest of the
 // program expects of it, and every picture it names is in the built resource file.
-#include "Catalogue/zrdatamanager.h"
-#include "Catalogue/zrparaminfo.h"
+#include "zrdatamanager.h"
+#include "zrparaminfo.h"
 #include "zrtestenv.h"
 
 #include <QImage>

@@ -4,13 +4,13 @@
 // shown without an echo, adding and replacing an amplifier, the fixed-cabinet
 // amplifiers, and clearing that leaves the preset model's amplifier intact.
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/ampwidget.h"
-#include "Editor/cabinetwidget.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/pedallayout.h"
-#include "Editor/zrfilmstripknob.h"
+#include "zrdatamanager.h"
+#include "ampcabinetlayout.h"
+#include "ampwidget.h"
+#include "cabinetwidget.h"
+#include "footswitchlayout.h"
+#include "pedallayout.h"
+#include "zrfilmstripknob.h"
 #include "zreditordevice.h"
 
 #include <QApplication>

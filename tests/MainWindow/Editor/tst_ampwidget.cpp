@@ -1,11 +1,11 @@
 // The amplifier face on its own: the names its picture gives, knob geometry,
 // device values for the on/off parameter, the footswitch drag (through the
 // face's drag seam: an off-screen drag runs nothing) and the offline gate.
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/ampwidget.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "zrparaminfo.h"
+#include "ampwidget.h"
+#include "zrdragtokens.h"
+#include "zrfilmstripknob.h"
+#include "zrcommunicationmanager.h"
 #include "zrtestenv.h"
 
 #include <QDrag>

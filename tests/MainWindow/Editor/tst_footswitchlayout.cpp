@@ -4,17 +4,17 @@
 // delivers no events) and by the device, "No Link", and the click that switches
 // the linked block, and only that block.
 // ctest-labels: gui
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/ampwidget.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/pedallayout.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrdragexec.h"
+#include "ampcabinetlayout.h"
+#include "ampwidget.h"
+#include "footswitchlayout.h"
+#include "pedallayout.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrdragexec.h"
 #include "zrdragreference.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zrpushbutton.h"
+#include "zrdragtokens.h"
+#include "zrpushbutton.h"
 #include "zreditordevice.h"
 #include "zreditorfixture.h"
 

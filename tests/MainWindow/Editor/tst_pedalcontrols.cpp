@@ -1,10 +1,10 @@
 // The editor's own controls: relative-drag sliders, the held-back click, the
 // bound switch and slider echo rules, and the drag-token registry.
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zreqslider.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
+#include "stamppedaldata.h"
+#include "zrdragtokens.h"
+#include "zreqslider.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
 
 #include <QSignalSpy>
 #include <QtTest>

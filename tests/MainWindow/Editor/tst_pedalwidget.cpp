@@ -2,14 +2,14 @@
 // object names, the device's values reaching each kind of control silently, the
 // value texts, and every picture the face derives from the catalogue.
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zreditorconstants.h"
-#include "Editor/zreqslider.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrpushbutton.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
+#include "zrdatamanager.h"
+#include "pedalwidget.h"
+#include "zreditorconstants.h"
+#include "zreqslider.h"
+#include "zrfilmstripknob.h"
+#include "zrpushbutton.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
 #include "zreditorfixture.h"
 
 #include <QFile>

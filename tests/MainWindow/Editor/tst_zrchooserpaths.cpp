@@ -1,6 +1,6 @@
 // The chooser's value rules: category pages, entry pictures and picture sizes.
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrchooserpaths.h"
+#include "stamppedaldata.h"
+#include "zrchooserpaths.h"
 
 #include <QtTest>
 

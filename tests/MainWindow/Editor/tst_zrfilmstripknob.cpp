@@ -1,10 +1,10 @@
 // The film-strip knob: its arithmetic as tables (frames, drag distances, spans,
 // empty ranges), the no-echo reporting rules, device values by address, the
 // mouse rules and the frame it paints.
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrknobmath.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "stamppedaldata.h"
+#include "zrfilmstripknob.h"
+#include "zrknobmath.h"
+#include "zrcommunicationmanager.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,17 +2,17 @@
 // The left dock inside the main window: the same dock whoever asks for it first,
 // placed as the window's left column, and its choosers placed over the editor docks.
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/pedallayout.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zramplifierswidget.h"
-#include "Editor/zrlistwidgetforthumbs.h"
-#include "Editor/zrmytonesdockwidget.h"
-#include "Editor/zrpedalswidget.h"
-#include "Editor/zrwidgetfordock.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrmainwindow.h"
+#include "zrdatamanager.h"
+#include "ampcabinetlayout.h"
+#include "pedallayout.h"
+#include "pedalwidget.h"
+#include "zramplifierswidget.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrmytonesdockwidget.h"
+#include "zrpedalswidget.h"
+#include "zrwidgetfordock.h"
+#include "zrmainwidget.h"
+#include "zrmainwindow.h"
 #include "zrtestenv.h"
 
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 // The pedal chooser on its own: which pages and buttons a request offers, how
 // pages open and close, its entries, a refused drop, and the Delete rule.
 // ctest-labels: gui
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrchooserpaths.h"
-#include "Editor/zrlistwidgetforthumbs.h"
-#include "Editor/zrpedalswidget.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicedata.h"
-#include "Shell/zrmainwidget.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "pedalwidget.h"
+#include "zrchooserpaths.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrpedalswidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicedata.h"
+#include "zrmainwidget.h"
 #include "zrtestenv.h"
 
 #include <QLabel>

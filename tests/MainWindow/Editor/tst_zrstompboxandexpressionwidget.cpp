@@ -4,17 +4,17 @@
 // without sending anything back, send exactly the user's choices (and the link's
 // re-read), follow the wah block, and send nothing while no device is connected.
 // ctest-labels: gui
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/zrcontrollertext.h"
-#include "Editor/zrexpressionwidget.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrlfowidget.h"
-#include "Editor/zrstompboxandexpressionwidget.h"
-#include "Editor/zrwahsettingswidget.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrparaminfo.h"
+#include "zrcontrollertext.h"
+#include "zrexpressionwidget.h"
+#include "zrfilmstripknob.h"
+#include "zrlfowidget.h"
+#include "zrstompboxandexpressionwidget.h"
+#include "zrwahsettingswidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "../Manager/zrsignallog.h"
 #include "../zrdevicefixture.h"
 

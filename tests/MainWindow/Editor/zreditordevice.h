@@ -3,9 +3,9 @@
 // pseudo-terminal, a preset put into the device's edit buffer and read back, and
 // the requests the host sent since a point, without their serials.
 #include "../zrdevicefixture.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 

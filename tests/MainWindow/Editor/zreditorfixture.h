@@ -1,9 +1,9 @@
 #pragma once
 // Catalogue records placed in chain slots, as the manager's rebuild gives them to
 // the board, for the editor view tests.
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Catalogue/zrparaminfo.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrparaminfo.h"
 #include "zrtestenv.h"
 
 #include <QSharedPointer>

@@ -2,13 +2,13 @@
 // and rows that change nothing, the name notice of the details form, and a board
 // slot turned into the empty slot and back with a face style that names the
 // resource folder.
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/pedalwidget.h"
-#include "Library/zrcommands.h"
-#include "Library/zrmytonescontentdetails.h"
-#include "Library/zrsqltablemodel.h"
+#include "stamppedaldata.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrcommands.h"
+#include "zrmytonescontentdetails.h"
+#include "zrsqltablemodel.h"
 #include "zrlibraryfixture.h"
 
 #include <QSignalSpy>

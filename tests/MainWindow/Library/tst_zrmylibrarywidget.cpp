@@ -2,7 +2,7 @@
 // folders and preset files (other files disabled), a double-clicked folder opens
 // in both views, hidden folders and links stay out, and nothing can be changed
 // through it: the models are read-only and a drop is only ever a copy.
-#include "Library/zrmylibrarywidget.h"
+#include "zrmylibrarywidget.h"
 
 #include <QFileSystemModel>
 #include <QMimeData>

@@ -3,11 +3,11 @@
 // reading order, names that stay texts and never become paths, the save action's
 // questions, drags from outside, and the panel's button layout.
 #include "../Updates/modaldriver.h"
-#include "Library/zrmytonescontentdetails.h"
-#include "Library/zrmytonescontentwidget.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrsqltablemodel.h"
-#include "Shell/zrtitlewidget.h"
+#include "zrmytonescontentdetails.h"
+#include "zrmytonescontentwidget.h"
+#include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
+#include "zrtitlewidget.h"
 #include "zrlibraryfixture.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The library's table model on a real SQLite file: which cells may be edited,
 // dragged and dropped on, and a cell edit of a library table that writes its row
 // through an undoable command, or is refused.
-#include "Library/zrsqltablemodel.h"
-#include "Library/zrtableview.h"
+#include "zrsqltablemodel.h"
+#include "zrtableview.h"
 #include "zrlibraryfixture.h"
 
 #include <QSqlRecord>

@@ -3,11 +3,11 @@
 // carry row ids and are read only from a table of this program, and file drops
 // that only the library table takes, as a copy.
 // ctest-labels: gui
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrsqltablemodel.h"
-#include "Library/zrtableview.h"
-#include "Shell/zrtitlewidget.h"
+#include "zrlibraryconstants.h"
+#include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
+#include "zrtableview.h"
+#include "zrtitlewidget.h"
 #include "zrlibraryfixture.h"
 
 #include <QAction>

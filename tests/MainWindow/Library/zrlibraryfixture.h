@@ -1,7 +1,7 @@
 #pragma once
 // A preset store on a private home folder for the library views' tests: the
 // table with user, library and factory rows whose names the test chooses.
-#include "Store/zrdatabasemanager.h"
+#include "zrdatabasemanager.h"
 #include "zrtestenv.h"
 
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 // The backup file format: record bytes, cutting records apart when names hold
 // "##", and the whole-file checks a restore relies on.
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrfileio.h"
+#include "zrbackupfile.h"
+#include "zrfileio.h"
 #include "zrjson.h"
 #include "zrpresetfixture.h"
 #include "zrtestenv.h"

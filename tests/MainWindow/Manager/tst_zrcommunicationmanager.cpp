@@ -1,9 +1,9 @@
 // The manager without a device: its signals, the dirty flag, the model rebuild and
 // its refresh order, the generic reply handler, the canned requests and the dispatch
 // of device notifications.
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "stamppedaldata.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"

@@ -1,8 +1,8 @@
 // Chain edits, controller link renumbering, footswitch links, the expression pedal,
 // wah and LFO controllers and the link choices, on the model and the request queues
 // (no device: what would go out is read from the queues).
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "stamppedaldata.h"
+#include "zrcommunicationmanager.h"
 #include "zrsignallog.h"
 
 #include <QSignalSpy>

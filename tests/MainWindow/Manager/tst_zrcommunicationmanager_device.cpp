@@ -3,9 +3,9 @@
 // The manager against the emulated device over a real pseudo-terminal: the model
 // rebuilt from the device, the 500 ms pump, the order of edits on the wire, the
 // device's confirmations and its own changes.
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "stamppedaldata.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrconstants.h"

@@ -3,9 +3,9 @@
 // Controller links on the wire: a link, and the request that drops one, reach the
 // device in the user's order with the values and chain edits around them, and a
 // confirmed link is still read back.
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrsharedflags.h"
+#include "stamppedaldata.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
 #include "../zrdevicefixture.h"
 #include "zrsignallog.h"
 

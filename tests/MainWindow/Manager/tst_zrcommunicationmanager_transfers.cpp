@@ -2,12 +2,12 @@
 // what goes on the wire, the signals, the files, and every way a transfer fails.
 // ctest-labels: tsan
 // ctest-timeout: 300
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrconnectionevents.h"
-#include "Manager/zrpresetfile.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdatamanager.h"
+#include "zrbackupfile.h"
+#include "zrcommunicationmanager.h"
+#include "zrconnectionevents.h"
+#include "zrpresetfile.h"
+#include "zrsharedflags.h"
 #include "../zrdevicefixture.h"
 #include "zrmanagerstate.h"
 #include "zrjson.h"

@@ -1,6 +1,6 @@
 // The manager's wiring to the panels: repeated runs never double a connection.
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The device vocabulary's text rules: addresses, paths and controller links.
-#include "Manager/zrdevicevocabulary.h"
+#include "zrdevicevocabulary.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The preset shape check, the single-preset file text and the import clean-up.
-#include "Manager/zrpresetfile.h"
+#include "zrpresetfile.h"
 #include "zrjson.h"
 #include "zrpresetfixture.h"
 

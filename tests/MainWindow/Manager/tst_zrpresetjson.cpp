@@ -1,8 +1,8 @@
 // The preset object reader and writer, with the shipped catalogue completing the blocks.
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrdevicedata.h"
-#include "Manager/zrpresetjson.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrdevicedata.h"
+#include "zrpresetjson.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 

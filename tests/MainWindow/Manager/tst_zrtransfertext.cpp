@@ -1,5 +1,5 @@
 // Firmware version text, sync ids and the transfer percentage.
-#include "Manager/zrtransfertext.h"
+#include "zrtransfertext.h"
 
 #include <QtTest>
 

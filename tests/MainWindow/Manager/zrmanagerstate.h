@@ -1,8 +1,8 @@
 #pragma once
 // Puts the communication manager into a known state, and waits for its
 // request pump, for the tests that drive it against the emulated device.
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicedata.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicedata.h"
 
 #include <QtTest>
 

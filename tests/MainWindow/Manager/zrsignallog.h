@@ -1,7 +1,7 @@
 #pragma once
 // Test support for the manager: a log of every signal an object emits, in order,
 // and small preset fixtures. Include "moc_zrsignallog.cpp" in one test source.
-#include "Catalogue/zrdatamanager.h"
+#include "zrdatamanager.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 

@@ -1,10 +1,10 @@
 // The pedal-board dock's dialogs: progress labels and ends, the information
 // and import boxes, dialogs ended from inside their own event processing, and
 // the rows a restore writes.
-#include "Manager/zrdevicedata.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrshellglobals.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrdevicedata.h"
+#include "zrmainwidget.h"
+#include "zrshellglobals.h"
+#include "zrdatabasemanager.h"
 #include "zrtestenv.h"
 
 #include <QMessageBox>

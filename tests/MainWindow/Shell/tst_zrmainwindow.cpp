@@ -2,21 +2,21 @@
 // builds and in which shape, the splash time, and what it leaves behind.
 // ctest-timeout: 180
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrsplashscreen.h"
-#include "Shell/zrtoolbar.h"
-#include "Shell/zrwindowplacement.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrbackupfile.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
+#include "zrmainwindow.h"
+#include "zrsplashscreen.h"
+#include "zrtoolbar.h"
+#include "zrwindowplacement.h"
+#include "zrdatabasemanager.h"
 #include "zr240emulator.h"
 #include "zrserialcommunicationthread.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
 #include "../Updates/modaldriver.h"
-#include "Updates/zrupdateprompts.h"
+#include "zrupdateprompts.h"
 #include "zrjson.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The Store New dialog: its list of user slots from the cached rows, the name
 // it accepts, and what OK, the confirmation and Cancel hand to the device.
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrsavenewdialog.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrsavenewdialog.h"
+#include "zrdatabasemanager.h"
 #include "../Manager/zrmanagerstate.h"
 #include "../Updates/modaldriver.h"
 #include "../zrdevicefixture.h"

@@ -1,5 +1,5 @@
 // The settings store over the native settings file of a private home folder.
-#include "Shell/zrsettings.h"
+#include "zrsettings.h"
 #include "zrconstants.h"
 #include "zrtestenv.h"
 

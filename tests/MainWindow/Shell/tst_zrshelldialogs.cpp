@@ -1,9 +1,9 @@
 // The shell's small windows: the splash and About window under the mouse, the
 // prompt dialog's answer, and the main window's mouse filter.
-#include "Shell/zrglobaleventfilter.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrpromptdialog.h"
-#include "Shell/zrsplashscreen.h"
+#include "zrglobaleventfilter.h"
+#include "zrmainwindow.h"
+#include "zrpromptdialog.h"
+#include "zrsplashscreen.h"
 #include "zrtestenv.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // The sync id file: its place, its exact content and a failed write.
-#include "Shell/zrsyncidfile.h"
+#include "zrsyncidfile.h"
 #include "zrtestenv.h"
 
 #include <QtTest>

@@ -2,14 +2,14 @@
 // and Store New handed to the emulated device, Import from a file and Save to
 // File with its extension and replace rules.
 // ctest-labels: gui
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrpresetfile.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrpromptdialog.h"
-#include "Shell/zrsavenewdialog.h"
-#include "Shell/zrtitlewidget.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrpresetfile.h"
+#include "zrmainwidget.h"
+#include "zrpromptdialog.h"
+#include "zrsavenewdialog.h"
+#include "zrtitlewidget.h"
+#include "zrdatabasemanager.h"
 #include "../Manager/zrpresetfixture.h"
 #include "../Manager/zrmanagerstate.h"
 #include "../Updates/modaldriver.h"

@@ -1,7 +1,7 @@
 // The preset store on a real SQLite file in a private home folder: the
 // connection, the table, the row operations and the shape of stored rows.
-#include "Store/zrdatabasemanager.h"
-#include "Store/zrpresetrows.h"
+#include "zrdatabasemanager.h"
+#include "zrpresetrows.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrtestenv.h"

@@ -2,8 +2,8 @@
 // The read of the 99 factory presets from an emulated device over a real
 // pseudo-terminal into a real SQLite file: rows, progress, completion, and
 // every way a read can fail or be started again.
-#include "Store/zrdatabasemanager.h"
-#include "Store/zrpresetrows.h"
+#include "zrdatabasemanager.h"
+#include "zrpresetrows.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrjson.h"

@@ -1,5 +1,5 @@
 // The download queue against a real HTTP server on 127.0.0.1.
-#include "Updates/downloadmanager.h"
+#include "downloadmanager.h"
 #include "localhttpserver.h"
 #include "zrtestenv.h"
 

@@ -1,7 +1,7 @@
 // The update checker: update events, the feed outcomes and the downloads of
 // images and installers, against a real HTTP server on 127.0.0.1.
-#include "Shell/zrshellglobals.h"
-#include "Updates/firmwareupdate.h"
+#include "zrshellglobals.h"
+#include "firmwareupdate.h"
 #include "localhttpserver.h"
 #include "tbqupdater.h"
 #include "zrconstants.h"

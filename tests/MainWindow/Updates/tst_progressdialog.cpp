@@ -1,8 +1,8 @@
 // The progress dialog's slots, offscreen.
 // ctest-labels: gui
-#include "Shell/zrshellglobals.h"
-#include "Updates/firmwareupdate.h"
-#include "Updates/progressdialog.h"
+#include "zrshellglobals.h"
+#include "firmwareupdate.h"
+#include "progressdialog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
 

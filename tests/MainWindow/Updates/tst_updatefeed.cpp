@@ -1,5 +1,5 @@
 // Version ordering and the reading of the update feed.
-#include "Updates/updatefeed.h"
+#include "updatefeed.h"
 
 #include <QBuffer>
 #include <QtTest>

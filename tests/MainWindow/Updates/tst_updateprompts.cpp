@@ -1,13 +1,13 @@
 // The update prompts: offers, the backup before a firmware update and its
 // completion, the local image choice and the install question.
 // ctest-labels: gui
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrshellglobals.h"
-#include "Updates/firmwareupdate.h"
-#include "Updates/zrbackupname.h"
-#include "Updates/zrupdateprompts.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
+#include "firmwareupdate.h"
+#include "zrbackupname.h"
+#include "zrupdateprompts.h"
 #include "../Manager/zrpresetfixture.h"
-#include "Manager/zrbackupfile.h"
+#include "zrbackupfile.h"
 #include "localhttpserver.h"
 #include "modaldriver.h"
 #include "zrconstants.h"

@@ -2,11 +2,11 @@
 // device, Cancel and Escape restoring the device's values, the connection
 // chain resumed by every way out, and the Check Now button's Control-click.
 // ctest-labels: tsan gui
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrsettings.h"
-#include "Shell/zrsettingsdialog.h"
-#include "Shell/zrshellglobals.h"
-#include "Shell/zrtoolbar.h"
+#include "zrcommunicationmanager.h"
+#include "zrsettings.h"
+#include "zrsettingsdialog.h"
+#include "zrshellglobals.h"
+#include "zrtoolbar.h"
 #include "modaldriver.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"

@@ -1,12 +1,12 @@
 #include "ampwidget.h"
 
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/cabinetwidget.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrmytonesdockwidget.h"
-#include "Library/zrmytoneswidget.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "zrparaminfo.h"
+#include "cabinetwidget.h"
+#include "zrdragtokens.h"
+#include "zrfilmstripknob.h"
+#include "zrmytonesdockwidget.h"
+#include "zrmytoneswidget.h"
+#include "zrcommunicationmanager.h"
 
 #include <QDrag>
 #include <QLabel>

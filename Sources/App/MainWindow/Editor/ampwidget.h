@@ -2,7 +2,7 @@
 // The amplifier face: the preset's amplifier picture with one film-strip knob per
 // parameter, the knobs' value pop-up, the drag that links the amplifier to a
 // footswitch, and the right click that asks for the amplifier chooser.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QFrame>
 #include <QSharedPointer>

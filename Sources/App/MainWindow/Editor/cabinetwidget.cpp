@@ -1,7 +1,7 @@
 #include "cabinetwidget.h"
 
-#include "Editor/ampwidget.h"
-#include "Editor/zrdragtokens.h"
+#include "ampwidget.h"
+#include "zrdragtokens.h"
 
 #include <QMouseEvent>
 #include <QPainter>

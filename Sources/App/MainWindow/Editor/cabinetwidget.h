@@ -1,7 +1,7 @@
 #pragma once
 // The cabinet tile: the picture of the amplifier's cabinet, and the right click
 // that asks for the cabinet chooser (or the amplifier chooser while it is empty).
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QFrame>
 #include <QSharedPointer>

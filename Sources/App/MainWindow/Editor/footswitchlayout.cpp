@@ -1,6 +1,6 @@
 #include "footswitchlayout.h"
 
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
 #include <QHBoxLayout>
 

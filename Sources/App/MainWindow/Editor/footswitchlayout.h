@@ -1,7 +1,7 @@
 #pragma once
 // The panel of the device's three footswitches A, B and C: one tile each, and
 // the one place the rest of the editor asks to show, clear or refresh a link.
-#include "Editor/footswitchwidget.h"
+#include "footswitchwidget.h"
 
 #include <QSharedPointer>
 #include <QWidget>

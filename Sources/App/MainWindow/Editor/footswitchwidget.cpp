@@ -1,14 +1,14 @@
 #include "footswitchwidget.h"
 
-#include "Editor/ampwidget.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/zrdragexec.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zrparamlookup.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "ampwidget.h"
+#include "footswitchlayout.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "zrdragexec.h"
+#include "zrdragtokens.h"
+#include "zrparamlookup.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

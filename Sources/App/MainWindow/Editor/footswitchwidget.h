@@ -2,7 +2,7 @@
 // One footswitch tile (A, B or C): shows the chain block linked to the device's
 // footswitch, takes a dragged pedal or the amplifier as its new link, offers
 // "No Link", and switches the linked block on and off from the computer.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QFrame>
 #include <QSharedPointer>

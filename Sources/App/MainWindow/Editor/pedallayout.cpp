@@ -1,13 +1,13 @@
-#include "Editor/pedallayout.h"
+#include "pedallayout.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrdragexec.h"
-#include "Editor/zreditorconstants.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicedata.h"
+#include "stamppedaldata.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrdragexec.h"
+#include "zreditorconstants.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicedata.h"
 
 #include <QApplication>
 #include <QDataStream>

@@ -1,17 +1,17 @@
 // The board's edits: device values and model changes reaching the faces, and the
 // chooser's model picks and deletes going to the manager.
-#include "Editor/pedallayout.h"
+#include "pedallayout.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalslistwidget.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrlistwidgetforthumbs.h"
-#include "Editor/zrpedalzoomedwidget.h"
-#include "Editor/zrstompboxandexpressionwidget.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicedata.h"
+#include "stamppedaldata.h"
+#include "footswitchlayout.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrpedalzoomedwidget.h"
+#include "zrstompboxandexpressionwidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicedata.h"
 
 #include <QLabel>
 #include <QScopedPointer>

@@ -1,7 +1,7 @@
-#include "Editor/pedallistwidgetitem.h"
+#include "pedallistwidgetitem.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrdragtokens.h"
+#include "stamppedaldata.h"
+#include "zrdragtokens.h"
 
 PedalListWidgetItem::PedalListWidgetItem(QListWidget* parent)
     : QListWidgetItem(parent, QListWidgetItem::Type),

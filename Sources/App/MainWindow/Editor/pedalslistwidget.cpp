@@ -1,14 +1,14 @@
-#include "Editor/pedalslistwidget.h"
+#include "pedalslistwidget.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/pedallistwidgetitem.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrdragexec.h"
-#include "Editor/zrdragtokens.h"
-#include "Editor/zreditorconstants.h"
-#include "Editor/zrmytonesdockwidget.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "stamppedaldata.h"
+#include "footswitchlayout.h"
+#include "pedallistwidgetitem.h"
+#include "pedalwidget.h"
+#include "zrdragexec.h"
+#include "zrdragtokens.h"
+#include "zreditorconstants.h"
+#include "zrmytonesdockwidget.h"
+#include "zrcommunicationmanager.h"
 
 #include <QDrag>
 #include <QDropEvent>

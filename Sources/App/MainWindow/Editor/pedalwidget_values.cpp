@@ -1,15 +1,15 @@
 // The face's value texts and the device's values reaching its controls.
-#include "Editor/pedalwidget.h"
+#include "pedalwidget.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/zreditorconstants.h"
-#include "Editor/zreqslider.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrpushbutton.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
+#include "stamppedaldata.h"
+#include "zrparaminfo.h"
+#include "footswitchlayout.h"
+#include "zreditorconstants.h"
+#include "zreqslider.h"
+#include "zrfilmstripknob.h"
+#include "zrpushbutton.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
 
 #include <QLabel>
 #include <QPushButton>

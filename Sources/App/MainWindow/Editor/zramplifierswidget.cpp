@@ -1,10 +1,10 @@
-#include "Editor/zramplifierswidget.h"
+#include "zramplifierswidget.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/zrlistwidgetforthumbs.h"
-#include "Editor/zrwidgetfordock.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrwidgetfordock.h"
+#include "zrcommunicationmanager.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Editor/zrchooserpaths.h"
+#include "zrchooserpaths.h"
 
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 const QString gThumnailPath = QStringLiteral(":/images/Pedals");
 const QString gAmpThumbnailPath = QStringLiteral(":/images/Amp/");

@@ -1,11 +1,11 @@
-#include "Editor/zrcontrollerlinkpage.h"
+#include "zrcontrollerlinkpage.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/zrcontrollertext.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "stamppedaldata.h"
+#include "zrparaminfo.h"
+#include "zrcontrollertext.h"
+#include "zrfilmstripknob.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

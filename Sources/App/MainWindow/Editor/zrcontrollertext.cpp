@@ -1,6 +1,6 @@
-#include "Editor/zrcontrollertext.h"
+#include "zrcontrollertext.h"
 
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 namespace ZRControllerText {
 

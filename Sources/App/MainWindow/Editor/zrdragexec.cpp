@@ -1,4 +1,4 @@
-#include "Editor/zrdragexec.h"
+#include "zrdragexec.h"
 
 #include <QDrag>
 #include <QDropEvent>

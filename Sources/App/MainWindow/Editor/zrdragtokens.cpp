@@ -1,4 +1,4 @@
-#include "Editor/zrdragtokens.h"
+#include "zrdragtokens.h"
 
 #include <QDataStream>
 #include <QHash>

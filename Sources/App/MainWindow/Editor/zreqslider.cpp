@@ -1,6 +1,6 @@
-#include "Editor/zreqslider.h"
+#include "zreqslider.h"
 
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 ZREQSlider::ZREQSlider(Qt::Orientation orientation, QWidget* parent) : ZRSpecialSlider(orientation, parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // A relative-drag slider bound to one parameter that reports each user change.
-#include "Editor/zrspecialslider.h"
+#include "zrspecialslider.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Editor/zrexpressionwidget.h"
+#include "zrexpressionwidget.h"
 
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
 
 ZRExpressionWidget::ZRExpressionWidget(QWidget* parent)
     : ZRControllerLinkPage(parent)

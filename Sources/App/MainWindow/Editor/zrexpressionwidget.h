@@ -1,7 +1,7 @@
 #pragma once
 // The "Expression Link" page: which parameter of the current chain the expression
 // pedal ("preset/ctrls/treadle") moves, and between which Min and Max.
-#include "Editor/zrcontrollerlinkpage.h"
+#include "zrcontrollerlinkpage.h"
 
 class ZRExpressionWidget : public ZRControllerLinkPage
 {

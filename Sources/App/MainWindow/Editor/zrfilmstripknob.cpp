@@ -1,8 +1,8 @@
-#include "Editor/zrfilmstripknob.h"
+#include "zrfilmstripknob.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrknobmath.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "stamppedaldata.h"
+#include "zrknobmath.h"
+#include "zrcommunicationmanager.h"
 
 #include <QHash>
 #include <QImageReader>

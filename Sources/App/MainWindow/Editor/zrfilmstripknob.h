@@ -7,7 +7,7 @@
 // Reporting rule (no echo): a value reaches the communication manager only when
 // it differs from the bound record's value, which then takes it. Device values
 // are stored in the record before the knob moves, so they are never sent back.
-#include "Editor/zrknobmath.h"
+#include "zrknobmath.h"
 
 #include <QDial>
 #include <QImage>

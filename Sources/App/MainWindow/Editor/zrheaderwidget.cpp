@@ -1,4 +1,4 @@
-#include "Editor/zrheaderwidget.h"
+#include "zrheaderwidget.h"
 
 #include <QPushButton>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "Editor/zrknobmath.h"
+#include "zrknobmath.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
-#include "Editor/zrlfowidget.h"
+#include "zrlfowidget.h"
 
-#include "Editor/zrcontrollertext.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "zrcontrollertext.h"
+#include "zrfilmstripknob.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

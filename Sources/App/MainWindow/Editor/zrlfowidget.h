@@ -2,7 +2,7 @@
 // The "LFO Link" page: which parameter of the current chain the LFO
 // ("preset/ctrls/lfo1") moves, between which Min and Max, how fast and with which
 // wave shape.
-#include "Editor/zrcontrollerlinkpage.h"
+#include "zrcontrollerlinkpage.h"
 
 class ZRLFOWidget : public ZRControllerLinkPage
 {

@@ -1,9 +1,9 @@
-#include "Editor/zrlistwidgetforthumbs.h"
+#include "zrlistwidgetforthumbs.h"
 
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/pedallayout.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrchooserpaths.h"
+#include "ampcabinetlayout.h"
+#include "pedallayout.h"
+#include "pedalwidget.h"
+#include "zrchooserpaths.h"
 
 #include <QLabel>
 #include <QMouseEvent>

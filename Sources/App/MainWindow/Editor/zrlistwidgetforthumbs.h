@@ -1,8 +1,8 @@
 #pragma once
 // The thumbnail row of every chooser page: its entries share the catalogue's own
 // model records, and a press on an entry applies that model at once.
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/pedalwidget.h"
+#include "stamppedaldata.h"
+#include "pedalwidget.h"
 
 #include <QListWidget>
 #include <QListWidgetItem>

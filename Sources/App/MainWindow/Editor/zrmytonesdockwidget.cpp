@@ -1,6 +1,6 @@
-#include "Editor/zrmytonesdockwidget.h"
+#include "zrmytonesdockwidget.h"
 
-#include "Editor/zrwidgetfordock.h"
+#include "zrwidgetfordock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

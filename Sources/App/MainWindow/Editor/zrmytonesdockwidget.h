@@ -2,7 +2,7 @@
 // The left dock of the main window: hosts the My Tones panel and receives every
 // request to show a model chooser (from the pedal faces, the chain's empty slot,
 // the amplifier face and the cabinet tile), which its content widget carries out.
-#include "Editor/pedalwidget.h"
+#include "pedalwidget.h"
 
 #include <QDockWidget>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 // The first parameter of a model record with a given key: the views' rule for
 // "ENABLE" and "CABINET", where the first such entry is the one that counts.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QLatin1String>
 

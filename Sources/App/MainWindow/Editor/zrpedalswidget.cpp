@@ -1,12 +1,12 @@
-#include "Editor/zrpedalswidget.h"
+#include "zrpedalswidget.h"
 
-#include "Catalogue/zrdatamanager.h"
-#include "Editor/pedalwidget.h"
-#include "Editor/zrchooserpaths.h"
-#include "Editor/zrlistwidgetforthumbs.h"
-#include "Editor/zrwidgetfordock.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
+#include "zrdatamanager.h"
+#include "pedalwidget.h"
+#include "zrchooserpaths.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrwidgetfordock.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // The pedal chooser pop-up: nine category pages of catalogue pedals, aimed at one
 // pedal face (to replace its model or delete it) or at the chain's empty slot (to
 // add a pedal of a category the chain does not hold yet).
-#include "Editor/pedalwidget.h"
+#include "pedalwidget.h"
 
 #include <QMap>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Editor/zrpedalzoomedlogic.h"
+#include "zrpedalzoomedlogic.h"
 
 namespace ZRZoomedPedal {
 

@@ -2,7 +2,7 @@
 // The zoomed pedal's arithmetic and rules, free of widgets: its size by model,
 // where the value pop-up goes, which chain slot a component path names and the
 // parameter a key names.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QPoint>
 #include <QRect>

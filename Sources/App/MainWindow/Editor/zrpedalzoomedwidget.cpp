@@ -1,14 +1,14 @@
-#include "Editor/zrpedalzoomedwidget.h"
+#include "zrpedalzoomedwidget.h"
 
-#include "Editor/footswitchlayout.h"
-#include "Editor/zrpedalzoomedlogic.h"
-#include "Editor/zrpushbutton.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrshellglobals.h"
-#include "Shell/zrtoolbar.h"
+#include "footswitchlayout.h"
+#include "zrpedalzoomedlogic.h"
+#include "zrpushbutton.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
+#include "zrtoolbar.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -10,7 +10,7 @@
 // in zrpedalzoomedwidget.cpp; building the controls in
 // zrpedalzoomedwidget_controls.cpp; value texts and device values in
 // zrpedalzoomedwidget_values.cpp.
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 #include <QFrame>
 #include <QSharedPointer>

@@ -1,16 +1,16 @@
 // Building the zoomed pedal's controls from its model record. Every control gets
 // its range and value before it is bound to its parameter, so building never
 // reports a value to the device.
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/zreqslider.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrknobmath.h"
-#include "Editor/zrpedalzoomedlogic.h"
-#include "Editor/zrpedalzoomedwidget.h"
-#include "Editor/zrpushbutton.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "zrparaminfo.h"
+#include "zreqslider.h"
+#include "zrfilmstripknob.h"
+#include "zrknobmath.h"
+#include "zrpedalzoomedlogic.h"
+#include "zrpedalzoomedwidget.h"
+#include "zrpushbutton.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
+#include "zrcommunicationmanager.h"
 
 #include <QFile>
 #include <QIcon>

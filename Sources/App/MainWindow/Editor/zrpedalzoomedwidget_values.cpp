@@ -1,14 +1,14 @@
 // The zoomed pedal's value texts (the pop-up and the three name labels) and the
 // device values for its chain slot, applied without being sent back.
-#include "Catalogue/zrparaminfo.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/zreqslider.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Editor/zrpedalzoomedlogic.h"
-#include "Editor/zrpedalzoomedwidget.h"
-#include "Editor/zrpushbutton.h"
-#include "Editor/zrspecialslider.h"
-#include "Editor/zrswitch.h"
+#include "zrparaminfo.h"
+#include "footswitchlayout.h"
+#include "zreqslider.h"
+#include "zrfilmstripknob.h"
+#include "zrpedalzoomedlogic.h"
+#include "zrpedalzoomedwidget.h"
+#include "zrpushbutton.h"
+#include "zrspecialslider.h"
+#include "zrswitch.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
-#include "Editor/zrpushbutton.h"
+#include "zrpushbutton.h"
 
-#include "Editor/zreditorconstants.h"
+#include "zreditorconstants.h"
 
 #include <QMouseEvent>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "Editor/zrspecialslider.h"
+#include "zrspecialslider.h"
 
 #include <QMouseEvent>
 

@@ -1,11 +1,11 @@
-#include "Editor/zrstompboxandexpressionwidget.h"
+#include "zrstompboxandexpressionwidget.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/footswitchlayout.h"
-#include "Editor/zrexpressionwidget.h"
-#include "Editor/zrlfowidget.h"
-#include "Editor/zrwahsettingswidget.h"
-#include "Manager/zrdevicedata.h"
+#include "stamppedaldata.h"
+#include "footswitchlayout.h"
+#include "zrexpressionwidget.h"
+#include "zrlfowidget.h"
+#include "zrwahsettingswidget.h"
+#include "zrdevicedata.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
-#include "Editor/zrswitch.h"
+#include "zrswitch.h"
 
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 ZRSwitch::ZRSwitch(QWidget* parent) : ZRPushButton(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // A two-state parameter switch bound to one parameter that reports each user change.
-#include "Editor/zrpushbutton.h"
+#include "zrpushbutton.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "Editor/zrwahsettingswidget.h"
+#include "zrwahsettingswidget.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/zrcontrollerlinkpage.h"
-#include "Editor/zrcontrollertext.h"
-#include "Editor/zrfilmstripknob.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "stamppedaldata.h"
+#include "zrcontrollerlinkpage.h"
+#include "zrcontrollertext.h"
+#include "zrfilmstripknob.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

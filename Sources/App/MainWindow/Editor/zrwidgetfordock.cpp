@@ -1,16 +1,16 @@
-#include "Editor/zrwidgetfordock.h"
+#include "zrwidgetfordock.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/pedallayout.h"
-#include "Editor/zramplifierswidget.h"
-#include "Editor/zrchooserpaths.h"
-#include "Editor/zrpedalswidget.h"
-#include "Library/zrmytoneswidget.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrshellglobals.h"
+#include "stamppedaldata.h"
+#include "ampcabinetlayout.h"
+#include "pedallayout.h"
+#include "zramplifierswidget.h"
+#include "zrchooserpaths.h"
+#include "zrpedalswidget.h"
+#include "zrmytoneswidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
 
 #include <QVBoxLayout>
 

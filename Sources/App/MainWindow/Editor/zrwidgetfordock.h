@@ -2,7 +2,7 @@
 // The left dock's content: the My Tones panel, and the three model choosers as
 // pop-up windows, which it aims, sizes, places over the editor docks and shows,
 // and whose Close and Delete it carries out.
-#include "Editor/pedalwidget.h"
+#include "pedalwidget.h"
 
 #include <QMap>
 #include <QWidget>

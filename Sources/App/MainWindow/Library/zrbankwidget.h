@@ -2,7 +2,7 @@
 // One bank of a My Tones tab: the bank number beside a list of its three preset
 // rows. A click on a row loads that preset (offline from the store, on the device
 // through the panel's move gate) or asks about unsaved edits first.
-#include "Manager/zrdevicedata.h"
+#include "zrdevicedata.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "zrlineeditwidget.h"
 
-#include "Library/zrlibraryconstants.h"
-#include "Manager/zrcommunicationmanager.h"
+#include "zrlibraryconstants.h"
+#include "zrcommunicationmanager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "zrmytonescontentdetails.h"
 
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrsqltablemodel.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrshellglobals.h"
+#include "zrlibraryconstants.h"
+#include "zrsqltablemodel.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
 #include "zrlog.h"
 
 #include <QDataWidgetMapper>

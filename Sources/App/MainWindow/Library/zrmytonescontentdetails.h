@@ -2,7 +2,7 @@
 // The details form beside the preset button view: Name, Genre, Artist, Song and
 // Description of the current row of the table model, kept in step by a data
 // widget mapper, and two buttons that save the device's current preset to a file.
-#include "Library/zrtableview.h"
+#include "zrtableview.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "zrmytonescontentwidget.h"
 
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrmytonescontentdetails.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrsqltablemodel.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrlibraryconstants.h"
+#include "zrmytonescontentdetails.h"
+#include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
 #include "zrlog.h"
 
 #include <QAction>

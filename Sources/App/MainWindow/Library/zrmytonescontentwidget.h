@@ -4,7 +4,7 @@
 // beside it (ZRMyTonesContent). The user selects buttons, the view reports the
 // chosen preset so that the device moves to it, a context menu offers to save, and
 // the selection can be dragged (ZRPresetButton, CMimeData).
-#include "Library/zrtableview.h"
+#include "zrtableview.h"
 
 #include <QList>
 #include <QListWidget>

@@ -7,8 +7,8 @@
 // changes preset, the panel follows without sending anything back.
 //
 // One process-wide instance (the left dock creates it). GUI thread only.
-#include "Library/zrpresetwidget.h" // complete, so that callers can reset the guarded row pointers
-#include "Manager/zrdevicedata.h"
+#include "zrpresetwidget.h" // complete, so that callers can reset the guarded row pointers
+#include "zrdevicedata.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,13 +1,13 @@
 // The My Tones panel's two further layouts, which the main window does not show:
 // the table tabs "Assigned", "My Library" and "Factory", and the button tabs
 // "User" and "Factory".
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrmytonescontentwidget.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrsqltablemodel.h"
-#include "Library/zrtableview.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrlibraryconstants.h"
+#include "zrmytonescontentwidget.h"
+#include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
+#include "zrtableview.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

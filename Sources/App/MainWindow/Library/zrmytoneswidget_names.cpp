@@ -1,11 +1,11 @@
 // The My Tones panel's names, copy and paste: the user rows written at each
 // connection, names stored on the device, and Store New or paste acknowledged.
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrpresetwidget.h"
-#include "Library/zrwidgetforallpresets.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrlibraryconstants.h"
+#include "zrmytoneswidget.h"
+#include "zrpresetwidget.h"
+#include "zrwidgetforallpresets.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

@@ -1,11 +1,11 @@
 // The prompts about unsaved edits and the move gate of the My Tones panel.
-#include "Library/zrbankwidget.h"
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrmytoneswidget.h"
-#include "Library/zrpresetwidget.h"
-#include "Library/zrwidgetforallpresets.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrtitlewidget.h"
+#include "zrbankwidget.h"
+#include "zrlibraryconstants.h"
+#include "zrmytoneswidget.h"
+#include "zrpresetwidget.h"
+#include "zrwidgetforallpresets.h"
+#include "zrcommunicationmanager.h"
+#include "zrtitlewidget.h"
 #include "zrconstants.h"
 
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "zrpresetwidget.h"
 
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrlineeditwidget.h"
-#include "Shell/zrtitlewidget.h"
+#include "zrlibraryconstants.h"
+#include "zrlineeditwidget.h"
+#include "zrtitlewidget.h"
 #include "zrconstants.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // user presets (ZRLineEditWidget), plain for factory presets. The row keeps a copy
 // of its stored preset record. Also the bank's list of rows (ZRListWidget), which
 // never selects by dragging.
-#include "Manager/zrdevicedata.h"
+#include "zrdevicedata.h"
 
 #include <QListWidget>
 #include <QWidget>

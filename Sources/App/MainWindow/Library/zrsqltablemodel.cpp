@@ -1,8 +1,8 @@
 #include "zrsqltablemodel.h"
 
-#include "Library/zrcommands.h"
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrtableview.h"
+#include "zrcommands.h"
+#include "zrlibraryconstants.h"
+#include "zrtableview.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

@@ -1,7 +1,7 @@
 #include "zrtableview.h"
 
-#include "Library/zrlibraryconstants.h"
-#include "Library/zrsqltablemodel.h"
+#include "zrlibraryconstants.h"
+#include "zrsqltablemodel.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

@@ -2,7 +2,7 @@
 // One tab of the My Tones panel: a bar with Copy (and, on the User tab, Paste)
 // above the list of banks of three presets, built from the preset store's rows of
 // the tab's type. It keeps one selected row per tab and finds the row of a preset.
-#include "Manager/zrdevicedata.h"
+#include "zrdevicedata.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // The manager object: construction, the request routes, the 500 ms pump, the
 // canned requests, the generic reply handler and the dirty flag.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrsharedflags.h"
+#include "zrdevicevocabulary.h"
+#include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrlog.h"

@@ -8,7 +8,7 @@
 // reply handler and the event callback hand a copy of their message to the manager
 // on the GUI thread (postReply / postNotification), in arrival order, so every
 // member below is read and written on the GUI thread only.
-#include "Manager/zrdevicedata.h"
+#include "zrdevicedata.h"
 
 #include <json/value.h>
 

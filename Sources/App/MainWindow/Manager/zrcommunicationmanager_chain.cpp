@@ -1,11 +1,11 @@
 // Chain edits from the views (add, delete, move, model change, values, level), the
 // chain lookups, the cabinet read, and the renumbering of controller links.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrpresetjson.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrpresetjson.h"
 #include "zrconstants.h"
 
 ZRComponent* ZRCommunicationManager::componentAt(int index) const

@@ -1,10 +1,10 @@
 // Footswitch links, the expression pedal, the pedal in its wah role, the LFO, the
 // wah block's values and the link choices of the controller pages.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrpresetjson.h"
+#include "stamppedaldata.h"
+#include "zrdevicevocabulary.h"
+#include "zrpresetjson.h"
 #include "zrconstants.h"
 
 void ZRCommunicationManager::normaliseLink(QString& link, int& slot)

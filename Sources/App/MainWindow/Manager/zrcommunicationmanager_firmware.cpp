@@ -1,5 +1,5 @@
 // Progress of a firmware transfer, from the message layer's frame-sent events.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
 #include "tbqupdater.h"
 

@@ -1,6 +1,6 @@
 // The manager's side of the device link: direct sends, and the hand-over of
 // replies and notifications from the serial thread to the GUI thread.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"

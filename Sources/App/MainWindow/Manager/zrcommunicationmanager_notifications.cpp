@@ -1,12 +1,12 @@
 // What the device says without being asked: preset selection and store, chain
 // changes, controller links, knob values, USB levels, and the progress of a
 // firmware transfer. Runs on the GUI thread with a copy of the notification.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrsharedflags.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

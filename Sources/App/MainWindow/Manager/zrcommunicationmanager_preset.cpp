@@ -1,10 +1,10 @@
 // Rebuilding the edit-buffer model from a preset object, telling the views, and
 // writing the model back as a preset object.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrpresetjson.h"
+#include "stamppedaldata.h"
+#include "zrdevicevocabulary.h"
+#include "zrpresetjson.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"

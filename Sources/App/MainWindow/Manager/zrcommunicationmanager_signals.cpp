@@ -1,17 +1,17 @@
 // Signal wiring and the forwarders that emit one signal each.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Editor/ampcabinetlayout.h"
-#include "Editor/zrstompboxandexpressionwidget.h"
-#include "Editor/pedallayout.h"
-#include "Library/zrmytoneswidget.h"
-#include "Manager/zrconnectionevents.h"
-#include "Manager/zrsharedflags.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrshellglobals.h"
-#include "Shell/zrtitlewidget.h"
-#include "Shell/zrtoolbar.h"
+#include "stamppedaldata.h"
+#include "ampcabinetlayout.h"
+#include "zrstompboxandexpressionwidget.h"
+#include "pedallayout.h"
+#include "zrmytoneswidget.h"
+#include "zrconnectionevents.h"
+#include "zrsharedflags.h"
+#include "zrmainwidget.h"
+#include "zrshellglobals.h"
+#include "zrtitlewidget.h"
+#include "zrtoolbar.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 // The preset transfers' plumbing, and the connection start, sync id and USB
 // settings requests.
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrcommunicationmanager_transfers_p.h"
+#include "zrcommunicationmanager.h"
+#include "zrcommunicationmanager_transfers_p.h"
 
-#include "Manager/zrconnectionevents.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrsharedflags.h"
-#include "Manager/zrtransfertext.h"
+#include "zrconnectionevents.h"
+#include "zrdevicevocabulary.h"
+#include "zrsharedflags.h"
+#include "zrtransfertext.h"
 #include "tbqcommunicator.h"
 #include "zrconstants.h"
 #include "zrlog.h"

@@ -3,14 +3,14 @@
 // A backup collects the presets in memory and writes the file in one piece once
 // all 99 were read, so a failed backup never leaves a half file. A restore checks
 // the whole file before the first preset is sent.
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrcommunicationmanager_transfers_p.h"
+#include "zrcommunicationmanager.h"
+#include "zrcommunicationmanager_transfers_p.h"
 
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrfileio.h"
-#include "Manager/zrpresetfile.h"
-#include "Manager/zrtransfertext.h"
+#include "zrbackupfile.h"
+#include "zrdevicevocabulary.h"
+#include "zrfileio.h"
+#include "zrpresetfile.h"
+#include "zrtransfertext.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"

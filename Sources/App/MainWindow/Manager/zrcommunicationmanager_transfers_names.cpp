@@ -1,10 +1,10 @@
 // The names of the 99 user presets, read one by one after every connection, and
 // the preset the device last selected.
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrcommunicationmanager_transfers_p.h"
+#include "zrcommunicationmanager.h"
+#include "zrcommunicationmanager_transfers_p.h"
 
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrtransfertext.h"
+#include "zrdevicevocabulary.h"
+#include "zrtransfertext.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

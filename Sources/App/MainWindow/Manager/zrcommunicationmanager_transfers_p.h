@@ -3,7 +3,7 @@
 // (the chain and slot, or the name, they were sent for), so that each reply is
 // matched to the step that asked, and a late reply of an abandoned chain can
 // never shift the chain that replaced it.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
 #include <QString>
 

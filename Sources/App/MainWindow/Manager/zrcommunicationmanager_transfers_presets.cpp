@@ -1,9 +1,9 @@
 // Select, copy, paste, import and export of whole presets.
-#include "Manager/zrcommunicationmanager.h"
+#include "zrcommunicationmanager.h"
 
-#include "Manager/zrdevicevocabulary.h"
-#include "Manager/zrfileio.h"
-#include "Manager/zrpresetfile.h"
+#include "zrdevicevocabulary.h"
+#include "zrfileio.h"
+#include "zrpresetfile.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"

@@ -1,9 +1,9 @@
 // Quick Store, Store New and rename of the preset in the device's edit buffer.
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrcommunicationmanager_transfers_p.h"
+#include "zrcommunicationmanager.h"
+#include "zrcommunicationmanager_transfers_p.h"
 
-#include "Manager/zrconnectionevents.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "zrconnectionevents.h"
+#include "zrdevicevocabulary.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

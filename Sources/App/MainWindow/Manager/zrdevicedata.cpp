@@ -1,6 +1,6 @@
-#include "Manager/zrdevicedata.h"
+#include "zrdevicedata.h"
 
-#include "Catalogue/stamppedaldata.h"
+#include "stamppedaldata.h"
 
 ZRComponent::ZRComponent()
     : data(new stAmpPedalData())

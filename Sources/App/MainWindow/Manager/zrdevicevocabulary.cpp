@@ -1,4 +1,4 @@
-#include "Manager/zrdevicevocabulary.h"
+#include "zrdevicevocabulary.h"
 
 #include <QStringList>
 

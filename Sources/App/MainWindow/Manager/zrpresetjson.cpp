@@ -1,9 +1,9 @@
-#include "Manager/zrpresetjson.h"
+#include "zrpresetjson.h"
 
-#include "Catalogue/stamppedaldata.h"
-#include "Catalogue/zrdatamanager.h"
-#include "Manager/zrdevicedata.h"
-#include "Manager/zrdevicevocabulary.h"
+#include "stamppedaldata.h"
+#include "zrdatamanager.h"
+#include "zrdevicedata.h"
+#include "zrdevicevocabulary.h"
 
 namespace ZRPresetJson {
 

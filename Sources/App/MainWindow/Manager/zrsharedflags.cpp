@@ -1,4 +1,4 @@
-#include "Manager/zrsharedflags.h"
+#include "zrsharedflags.h"
 
 bool m_bIsStartUp = false;
 bool m_bIsFactoryResetFromFWUpdate = true;

@@ -1,6 +1,6 @@
 #include "zrglobaleventfilter.h"
 
-#include "Shell/zrmainwindow.h"
+#include "zrmainwindow.h"
 
 #include <QEvent>
 

@@ -1,10 +1,10 @@
 #include "zrmainwidget.h"
 
-#include "Editor/pedallayout.h"
-#include "Manager/zrdevicedata.h"
-#include "Shell/zrkeypresseater.h"
-#include "Shell/zrmainwindow.h"
-#include "Store/zrdatabasemanager.h"
+#include "pedallayout.h"
+#include "zrdevicedata.h"
+#include "zrkeypresseater.h"
+#include "zrmainwindow.h"
+#include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

@@ -2,7 +2,7 @@
 // The program's one window: it shows the splash, builds the process-wide
 // services and panels in a fixed order, shows itself when the splash time is
 // over and only then starts the serial thread; it closes in order.
-#include "Shell/zrshellglobals.h"
+#include "zrshellglobals.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -3,12 +3,12 @@
 // services its callbacks use are destroyed.
 #include "zrmainwindow.h"
 
-#include "Catalogue/zrdatamanager.h"
-#include "Library/zrmytoneswidget.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrsplashscreen.h"
-#include "Store/zrdatabasemanager.h"
-#include "Updates/firmwareupdate.h"
+#include "zrdatamanager.h"
+#include "zrmytoneswidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrsplashscreen.h"
+#include "zrdatabasemanager.h"
+#include "firmwareupdate.h"
 #include "zrbundle.h"
 #include "zrconstants.h"
 #include "zrlog.h"

@@ -1,6 +1,6 @@
 // The main window's update prompts; the conversation itself lives with the
 // rest of the updates.
-#include "Updates/zrupdateprompts.h"
+#include "zrupdateprompts.h"
 #include "zrmainwindow.h"
 
 void ZRMainWindow::onNewVersions(QString fwVersion, QString fwUrl, QString appVersion, QString appUrl)

@@ -1,8 +1,8 @@
 #include "zrsavenewdialog.h"
 
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicevocabulary.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

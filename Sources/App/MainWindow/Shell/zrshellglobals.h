@@ -2,7 +2,7 @@
 // Process-wide values of the application shell that the other subsystems
 // share, all read and written on the GUI thread. The connection and firmware
 // flags shared with the communication manager are declared beside it.
-#include "Manager/zrsharedflags.h"
+#include "zrsharedflags.h"
 
 #include <QString>
 

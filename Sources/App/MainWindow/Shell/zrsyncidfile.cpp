@@ -1,6 +1,6 @@
 #include "zrsyncidfile.h"
 
-#include "Manager/zrfileio.h"
+#include "zrfileio.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

@@ -1,9 +1,9 @@
 #include "zrtitlewidget.h"
 
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrdevicedata.h"
-#include "Shell/zrsavenewdialog.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicedata.h"
+#include "zrsavenewdialog.h"
+#include "zrdatabasemanager.h"
 #include "zrlog.h"
 
 #include <QDir>

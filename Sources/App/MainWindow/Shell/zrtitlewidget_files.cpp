@@ -1,9 +1,9 @@
 // Import and Save to File: single-preset files chosen with the platform's dialogs.
 #include "zrtitlewidget.h"
 
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrpromptdialog.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwidget.h"
+#include "zrpromptdialog.h"
 #include "zrlog.h"
 
 #include <QFile>

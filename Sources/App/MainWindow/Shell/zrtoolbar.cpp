@@ -1,11 +1,11 @@
 // The toolbar's construction and its Settings, Help and About actions.
 #include "zrtoolbar.h"
 
-#include "Manager/zrcommunicationmanager.h"
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrsettingsdialog.h"
-#include "Shell/zrshellglobals.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrcommunicationmanager.h"
+#include "zrmainwindow.h"
+#include "zrsettingsdialog.h"
+#include "zrshellglobals.h"
+#include "zrdatabasemanager.h"
 #include "tbqupdater.h"
 #include "zrconstants.h"
 #include "zrdesktop.h"

@@ -2,13 +2,13 @@
 // and handing the transfer to the communication manager.
 #include "zrtoolbar.h"
 
-#include "Manager/zrbackupfile.h"
-#include "Manager/zrcommunicationmanager.h"
-#include "Manager/zrfileio.h"
-#include "Shell/zrmainwidget.h"
-#include "Shell/zrpromptdialog.h"
-#include "Shell/zrshellglobals.h"
-#include "Store/zrdatabasemanager.h"
+#include "zrbackupfile.h"
+#include "zrcommunicationmanager.h"
+#include "zrfileio.h"
+#include "zrmainwidget.h"
+#include "zrpromptdialog.h"
+#include "zrshellglobals.h"
+#include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 

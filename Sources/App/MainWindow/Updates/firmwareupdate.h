@@ -6,7 +6,7 @@
 //
 // It is a thread object whose thread never starts: everything it does runs on
 // the GUI thread.
-#include "Updates/downloadmanager.h"
+#include "downloadmanager.h"
 
 #include <QByteArray>
 #include <QEvent>

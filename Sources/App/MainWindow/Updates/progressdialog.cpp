@@ -1,8 +1,8 @@
-#include "Updates/progressdialog.h"
+#include "progressdialog.h"
 
-#include "Shell/zrmainwindow.h"
-#include "Shell/zrshellglobals.h"
-#include "Updates/firmwareupdate.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
+#include "firmwareupdate.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 

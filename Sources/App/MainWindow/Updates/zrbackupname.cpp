@@ -1,4 +1,4 @@
-#include "Updates/zrbackupname.h"
+#include "zrbackupname.h"
 
 #include <QDir>
 #include <QFileInfo>
