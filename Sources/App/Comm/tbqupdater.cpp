@@ -1,6 +1,5 @@
 #include "tbqupdater.h"
 
-#include "zrcommunicationmanager.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
 #include "zrconstants.h"
@@ -365,11 +364,8 @@ void TBQUpdater::advance(TBQMessage* reply)
 
 void TBQUpdater::finish()
 {
-    // The manager's wiring and the toolbar's continuation belong to the GUI thread.
-    ZRThread::postQueued(this, [this]() {
-        ZRCommunicationManager::getInstance()->connectSignalsAndSlots();
-        emit firmwareUpdateComplete();
-    });
+    // Whoever goes on after the transfer does so on the GUI thread.
+    ZRThread::postQueued(this, [this]() { emit firmwareUpdateComplete(); });
 }
 
 void TBQUpdater::onSetTimer(int ms, int nextState)

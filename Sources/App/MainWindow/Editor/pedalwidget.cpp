@@ -1,4 +1,5 @@
 #include "pedalwidget.h"
+#include "zrwindowhost.h"
 
 #include "stamppedaldata.h"
 #include "zrparaminfo.h"
@@ -14,8 +15,6 @@
 #include "zrswitch.h"
 #include "zrcommunicationmanager.h"
 #include "zrglobaleventfilter.h"
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
 
 #include <QFile>
 #include <QLabel>
@@ -76,8 +75,7 @@ PedalWidget::PedalWidget(QFrame* parent) : QFrame(parent)
 PedalWidget::~PedalWidget()
 {
     delete m_pZoomedPedal;
-    if (pMainWindow && !pMainWindow->isEnabled())
-        pMainWindow->setEnabled(true);
+    ZRWindowHost::setMainWindowEnabled(true);
 }
 
 void PedalWidget::initialize()
@@ -419,12 +417,11 @@ void PedalWidget::drawZoomedPedal()
     connect(m_pZoomedPedal, &ZRPedalZoomedWidget::updatePedalWidgetVolumeSlider, this,
             &PedalWidget::onUpdateVolumeSlider);
     m_pZoomedPedal->drawKnobs();
-    if (pMainWindow)
-        pMainWindow->setEnabled(false);
+    ZRWindowHost::setMainWindowEnabled(false);
     m_pZoomedPedal->setEnabled(true);
     int x = this->x() - offset;
     const int y = this->y();
-    if (pMainWindow && pMainWindow->width() < x + 210 + m_pZoomedPedal->width())
+    if (QWidget* window = ZRWindowHost::mainWindow(); window && window->width() < x + 210 + m_pZoomedPedal->width())
         x = this->x() - 30 - offset;
     const QPoint global = PedalLayout::getInstance()->mapToGlobal(QPoint(x, y));
     m_pZoomedPedal->hide();
@@ -453,8 +450,7 @@ void PedalWidget::updateKnobToggleSwitch(int)
 void PedalWidget::onTimerTimeOut()
 {
     m_pTimer->stop();
-    if (pMainWindow)
-        pMainWindow->setEnabled(true);
+    ZRWindowHost::setMainWindowEnabled(true);
 }
 
 void PedalWidget::paintEvent(QPaintEvent*) {}

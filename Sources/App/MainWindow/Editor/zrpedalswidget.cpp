@@ -1,4 +1,5 @@
 #include "zrpedalswidget.h"
+#include "zrviewshost.h"
 
 #include "zrdatamanager.h"
 #include "pedalwidget.h"
@@ -6,7 +7,6 @@
 #include "zrlistwidgetforthumbs.h"
 #include "zrwidgetfordock.h"
 #include "zrcommunicationmanager.h"
-#include "zrmainwidget.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -212,7 +212,7 @@ void ZRPedalsHolderWidget::onDeleteClicked()
     if (m_pPedalWidget && count > 1)
         emit deleteClicked(m_pPedalWidget);
     else if (count < 2)
-        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(ZRChooser::kLastPedalMessage));
+        emit ZRViewsHost::instance()->messageBoxRequested(QString::fromLatin1(ZRChooser::kLastPedalMessage));
 }
 
 // ---- ZRPedalsWidget ----

@@ -1,4 +1,6 @@
 #include "zrpedalzoomedwidget.h"
+#include "zrviewshost.h"
+#include "zrwindowhost.h"
 
 #include "footswitchlayout.h"
 #include "zrpedalzoomedlogic.h"
@@ -6,9 +8,6 @@
 #include "zrspecialslider.h"
 #include "zrswitch.h"
 #include "zrcommunicationmanager.h"
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
-#include "zrtoolbar.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -61,8 +60,7 @@ void ZRPedalZoomedWidget::initialize()
     // zoomed pedal closes like any other way out, so the window comes back.
     connect(manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this,
             &ZRPedalZoomedWidget::closeForReload);
-    if (ZRToolbar* toolbar = gToolBar)
-        connect(toolbar, &ZRToolbar::windowCleared, this, &ZRPedalZoomedWidget::closeForReload);
+    connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRPedalZoomedWidget::closeForReload);
 }
 
 void ZRPedalZoomedWidget::addValueLabel()
@@ -180,7 +178,7 @@ void ZRPedalZoomedWidget::releaseMainWindow()
     if (m_bReleased)
         return;
     m_bReleased = true;
-    if (QWidget* window = pMainWindow) {
+    if (QWidget* window = ZRWindowHost::mainWindow()) {
         const QPointer<QWidget> guard(window);
         QTimer::singleShot(kReleaseDelayMs, window, [guard] {
             if (guard)

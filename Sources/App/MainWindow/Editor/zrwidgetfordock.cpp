@@ -1,4 +1,6 @@
 #include "zrwidgetfordock.h"
+#include "zrviewshost.h"
+#include "zrwindowhost.h"
 
 #include "stamppedaldata.h"
 #include "ampcabinetlayout.h"
@@ -8,9 +10,6 @@
 #include "zrpedalswidget.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
-#include "zrmainwidget.h"
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
 
 #include <QVBoxLayout>
 
@@ -40,7 +39,7 @@ ZRWidgetForDock::ZRWidgetForDock(QWidget* parent, Qt::WindowFlags flags)
 
 int ZRWidgetForDock::yInMainWindow(QWidget* dock)
 {
-    QWidget* window = pMainWindow;
+    QWidget* window = ZRWindowHost::mainWindow();
     if (!dock || !window || !window->isAncestorOf(dock))
         return 0;
     return dock->mapTo(window, QPoint(0, 0)).y();
@@ -57,10 +56,10 @@ void ZRWidgetForDock::onDisplayView(PedalWidget* face, int category, int a, int 
 {
     switch (category) {
     case ZR_CATEGORY_CABINET:
-        showLevelWith(m_pCabinetsWidget, ZRMainWidget::getInstance());
+        showLevelWith(m_pCabinetsWidget, ZRViewsHost::instance()->mainWidget());
         return;
     case ZR_CATEGORY_AMPLIFIER:
-        showLevelWith(m_pAmplifiersWidget, ZRMainWidget::getInstance());
+        showLevelWith(m_pAmplifiersWidget, ZRViewsHost::instance()->mainWidget());
         return;
     default:
         if (ZRChooser::pageForCategory(category) == 0)
@@ -73,10 +72,10 @@ void ZRWidgetForDock::onDisplayView(PedalWidget* face, int category, int a, int 
 void ZRWidgetForDock::onDisplayView(int type, int sub, int c)
 {
     if (type == ZR_CATEGORY_CABINET) {
-        showLevelWith(m_pCabinetsWidget, ZRMainWidget::getInstance());
+        showLevelWith(m_pCabinetsWidget, ZRViewsHost::instance()->mainWidget());
     } else if (type == ZR_CATEGORY_AMPLIFIER) {
         emit displayPedalView(type, sub, c);
-        showLevelWith(m_pAmplifiersWidget, ZRMainWidget::getInstance());
+        showLevelWith(m_pAmplifiersWidget, ZRViewsHost::instance()->mainWidget());
     }
 }
 
@@ -86,7 +85,7 @@ void ZRWidgetForDock::onDisplayFilterView(PedalWidget* face, QMap<int, bool>* al
     m_pPedalsWidget->resize(ZRChooser::kChooserWidth, ZRChooser::kChooserHeight);
     // Level with the pedal-board row, just below the amplifier dock's top, mapped
     // to the screen like every other placement.
-    const int x = (pMainWindow ? pMainWindow->geometry().x() : mapToGlobal(QPoint(0, 0)).x()) + ZRChooser::kFilterViewX;
+    const int x = (ZRWindowHost::mainWindow() ? ZRWindowHost::mainWindow()->geometry().x() : mapToGlobal(QPoint(0, 0)).x()) + ZRChooser::kFilterViewX;
     const int y = mapToGlobal(QPoint(0, yInMainWindow(AmpCabinetLayout::getInstance()) + ZRChooser::kFilterViewDy)).y();
     m_pPedalsWidget->move(x, y);
     m_pPedalsWidget->show();
@@ -118,5 +117,5 @@ void ZRWidgetForDock::onAmpDeleteClicked()
     if (model && model->components.size() >= 2)
         AmpCabinetLayout::getInstance()->onAmpDeletedFromPopUp();
     else
-        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(ZRChooser::kLastPedalMessage));
+        emit ZRViewsHost::instance()->messageBoxRequested(QString::fromLatin1(ZRChooser::kLastPedalMessage));
 }

@@ -1,4 +1,5 @@
 #include "zrbankwidget.h"
+#include "zrviewshost.h"
 
 #include "ampcabinetlayout.h"
 #include "pedallayout.h"
@@ -9,7 +10,6 @@
 #include "zrwidgetforallpresets.h"
 #include "zrcommunicationmanager.h"
 #include "zrkeypresseater.h"
-#include "zrtitlewidget.h"
 #include "zrconstants.h"
 
 #include <QHBoxLayout>
@@ -182,6 +182,6 @@ void ZRBankWidget::clearAllUI()
 {
     PedalLayout::getInstance(nullptr)->clearUI();
     AmpCabinetLayout::getInstance(QString(), nullptr, Qt::WindowFlags())->clearUI();
-    ZRTitleWidget::getInstance()->clearUI();
+    emit ZRViewsHost::instance()->titleClearRequested();
     ZRStompBoxAndExpressionWidget::getInstance(nullptr)->clearUI();
 }

@@ -1,10 +1,9 @@
 #include "zrmytonescontentdetails.h"
+#include "zrwindowhost.h"
 
 #include "zrlibraryconstants.h"
 #include "zrsqltablemodel.h"
 #include "zrcommunicationmanager.h"
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
 #include "zrlog.h"
 
 #include <QDataWidgetMapper>
@@ -141,7 +140,7 @@ void ZRMyTonesContentDetails::onSaveAsClicked()
 void ZRMyTonesContentDetails::saveCurrentPreset()
 {
     const QString path = QFileDialog::getSaveFileName(
-        pMainWindow, QStringLiteral("Save As"), m_strLastFolder, QStringLiteral("*.zr240p"));
+        ZRWindowHost::mainWindow(), QStringLiteral("Save As"), m_strLastFolder, QStringLiteral("*.zr240p"));
     if (path.isEmpty())
         return;
     m_strLastFolder = QFileInfo(path).absolutePath();

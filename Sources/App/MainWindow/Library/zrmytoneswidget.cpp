@@ -1,11 +1,11 @@
 #include "zrmytoneswidget.h"
+#include "zrviewshost.h"
 
 #include "zrlibraryconstants.h"
 #include "zrpresetwidget.h"
 #include "zrsqltablemodel.h"
 #include "zrwidgetforallpresets.h"
 #include "zrcommunicationmanager.h"
-#include "zrtitlewidget.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -57,7 +57,7 @@ void ZRMyTonesWidget::initializeBankTabs()
     connect(ZRDatabaseManager::GetInstance(nullptr), &ZRDatabaseManager::updateUI, this,
         &ZRMyTonesWidget::onUpdatePresetUI, Qt::UniqueConnection);
     // Quick Store (false) and an accepted Store New (true) settle the rows' names.
-    connect(ZRTitleWidget::getInstance(), &ZRTitleWidget::revertBackToOldPresetName, this,
+    connect(ZRViewsHost::instance(), &ZRViewsHost::revertBackToOldPresetName, this,
         &ZRMyTonesWidget::revertBackToOldPresetName, Qt::UniqueConnection);
 
     m_pTabWidget = new QTabWidget(this);

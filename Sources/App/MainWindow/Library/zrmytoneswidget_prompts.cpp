@@ -1,11 +1,11 @@
 // The prompts about unsaved edits and the move gate of the My Tones panel.
 #include "zrbankwidget.h"
+#include "zrviewshost.h"
 #include "zrlibraryconstants.h"
 #include "zrmytoneswidget.h"
 #include "zrpresetwidget.h"
 #include "zrwidgetforallpresets.h"
 #include "zrcommunicationmanager.h"
-#include "zrtitlewidget.h"
 #include "zrconstants.h"
 
 #include <QMessageBox>
@@ -48,7 +48,7 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
     QPushButton* no = box->addButton(QLatin1String(kNo), QMessageBox::NoRole);
     QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::NoRole);
     box->setEscapeButton(cancel);
-    connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
+    connect(quickStore, &QPushButton::clicked, ZRViewsHost::instance(), &ZRViewsHost::quickStoreRequested,
         Qt::UniqueConnection);
     connect(quickStore, &QPushButton::clicked, this, &ZRMyTonesWidget::onStorePresetClicked, Qt::UniqueConnection);
     // The panel's slot runs the title bar's Store New dialog itself, so it learns
@@ -119,7 +119,7 @@ void ZRMyTonesWidget::onStoreNewClicked()
     }
     m_pendingMove = PendingMove();
     m_eStoreNewStep = StoreNewAsking;
-    ZRTitleWidget::getInstance()->onSaveNewClicked();
+    emit ZRViewsHost::instance()->storeNewRequested();
     const StoreNewStep step = m_eStoreNewStep;
     m_eStoreNewStep = step == StoreNewAccepted ? StoreNewAccepted : StoreNewIdle;
 
@@ -202,7 +202,7 @@ int ZRMyTonesWidget::showPresetEditedDialog()
     QPushButton* no = box->addButton(QLatin1String(kNo), QMessageBox::NoRole);
     QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::RejectRole);
     box->setEscapeButton(cancel);
-    connect(quickStore, &QPushButton::clicked, ZRTitleWidget::getInstance(), &ZRTitleWidget::onStorePresetClicked,
+    connect(quickStore, &QPushButton::clicked, ZRViewsHost::instance(), &ZRViewsHost::quickStoreRequested,
         Qt::UniqueConnection);
     m_pCloseBox = box;
     box->exec();

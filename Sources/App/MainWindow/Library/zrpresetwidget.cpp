@@ -1,8 +1,8 @@
 #include "zrpresetwidget.h"
+#include "zrviewshost.h"
 
 #include "zrlibraryconstants.h"
 #include "zrlineeditwidget.h"
-#include "zrtitlewidget.h"
 #include "zrconstants.h"
 
 #include <QHBoxLayout>
@@ -32,8 +32,8 @@ void ZRPresetWidget::initializeUIComponents()
     if (m_stPresetData.type == ZR::kRowTypeUser) {
         m_pLineEditWidget = new ZRLineEditWidget(m_stPresetData.name, this);
         m_pLineEditWidget->setMaximumWidth(kNameMaximumWidth);
-        connect(m_pLineEditWidget, &ZRLineEditWidget::presetNameEdited, ZRTitleWidget::getInstance(),
-            &ZRTitleWidget::onPresetNameEdited, Qt::UniqueConnection);
+        connect(m_pLineEditWidget, &ZRLineEditWidget::presetNameEdited, ZRViewsHost::instance(),
+            &ZRViewsHost::presetNameEdited, Qt::UniqueConnection);
         layout->addWidget(m_pLineEditWidget);
     } else {
         m_pNameLabel = new QLabel(m_stPresetData.name, this);

@@ -14,14 +14,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-QSharedPointer<stAmpPedalData> g_pAmpData;
-QString gStrSyncID;
-int gPresetCounter = 0;
-int gPresetCountForProgress = ZRVocab::kSlotCount;
-int gUserPresetNameCounter = 0;
-int gTotalUserPresets = ZRVocab::kSlotCount;
-bool gPresetStoredFromDevice = false;
-
 ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
 // The latest-wins key of a preset selection from the library.
 const char ZRCommunicationManager::kSelectionKey[] = "banks/userOrFactory";

@@ -9,6 +9,7 @@
 // on the GUI thread (postReply / postNotification), in arrival order, so every
 // member below is read and written on the GUI thread only.
 #include "zrdevicedata.h"
+#include "zrsharedflags.h"
 
 #include <json/value.h>
 
@@ -63,15 +64,6 @@ struct ZRQueuedRequest
     ZRReplyHandler handler = nullptr;
     QMap<QString, int> valuesBefore;
 };
-
-// Shared with the views and the shell; see the notes in zrcommunicationmanager.cpp.
-extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
-extern QString gStrSyncID;
-extern int gPresetCounter;
-extern int gPresetCountForProgress;
-extern int gUserPresetNameCounter;
-extern int gTotalUserPresets;
-extern bool gPresetStoredFromDevice;
 
 class ZRCommunicationManager : public QObject
 {
@@ -169,7 +161,11 @@ public:
     void handleResponseMessage(int count, unsigned char* bytes);
 
     // ---- Wiring and forwarders ----
+    // Joins the manager's signals to the panels that exist (every run is idempotent)
+    // through the wiring the shell installed; without one it does nothing.
     void connectSignalsAndSlots();
+    using Wiring = void (*)(ZRCommunicationManager& manager);
+    static void setWiring(Wiring wiring);
     void emitDismissPresetEditedDialog();
     void emitSubscribeAndSyncPresets();
     void emitSubscribedToDevice();

@@ -1,8 +1,23 @@
 #include "zrsharedflags.h"
 
+#include "stamppedaldata.h"
+#include "zrdevicevocabulary.h"
+
 bool m_bIsStartUp = false;
 bool m_bIsFactoryResetFromFWUpdate = true;
 bool bIsInUpdaterMode = false;
 bool m_bIsFirmwareUpdateDone = false;
 bool bIsUpdatefailed = false;
 QString g_fwVersion;
+QString g_appVersion;
+bool bIsFirmwareUpdateMode = false;
+bool bIsFirmwareUpdateFromFile = false;
+bool bIsNewAppInstallAccepted = false;
+
+QSharedPointer<stAmpPedalData> g_pAmpData;
+QString gStrSyncID;
+int gPresetCounter = 0;
+int gPresetCountForProgress = ZRVocab::kSlotCount;
+int gUserPresetNameCounter = 0;
+int gTotalUserPresets = ZRVocab::kSlotCount;
+bool gPresetStoredFromDevice = false;

@@ -1,12 +1,30 @@
 #pragma once
-// Connection and firmware-update flags shared by the communication manager, the
-// application shell and the updates. All of them are read and written on the GUI
-// thread: the manager applies every device reply and notification there.
+// Process-wide state that the communication manager shares with the updates, the
+// views and the shell, gathered in one place with who writes and who reads each.
+// All of it is read and written on the GUI thread: the manager applies every
+// device reply and notification there.
+#include <QSharedPointer>
 #include <QString>
 
-extern bool m_bIsStartUp;                   // the connection chain is running
-extern bool m_bIsFactoryResetFromFWUpdate;  // a firmware update is under way (true at start)
-extern bool bIsInUpdaterMode;               // the device reported a non-zero "STATE"
-extern bool m_bIsFirmwareUpdateDone;        // a firmware transfer has reached 100 %
-extern bool bIsUpdatefailed;                // a firmware block request timed out
-extern QString g_fwVersion;                 // the device's firmware version text
+struct stAmpPedalData;
+
+// ---- The connection chain and the firmware update ----
+extern bool m_bIsStartUp;                  // chain running; manager writes, toolbar and Preferences read
+extern bool m_bIsFactoryResetFromFWUpdate; // an update under way (true at start); toolbar, prompts, manager
+extern bool bIsInUpdaterMode;              // device reported a non-zero "STATE"; manager writes, all read
+extern bool m_bIsFirmwareUpdateDone;       // a transfer reached 100 %; manager writes, progress dialog reads
+extern bool bIsUpdatefailed;               // a block request timed out; manager writes, updates read
+extern QString g_fwVersion;                // device firmware version; manager writes, updates read
+extern QString g_appVersion;               // this program's version; shell writes at start, updates read
+extern bool bIsFirmwareUpdateMode;         // a firmware write is running; prompts write, all read
+extern bool bIsFirmwareUpdateFromFile;     // that write came from a local file; prompts write, toolbar reads
+extern bool bIsNewAppInstallAccepted;      // the user accepted a new program; prompts write, close reads
+
+// ---- The manager's own transfers (written by the manager; the views only read) ----
+extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
+extern QString gStrSyncID;             // the device's sync id as last read; the toolbar stores it in the file
+extern int gPresetCounter;             // presets done in the running backup or restore
+extern int gPresetCountForProgress;    // presets that backup or restore walks, for the progress dialog
+extern int gUserPresetNameCounter;     // user preset names read so far in a name sync
+extern int gTotalUserPresets;          // user preset names the name sync reads in all
+extern bool gPresetStoredFromDevice;   // the device reported a store of its own; the next re-read is not an edit

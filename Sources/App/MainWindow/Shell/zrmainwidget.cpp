@@ -1,6 +1,7 @@
 #include "zrmainwidget.h"
 
 #include "pedallayout.h"
+#include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
 #include "zrmainwindow.h"
@@ -46,6 +47,7 @@ ZRMainWidget::ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlag
     : QDockWidget(title, parent, flags)
 {
     initialize();
+    ZRViewsHost::instance()->setMainWidget(this);
     if (pMainWindow)
         connect(this, &ZRMainWidget::backUpComplete, pMainWindow, &ZRMainWindow::onBackUpComplete,
                 Qt::UniqueConnection);

@@ -1,6 +1,8 @@
 #include "zrmainwindow.h"
 
 #include "zrdatamanager.h"
+#include "zrshellwiring.h"
+#include "zrwindowhost.h"
 #include "zrparaminfo.h"
 #include "ampcabinetlayout.h"
 #include "footswitchlayout.h"
@@ -38,6 +40,8 @@ ZRMainWindow::ZRMainWindow(QWidget* parent)
 {
     ZR_ENTER();
     pMainWindow = this;
+    ZRWindowHost::setMainWindow(this);
+    ZRShellWiring::install();
     setWindowTitle(QLatin1String(ZR::kWindowTitle));
     setFocusPolicy(Qt::StrongFocus);
     m_strBackupPath = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)

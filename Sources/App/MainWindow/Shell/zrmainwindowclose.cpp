@@ -2,6 +2,7 @@
 // closes, the device is told goodbye, and the serial thread ends before the
 // services its callbacks use are destroyed.
 #include "zrmainwindow.h"
+#include "zrwindowhost.h"
 
 #include "zrdatamanager.h"
 #include "zrmytoneswidget.h"
@@ -89,6 +90,7 @@ void ZRMainWindow::stopSerialThread()
 ZRMainWindow::~ZRMainWindow()
 {
     pMainWindow = nullptr;
+    ZRWindowHost::setMainWindow(nullptr);
     delete m_pSplashScreen;
     m_pSplashScreen = nullptr;
     stopSerialThread();

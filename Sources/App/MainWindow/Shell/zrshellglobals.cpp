@@ -1,5 +1,7 @@
 #include "zrshellglobals.h"
 
+#include "firmwareupdate.h"
+
 #include <QDir>
 
 ZRMainWindow* pMainWindow = nullptr;
@@ -9,20 +11,15 @@ QString strAppDirPath;
 QString g_strCantoraDir = QDir::homePath() + QStringLiteral("/Klevaron") + QStringLiteral("/ZR240");
 QString g_strDownloadDir = g_strCantoraDir + QStringLiteral("/Downloads");
 
-QString g_appVersion;
 QString g_fwUrl;
 QString g_backupFilePath;
 QString g_backupFilePath_Tmp;
-
-bool bIsNewAppInstallAccepted = false;
-bool bIsFirmwareUpdateMode = false;
-bool bIsFirmwareUpdateFromFile = false;
 
 namespace ZRShell {
 
 QString downloadsFolder()
 {
-    return QDir::homePath() + QStringLiteral("/Klevaron") + QStringLiteral("/ZR240") + QStringLiteral("/Downloads");
+    return CFirmwareUpdate::downloadDir();
 }
 
 void refreshHomeFolders()

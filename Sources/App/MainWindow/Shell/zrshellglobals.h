@@ -16,15 +16,9 @@ extern QString strAppDirPath;    // the executable's folder, set by showSplash
 extern QString g_strCantoraDir;  // <home>/Klevaron/ZR240
 extern QString g_strDownloadDir; // <home>/Klevaron/ZR240/Downloads
 
-extern QString g_appVersion;
 extern QString g_fwUrl;
 extern QString g_backupFilePath;
 extern QString g_backupFilePath_Tmp;
-
-// GUI thread only.
-extern bool bIsNewAppInstallAccepted;
-extern bool bIsFirmwareUpdateMode;
-extern bool bIsFirmwareUpdateFromFile;
 
 namespace ZRShell {
 // <home>/Klevaron/ZR240/Downloads for the current home folder.

@@ -1,6 +1,7 @@
 #include "zrtitlewidget.h"
 
 #include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrsavenewdialog.h"
 #include "zrdatabasemanager.h"
@@ -30,6 +31,9 @@ ZRTitleWidget::ZRTitleWidget(const QString& title, QWidget* parent, Qt::WindowFl
 {
     m_strPresetFileDir = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     initialize();
+    // The library panel settles its rows' names when Quick Store or Store New ends.
+    connect(this, &ZRTitleWidget::revertBackToOldPresetName, ZRViewsHost::instance(),
+            &ZRViewsHost::revertBackToOldPresetName);
 }
 
 ZRTitleWidget::~ZRTitleWidget()

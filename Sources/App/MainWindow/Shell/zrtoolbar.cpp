@@ -1,5 +1,6 @@
 // The toolbar's construction and its Settings, Help and About actions.
 #include "zrtoolbar.h"
+#include "zrviewshost.h"
 
 #include "zrcommunicationmanager.h"
 #include "zrmainwindow.h"
@@ -40,6 +41,8 @@ ZRToolbar::ZRToolbar(const QString& title, QWidget* parent)
     , m_strBackupFolder(QDir::homePath())
 {
     initialize();
+    // An open zoomed pedal closes when the window is cleared.
+    connect(this, &ZRToolbar::windowCleared, ZRViewsHost::instance(), &ZRViewsHost::windowCleared);
     m_strBackupFolder = homeFolder(ZR::kBackupFolder);
     QDir().mkpath(m_strBackupFolder);
 }

@@ -184,6 +184,8 @@ bool ZRToolbar::startFirmwareCheckIfDue()
 
 void ZRToolbar::onFirmwareUpdateComplete()
 {
+    // A finished transfer leaves the manager to be joined to the panels again.
+    manager()->connectSignalsAndSlots();
     if (pMainWindow)
         pMainWindow->setEnabled(true);
     bIsFirmwareUpdateMode = false;

@@ -1,8 +1,8 @@
 #include "firmwareupdate.h"
+#include "zrsharedflags.h"
+#include "zrwindowhost.h"
 
-#include "zrmainwindow.h"
 #include "zrsettings.h"
-#include "zrshellglobals.h"
 #include "updatefeed.h"
 #include "tbqupdater.h"
 #include "zrconstants.h"
@@ -89,7 +89,7 @@ void CFirmwareUpdate::progressCallback(qint64 total, qint64 received)
 
 QString CFirmwareUpdate::downloadDir()
 {
-    return ZRShell::downloadsFolder();
+    return QDir::homePath() + QStringLiteral("/Klevaron/ZR240/Downloads");
 }
 
 QUrl CFirmwareUpdate::feedRequestUrl()
@@ -116,8 +116,7 @@ void CFirmwareUpdate::startDownload(
 
 void CFirmwareUpdate::disconnectedRoad()
 {
-    if (pMainWindow)
-        pMainWindow->setEnabled(true);
+    ZRWindowHost::setMainWindowEnabled(true);
     emit updateText(QString::fromLatin1(kDisconnected));
     emit operationFinished(-1, false);
 }

@@ -1,7 +1,7 @@
 #include "progressdialog.h"
+#include "zrsharedflags.h"
+#include "zrwindowhost.h"
 
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
 #include "firmwareupdate.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
@@ -244,8 +244,7 @@ void ProgressDialog::onOperationFinished(QString message, bool syncRequired)
 
 void ProgressDialog::onAccept()
 {
-    if (pMainWindow)
-        pMainWindow->setEnabled(true);
+    ZRWindowHost::setMainWindowEnabled(true);
     if (!ZRSerialCommunicationThread::isPortOpen) {
         QFont font = m_pMessageLabel->font();
         font.setPixelSize(10);
@@ -260,8 +259,7 @@ void ProgressDialog::onAccept()
 void ProgressDialog::onCancelClicked()
 {
     bIsFirmwareUpdateMode = false;
-    if (pMainWindow)
-        pMainWindow->setEnabled(true);
+    ZRWindowHost::setMainWindowEnabled(true);
     if (m_bSyncRequired)
         emit syncPresets();
     emit acknowledged();

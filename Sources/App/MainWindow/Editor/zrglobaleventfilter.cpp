@@ -1,6 +1,6 @@
 #include "zrglobaleventfilter.h"
 
-#include "zrmainwindow.h"
+#include "zrwindowhost.h"
 
 #include <QEvent>
 
@@ -29,8 +29,7 @@ bool ZRGlobalEventFilter::eventFilter(QObject* watched, QEvent* event)
             m_bDoubleClicked = false;
             return true;
         }
-        if (pMainWindow && !pMainWindow->isEnabled())
-            pMainWindow->setEnabled(true);
+        ZRWindowHost::setMainWindowEnabled(true);
         break;
     default:
         break;
