@@ -4,8 +4,9 @@
 // the host's bytes were on the wire (ideal: 100 %).
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
+#include "zrcommconstants.h"
+#include "zrplatformconstants.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

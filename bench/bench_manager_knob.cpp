@@ -6,9 +6,9 @@
 #include "zrsharedflags.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+#include "zrplatformconstants.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

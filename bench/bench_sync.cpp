@@ -29,6 +29,8 @@
 #include "zrjson.h"
 #include "zrportlocator.h"
 #include "zrtestenv.h"
+#include "zrmanagerconstants.h"
+#include "zrplatformconstants.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 #include "zrinspection.h"
 #include "zrlog.h"
 #include "zrsingleapplication.h"
+#include "zrshellconstants.h"
 
 #include <QFile>
 

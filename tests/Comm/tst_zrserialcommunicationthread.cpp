@@ -5,10 +5,10 @@
 // requests, then the device emulator.
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
-#include "zrconstants.h"
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
+#include "zrplatformconstants.h"
 
 #include <mutex>
 #include <QTemporaryDir>

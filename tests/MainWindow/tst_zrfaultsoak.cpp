@@ -24,6 +24,8 @@
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+#include "zrplatformconstants.h"
+#include "zrstoreconstants.h"
 
 #include <QApplication>
 #include <QDateTime>

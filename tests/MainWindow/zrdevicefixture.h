@@ -4,8 +4,8 @@
 // Every detection resets the message layer, as the toolbar does.
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
+#include "zrplatformconstants.h"
 
 #include <QtTest>
 

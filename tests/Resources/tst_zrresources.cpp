@@ -2,8 +2,8 @@
 #include "../MainWindow/Library/zrlibraryfixture.h"
 #include "zrmytoneswidget.h"
 #include "zrtitlewidget.h"
-#include "zrconstants.h"
 #include "zrtestenv.h"
+#include "zrshellconstants.h"
 
 #include <QApplication>
 #include <QDialog>

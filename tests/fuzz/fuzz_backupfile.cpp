@@ -3,6 +3,7 @@
 #include "zrbackupfile.h"
 #include "zrpresetfile.h"
 #include "fuzzsupport.h"
+#include "zrconstants.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
-    if (records.size() != ZRBackupFile::kRecordCount)
+    if (records.size() != ZR::kPresetSlotCount)
         abort();
     QByteArray written;
     for (const ZRBackupFile::Record& r : records) {

@@ -7,9 +7,9 @@
 #include "zr240emuframe.h"
 #include "zr240emulator.h"
 #include "zr240emumessage.h"
+#include "zrplatformconstants.h"
 
 #include "tbqcommunicator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 
 #include <QElapsedTimer>

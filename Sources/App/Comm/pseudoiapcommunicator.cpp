@@ -1,7 +1,7 @@
 #include "pseudoiapcommunicator.h"
 
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrcommconstants.h"
 
 
 PseudoiAPCommunicator comm;

@@ -1,9 +1,9 @@
 #include "tbqcommunicator.h"
 
 #include "pseudoiapcommunicator.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrcommconstants.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -2,11 +2,11 @@
 
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
-#include "zrconstants.h"
 #include "zrfirmwareimage.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrthread.h"
+#include "zrcommconstants.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,9 +2,10 @@
 
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialwaiter.h"
+#include "zrcommconstants.h"
+#include "zrplatformconstants.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "zrportlocator.h"
+#include "zrplatformconstants.h"
 
-#include "zrconstants.h"
 
 #include <QDateTime>
 #include <QFile>

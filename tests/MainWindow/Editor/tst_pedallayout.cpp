@@ -22,6 +22,7 @@
 #include "../zrdevicefixture.h"
 #include "zreditorfixture.h"
 #include "zrjson.h"
+#include "zrmanagerconstants.h"
 
 #include <QDrag>
 #include <QLabel>

@@ -21,6 +21,7 @@
 #include "../zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
+#include "zrmanagerconstants.h"
 
 #include <QLabel>
 #include <QPointer>

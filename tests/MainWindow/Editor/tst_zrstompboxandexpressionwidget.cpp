@@ -17,6 +17,7 @@
 #include "zrsharedflags.h"
 #include "../Manager/zrsignallog.h"
 #include "../zrdevicefixture.h"
+#include "zrmanagerconstants.h"
 
 #include <QComboBox>
 #include <QLabel>

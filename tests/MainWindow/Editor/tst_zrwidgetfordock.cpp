@@ -23,11 +23,12 @@
 #include "zrmainwidget.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrjson.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
 #include "zreditorfixture.h"
+#include "zrmanagerconstants.h"
+#include "zrplatformconstants.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -8,6 +8,7 @@
 #include "zrsharedflags.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
+#include "zrmanagerconstants.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -8,9 +8,10 @@
 #include "zrsharedflags.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrsignallog.h"
+#include "zrmanagerconstants.h"
+#include "zrplatformconstants.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

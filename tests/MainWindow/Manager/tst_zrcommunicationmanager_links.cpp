@@ -8,6 +8,7 @@
 #include "zrsharedflags.h"
 #include "../zrdevicefixture.h"
 #include "zrsignallog.h"
+#include "zrmanagerconstants.h"
 
 #include <QtTest>
 

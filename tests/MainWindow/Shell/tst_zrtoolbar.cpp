@@ -15,6 +15,7 @@
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
+#include "zrconstants.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,7 +2,6 @@
 // connection, the table, the row operations and the shape of stored rows.
 #include "zrdatabasemanager.h"
 #include "zrpresetrows.h"
-#include "zrconstants.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 

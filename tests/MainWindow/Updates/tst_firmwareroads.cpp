@@ -24,6 +24,7 @@
 #include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+#include "zrcommconstants.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

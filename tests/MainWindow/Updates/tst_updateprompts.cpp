@@ -33,7 +33,7 @@ class tst_UpdatePrompts : public QObject
     static QByteArray backupText(const QString& tag)
     {
         QByteArray text;
-        for (int slot = 0; slot < ZRBackupFile::kRecordCount; ++slot)
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
             text += ZRBackupFile::recordText(ZRTestPreset::make(QStringLiteral("%1 %2").arg(tag).arg(slot)));
         return text;
     }

@@ -10,9 +10,9 @@
 #include "modaldriver.h"
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
+#include "zrshellconstants.h"
 
 #include <QFile>
 #include <QGroupBox>

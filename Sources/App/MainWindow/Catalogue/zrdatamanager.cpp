@@ -1,6 +1,6 @@
 #include "zrdatamanager.h"
+#include "zrcatalogueconstants.h"
 
-#include "zrconstants.h"
 
 #include <QFile>
 

@@ -1,5 +1,6 @@
 #include "ampwidget.h"
 
+#include "zreditorconstants.h"
 #include "zrparaminfo.h"
 #include "cabinetwidget.h"
 #include "zrdragtokens.h"
@@ -19,7 +20,6 @@
 QString gAmpsPath = QStringLiteral(":/images/Amp/");
 
 namespace {
-const int kFrameCount = 99;
 const int kValueShowMs = 2000;
 
 // Catalogue geometry on the amplifier face: 1.1 times, truncated toward zero.
@@ -110,7 +110,7 @@ void ampWidget::drawKnobs()
     stAmpPedalData& record = *m_pPedalData;
     const QString strip = filmStripPath(record.thumb);
     for (stParamData& param : record.params) {
-        m_pKnob = new ZRFilmStripKnob(strip, kFrameCount, record.typeIsVertical != 0, this);
+        m_pKnob = new ZRFilmStripKnob(strip, ZREditor::kFilmstripFrames, record.typeIsVertical != 0, this);
         m_pKnob->m_pParamData = &param;
         m_pKnob->m_strParamName = param.key;
         m_pKnob->setObjectName(record.knobType);

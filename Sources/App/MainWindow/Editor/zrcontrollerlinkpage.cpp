@@ -6,6 +6,7 @@
 #include "zrfilmstripknob.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
+#include "zreditorconstants.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 
 namespace {
 const char kFilmStrip[] = ":/images/Filmstrips/k-01.png";
-constexpr int kFilmStripFrames = 99;
 constexpr int kKnobSize = 78;
 constexpr int kLabelWidth = 90;
 constexpr int kLabelHeight = 25;
@@ -54,7 +54,7 @@ KnobColumn addKnobColumn(QWidget* page, QHBoxLayout* row, const QString& title, 
     KnobColumn column;
     QLabel* titleLabel = fixedLabel(title, kTitleStyle, page);
     column.label = fixedLabel(QString(), kValueStyle, page);
-    column.knob = new ZRFilmStripKnob(QLatin1String(kFilmStrip), kFilmStripFrames, true, page);
+    column.knob = new ZRFilmStripKnob(QLatin1String(kFilmStrip), ZREditor::kFilmstripFrames, true, page);
     column.knob->m_iKnobWidth = kKnobSize;
     column.knob->m_iKnobHeight = kKnobSize;
     column.knob->setFixedSize(kKnobSize, kKnobSize);

@@ -2,7 +2,6 @@
 
 #include "zrlibraryconstants.h"
 #include "zrsqltablemodel.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "zrsqltablemodel.h"
 #include "zrcommunicationmanager.h"
 #include "zrkeypresseater.h"
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrstoreconstants.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -2,6 +2,7 @@
 
 #include "zrjson.h"
 #include "zrpresetfile.h"
+#include "zrconstants.h"
 
 namespace ZRBackupFile {
 
@@ -53,8 +54,8 @@ bool parseBackup(const QByteArray& text, QList<Record>& records, QString* why)
     if (text.size() > kMaxBackupFileBytes)
         return fail(QStringLiteral("backup of %1 bytes is over the limit").arg(text.size()));
     const QList<QByteArray> texts = splitRecords(text);
-    if (texts.size() != kRecordCount)
-        return fail(QStringLiteral("backup holds %1 records, not %2").arg(texts.size()).arg(kRecordCount));
+    if (texts.size() != ZR::kPresetSlotCount)
+        return fail(QStringLiteral("backup holds %1 records, not %2").arg(texts.size()).arg(ZR::kPresetSlotCount));
     for (int slot = 0; slot < texts.size(); ++slot) {
         Record record;
         record.text = texts.at(slot);

@@ -10,7 +10,6 @@
 
 namespace ZRBackupFile {
 
-constexpr int kRecordCount = 99;
 // Largest backup we read; 99 full presets stay far below this.
 constexpr qint64 kMaxBackupFileBytes = 16 * 1024 * 1024;
 

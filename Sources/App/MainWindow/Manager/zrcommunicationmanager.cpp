@@ -7,6 +7,7 @@
 #include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -408,13 +409,13 @@ void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
         ZR_WARN("Last preset %d out of range", slot);
         return;
     }
-    if (slot < ZRVocab::kSlotCount) {
+    if (slot < ZR::kPresetSlotCount) {
         m_bIsUserPreset = true;
         emit userPresetSelected(true);
     } else {
         m_bIsUserPreset = false;
         emit userPresetSelected(false);
-        slot -= ZRVocab::kSlotCount;
+        slot -= ZR::kPresetSlotCount;
     }
     m_strPresetIndex = QString::number(slot);
     getCurrentPreset();

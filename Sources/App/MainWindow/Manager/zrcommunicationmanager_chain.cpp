@@ -6,7 +6,7 @@
 #include "zrdatamanager.h"
 #include "zrdevicevocabulary.h"
 #include "zrpresetjson.h"
-#include "zrconstants.h"
+#include "zrmanagerconstants.h"
 
 ZRComponent* ZRCommunicationManager::componentAt(int index) const
 {

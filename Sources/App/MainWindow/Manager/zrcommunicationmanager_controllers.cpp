@@ -5,7 +5,7 @@
 #include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
 #include "zrpresetjson.h"
-#include "zrconstants.h"
+#include "zrmanagerconstants.h"
 
 void ZRCommunicationManager::normaliseLink(QString& link, int& slot)
 {

@@ -4,10 +4,10 @@
 
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrthread.h"
+#include "zrmanagerconstants.h"
 
 #include <QMutexLocker>
 

@@ -9,6 +9,7 @@
 #include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 namespace {
 bool startsWith(const QString& path, const char* prefix)
@@ -21,7 +22,7 @@ bool bankSlot(const QString& path, QString& slot)
 {
     const QStringList fields = path.split(QLatin1Char('/'));
     int number = -1;
-    if (fields.size() != 3 || !ZRVocab::parseDecimal(fields.at(2), number, 2) || number >= ZRVocab::kSlotCount)
+    if (fields.size() != 3 || !ZRVocab::parseDecimal(fields.at(2), number, 2) || number >= ZR::kPresetSlotCount)
         return false;
     slot = QString::number(number);
     return true;

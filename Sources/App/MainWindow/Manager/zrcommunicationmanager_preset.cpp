@@ -5,9 +5,9 @@
 #include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
 #include "zrpresetjson.h"
-#include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 namespace {
 const char kBadLibraryPreset[] =

@@ -8,8 +8,8 @@
 #include "zrsharedflags.h"
 #include "zrtransfertext.h"
 #include "tbqcommunicator.h"
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 #include <QHash>
 

@@ -14,6 +14,7 @@
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 using namespace ZRTransfers;
 

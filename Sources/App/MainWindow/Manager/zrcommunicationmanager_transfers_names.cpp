@@ -7,6 +7,7 @@
 #include "zrtransfertext.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 using namespace ZRTransfers;
 
@@ -54,11 +55,11 @@ void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         ZR_LOG("Last preset %d is out of range", number);
         return;
     }
-    const bool isUser = number < ZRVocab::kSlotCount;
+    const bool isUser = number < ZR::kPresetSlotCount;
     manager.m_bIsUserPreset = isUser;
     emit manager.userPresetSelected(isUser);
     if (!isUser)
-        number -= ZRVocab::kSlotCount;
+        number -= ZR::kPresetSlotCount;
     manager.m_strPresetIndex = QString::number(number);
     manager.getLastPreset();
 }

@@ -7,6 +7,7 @@
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 namespace {
 const char kExportFailed[] = "Failed to save the preset to the file.";
@@ -34,7 +35,7 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser)
 {
     if (!isPortOpen())
         return;
-    if (number < 0 || number >= ZRVocab::kSlotCount) {
+    if (number < 0 || number >= ZR::kPresetSlotCount) {
         ZR_WARN("Selection of slot %d refused", number);
         return;
     }
@@ -69,7 +70,7 @@ void ZRCommunicationManager::pastePreset()
     // slot may be overwritten: never a factory preset's number.
     int slot = -1;
     if (!m_bIsUserPreset || !m_pDeviceData || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)
-        || slot >= ZRVocab::kSlotCount) {
+        || slot >= ZR::kPresetSlotCount) {
         ZR_WARN("Paste refused: the preset on the device is not a user preset");
         return;
     }

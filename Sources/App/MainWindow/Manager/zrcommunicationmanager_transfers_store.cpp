@@ -6,6 +6,7 @@
 #include "zrdevicevocabulary.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrmanagerconstants.h"
 
 using namespace ZRTransfers;
 
@@ -16,7 +17,7 @@ const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 
 bool isUserSlot(int slot)
 {
-    return slot >= 0 && slot < ZRVocab::kSlotCount;
+    return slot >= 0 && slot < ZR::kPresetSlotCount;
 }
 
 Json::Value nameValue(const QString& name)

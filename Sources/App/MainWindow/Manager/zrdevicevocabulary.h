@@ -94,7 +94,6 @@ inline const char kVolumeComponent[] = "vol.VOLUME";
 inline const char kVolumeModelKey[] = "VOLUME";
 
 // ---- Counts ----
-constexpr int kSlotCount = 99;         // user slots 0..98, as many factory presets
 constexpr int kLastPresetLimit = 197;  // "system/LAST PRES": 0..98 user, 99..197 factory
 constexpr int kMaxChainPosition = 9;   // positions 0..9 in a chain from the device or a file
 

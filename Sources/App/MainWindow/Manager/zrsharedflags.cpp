@@ -2,6 +2,7 @@
 
 #include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
+#include "zrconstants.h"
 
 bool m_bIsStartUp = false;
 bool m_bIsFactoryResetFromFWUpdate = true;
@@ -17,7 +18,7 @@ bool bIsNewAppInstallAccepted = false;
 QSharedPointer<stAmpPedalData> g_pAmpData;
 QString gStrSyncID;
 int gPresetCounter = 0;
-int gPresetCountForProgress = ZRVocab::kSlotCount;
+int gPresetCountForProgress = ZR::kPresetSlotCount;
 int gUserPresetNameCounter = 0;
-int gTotalUserPresets = ZRVocab::kSlotCount;
+int gTotalUserPresets = ZR::kPresetSlotCount;
 bool gPresetStoredFromDevice = false;

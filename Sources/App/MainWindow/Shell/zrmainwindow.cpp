@@ -24,6 +24,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrshellconstants.h"
 
 #include <QCoreApplication>
 #include <QDir>

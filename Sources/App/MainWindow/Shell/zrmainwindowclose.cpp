@@ -14,6 +14,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrshellconstants.h"
 
 #include <QCloseEvent>
 #include <QDir>

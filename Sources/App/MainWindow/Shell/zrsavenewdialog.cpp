@@ -79,7 +79,7 @@ void ZRSaveNewDialog::fillLocations()
     while (query.next()) {
         bool ok = false;
         const int slot = query.value(slotColumn).toInt(&ok);
-        if (!ok || slot < 0 || slot >= ZRVocab::kSlotCount)
+        if (!ok || slot < 0 || slot >= ZR::kPresetSlotCount)
             continue;
         // The entry carries its slot: the rows need not stand one per slot in slot order.
         m_pLocationCombo->addItem(QString::number(slot + 1) + QStringLiteral(". ")

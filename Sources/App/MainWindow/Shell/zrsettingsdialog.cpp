@@ -8,9 +8,9 @@
 #include "firmwareupdate.h"
 #include "progressdialog.h"
 #include "zrupdateprompts.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrshellconstants.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "zrsyncidfile.h"
 
 #include "zrfileio.h"
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrshellconstants.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "zrconstants.h"
 #include "zrdesktop.h"
 #include "zrlog.h"
+#include "zrshellconstants.h"
 
 #include <QAction>
 #include <QDir>

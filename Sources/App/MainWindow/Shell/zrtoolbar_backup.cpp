@@ -11,6 +11,7 @@
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrshellconstants.h"
 
 #include <QDir>
 #include <QFileDialog>

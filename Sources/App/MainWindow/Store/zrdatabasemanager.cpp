@@ -3,6 +3,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrpresetrows.h"
+#include "zrstoreconstants.h"
 
 #include <QDir>
 #include <QSettings>

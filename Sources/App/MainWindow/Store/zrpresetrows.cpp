@@ -1,7 +1,7 @@
 #include "zrpresetrows.h"
 
-#include "zrconstants.h"
 #include "zrjson.h"
+#include "zrstoreconstants.h"
 
 namespace ZRPresetRows {
 

@@ -1,7 +1,7 @@
 #include "downloadmanager.h"
 
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrupdatesconstants.h"
 
 #include <QFileInfo>
 #include <QNetworkProxyFactory>

@@ -5,9 +5,9 @@
 #include "zrsettings.h"
 #include "updatefeed.h"
 #include "tbqupdater.h"
-#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrupdatesconstants.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

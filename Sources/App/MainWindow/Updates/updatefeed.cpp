@@ -1,7 +1,7 @@
 #include "updatefeed.h"
 
-#include "zrconstants.h"
 #include "zrlog.h"
+#include "zrupdatesconstants.h"
 
 #include <QIODevice>
 #include <QStringList>

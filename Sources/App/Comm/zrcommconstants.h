@@ -1,0 +1,27 @@
+#pragma once
+// The device link's numbers: port speed, frame sizes, the serial thread's pacing and
+// the firmware flasher's pauses and blocks.
+namespace ZR {
+
+inline constexpr int kDeviceBaudRate = 57600;
+// Message bytes carried by one data frame (so the length byte never exceeds 255).
+inline constexpr int kFrameMaxMessageBytes = 249;
+// Longest incoming frame length accepted; the largest real message, a preset, is a few KiB.
+inline constexpr int kFrameMaxLength = 16 * 1024;
+// Payload moved from the frame layer into the message buffer per step.
+inline constexpr int kMessageChunkBytes = 512;
+// A message buffer this large without one complete message is dropped.
+inline constexpr int kMessageBufferCap = 1024 * 1024;
+// Serial thread pacing (milliseconds).
+inline constexpr int kFirstScanDelayMs = 10;
+inline constexpr int kPresentCheckMs = 500;
+inline constexpr int kAbsentScanMs = 1900;
+inline constexpr int kReadWaitMs = 10;
+inline constexpr int kWriteWaitMs = 200;
+// A frame write gives up after this many failed writes in a row.
+inline constexpr int kWriteRetries = 5;
+inline constexpr int kUpdaterPauseMs = 750;     // the flasher's two pauses
+inline constexpr int kUpdaterBlockBytes = 4096; // image bytes per "wf" block
+inline constexpr int kUpdaterQuestionBudgetMs = 120000; // refusals and update-mode answers per question
+
+} // namespace ZR

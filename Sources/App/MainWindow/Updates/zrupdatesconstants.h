@@ -1,0 +1,18 @@
+#pragma once
+// The update feed's address parts, product names, download folders and time limits.
+namespace ZR {
+
+inline const char kFeedPath[] = "/updater/common/config/UpdateTargets.xml";
+inline const char kFeedQuerySuffix[] = "?unused=";
+inline const char kFeedFamilyName[] = "ZR";
+inline constexpr unsigned kFeedFamilyId = 0x5E;
+inline const char kFeedFirmwareProduct[] = "ZR240";
+inline const char kFeedApplicationProduct[] = "Tarvo";
+inline const char kFeedFolder[] = "/UpdateTargets";
+inline const char kFirmwareFolder[] = "/FirmwareImage";
+inline const char kInstallerFolder[] = "/AppImage";
+inline constexpr int kMaxRedirects = 5;
+inline constexpr int kDownloadStallMs = 60000; // a download with no data for this long fails
+inline constexpr int kFirmwareSettleMs = 2000;  // pause between a firmware download and its writing
+
+} // namespace ZR
