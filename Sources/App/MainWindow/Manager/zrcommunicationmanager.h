@@ -4,6 +4,23 @@
 // its 500 ms pump or directly, follows the device's notifications and tells the
 // views by signals.
 //
+// Where the work lives (zrcommunicationmanager_<concern>.cpp):
+//   (none)         construction, the request routes, the pump, canned requests, dirty flag
+//   _link          direct sends; replies and notifications handed to the GUI thread
+//   _notifications what the device says unasked: selection, store, chain, links, values
+//   _preset        the model rebuilt from a preset object, and written back as one
+//   _chain         chain edits from the views, chain lookups, controller renumbering
+//   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
+//   _transfers     transfer plumbing, connection start, sync id, USB settings
+//   _transfers_store    Quick Store, Store New, rename
+//   _transfers_presets  select, copy, paste, import, export
+//   _transfers_names    the 99 user preset names and the last preset
+//   _transfers_backup   backup into one file and restore from it
+//   _firmware      progress of a firmware transfer
+//   _signals       the wiring hook and the one-signal forwarders
+// The declarations put first what the views use (the model, the operations, the
+// signals), then the internals.
+//
 // Threading: the serial thread only moves bytes and runs the message layer. Every
 // reply handler and the event callback hand a copy of their message to the manager
 // on the GUI thread (postReply / postNotification), in arrival order, so every
@@ -74,168 +91,14 @@ public:
     explicit ZRCommunicationManager(QObject* parent = nullptr);
     ~ZRCommunicationManager() override;
 
-    // ---- Members (GUI thread) ----
-    QMap<QString, int> m_mapOfPendingValues;         // values filed since the last queued chain edit
-    QMap<QString, Json::Value> m_mapOfPathRequests;  // latest-wins requests by key
-    QMap<quint64, ZRQueuedRequest> m_mapOfRequests;  // requests that must each go out, in order of queueing
-    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
+    // ==== For the views ====
+    // The model of the preset in the device's edit buffer and what the views read of it.
     ZRDeviceData* m_pDeviceData = nullptr;
-    ZRDeviceData* m_pCopiedDeviceData = nullptr;
-    stPresetData* m_pPresetData = nullptr;
-    QString m_strPresetIndex;
-    QString m_strPresetJson;
-    Json::Value m_importedPreset;
-    QString m_strSaveNewIndex;
-    QString m_strSaveNewName;
-    QString m_strBackUpFilePath;
-    QString m_strRestoreData;
-    bool m_bReadPresetDataFromDevice = false;
-    bool m_bIsUserPreset = false;
-    bool m_bIsBackUpReady = true;
-    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
-    bool m_bIsReadyForNextRequest = true;
-    bool m_bIsPresetEditedOnDevice = false;
-
+    QString m_strPresetIndex;              // the current preset's number, as text
+    bool m_bIsUserPreset = false;          // the current preset is a user preset
+    bool m_bIsPresetEditedOnDevice = false; // the current preset has unsaved edits
+    QString m_strBackUpFilePath;           // where the next backup goes (the update prompts set it)
     static ZRCommunicationManager* m_pInstance;
-    static QTimer* m_pTimer;
-
-    // ---- Sending (GUI thread) ----
-    // A message [verb, 0, path] or [verb, 0, path, value]; the message layer stamps item 1.
-    static Json::Value makeRequest(const char* verb, const QString& path);
-    static Json::Value makeRequest(const char* verb, const QString& path, const Json::Value& value);
-    // True while the serial thread holds an open port.
-    static bool isPortOpen();
-    // Hands a message to the message layer at once while a port is open; true when handed over.
-    bool sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds);
-    // Route 2: coalesced integer values by path.
-    void queueValue(const QString& path, int value);
-    // Route 3: latest-wins request under a key.
-    void queuePathRequest(const QString& key, const Json::Value& message);
-    // Route 4: a request that must go out, in order of queueing, with its own handler.
-    void queueRequest(const Json::Value& message, ZRReplyHandler handler);
-    // Chain edits go out in the order made, after the values filed before them.
-    void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
-    // A request that names chain positions: sent at once while no chain edit waits,
-    // else queued behind them. Nothing happens while no port is open.
-    bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
-
-    // ---- Whole-preset requests ----
-    // Reading, selecting, storing or replacing the whole preset waits until every
-    // edit made before it has been sent and answered, so nothing stored misses an
-    // edit and no edit of the old preset lands on a new one.
-    // True while an edit is queued or the last request is still unanswered.
-    bool editsWaiting() const;
-    // Runs `step` (which sends a whole-preset request) now when no edit waits,
-    // else from the pump once the edits before it are done, in the order asked.
-    void runAfterEdits(std::function<void()> step);
-    // Drops the whole-preset work (selection, re-read, stores, replacements, pastes)
-    // still queued for an earlier connection of the port, so that none of it reaches
-    // whatever preset the device holds on the next one.
-    void forgetWorkOfEarlierConnection();
-    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
-    QList<std::function<void()>> m_wholePresetSteps;
-    // Runs the pump until every edit and whole-preset step has gone out and been
-    // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
-    bool flushQueued(int timeoutMs);
-
-    // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
-    // `handler` on the GUI thread after everything posted before it.
-    static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
-    // Serial-thread side of the event callback: a copy of a notification, and a frame sent.
-    static void postNotification(const Json::Value& notification);
-    static void postFrameSent();
-    // GUI-thread halves of the event callback.
-    void handleNotification(const Json::Value& notification);
-    void handleFirmwareProgress(int percent);
-    // The percentage of a firmware transfer from the flasher's state, position and size.
-    static int firmwareProgressPercent(int state, qint64 position, qint64 size);
-    // The generic reply handler's work (GUI thread).
-    void handleGenericReply(const ZRReply& reply);
-
-    // ---- Request pump and canned requests ----
-    void SendMessageToDevice(int code);
-    void SendMessageToDevice(QSharedPointer<TBQMessage> message);
-    static Json::Value cannedRequest(int code); // null for codes outside the table
-    void addToTBQMessagesMap(int kind);
-    void getPresetDirtyFlagFromDevice();
-    void handleResponseMessage(int count, unsigned char* bytes);
-
-    // ---- Wiring and forwarders ----
-    // Joins the manager's signals to the panels that exist (every run is idempotent)
-    // through the wiring the shell installed; without one it does nothing.
-    void connectSignalsAndSlots();
-    using Wiring = void (*)(ZRCommunicationManager& manager);
-    static void setWiring(Wiring wiring);
-    void emitDismissPresetEditedDialog();
-    void emitSubscribeAndSyncPresets();
-    void emitSubscribedToDevice();
-    void emitPresetLevelChanged(int level);
-    void emitUpdateCabinetInUI();
-    void emitUsbPlayBack(int value);
-    void emitUsbRecord(int value);
-    void emitUpdateUsbInfo(int playback, int record);
-    void emitResendStateRequest();
-    void emitStateInfo(bool inUpdaterMode);
-    void emitCurrentFirmwareVersion(QString version);
-    void emitLoadingPresetsFailed();
-    void emitUpdateCabinetModel(stAmpPedalData* record);
-    void emitUpdateAmpModel(stAmpPedalData* record);
-    void emitUpdatePedalModel(stAmpPedalData* record);
-    // Emits a signal that hands a new record to its one receiving slot, which then
-    // owns it. With no receiver connected (no panel yet, or none in this build of
-    // the window) nobody would free it, so it is freed here.
-    template <typename Record, typename... Params, typename... Given>
-    void emitOwned(void (ZRCommunicationManager::*signal)(Record*, Params...), Record* record, Given&&... given)
-    {
-        if (isSignalConnected(QMetaMethod::fromSignal(signal)))
-            emit(this->*signal)(record, std::forward<Given>(given)...);
-        else
-            delete record;
-    }
-    void emitUpdateProgressBar(QString text, int percent);
-    void emitPedalKnobValueChanged(int value, QString componentPath, QString address);
-    void emitAmpKnobValueChanged(int value, QString address);
-
-    // ---- Preset JSON and the model rebuild ----
-    bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
-    void emitRefreshSignal(bool fromLocalEdit);
-    void getCurrentPreset();
-    void getLastPreset();
-    void onPresetImportedToDevice();
-    void parseDataFromDb(QString text, int number, bool isUser);
-    QString getCurrentPresetData(QString& name);
-    static QVariant getJSONValue(const Json::Value& value);
-    // Resets the model and rebuilds it from the first member of a "rcr" payload.
-    void rebuildFromReadReply(const ZRReply& reply);
-    // Empties the model for a rebuild and gives it the current number and user flag.
-    void resetModelForRebuild();
-
-    // ---- Preset JSON writer ----
-    Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy);
-
-    // ---- Connection start ----
-    void getStateInformation();
-    void getFirmwareVersion();
-    void getFirmwareVersionForDialog();
-    void subscribeToDevice();
-    void emitSubscribeToDeviceFailed();
-    QString getCurrentPresetName();
-    void readPresetDataFromDevice(const bool& read);
-    bool isPresetChangedInDevice();
-    void setPresetIndexToDeviceData(const QString& index);
-    void setPresetIndex(const QString& index);
-
-    // ---- Sync id and device settings ----
-    QString updateSyncIDInDevice();
-    void getUsbPlaybackOnDevice();
-    void getUsbRecordLevelOnDevice();
-    void updateUsbRecordLevelOnDevice(int level);
-    void updateUsbPlaybackOnDevice(int mix);
-    void changeFootSwitchModeOnDevice(int mode);
-    void emitUpdateSyncIdInFile(QString id);
-    void emitSyncDataReceived(QString id);
-    // Queues the read of "system/SYNC" with a handler that also reports a missing id.
-    void readSyncIdFromDevice();
 
     // ---- Effect chain edits ----
     void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
@@ -250,17 +113,6 @@ public:
     QSharedPointer<stAmpPedalData> getAmpPedalDataAtIndex(int index);
     void resetDeviceData();
     void updateAmpModelOnDevice(QString componentPath, QString componentId);
-
-    // ---- Controller link renumbering ----
-    void updateCtrlsOnDelete(int position);
-    void updateAllEffectIndicesInDeviceData();
-    void updateCtrlA();
-    void updateCtrlB();
-    void updateCtrlC();
-    void updateTreadleInfo();
-    void updateAltTreadleInfo();
-    void updateCtrlVSw();
-    void updateLFO();
 
     // ---- Footswitch links ----
     void changeFootSwitchValueOnDevice(int position, QString letter);
@@ -324,10 +176,6 @@ public:
     void onPresetImportedFailed();
     void saveToFile(QString path);
 
-    // ---- User preset names and last preset ----
-    void loadUserPresetNamesFromDevice(int slot);
-    void updateUserPresetName(QString name);
-
     // ---- Backup and restore ----
     void resetCounter();
     void backUpPresets(int slot);
@@ -340,6 +188,34 @@ public:
     // The device went away: a backup still reading presets can never complete, and fails.
     void abandonBackupOnRemoval();
 
+    // ---- Connection start ----
+    void getStateInformation();
+    void getFirmwareVersion();
+    void getFirmwareVersionForDialog();
+    void subscribeToDevice();
+    void emitSubscribeToDeviceFailed();
+    QString getCurrentPresetName();
+    void readPresetDataFromDevice(const bool& read);
+    bool isPresetChangedInDevice();
+    void setPresetIndexToDeviceData(const QString& index);
+    void setPresetIndex(const QString& index);
+
+    // ---- Sync id and device settings ----
+    QString updateSyncIDInDevice();
+    void getUsbPlaybackOnDevice();
+    void getUsbRecordLevelOnDevice();
+    void updateUsbRecordLevelOnDevice(int level);
+    void updateUsbPlaybackOnDevice(int mix);
+    void changeFootSwitchModeOnDevice(int mode);
+    void emitUpdateSyncIdInFile(QString id);
+    void emitSyncDataReceived(QString id);
+    // Queues the read of "system/SYNC" with a handler that also reports a missing id.
+    void readSyncIdFromDevice();
+
+    // ---- User preset names and last preset ----
+    void loadUserPresetNamesFromDevice(int slot);
+    void updateUserPresetName(QString name);
+
     // ---- Dirty flag ----
     void setDirtyFlag();
     void resetDirtyFlag();
@@ -351,6 +227,14 @@ public:
     // Runs `step` from the event loop once the running dispatch has returned, or
     // at the next turn of the loop when none runs; never while `context` is gone.
     void runAfterDispatch(QObject* context, std::function<void()> step);
+
+
+    // ---- Wiring ----
+    // Joins the manager's signals to the panels that exist (every run is idempotent)
+    // through the wiring the shell installed; without one it does nothing.
+    void connectSignalsAndSlots();
+    using Wiring = void (*)(ZRCommunicationManager& manager);
+    static void setWiring(Wiring wiring);
 
 public slots:
     void onSliderValueChanged(int value, QString address);
@@ -429,6 +313,150 @@ signals:
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
     void updateSyncIdInFile(QString syncId);
+
+public:
+    // ==== Internals ====
+    // The manager's own files, the reply halves and the tests use what follows; the
+    // views go through the functions and signals above.
+
+    // ---- The manager's own state ----
+    QMap<QString, int> m_mapOfPendingValues;         // values filed since the last queued chain edit
+    QMap<QString, Json::Value> m_mapOfPathRequests;  // latest-wins requests by key
+    QMap<quint64, ZRQueuedRequest> m_mapOfRequests;  // requests that must each go out, in order of queueing
+    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
+    ZRDeviceData* m_pCopiedDeviceData = nullptr;
+    stPresetData* m_pPresetData = nullptr;
+    QString m_strPresetJson;
+    Json::Value m_importedPreset;
+    QString m_strSaveNewIndex;
+    QString m_strSaveNewName;
+    QString m_strRestoreData;
+    bool m_bReadPresetDataFromDevice = false;
+    bool m_bIsBackUpReady = true;
+    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
+    bool m_bIsReadyForNextRequest = true;
+
+    static QTimer* m_pTimer;
+
+    // ---- Sending (GUI thread) ----
+    // A message [verb, 0, path] or [verb, 0, path, value]; the message layer stamps item 1.
+    static Json::Value makeRequest(const char* verb, const QString& path);
+    static Json::Value makeRequest(const char* verb, const QString& path, const Json::Value& value);
+    // True while the serial thread holds an open port.
+    static bool isPortOpen();
+    // Hands a message to the message layer at once while a port is open; true when handed over.
+    bool sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds);
+    // Route 2: coalesced integer values by path.
+    void queueValue(const QString& path, int value);
+    // Route 3: latest-wins request under a key.
+    void queuePathRequest(const QString& key, const Json::Value& message);
+    // Route 4: a request that must go out, in order of queueing, with its own handler.
+    void queueRequest(const Json::Value& message, ZRReplyHandler handler);
+    // Chain edits go out in the order made, after the values filed before them.
+    void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
+    // A request that names chain positions: sent at once while no chain edit waits,
+    // else queued behind them. Nothing happens while no port is open.
+    bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
+
+    // ---- Whole-preset requests ----
+    // Reading, selecting, storing or replacing the whole preset waits until every
+    // edit made before it has been sent and answered, so nothing stored misses an
+    // edit and no edit of the old preset lands on a new one.
+    // True while an edit is queued or the last request is still unanswered.
+    bool editsWaiting() const;
+    // Runs `step` (which sends a whole-preset request) now when no edit waits,
+    // else from the pump once the edits before it are done, in the order asked.
+    void runAfterEdits(std::function<void()> step);
+    // Drops the whole-preset work (selection, re-read, stores, replacements, pastes)
+    // still queued for an earlier connection of the port, so that none of it reaches
+    // whatever preset the device holds on the next one.
+    void forgetWorkOfEarlierConnection();
+    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
+    QList<std::function<void()>> m_wholePresetSteps;
+    // Runs the pump until every edit and whole-preset step has gone out and been
+    // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
+    bool flushQueued(int timeoutMs);
+
+    // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
+    // `handler` on the GUI thread after everything posted before it.
+    static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
+    // Serial-thread side of the event callback: a copy of a notification, and a frame sent.
+    static void postNotification(const Json::Value& notification);
+    static void postFrameSent();
+    // GUI-thread halves of the event callback.
+    void handleNotification(const Json::Value& notification);
+    void handleFirmwareProgress(int percent);
+    // The percentage of a firmware transfer from the flasher's state, position and size.
+    static int firmwareProgressPercent(int state, qint64 position, qint64 size);
+    // The generic reply handler's work (GUI thread).
+    void handleGenericReply(const ZRReply& reply);
+
+    // ---- Request pump and canned requests ----
+    void SendMessageToDevice(int code);
+    void SendMessageToDevice(QSharedPointer<TBQMessage> message);
+    static Json::Value cannedRequest(int code); // null for codes outside the table
+    void addToTBQMessagesMap(int kind);
+    void getPresetDirtyFlagFromDevice();
+    void handleResponseMessage(int count, unsigned char* bytes);
+
+    // ---- Preset JSON and the model rebuild ----
+    bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
+    void emitRefreshSignal(bool fromLocalEdit);
+    void getCurrentPreset();
+    void getLastPreset();
+    void onPresetImportedToDevice();
+    void parseDataFromDb(QString text, int number, bool isUser);
+    QString getCurrentPresetData(QString& name);
+    static QVariant getJSONValue(const Json::Value& value);
+    // Resets the model and rebuilds it from the first member of a "rcr" payload.
+    void rebuildFromReadReply(const ZRReply& reply);
+    // Empties the model for a rebuild and gives it the current number and user flag.
+    void resetModelForRebuild();
+
+    // ---- Preset JSON writer ----
+    Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy);
+
+    // ---- Controller link renumbering ----
+    void updateCtrlsOnDelete(int position);
+    void updateAllEffectIndicesInDeviceData();
+    void updateCtrlA();
+    void updateCtrlB();
+    void updateCtrlC();
+    void updateTreadleInfo();
+    void updateAltTreadleInfo();
+    void updateCtrlVSw();
+    void updateLFO();
+
+    // ---- Forwarders: each emits one signal ----
+    void emitDismissPresetEditedDialog();
+    void emitSubscribeAndSyncPresets();
+    void emitSubscribedToDevice();
+    void emitPresetLevelChanged(int level);
+    void emitUpdateCabinetInUI();
+    void emitUsbPlayBack(int value);
+    void emitUsbRecord(int value);
+    void emitUpdateUsbInfo(int playback, int record);
+    void emitResendStateRequest();
+    void emitStateInfo(bool inUpdaterMode);
+    void emitCurrentFirmwareVersion(QString version);
+    void emitLoadingPresetsFailed();
+    void emitUpdateCabinetModel(stAmpPedalData* record);
+    void emitUpdateAmpModel(stAmpPedalData* record);
+    void emitUpdatePedalModel(stAmpPedalData* record);
+    // Emits a signal that hands a new record to its one receiving slot, which then
+    // owns it. With no receiver connected (no panel yet, or none in this build of
+    // the window) nobody would free it, so it is freed here.
+    template <typename Record, typename... Params, typename... Given>
+    void emitOwned(void (ZRCommunicationManager::*signal)(Record*, Params...), Record* record, Given&&... given)
+    {
+        if (isSignalConnected(QMetaMethod::fromSignal(signal)))
+            emit(this->*signal)(record, std::forward<Given>(given)...);
+        else
+            delete record;
+    }
+    void emitUpdateProgressBar(QString text, int percent);
+    void emitPedalKnobValueChanged(int value, QString componentPath, QString address);
+    void emitAmpKnobValueChanged(int value, QString address);
 
 private slots:
     // Runs, in arrival order, what the serial thread handed over.
