@@ -31,11 +31,11 @@ ZRAppDriver::~ZRAppDriver()
     }
 }
 
-bool ZRAppDriver::start(const QString& exe, const QStringList& args)
+bool ZRAppDriver::start(const QString& exe, const QStringList& args, const QString& platform)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZR_INSPECT"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     m_process.setProcessEnvironment(env);
     QObject::connect(
         &m_process, &QProcess::readyReadStandardOutput, [this] { m_out += m_process.readAllStandardOutput(); });

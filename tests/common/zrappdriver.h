@@ -30,11 +30,13 @@ public:
     ZRAppDriver(const ZRAppDriver&) = delete;
     ~ZRAppDriver();
 
-    bool start(const QString& exe, const QStringList& args = {});
+    // Starts `exe` on the Qt platform `platform` (xcb: driven through the X server).
+    bool start(const QString& exe, const QStringList& args = {}, const QString& platform = QStringLiteral("xcb"));
     // Closes the program's stdin and waits for it to end (the caller makes it end).
     bool waitFinished(int timeoutMs);
     bool isRunning() const;
     int exitCode() const { return m_process.exitCode(); }
+    qint64 pid() const { return m_process.processId(); }
     QString log(); // the end of the program's standard error, for failure messages
 
     // The scene as the program sees it now; empty when it did not answer in time.

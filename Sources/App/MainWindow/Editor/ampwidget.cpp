@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
@@ -223,11 +224,18 @@ void ampWidget::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     if (!m_pPedalData)
         return;
-    const QPixmap picture(gAmpsPath + m_pPedalData->thumb);
-    if (picture.isNull())
+    // Decoded once per picture, past the global pixmap cache, which would keep
+    // every amplifier shown so far.
+    const QString path = gAmpsPath + m_pPedalData->thumb;
+    if (path != m_strPictureOf) {
+        const QImage picture(path);
+        m_picture = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+        m_strPictureOf = path;
+    }
+    if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(rect(), picture, picture.rect());
+    painter.drawPixmap(rect(), m_picture, m_picture.rect());
 }
 
 void ampWidget::contextMenuEvent(QContextMenuEvent*)

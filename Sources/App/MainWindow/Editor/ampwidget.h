@@ -5,6 +5,7 @@
 #include "stamppedaldata.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <QSharedPointer>
 #include <QString>
 
@@ -68,6 +69,8 @@ protected:
 
 private:
     qint64 m_iDragToken = 0;
+    QPixmap m_picture;      // the record's picture, decoded on its first paint
+    QString m_strPictureOf; // the picture path m_picture was decoded from
 };
 
 // The offline gate of the amplifier face and the cabinet tile: true when a press

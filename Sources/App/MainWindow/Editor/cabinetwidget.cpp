@@ -3,6 +3,7 @@
 #include "ampwidget.h"
 #include "zrdragtokens.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -43,12 +44,20 @@ void cabinetWidget::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     if (!m_pPedalData)
         return;
-    const QPixmap picture(QStringLiteral(":/images/cab/") + m_pPedalData->thumb);
-    if (picture.isNull())
+    // Decoded once per picture, past the global pixmap cache: the tile keeps the
+    // fitted picture alone, not the full-size one as well.
+    const QString path = QStringLiteral(":/images/cab/") + m_pPedalData->thumb;
+    if (path != m_strPictureOf) {
+        const QImage picture(path);
+        m_picture = picture.isNull()
+            ? QPixmap()
+            : QPixmap::fromImage(picture).scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_strPictureOf = path;
+    }
+    if (m_picture.isNull())
         return;
-    const QPixmap fitted = picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(this);
-    painter.drawPixmap(rect(), fitted, fitted.rect());
+    painter.drawPixmap(rect(), m_picture, m_picture.rect());
 }
 
 void cabinetWidget::contextMenuEvent(QContextMenuEvent*)

@@ -4,6 +4,7 @@
 #include "stamppedaldata.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <QSharedPointer>
 
 class cabinetWidget : public QFrame
@@ -31,4 +32,6 @@ protected:
 
 private:
     qint64 m_iDragToken = 0; // names the tile in the window's own drag payloads
+    QPixmap m_picture;        // the record's picture fitted to the tile, made on its first paint
+    QString m_strPictureOf;   // the picture path m_picture was made from
 };

@@ -4,49 +4,93 @@
 #include "zrknobmath.h"
 #include "zrcommunicationmanager.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QVector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
-// The strip of one kind of knob cut to the size it is drawn at, built once per
-// program for each kind and size and shared (QImage is implicitly shared): a board
-// rebuild neither decodes nor scales a strip, and the full-size strips (a few MiB
-// each once decoded) are not kept. Each frame is scaled on its own, so no frame
-// borrows a border from its neighbour. Widgets live on the GUI thread alone, and so
-// does this cache.
-QImage drawnStrip(const QString& path, int frameCount, bool verticalStrip, const QSize& drawn)
+// How long a decoded full-size strip is kept after its last use: long enough
+// for a drag to walk through the frames without decoding again.
+constexpr int kFullStripKeepMs = 3000;
+
+// The frames of one kind of knob, each cut from the strip and scaled to the size
+// it is drawn at on its first paint, shared by every knob of that kind and size
+// (QImage is implicitly shared). Only the frames shown are kept: a board of knobs
+// at rest holds one small frame per knob position, not a few MiB of strip per
+// kind. The full-size strip is decoded on a frame's first paint and let go a
+// while after its last use. Each frame is scaled on its own, so no frame borrows
+// a border from its neighbour. Widgets live on the GUI thread alone, and so does
+// this cache.
+class FrameCache
 {
-    static QHash<QString, QImage> strips;
-    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
-                            .arg(path)
-                            .arg(frameCount)
-                            .arg(verticalStrip ? 1 : 0)
-                            .arg(drawn.width())
-                            .arg(drawn.height());
-    auto it = strips.find(key);
-    if (it != strips.end())
-        return it.value();
-    QImage strip;
-    const QImage full(path);
-    const QSize frame = full.isNull() ? QSize() : ZRKnobMath::frameSize(full.size(), frameCount, verticalStrip);
-    if (frame.width() > 0 && frame.height() > 0 && frameCount > 0) {
-        strip = QImage(verticalStrip ? QSize(drawn.width(), drawn.height() * frameCount)
-                                     : QSize(drawn.width() * frameCount, drawn.height()),
-                       QImage::Format_ARGB32_Premultiplied);
-        strip.fill(Qt::transparent);
-        QPainter painter(&strip);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (int i = 0; i < frameCount; ++i) {
-            const QImage one = full.copy(ZRKnobMath::frameRect(i, frame, verticalStrip))
-                                   .scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            painter.drawImage(ZRKnobMath::frameRect(i, drawn, verticalStrip).topLeft(), one);
-        }
+public:
+    static QImage frame(const QString& path, int frameCount, bool verticalStrip, const QSize& drawn, int index)
+    {
+        static FrameCache cache;
+        return cache.lookUp(path, frameCount, verticalStrip, drawn, index);
     }
-    strips.insert(key, strip);
-    return strip;
-}
+
+private:
+    struct Strip
+    {
+        QImage full; // decoded while frames are being cut, else null
+        bool unreadable = false;
+        quint64 lastUse = 0;
+    };
+
+    QImage lookUp(const QString& path, int frameCount, bool verticalStrip, const QSize& drawn, int index)
+    {
+        if (index < 0 || index >= frameCount)
+            return QImage();
+        const QString kind = QStringLiteral("%1|%2|%3").arg(path).arg(frameCount).arg(verticalStrip ? 1 : 0);
+        const QString key = QStringLiteral("%1|%2x%3").arg(kind).arg(drawn.width()).arg(drawn.height());
+        QVector<QImage>& frames = m_frames[key];
+        if (frames.size() != frameCount)
+            frames.resize(frameCount);
+        if (!frames[index].isNull())
+            return frames[index];
+        Strip& strip = m_strips[kind];
+        if (strip.unreadable)
+            return QImage();
+        if (strip.full.isNull()) {
+            strip.full = QImage(path);
+            if (strip.full.isNull()) {
+                strip.unreadable = true;
+                return QImage();
+            }
+        }
+        const QSize frame = ZRKnobMath::frameSize(strip.full.size(), frameCount, verticalStrip);
+        if (frame.width() <= 0 || frame.height() <= 0)
+            return QImage();
+        frames[index] = strip.full.copy(ZRKnobMath::frameRect(index, frame, verticalStrip))
+                            .scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const quint64 use = ++strip.lastUse;
+        QTimer::singleShot(kFullStripKeepMs, QCoreApplication::instance(), [this, kind, use] {
+            auto it = m_strips.find(kind);
+            if (it == m_strips.end() || it->lastUse != use)
+                return;
+            it->full = QImage();
+#ifdef __GLIBC__
+            // glibc keeps freed blocks in the heap for reuse; the strips and the
+            // board build before them leave megabytes the program no longer needs.
+            malloc_trim(0);
+#endif
+        });
+        return frames[index];
+    }
+
+    QHash<QString, Strip> m_strips;
+    QHash<QString, QVector<QImage>> m_frames;
+};
 } // namespace
 
 ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool verticalStrip, QWidget* parent)
@@ -159,13 +203,10 @@ void ZRFilmStripKnob::paintEvent(QPaintEvent*)
 {
     if (m_iKnobWidth <= 0 || m_iKnobHeight <= 0 || m_iFrameWidth <= 0 || m_iFrameHeight <= 0)
         return;
-    const QSize drawn(m_iKnobWidth, m_iKnobHeight);
-    if (m_imgFrames.isNull() || m_framesSize != drawn) {
-        m_imgFrames = drawnStrip(m_strImagePath, m_iFrameCount, m_bVerticalStrip, drawn);
-        m_framesSize = drawn;
-    }
-    if (m_imgFrames.isNull())
+    const QImage frame = FrameCache::frame(
+        m_strImagePath, m_iFrameCount, m_bVerticalStrip, QSize(m_iKnobWidth, m_iKnobHeight), currentFrame());
+    if (frame.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(rect(), m_imgFrames, ZRKnobMath::frameRect(currentFrame(), drawn, m_bVerticalStrip));
+    painter.drawImage(rect(), frame, frame.rect());
 }

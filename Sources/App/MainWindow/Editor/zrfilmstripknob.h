@@ -10,7 +10,6 @@
 #include "zrknobmath.h"
 
 #include <QDial>
-#include <QImage>
 #include <QString>
 
 struct stParamData;
@@ -38,8 +37,6 @@ public:
 
 private:
     QString m_strImagePath;
-    QImage m_imgFrames;   // the strip cut to the drawn size, shared by every knob of that kind and size
-    QSize m_framesSize;   // the drawn size m_imgFrames was cut for
     int m_iFrameCount = 0;
     bool m_bVerticalStrip = true;
     int m_iFrameWidth = 0; // 0 until the strip is cut

@@ -31,10 +31,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// Room in Qt's pixmap cache beyond the pictures on screen.
+constexpr int kPixmapCacheKiB = 2048;
+} // namespace
 
 ZRMainWindow::ZRMainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -43,6 +50,11 @@ ZRMainWindow::ZRMainWindow(QWidget* parent)
     pMainWindow = this;
     ZRWindowHost::setMainWindow(this);
     ZRShellWiring::install();
+    // Every picture loaded by path, style sheets' included, stays in Qt's pixmap
+    // cache until its limit (10 MiB) is full: the splash, the add-new pictures and
+    // every amplifier and pedal face shown so far, long after nothing shows them.
+    // Pictures on screen are held by their widgets; the cache keeps only a few more.
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
     setWindowTitle(QLatin1String(ZR::kWindowTitle));
     setFocusPolicy(Qt::StrongFocus);
     m_strBackupPath = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
@@ -63,7 +75,8 @@ void ZRMainWindow::showSplash(QString text, bool onTop)
     strAppDirPath = QCoreApplication::applicationDirPath();
     ZRBundle::registerResources();
 
-    const QPixmap pixmap{QLatin1String(ZR::kSplashPixmap)};
+    // Past the pixmap cache: the splash is let go with its window.
+    const QPixmap pixmap = QPixmap::fromImage(QImage(QLatin1String(ZR::kSplashPixmap)));
     m_pSplashScreen = new ZRSplashScreen(pixmap, text, onTop);
     m_pSplashScreen->setStyleSheet(QStringLiteral("color: white;"));
     if (onTop)
@@ -287,7 +300,8 @@ void ZRMainWindow::showAbout(QString text, bool onTop)
         delete m_pSplashScreen;
         m_pSplashScreen = nullptr;
     }
-    m_pSplashScreen = new ZRSplashScreen(QPixmap(QLatin1String(ZR::kSplashPixmap)), text, onTop);
+    m_pSplashScreen
+        = new ZRSplashScreen(QPixmap::fromImage(QImage(QLatin1String(ZR::kSplashPixmap))), text, onTop);
     m_pSplashScreen->setStyleSheet(QStringLiteral("color: white;"));
     if (onTop)
         m_pSplashScreen->setWindowFlags(m_pSplashScreen->windowFlags() | Qt::WindowStaysOnTopHint);

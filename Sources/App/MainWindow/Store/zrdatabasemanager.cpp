@@ -14,6 +14,11 @@
 
 const QString gDatabaseName = QLatin1String(ZR::kDatabaseConnection);
 
+namespace {
+// The most memory SQLite's page cache of the connection may take.
+constexpr int kPageCacheKiB = 256;
+} // namespace
+
 ZRDatabaseManager* ZRDatabaseManager::m_pInstance = nullptr;
 
 ZRDatabaseManager* ZRDatabaseManager::GetInstance(QObject* /*parent*/)
@@ -71,8 +76,13 @@ bool ZRDatabaseManager::openDatabase()
     const QString password = databasePassword();
     db.setPassword(password);
     const bool ok = db.open(QLatin1String(ZR::kDatabaseUser), password);
-    if (!ok)
+    if (!ok) {
         m_lastError = db.lastError();
+    } else {
+        // SQLite's page cache would grow to 2 MiB; the store is a few hundred
+        // rows read in order, and the system's file cache holds its pages anyway.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKiB));
+    }
     ZR_EXIT();
     return ok;
 }

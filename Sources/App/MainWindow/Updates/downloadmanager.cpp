@@ -4,6 +4,7 @@
 #include "zrupdatesconstants.h"
 
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -110,7 +111,9 @@ void DownloadManager::startNextDownload()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // A server that stops sending ends the request instead of leaving its dialog waiting.
     request.setTransferTimeout(ZR::kDownloadStallMs);
-    m_pCurrentReply = m_networkManager.get(request);
+    if (!m_pNetworkManager)
+        m_pNetworkManager = new QNetworkAccessManager(this);
+    m_pCurrentReply = m_pNetworkManager->get(request);
     connect(m_pCurrentReply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     connect(m_pCurrentReply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
     connect(m_pCurrentReply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 class DownloadManager : public QObject
@@ -42,7 +42,10 @@ private:
     void deleteDirRecursively(const QDir& dir);
     void abandonCurrentReply();
 
-    QNetworkAccessManager m_networkManager;
+    // Made on the first download: a network access manager loads the system's
+    // network plugins and their D-Bus connection, which a program that never
+    // downloads need not carry.
+    QNetworkAccessManager* m_pNetworkManager = nullptr;
     QList<QUrl> m_urlQueue;
     QNetworkReply* m_pCurrentReply = nullptr;
     QFile m_outputFile;
