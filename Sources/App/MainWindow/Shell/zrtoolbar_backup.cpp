@@ -6,8 +6,9 @@
 #include "zrcommunicationmanager.h"
 #include "zrfileio.h"
 #include "zrmainwidget.h"
-#include "zrpromptdialog.h"
+#include "zrsavefileprompt.h"
 #include "zrshellglobals.h"
+#include "zrbackupname.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -35,36 +34,13 @@ QString tmpFolder()
 
 void ZRToolbar::onBackupClicked()
 {
-    ZRPromptDialog prompt(this);
-    prompt.setIcon(QMessageBox::Warning);
-    QPushButton* yes = nullptr;
-    QPushButton* no = nullptr;
-    prompt.addYesNo(yes, no);
-
-    QString file;
-    QString selectedFilter;
-    for (;;) {
-        prompt.m_pClickedButton = nullptr;
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_strBackupFolder,
-                                                            QStringLiteral("*.zr240b"), &selectedFilter,
-                                                            QFileDialog::DontConfirmOverwrite);
-        if (chosen.isEmpty())
-            return;
-        m_strBackupFolder = QFileInfo(chosen).absolutePath();
-        QString extension = selectedFilter;
-        extension.remove(QStringLiteral("*."));
-        file = chosen;
-        if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-            file += QLatin1Char('.') + extension;
-        if (!QFileInfo::exists(file))
-            break;
-        prompt.m_pTextLabel->setText(QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                         .arg(QFileInfo(file).fileName()));
-        prompt.exec();
-        if (prompt.m_pClickedButton == yes)
-            break;
-    }
-    startBackupTo(file);
+    ZRSaveFilePrompt prompt;
+    prompt.caption = QStringLiteral("Save As");
+    prompt.filter = QStringLiteral("*.zr240b");
+    prompt.fileName = &ZRBackupName::withExtension;
+    const QString file = prompt.exec(this, m_strBackupFolder);
+    if (!file.isEmpty())
+        startBackupTo(file);
 }
 
 void ZRToolbar::startBackupTo(const QString& chosenPath)
