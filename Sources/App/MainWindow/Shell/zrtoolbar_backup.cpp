@@ -8,6 +8,7 @@
 #include "zrmainwidget.h"
 #include "zrsavefileprompt.h"
 #include "zrshellglobals.h"
+#include "zrupdateprompts.h"
 #include "zrbackupname.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
@@ -18,18 +19,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace {
 const char kRestoreFailed[] = "Restoring presets failed.";
-
-QString tmpFolder()
-{
-    const QString sep = QDir::separator();
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + sep
-                                    + QLatin1String(ZR::kOrganisation) + sep + QStringLiteral("TarvoZudorirer") + sep
-                                    + QLatin1String(ZR::kTmpFolder));
-}
 } // namespace
 
 void ZRToolbar::onBackupClicked()
@@ -45,30 +37,10 @@ void ZRToolbar::onBackupClicked()
 
 void ZRToolbar::startBackupTo(const QString& chosenPath)
 {
-    const QFileInfo destination(chosenPath);
-    g_backupFilePath = chosenPath;
-    m_strBackupFolder = QDir::toNativeSeparators(destination.absolutePath());
-
-    const QString folder = tmpFolder();
-    QDir().mkpath(folder);
-    QString tmp = folder + QDir::separator() + destination.fileName();
-    if (destination.suffix() != QLatin1String(ZR::kBackupExtension))
-        tmp += QLatin1Char('.') + QLatin1String(ZR::kBackupExtension);
-    g_backupFilePath_Tmp = QDir::toNativeSeparators(tmp);
-
-    if (!m_bIsConnected)
-        return;
-    QFile file(g_backupFilePath_Tmp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    m_strBackupFolder = QDir::toNativeSeparators(QFileInfo(chosenPath).absolutePath());
+    // The same temporary file and transfer as the backup before an update.
+    if (!ZRUpdatePrompts::startBackup(chosenPath, m_bIsConnected) && m_bIsConnected)
         ZR_WARN("Cannot create the temporary backup file %s", qUtf8Printable(g_backupFilePath_Tmp));
-        return;
-    }
-    file.close();
-    ZRMainWidget::getInstance()->showProgressDialogForPresetsBackup();
-    ZRCommunicationManager* comm = ZRCommunicationManager::getInstance();
-    comm->m_strBackUpFilePath = g_backupFilePath_Tmp;
-    comm->resetCounter();
-    comm->backUpPresets(0);
 }
 
 void ZRToolbar::onRestoreClicked()
