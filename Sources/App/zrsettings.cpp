@@ -60,8 +60,7 @@ ZRSettings::ZRSettings()
 namespace {
 // Every stored value with its key and its default, in one list that reading,
 // writing and resetting all walk.
-template<typename Visit>
-void forEachStoredValue(ZRSettings& settings, Visit visit)
+template <typename Visit> void forEachStoredValue(ZRSettings& settings, Visit visit)
 {
     visit(kLanguage, settings.m_iLanguage, qint32(0));
     visit(kManualUpdate, settings.m_bManualUpdate, false);

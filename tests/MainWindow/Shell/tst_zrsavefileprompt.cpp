@@ -2,9 +2,9 @@
 // the replace question answered Yes, No or not at all, a name the caller
 // refuses or cannot make a file of, and the folder the dialog opens in.
 // ctest-labels: gui
+#include "../Updates/modaldriver.h"
 #include "zrpromptdialog.h"
 #include "zrsavefileprompt.h"
-#include "../Updates/modaldriver.h"
 #include "zrtestenv.h"
 
 #include <QDir>
@@ -39,14 +39,14 @@ private slots:
         QTest::newRow("new file") << QStringList { "file:new.zr240p" } << "new.zr240p" << 0;
         QTest::newRow("extension added") << QStringList { "file:new" } << "new.zr240p" << 0;
         QTest::newRow("replace") << QStringList { "file:old", "Yes" } << "old.zr240p" << 1;
-        QTest::newRow("no, another name") << QStringList { "file:old.zr240p", "No", "file:other.zr240p" }
-                                          << "other.zr240p" << 1;
+        QTest::newRow("no, another name")
+            << QStringList { "file:old.zr240p", "No", "file:other.zr240p" } << "other.zr240p" << 1;
         QTest::newRow("no, then cancel") << QStringList { "file:old.zr240p", "No", "file:" } << QString() << 1;
         // Closing the question gives no permission to replace the file.
-        QTest::newRow("closed question asks again") << QStringList { "file:old.zr240p", "Escape", "file:" }
-                                                    << QString() << 1;
-        QTest::newRow("refused name asks again") << QStringList { "file:refused.zr240p", "file:new.zr240p" }
-                                                 << "new.zr240p" << 0;
+        QTest::newRow("closed question asks again")
+            << QStringList { "file:old.zr240p", "Escape", "file:" } << QString() << 1;
+        QTest::newRow("refused name asks again")
+            << QStringList { "file:refused.zr240p", "file:new.zr240p" } << "new.zr240p" << 0;
         QTest::newRow("no file name asks again") << QStringList { "file:blank", "file:" } << QString() << 0;
     }
 

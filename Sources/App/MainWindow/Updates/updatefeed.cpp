@@ -92,8 +92,7 @@ namespace {
 
     // Enters the first child of the current element that `wanted` accepts,
     // skipping the others whole. False when there is none.
-    template<typename Wanted>
-    bool enterChild(QXmlStreamReader& xml, Wanted wanted)
+    template <typename Wanted> bool enterChild(QXmlStreamReader& xml, Wanted wanted)
     {
         while (xml.readNextStartElement()) {
             if (wanted())
