@@ -3,6 +3,7 @@
 #include "zrconstants.h"
 
 #include <QSettings>
+#include <type_traits>
 
 ZRSettings* ZRSettings::m_Instance = nullptr;
 
@@ -56,45 +57,45 @@ ZRSettings::ZRSettings()
     readSettings();
 }
 
+namespace {
+// Every stored value with its key and its default, in one list that reading,
+// writing and resetting all walk.
+template <typename Visit> void forEachStoredValue(ZRSettings& settings, Visit visit)
+{
+    visit(kLanguage, settings.m_iLanguage, qint32(0));
+    visit(kManualUpdate, settings.m_bManualUpdate, false);
+    visit(kMonthlyUpdate, settings.m_bMonthlyUpdate, false);
+    visit(kAppManualUpdate, settings.m_bAppManualUpdate, false);
+    visit(kAppMonthlyUpdate, settings.m_bAppMonthlyUpdate, false);
+    visit(kLastCheckedDate, settings.m_dtLastCheckedDate, QDateTime());
+    visit(kAppLastCheckedDate, settings.m_dtAppLastCheckedDate, QDateTime());
+}
+} // namespace
+
 void ZRSettings::readSettings()
 {
     QMutexLocker lock(&m_mutex);
     Store store;
-    QSettings& s = store.settings;
-    // A value that does not convert reads as its type's default.
-    m_iLanguage = s.value(QLatin1String(kLanguage), 0).toInt();
-    m_bManualUpdate = s.value(QLatin1String(kManualUpdate), false).toBool();
-    m_bMonthlyUpdate = s.value(QLatin1String(kMonthlyUpdate), false).toBool();
-    m_bAppManualUpdate = s.value(QLatin1String(kAppManualUpdate), false).toBool();
-    m_bAppMonthlyUpdate = s.value(QLatin1String(kAppMonthlyUpdate), false).toBool();
-    m_dtLastCheckedDate = s.value(QLatin1String(kLastCheckedDate), QDateTime()).toDateTime();
-    m_dtAppLastCheckedDate = s.value(QLatin1String(kAppLastCheckedDate), QDateTime()).toDateTime();
+    forEachStoredValue(*this, [&store](const char* key, auto& field, const auto& fallback) {
+        using Field = std::decay_t<decltype(field)>;
+        // A value that does not convert reads as its type's default.
+        field = store.settings.value(QLatin1String(key), fallback).template value<Field>();
+    });
 }
 
 void ZRSettings::writeSettings()
 {
     QMutexLocker lock(&m_mutex);
     Store store;
-    QSettings& s = store.settings;
-    s.setValue(QLatin1String(kLanguage), m_iLanguage);
-    s.setValue(QLatin1String(kManualUpdate), m_bManualUpdate);
-    s.setValue(QLatin1String(kMonthlyUpdate), m_bMonthlyUpdate);
-    s.setValue(QLatin1String(kAppManualUpdate), m_bAppManualUpdate);
-    s.setValue(QLatin1String(kAppMonthlyUpdate), m_bAppMonthlyUpdate);
-    s.setValue(QLatin1String(kLastCheckedDate), m_dtLastCheckedDate);
-    s.setValue(QLatin1String(kAppLastCheckedDate), m_dtAppLastCheckedDate);
+    forEachStoredValue(*this, [&store](const char* key, const auto& field, const auto&) {
+        store.settings.setValue(QLatin1String(key), field);
+    });
 }
 
 void ZRSettings::resetToDefaults()
 {
     QMutexLocker lock(&m_mutex);
-    m_iLanguage = 0;
-    m_bManualUpdate = false;
-    m_bMonthlyUpdate = false;
-    m_bAppManualUpdate = false;
-    m_bAppMonthlyUpdate = false;
-    m_dtLastCheckedDate = QDateTime();
-    m_dtAppLastCheckedDate = QDateTime();
+    forEachStoredValue(*this, [](const char*, auto& field, const auto& fallback) { field = fallback; });
     m_iUsbRecordLevel = 12;
     m_iUsbPlaybackMix = 50;
 }

@@ -242,6 +242,28 @@ private slots:
         QCOMPARE(ZRTest::readFile(existing), QByteArray("old backup"));
         QCOMPARE(fw.count(), 2);
         QVERIFY(!bIsFirmwareUpdateMode);
+
+        // A file in the temporary folder is refused with a word, and closing the replace
+        // question gives no permission to replace: the chooser opens again each time.
+        ModalDriver third;
+        third.answer("Update")
+            .answer("Backup")
+            .chooseFile(ZRUpdatePrompts::tmpFolder() + "/inside.zr240b")
+            .answer("OK")
+            .chooseFile(existing)
+            .then([](QWidget* w) {
+                if (!w->inherits("ZRPromptDialog"))
+                    return false;
+                QTest::keyClick(w, Qt::Key_Escape);
+                return true;
+            })
+            .chooseFile(QString());
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "1.2.0.0", "http://127.0.0.1:9/fw.KlvBin", "", "");
+        QVERIFY(third.finished());
+        QCOMPARE(third.texts.size(), 3);
+        QCOMPARE(third.texts.at(2), QStringLiteral("Please choose a folder other than the temporary backup folder."));
+        QCOMPARE(ZRTest::readFile(existing), QByteArray("old backup"));
+        QCOMPARE(fw.count(), 3);
     }
 
     void finishingABackup()

@@ -88,19 +88,9 @@ void ZRMainWindow::initialize()
 {
     ZR_ENTER();
     installEventFilter(ZRGlobalEventFilter::getInstance(nullptr));
-
-    // Downloads of an earlier run are not kept.
-    ZRShell::refreshHomeFolders();
-    QDir downloads(ZRShell::downloadsFolder());
-    if (downloads.exists())
-        downloads.removeRecursively();
-
+    clearEarlierDownloads();
     ZRParamInfo::initializeParamValues();
-
-    setFixedSize(ZR::kWindowWidth, ZR::kWindowHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(ZRWindowPlacement::position(screen->availableGeometry(), screen->geometry(), ZR::kWindowWidth,
-                                         ZR::kWindowHeight));
+    placeWindow();
 
     ZRDataManager::getInstance()->readPedalInfoFromXML();
     // The splash time counts from here: the catalogue has been read.
@@ -108,20 +98,9 @@ void ZRMainWindow::initialize()
     ZR_PLAIN("Application path: %s", qUtf8Printable(strAppDirPath));
     QFile::remove(strAppDirPath + QStringLiteral("/ui.log"));
 
-    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
-    store->openDatabase();
-    store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
-    if (!store->deleteRow(ZRDatabaseManager::E_TABLE_QUERY, 0,
-                          QStringLiteral("DELETE FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
-        ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
-
+    ZRDatabaseManager* store = openPresetStore();
     setObjectName(QStringLiteral("ZRMainWindow"));
-
-    gToolBar = new ZRToolbar(QStringLiteral("Toolbar"), this);
-    gToolBar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
-    gToolBar->setMovable(false);
-    gToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    gToolBar->setMinimumHeight(30);
+    buildToolbar();
 
     setDockOptions(QMainWindow::DockOptions());
     setDockNestingEnabled(false);
@@ -130,6 +109,55 @@ void ZRMainWindow::initialize()
     buildPanels(central);
     setCentralWidget(central);
 
+    // The order of the connections is the order in which the panels hear a signal.
+    connectEditorPanels(store);
+    createSerialThread();
+    connectLibraryPanel(store);
+
+    startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
+    startUpdateChecker();
+    ZR_EXIT();
+}
+
+void ZRMainWindow::clearEarlierDownloads()
+{
+    // Downloads of an earlier run are not kept.
+    ZRShell::refreshHomeFolders();
+    QDir downloads(ZRShell::downloadsFolder());
+    if (downloads.exists())
+        downloads.removeRecursively();
+}
+
+void ZRMainWindow::placeWindow()
+{
+    setFixedSize(ZR::kWindowWidth, ZR::kWindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(ZRWindowPlacement::position(screen->availableGeometry(), screen->geometry(), ZR::kWindowWidth,
+                                         ZR::kWindowHeight));
+}
+
+ZRDatabaseManager* ZRMainWindow::openPresetStore()
+{
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    store->openDatabase();
+    store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
+    if (!store->deleteRow(ZRDatabaseManager::E_TABLE_QUERY, 0,
+                          QStringLiteral("DELETE FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
+        ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
+    return store;
+}
+
+void ZRMainWindow::buildToolbar()
+{
+    gToolBar = new ZRToolbar(QStringLiteral("Toolbar"), this);
+    gToolBar->setObjectName(QStringLiteral("ZRMainWindowToolBar"));
+    gToolBar->setMovable(false);
+    gToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    gToolBar->setMinimumHeight(30);
+}
+
+void ZRMainWindow::connectEditorPanels(ZRDatabaseManager* store)
+{
     // The amplifier dock and the footswitch panel talk to the manager and to each other.
     AmpCabinetLayout* ampCab = AmpCabinetLayout::getInstance();
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
@@ -150,7 +178,10 @@ void ZRMainWindow::initialize()
             &ZRMainWidget::onProgressDialogUpdateForLoadingPresets, Qt::UniqueConnection);
     connect(store, &ZRDatabaseManager::loadPresetFailed, pedalBoard, &ZRMainWidget::onLoadingPresetFailed,
             Qt::UniqueConnection);
+}
 
+void ZRMainWindow::createSerialThread()
+{
     // Created here, started only once the window shows.
     m_pSerialThread = new ZRSerialCommunicationThread(nullptr);
     connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, gToolBar, &ZRToolbar::onDeviceDetected,
@@ -168,6 +199,10 @@ void ZRMainWindow::initialize()
             Qt::UniqueConnection);
     connect(gToolBar, &ZRToolbar::windowCleared, PedalLayout::getInstance(), &PedalLayout::clearUI,
             Qt::UniqueConnection);
+}
+
+void ZRMainWindow::connectLibraryPanel(ZRDatabaseManager* store)
+{
     // The library panel (placed in the left dock) follows the device and the toolbar's clean-ups.
     if (ZRMyTonesWidget* library = ZRMyTonesWidget::m_pInstance) {
         connect(m_pSerialThread, &ZRSerialCommunicationThread::deviceDetected, library,
@@ -188,9 +223,10 @@ void ZRMainWindow::initialize()
             library->refreshViews(ZR::kRowTypeUser);
         });
     }
+}
 
-    startSplashTimer(ZRWindowPlacement::splashDelay(m_splashClock.elapsed(), ZR::kSplashMinimumMs));
-
+void ZRMainWindow::startUpdateChecker()
+{
     if (!TBQUpdater::_pInstance)
         TBQUpdater::instance();
 
@@ -199,7 +235,6 @@ void ZRMainWindow::initialize()
             Qt::UniqueConnection);
     connect(m_pUpdateChecker, &CFirmwareUpdate::appDownLoadFinished, this, &ZRMainWindow::onAppDownLoadFinished,
             Qt::UniqueConnection);
-    ZR_EXIT();
 }
 
 void ZRMainWindow::buildPanels(QWidget* central)

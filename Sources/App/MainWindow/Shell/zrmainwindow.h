@@ -12,6 +12,7 @@ class QTimer;
 class ZRSplashScreen;
 class ZRSerialCommunicationThread;
 class CFirmwareUpdate;
+class ZRDatabaseManager;
 
 class ZRMainWindow : public QMainWindow
 {
@@ -54,7 +55,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The steps of initialize(), in their order.
+    void clearEarlierDownloads();
+    void placeWindow();
+    ZRDatabaseManager* openPresetStore();
+    void buildToolbar();
     void buildPanels(QWidget* central);
+    void connectEditorPanels(ZRDatabaseManager* store);
+    void createSerialThread();
+    void connectLibraryPanel(ZRDatabaseManager* store);
+    void startUpdateChecker();
     void startSerialThread();
     void stopSerialThread();
 

@@ -124,79 +124,102 @@ void ZRSettingsDialog::initializeUiComponents(bool askDeviceForUsb)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
 
+    // Built top to bottom: the order of creation is the order of the Tab key.
     auto* mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(5, 5, 5, 5);
     mainLayout->setSpacing(0);
-
-    auto* interfaceGroup = new QGroupBox(QStringLiteral("Interface"), this);
-    auto* interfaceRow = new QHBoxLayout(interfaceGroup);
-    interfaceRow->setContentsMargins(15, 15, 15, 15);
-    interfaceRow->setSpacing(0);
-    auto* languageLabel = new QLabel(QStringLiteral("Language"), interfaceGroup);
-    languageLabel->setStyleSheet(QStringLiteral("QLabel{color:black;}"));
-    m_pLanguageCombo = new QComboBox(interfaceGroup);
-    m_pLanguageCombo->addItem(QStringLiteral("English"));
-    m_pLanguageCombo->setMinimumSize(100, 25);
-    m_pLanguageCombo->setMaxVisibleItems(1);
-    m_pLanguageCombo->setMaxCount(1);
-    interfaceRow->addWidget(languageLabel);
-    interfaceRow->addWidget(m_pLanguageCombo);
-    mainLayout->addWidget(interfaceGroup);
+    mainLayout->addWidget(buildInterfaceGroup());
     mainLayout->addSpacing(20);
-
     mainLayout->addWidget(policyGroup(QStringLiteral("Check for firmware update"), m_pFwNeverButton,
         m_pFwOnStartupButton, m_pFwMonthlyButton, m_pFwCheckNowButton, this));
     mainLayout->addSpacing(20);
     mainLayout->addWidget(policyGroup(QStringLiteral("Check for Application update"), m_pAppNeverButton,
         m_pAppOnStartupButton, m_pAppMonthlyButton, m_pAppCheckNowButton, this));
     mainLayout->addSpacing(20);
+    mainLayout->addWidget(buildUsbGroup());
+    mainLayout->addStretch();
+    mainLayout->addLayout(buildButtonRow());
 
-    auto* usbGroup = new QGroupBox(QStringLiteral("USB Settings"), this);
-    auto* usbLayout = new QVBoxLayout(usbGroup);
-    usbLayout->setContentsMargins(125, 10, 10, 10);
-    usbLayout->addWidget(new QLabel(QStringLiteral("Record Level:"), usbGroup));
+    connectControls(manager);
+
+    ZRSettings::getInstance()->readSettings();
+    extractSettings();
+    m_bIsModified = false;
+    updateDialog();
+}
+
+QGroupBox* ZRSettingsDialog::buildInterfaceGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Interface"), this);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(15, 15, 15, 15);
+    row->setSpacing(0);
+    auto* languageLabel = new QLabel(QStringLiteral("Language"), group);
+    languageLabel->setStyleSheet(QStringLiteral("QLabel{color:black;}"));
+    m_pLanguageCombo = new QComboBox(group);
+    m_pLanguageCombo->addItem(QStringLiteral("English"));
+    m_pLanguageCombo->setMinimumSize(100, 25);
+    m_pLanguageCombo->setMaxVisibleItems(1);
+    m_pLanguageCombo->setMaxCount(1);
+    row->addWidget(languageLabel);
+    row->addWidget(m_pLanguageCombo);
+    return group;
+}
+
+QGroupBox* ZRSettingsDialog::buildUsbGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("USB Settings"), this);
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(125, 10, 10, 10);
+    column->addWidget(new QLabel(QStringLiteral("Record Level:"), group));
     auto* recordRow = new QHBoxLayout();
     recordRow->setContentsMargins(55, 0, 0, 0);
-    m_pRecordSlider = new QSlider(Qt::Horizontal, usbGroup);
+    m_pRecordSlider = new QSlider(Qt::Horizontal, group);
     m_pRecordSlider->setRange(0, 36);
     m_pRecordSlider->setFixedWidth(200);
-    m_pRecordLabel = new QLabel(QStringLiteral("dB"), usbGroup);
+    m_pRecordLabel = new QLabel(QStringLiteral("dB"), group);
     m_pRecordLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pRecordLabel->setFixedWidth(40);
     recordRow->addWidget(m_pRecordSlider);
     recordRow->addWidget(m_pRecordLabel);
-    usbLayout->addLayout(recordRow);
-    usbLayout->addWidget(new QLabel(QStringLiteral("Playback Mix:"), usbGroup));
+    column->addLayout(recordRow);
+
+    column->addWidget(new QLabel(QStringLiteral("Playback Mix:"), group));
     auto* mixRow = new QHBoxLayout();
     mixRow->setContentsMargins(0, 0, 0, 0);
-    m_pUsbShareLabel = new QLabel(QStringLiteral("USB"), usbGroup);
+    m_pUsbShareLabel = new QLabel(QStringLiteral("USB"), group);
     // The widest share texts ("100 USB", "100 ZR") stay whole whatever the font.
     const QFontMetrics metrics(m_pUsbShareLabel->font());
     m_pUsbShareLabel->setFixedWidth(qMax(50, metrics.horizontalAdvance(QStringLiteral("100 USB")) + 2));
-    m_pMixSlider = new QSlider(Qt::Horizontal, usbGroup);
+    m_pMixSlider = new QSlider(Qt::Horizontal, group);
     m_pMixSlider->setRange(0, 100);
     m_pMixSlider->setFixedWidth(200);
-    m_pZrShareLabel = new QLabel(QStringLiteral("ZR"), usbGroup);
+    m_pZrShareLabel = new QLabel(QStringLiteral("ZR"), group);
     m_pZrShareLabel->setFixedWidth(qMax(41, metrics.horizontalAdvance(QStringLiteral("100 ZR")) + 2));
     mixRow->addWidget(m_pUsbShareLabel);
     mixRow->addWidget(m_pMixSlider);
     mixRow->addWidget(m_pZrShareLabel);
-    usbLayout->addLayout(mixRow);
-    mainLayout->addWidget(usbGroup);
-    mainLayout->addStretch();
+    column->addLayout(mixRow);
+    return group;
+}
 
-    auto* buttonRow = new QHBoxLayout();
-    buttonRow->setContentsMargins(15, 15, 15, 15);
-    buttonRow->setSpacing(0);
+QHBoxLayout* ZRSettingsDialog::buildButtonRow()
+{
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(15, 15, 15, 15);
+    row->setSpacing(0);
     m_pResetButton = new QPushButton(QStringLiteral("Reset to Defaults"), this);
     auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOkButton = buttonBox->button(QDialogButtonBox::Ok);
     m_pCancelButton = buttonBox->button(QDialogButtonBox::Cancel);
-    buttonRow->addWidget(m_pResetButton);
-    buttonRow->addStretch();
-    buttonRow->addWidget(buttonBox);
-    mainLayout->addLayout(buttonRow);
+    row->addWidget(m_pResetButton);
+    row->addStretch();
+    row->addWidget(buttonBox);
+    return row;
+}
 
+void ZRSettingsDialog::connectControls(ZRCommunicationManager* manager)
+{
     connect(m_pRecordSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBRecordValueChanged);
     connect(m_pMixSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBMixValueChanged);
     connect(manager, &ZRCommunicationManager::UpdateUsbRecord, this, &ZRSettingsDialog::onUpdateUsbRecord,
@@ -219,11 +242,6 @@ void ZRSettingsDialog::initializeUiComponents(bool askDeviceForUsb)
     connect(m_pAppOnStartupButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setAppStartupUpdate);
     connect(m_pAppMonthlyButton, &QRadioButton::pressed, this, &ZRSettingsDialog::setAppMonthlyUpdate);
     connect(m_pResetButton, &QPushButton::clicked, this, &ZRSettingsDialog::resetToDefaults);
-
-    ZRSettings::getInstance()->readSettings();
-    extractSettings();
-    m_bIsModified = false;
-    updateDialog();
 }
 
 void ZRSettingsDialog::extractSettings()
@@ -259,46 +277,41 @@ void ZRSettingsDialog::changeLanguage(int index)
     updateDialog();
 }
 
+void ZRSettingsDialog::choosePolicy(bool& manual, bool& monthly, UpdatePolicy policy)
+{
+    manual = policy == UpdatePolicy::Never;
+    monthly = policy == UpdatePolicy::Monthly;
+    m_bIsModified = true;
+}
+
 void ZRSettingsDialog::setManualUpdate()
 {
-    m_bManualUpdate = true;
-    m_bMonthlyUpdate = false;
-    m_bIsModified = true;
+    choosePolicy(m_bManualUpdate, m_bMonthlyUpdate, UpdatePolicy::Never);
 }
 
 void ZRSettingsDialog::setStartupUpdate()
 {
-    m_bManualUpdate = false;
-    m_bMonthlyUpdate = false;
-    m_bIsModified = true;
+    choosePolicy(m_bManualUpdate, m_bMonthlyUpdate, UpdatePolicy::OnStartup);
 }
 
 void ZRSettingsDialog::setMonthlyUpdate()
 {
-    m_bManualUpdate = false;
-    m_bMonthlyUpdate = true;
-    m_bIsModified = true;
+    choosePolicy(m_bManualUpdate, m_bMonthlyUpdate, UpdatePolicy::Monthly);
 }
 
 void ZRSettingsDialog::setAppManualUpdate()
 {
-    m_bAppManualUpdate = true;
-    m_bAppMonthlyUpdate = false;
-    m_bIsModified = true;
+    choosePolicy(m_bAppManualUpdate, m_bAppMonthlyUpdate, UpdatePolicy::Never);
 }
 
 void ZRSettingsDialog::setAppStartupUpdate()
 {
-    m_bAppManualUpdate = false;
-    m_bAppMonthlyUpdate = false;
-    m_bIsModified = true;
+    choosePolicy(m_bAppManualUpdate, m_bAppMonthlyUpdate, UpdatePolicy::OnStartup);
 }
 
 void ZRSettingsDialog::setAppMonthlyUpdate()
 {
-    m_bAppManualUpdate = false;
-    m_bAppMonthlyUpdate = true;
-    m_bIsModified = true;
+    choosePolicy(m_bAppManualUpdate, m_bAppMonthlyUpdate, UpdatePolicy::Monthly);
 }
 
 void ZRSettingsDialog::applyMixTexts(int value)

@@ -9,9 +9,12 @@
 #include <QString>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QRadioButton;
 class QSlider;
+class ZRCommunicationManager;
 
 // The Check Now button: a click with exactly the Control modifier emits
 // firmwareUpdateFromFile() instead of pressing the button.
@@ -110,6 +113,16 @@ public:
     QString m_strBackupFolder;
 
 private:
+    enum class UpdatePolicy { Never, OnStartup, Monthly };
+    // One update policy's two flags (firmware or application) for the button pressed.
+    void choosePolicy(bool& manual, bool& monthly, UpdatePolicy policy);
+
+    // The sections of the dialog, top to bottom; the update policy groups come from one builder.
+    QGroupBox* buildInterfaceGroup();
+    QGroupBox* buildUsbGroup();
+    QHBoxLayout* buildButtonRow();
+    void connectControls(ZRCommunicationManager* manager);
+
     void applyMixTexts(int value);
     void applyRecordTexts(int labelValue);
     // Cancel answered No and Escape: the device gets back what it reported.

@@ -3,15 +3,12 @@
 
 #include "zrcommunicationmanager.h"
 #include "zrmainwidget.h"
-#include "zrpromptdialog.h"
+#include "zrsavefileprompt.h"
 #include "zrlog.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QTextStream>
 
 void ZRTitleWidget::onImportClicked()
@@ -46,39 +43,16 @@ void ZRTitleWidget::onImportClicked()
 void ZRTitleWidget::onSaveToFileClicked()
 {
     ZR_ENTER();
-    ZRPromptDialog prompt(this);
-    prompt.setIcon(QMessageBox::Warning);
-    QPushButton* yes = nullptr;
-    QPushButton* no = nullptr;
-    prompt.addYesNo(yes, no);
-
-    for (;;) {
-        prompt.m_pClickedButton = nullptr;
-        QString filter = QStringLiteral("*.zr240p");
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_strPresetFileDir,
-                                                            QStringLiteral("*.zr240p"), &filter,
-                                                            QFileDialog::DontConfirmOverwrite);
-        if (chosen.isEmpty())
-            break;
-        m_strPresetFileDir = QFileInfo(chosen).absolutePath();
-
-        const QString fileName = presetFileName(chosen, filter);
-        if (fileName.isEmpty()) {
-            ZR_LOG("No file name in %s", qUtf8Printable(chosen));
-            continue;
-        }
-        const QFileInfo target(fileName);
-        if (target.exists()) {
-            prompt.m_pTextLabel->setText(
-                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.fileName()));
-            prompt.exec();
-            if (prompt.m_pClickedButton != yes)
-                continue;
-        }
-        m_strPresetFileDir = target.absolutePath();
+    ZRSaveFilePrompt prompt;
+    prompt.caption = QStringLiteral("Save As");
+    prompt.filter = QStringLiteral("*.zr240p");
+    prompt.selectedFilter = prompt.filter;
+    prompt.fileName = &ZRTitleWidget::presetFileName;
+    const QString fileName = prompt.exec(this, m_strPresetFileDir);
+    if (!fileName.isEmpty()) {
+        m_strPresetFileDir = QFileInfo(fileName).absolutePath();
         // The manager tells the user when the file cannot be written.
         ZRCommunicationManager::getInstance()->saveToFile(fileName);
-        break;
     }
     ZR_EXIT();
 }

@@ -6,8 +6,10 @@
 #include "zrcommunicationmanager.h"
 #include "zrfileio.h"
 #include "zrmainwidget.h"
-#include "zrpromptdialog.h"
+#include "zrsavefileprompt.h"
 #include "zrshellglobals.h"
+#include "zrupdateprompts.h"
+#include "zrbackupname.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -16,84 +18,30 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace {
 const char kRestoreFailed[] = "Restoring presets failed.";
-
-QString tmpFolder()
-{
-    const QString sep = QDir::separator();
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + sep
-                                    + QLatin1String(ZR::kOrganisation) + sep + QStringLiteral("TarvoZudorirer") + sep
-                                    + QLatin1String(ZR::kTmpFolder));
-}
 } // namespace
 
 void ZRToolbar::onBackupClicked()
 {
-    ZRPromptDialog prompt(this);
-    prompt.setIcon(QMessageBox::Warning);
-    QPushButton* yes = nullptr;
-    QPushButton* no = nullptr;
-    prompt.addYesNo(yes, no);
-
-    QString file;
-    QString selectedFilter;
-    for (;;) {
-        prompt.m_pClickedButton = nullptr;
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_strBackupFolder,
-                                                            QStringLiteral("*.zr240b"), &selectedFilter,
-                                                            QFileDialog::DontConfirmOverwrite);
-        if (chosen.isEmpty())
-            return;
-        m_strBackupFolder = QFileInfo(chosen).absolutePath();
-        QString extension = selectedFilter;
-        extension.remove(QStringLiteral("*."));
-        file = chosen;
-        if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-            file += QLatin1Char('.') + extension;
-        if (!QFileInfo::exists(file))
-            break;
-        prompt.m_pTextLabel->setText(QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                         .arg(QFileInfo(file).fileName()));
-        prompt.exec();
-        if (prompt.m_pClickedButton == yes)
-            break;
-    }
-    startBackupTo(file);
+    ZRSaveFilePrompt prompt;
+    prompt.caption = QStringLiteral("Save As");
+    prompt.filter = QStringLiteral("*.zr240b");
+    prompt.fileName = &ZRBackupName::withExtension;
+    const QString file = prompt.exec(this, m_strBackupFolder);
+    if (!file.isEmpty())
+        startBackupTo(file);
 }
 
 void ZRToolbar::startBackupTo(const QString& chosenPath)
 {
-    const QFileInfo destination(chosenPath);
-    g_backupFilePath = chosenPath;
-    m_strBackupFolder = QDir::toNativeSeparators(destination.absolutePath());
-
-    const QString folder = tmpFolder();
-    QDir().mkpath(folder);
-    QString tmp = folder + QDir::separator() + destination.fileName();
-    if (destination.suffix() != QLatin1String(ZR::kBackupExtension))
-        tmp += QLatin1Char('.') + QLatin1String(ZR::kBackupExtension);
-    g_backupFilePath_Tmp = QDir::toNativeSeparators(tmp);
-
-    if (!m_bIsConnected)
-        return;
-    QFile file(g_backupFilePath_Tmp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    m_strBackupFolder = QDir::toNativeSeparators(QFileInfo(chosenPath).absolutePath());
+    // The same temporary file and transfer as the backup before an update.
+    if (!ZRUpdatePrompts::startBackup(chosenPath, m_bIsConnected) && m_bIsConnected)
         ZR_WARN("Cannot create the temporary backup file %s", qUtf8Printable(g_backupFilePath_Tmp));
-        return;
-    }
-    file.close();
-    ZRMainWidget::getInstance()->showProgressDialogForPresetsBackup();
-    ZRCommunicationManager* comm = ZRCommunicationManager::getInstance();
-    comm->m_strBackUpFilePath = g_backupFilePath_Tmp;
-    comm->resetCounter();
-    comm->backUpPresets(0);
 }
 
 void ZRToolbar::onRestoreClicked()

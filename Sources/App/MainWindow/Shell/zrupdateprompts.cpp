@@ -5,7 +5,7 @@
 #include "zrfileio.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
-#include "zrpromptdialog.h"
+#include "zrsavefileprompt.h"
 #include "zrsettings.h"
 #include "zrshellglobals.h"
 #include "firmwareupdate.h"
@@ -22,8 +22,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -233,38 +231,21 @@ void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString
 
 QString chooseBackupFile(QWidget* parent, QString& folder)
 {
-    ZRPromptDialog prompt(parent);
-    prompt.setIcon(QMessageBox::Warning);
-    QPushButton* yes = nullptr;
-    QPushButton* no = nullptr;
-    prompt.addYesNo(yes, no);
-
-    for (;;) {
-        prompt.m_pClickedButton = nullptr;
-        QString selectedFilter;
-        const QString chosen
-            = QFileDialog::getSaveFileName(parent, QCoreApplication::translate("ZRMainWindow", "Save As"), folder,
-                QStringLiteral("*.zr240b"), &selectedFilter, QFileDialog::DontConfirmOverwrite);
-        if (chosen.isEmpty())
-            return QString();
-        folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
-        const QString fileName = ZRBackupName::withExtension(chosen, selectedFilter);
-        if (ZRBackupName::isInside(fileName, tmpFolder())) {
-            // The temporary folder is emptied once a backup is finished.
-            informUser(parent, QMessageBox::Warning,
-                QStringLiteral("Please choose a folder other than the temporary backup folder."));
-            continue;
-        }
-        if (QFile::exists(fileName)) {
-            prompt.m_pClickedButton = nullptr;
-            prompt.m_pTextLabel->setText(
-                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName()));
-            prompt.exec();
-        }
-        if (prompt.m_pClickedButton == no)
-            continue;
-        return fileName;
-    }
+    ZRSaveFilePrompt prompt;
+    prompt.caption = QCoreApplication::translate("ZRMainWindow", "Save As");
+    prompt.filter = QStringLiteral("*.zr240b");
+    prompt.fileName = &ZRBackupName::withExtension;
+    prompt.refuse = [parent](const QString& fileName) {
+        if (!ZRBackupName::isInside(fileName, tmpFolder()))
+            return false;
+        // The temporary folder is emptied once a backup is finished.
+        informUser(parent, QMessageBox::Warning,
+            QStringLiteral("Please choose a folder other than the temporary backup folder."));
+        return true;
+    };
+    const QString fileName = prompt.exec(parent, folder);
+    folder = QDir::toNativeSeparators(folder);
+    return fileName;
 }
 
 bool startBackup(const QString& fileName, bool deviceReady)

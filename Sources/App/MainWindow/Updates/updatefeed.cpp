@@ -70,6 +70,68 @@ bool isZrFamilyId(const QString& text)
     return ok && value == ZR::kFeedFamilyId;
 }
 
+namespace {
+    // Family search: every element is entered except a non-matching Family,
+    // which is skipped whole. The root itself may be the family. False when
+    // the feed holds no family of ours.
+    bool enterFamily(QXmlStreamReader& xml)
+    {
+        for (;;) {
+            if (xml.isStartElement() && xml.name() == QLatin1String("Family")) {
+                const QXmlStreamAttributes attrs = xml.attributes();
+                if (attrs.value(QLatin1String("Name")) == QLatin1String(ZR::kFeedFamilyName)
+                    && isZrFamilyId(attrs.value(QLatin1String("FamilyID")).toString()))
+                    return true;
+                xml.skipCurrentElement();
+            }
+            xml.readNext();
+            if (xml.atEnd() || xml.hasError())
+                return false;
+        }
+    }
+
+    // Enters the first child of the current element that `wanted` accepts,
+    // skipping the others whole. False when there is none.
+    template <typename Wanted> bool enterChild(QXmlStreamReader& xml, Wanted wanted)
+    {
+        while (xml.readNextStartElement()) {
+            if (wanted())
+                return true;
+            xml.skipCurrentElement();
+        }
+        return false;
+    }
+
+    // One Revision element: it replaces the version found so far when it is higher.
+    void takeRevision(const QXmlStreamAttributes& attrs, const Query& query, Result& result)
+    {
+        QString version = attrs.value(QLatin1String("Version")).toString();
+        const QString appUrl = attrs.value(QLatin1String("MacImageUrl")).toString();
+        ZR_PLAIN("got new revision: %s", qUtf8Printable(version));
+        ZR_PLAIN("got new app: %s", qUtf8Printable(appUrl));
+        if (version.isEmpty())
+            return;
+        if (!query.appCheck) {
+            if (version.size() == 8)
+                version += QLatin1String(".00");
+            ZR_PLAIN("reading fw details");
+            if (compareVersions(version, result.fwVersion) > 0) {
+                result.fwVersion = version;
+                result.fwUrl = attrs.value(QLatin1String("ImageUrl")).toString();
+                result.fwSha256 = attrs.value(QLatin1String("ImageSha256")).toString();
+            }
+        } else {
+            ZR_PLAIN("reading app details");
+            if (compareVersions(version, result.appVersion) > 0) {
+                result.appVersion = version;
+                result.appUrl = appUrl;
+                result.appSha256 = attrs.value(QLatin1String("MacImageSha256")).toString();
+                ZR_PLAIN("app url is %s", qUtf8Printable(result.appUrl));
+            }
+        }
+    }
+} // namespace
+
 Result read(QIODevice* feed, const Query& query)
 {
     Result result;
@@ -103,46 +165,20 @@ Result read(QIODevice* feed, const Query& query)
     // The root element.
     if (!xml.readNextStartElement())
         return parseFailure();
-
-    // Family search: every element is entered except a non-matching Family,
-    // which is skipped whole. The root itself may be the family.
-    for (;;) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("Family")) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            if (attrs.value(QLatin1String("Name")) == QLatin1String(ZR::kFeedFamilyName)
-                && isZrFamilyId(attrs.value(QLatin1String("FamilyID")).toString()))
-                break;
-            xml.skipCurrentElement();
-        }
-        xml.readNext();
-        if (xml.atEnd() || xml.hasError())
-            return notFound();
-    }
-
-    // The product among the family's children.
-    bool productFound = false;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("Product")
-            && xml.attributes().value(QLatin1String("Name")) == query.productName) {
-            productFound = true;
-            break;
-        }
-        xml.skipCurrentElement();
-    }
-    if (!productFound)
+    if (!enterFamily(xml))
         return notFound();
-
-    // The revision list among the product's children.
-    bool revisionsFound = false;
-    while (xml.readNextStartElement()) {
+    // The product among the family's children, then the revision list among the product's.
+    const bool product = enterChild(xml, [&]() {
+        return xml.name() == QLatin1String("Product")
+            && xml.attributes().value(QLatin1String("Name")) == query.productName;
+    });
+    if (!product)
+        return notFound();
+    const bool revisions = enterChild(xml, [&]() {
         ZR_PLAIN("%s", qUtf8Printable(xml.name().toString()));
-        if (xml.name() == QLatin1String("Revisions")) {
-            revisionsFound = true;
-            break;
-        }
-        xml.skipCurrentElement();
-    }
-    if (!revisionsFound)
+        return xml.name() == QLatin1String("Revisions");
+    });
+    if (!revisions)
         return notFound();
 
     // The revisions: the highest version wins, the first of equal ones.
@@ -154,31 +190,7 @@ Result read(QIODevice* feed, const Query& query)
                 xml.skipCurrentElement();
                 continue;
             }
-            const QXmlStreamAttributes attrs = xml.attributes();
-            QString version = attrs.value(QLatin1String("Version")).toString();
-            const QString appUrl = attrs.value(QLatin1String("MacImageUrl")).toString();
-            ZR_PLAIN("got new revision: %s", qUtf8Printable(version));
-            ZR_PLAIN("got new app: %s", qUtf8Printable(appUrl));
-            if (version.isEmpty())
-                continue;
-            if (!query.appCheck) {
-                if (version.size() == 8)
-                    version += QLatin1String(".00");
-                ZR_PLAIN("reading fw details");
-                if (compareVersions(version, result.fwVersion) > 0) {
-                    result.fwVersion = version;
-                    result.fwUrl = attrs.value(QLatin1String("ImageUrl")).toString();
-                    result.fwSha256 = attrs.value(QLatin1String("ImageSha256")).toString();
-                }
-            } else {
-                ZR_PLAIN("reading app details");
-                if (compareVersions(version, result.appVersion) > 0) {
-                    result.appVersion = version;
-                    result.appUrl = appUrl;
-                    result.appSha256 = attrs.value(QLatin1String("MacImageSha256")).toString();
-                    ZR_PLAIN("app url is %s", qUtf8Printable(result.appUrl));
-                }
-            }
+            takeRevision(xml.attributes(), query, result);
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("Revisions")) {
                 ZR_PLAIN("reached end element");
