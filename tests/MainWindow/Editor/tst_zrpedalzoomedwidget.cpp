@@ -18,7 +18,7 @@
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 
@@ -52,14 +52,6 @@ Json::Value parse(const char* text)
 
 const QString kFuzz = QStringLiteral("preset/fxc/0/fx/FUZZ");
 
-QString withoutSerial(const ZR240HostMessage& message)
-{
-    Json::Value out(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < message.message.size(); ++i)
-        if (i != 1)
-            out.append(message.message[i]);
-    return QString::fromStdString(ZRJson::compact(out));
-}
 
 template <typename T>
 QList<T*> controls(QWidget* pedal)
@@ -104,27 +96,20 @@ class TestPedalZoomedWidget : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRCommunicationManager* m_manager = nullptr;
     ZRMainWindow* m_window = nullptr;
     QWidget* m_board = nullptr;
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
-                                     && m_manager->m_mapOfRequests.isEmpty()
-                                     && m_manager->m_mapOfChainEdits.isEmpty()
-                                     && !m_manager->m_bReadPresetDataFromDevice
-                                     && m_manager->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(150);
+        QVERIFY(m_device.settle());
     }
 
     void loadPreset()
     {
         settle();
-        QVERIFY(m_device.emu->setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
+        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
         m_manager->m_strPresetIndex = QStringLiteral("3");
         m_manager->m_bIsUserPreset = true;
         QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
@@ -137,8 +122,8 @@ class TestPedalZoomedWidget : public QObject
     QStringList sentSince(int from, const QString& verb = QStringLiteral("sp")) const
     {
         QStringList out;
-        for (const ZR240HostMessage& m : m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(verb), from))
-            out << withoutSerial(m);
+        for (const ZR240HostMessage& m : m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs(verb), from))
+            out << ZRTest::withoutSerial(m);
         return out;
     }
 
@@ -199,8 +184,7 @@ private slots:
             QObject::connect(thread, &ZRSerialCommunicationThread::deviceRemoved, gToolBar,
                              &ZRToolbar::onDeviceRemoved);
         }));
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_device.emu->isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
         loadPreset();
     }
 
@@ -238,7 +222,7 @@ private slots:
 
     void buildsEachKindOfControlWithoutSendingAnything()
     {
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> fuzz = openSlot(0);
         QCOMPARE(fuzz->sizeHint(), QSize(220, 364));
         QCOMPARE(fuzz->m_pPedalBackground->objectName(), QStringLiteral("ZRPedal"));
@@ -315,7 +299,7 @@ private slots:
     void userEditsSendTheirExactRequestOnce()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> fuzz = openSlot(0);
         QSignalSpy face(fuzz.data(), &ZRPedalZoomedWidget::pedalSwitchCLicked);
         // 100 of 200 pixels up from 70 of 0..99: 70 / 99 + 0.5, clamped to 1.
@@ -331,11 +315,11 @@ private slots:
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/fx/TONE",%1])").arg(tone)));
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/fx/LOOSETIGHT",0])")));
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/ENABLE",0])")));
-        QCOMPARE(m_device.emu->currentPreset()["fxc"]["0"]["ENABLE"].asInt(), 0);
+        QCOMPARE(m_device.emu().currentPreset()["fxc"]["0"]["ENABLE"].asInt(), 0);
         QVERIFY(fuzz->isVisible()); // its own edits do not close it
         delete fuzz;
 
-        const int fromEq = m_device.emu->hostMessageCount();
+        const int fromEq = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> eq = openSlot(1);
         controlFor<ZREQSlider>(eq, QStringLiteral("HIGH BW"))->setValue(2);
         settle();
@@ -344,7 +328,7 @@ private slots:
                  QStringLiteral("HIGH BW\n") + ZRParamInfo::getValue(ZR_CATEGORY_EQ, "HIGH BW", "EQ", 2));
         delete eq;
 
-        const int fromVolume = m_device.emu->hostMessageCount();
+        const int fromVolume = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> volume = openSlot(2);
         QSignalSpy faceSlider(volume.data(), &ZRPedalZoomedWidget::updatePedalWidgetVolumeSlider);
         volume->m_pVolumeSlider->setValue(30);
@@ -363,19 +347,19 @@ private slots:
         QPointer<ZRPedalZoomedWidget> volume = openSlot(2);
         QSignalSpy faceSlider(volume.data(), &ZRPedalZoomedWidget::updatePedalWidgetVolumeSlider);
         ZRFilmStripKnob* tone = controlFor<ZRFilmStripKnob>(fuzz, QStringLiteral("TONE"));
-        const int from = m_device.emu->hostMessageCount();
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 12));
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 12));
         QTRY_COMPARE_WITH_TIMEOUT(tone->value(), 12, 5000);
         QCOMPARE(tone->m_pParamData->value, 12);
         QCOMPARE(fuzz->m_pValueLabel->text(),
                  QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(ZR_CATEGORY_DISTORTION, "TONE",
                                                                                 "FUZZALTR"))
                      + ZRParamInfo::getValue(ZR_CATEGORY_DISTORTION, "TONE", "FUZZALTR", 12));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/ENABLE"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 33));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/ENABLE"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 33));
         // Another slot's parameter of the same key leaves this pedal alone.
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
         QTRY_COMPARE_WITH_TIMEOUT(faceSlider.count(), 1, 5000);
         QTest::qWait(200);
         QCOMPARE(tone->value(), 12);
@@ -495,7 +479,7 @@ private slots:
 
         // The device unplugged.
         pedal = openSlot(0);
-        m_device.emu->unplug();
+        m_device.emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!pedal->isVisible(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isEnabled(), 2000);
         delete pedal;

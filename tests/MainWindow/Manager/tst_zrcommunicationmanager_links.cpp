@@ -6,7 +6,7 @@
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrsignallog.h"
 
 #include <QtTest>
@@ -20,7 +20,7 @@ class TestControllerLinks : public QObject
     ZRDeviceFixture m_device;
     ZRCommunicationManager* m = nullptr;
 
-    ZR240Emulator& emu() { return *m_device.emu; }
+    ZR240Emulator& emu() { return m_device.emu(); }
 
     // "sp", "rc" and "dc" requests from `from` on, as "verb path value".
     QStringList sentSince(int from) const
@@ -28,7 +28,7 @@ class TestControllerLinks : public QObject
         QStringList out;
         // A copy made under the emulator's lock, shared with nothing its thread still appends to.
         const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
-        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+        for (const ZR240HostMessage& message : m_device.emu().hostMessagesMatching(isNew, from)) {
             const QString verb = message.verb();
             if (verb != QLatin1String("sp") && verb != QLatin1String("rc") && verb != QLatin1String("dc"))
                 continue;
@@ -42,11 +42,8 @@ class TestControllerLinks : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty()
-                                     && m->m_mapOfRequests.isEmpty() && m->m_mapOfChainEdits.isEmpty()
-                                     && !m->m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(300); // a re-read after the last acknowledgement
+        // A re-read after the last acknowledgement.
+        QVERIFY(m_device.settle(300));
     }
 
     void loadChain()
@@ -66,8 +63,7 @@ private slots:
         m_bIsStartUp = false;
         m = ZRCommunicationManager::getInstance();
         QVERIFY(m_device.start());
-        m->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(emu().isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()
