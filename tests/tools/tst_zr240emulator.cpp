@@ -9,8 +9,7 @@
 #include "zr240emumessage.h"
 
 #include "tbqcommunicator.h"
-#include "zrconstants.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -1054,27 +1053,13 @@ std::unique_ptr<TBQMessage> ask(const Json::Value& request)
 
 void TestZR240Emulator::roundTripWithTheApplicationsMessageLayer()
 {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("zr240"));
     ZR240Emulator::Options options;
     options.device.unbalancedBracketNames = true; // names with a lone "[" or "]" must survive the host's reader
-    ZR240Emulator emu(options);
-    QVERIFY(emu.start(link));
-    qputenv(ZR::kDevicePortEnv, QFile::encodeName(link));
+    ZRDeviceFixture device(ZRDeviceFixture::NoOptions, options);
+    ZR240Emulator& emu = device.emu();
     TBQCommunicator* layer = TBQCommunicator::GetInstance();
     layer->SetEventCallback(countEvents);
-
-    auto* thread = new ZRSerialCommunicationThread(nullptr);
-    QObject receiver;
-    int detected = 0;
-    int removed = 0;
-    connect(thread, &ZRSerialCommunicationThread::deviceDetected, &receiver, [&] {
-        ++detected;
-        layer->Reset();
-    });
-    connect(thread, &ZRSerialCommunicationThread::deviceRemoved, &receiver, [&] { ++removed; });
-    thread->start();
-    QTRY_COMPARE_WITH_TIMEOUT(detected, 1, 5000);
+    QVERIFY(device.start());
 
     auto reply = ask(parse(R"(["rp",0,"STATE"])"));
     QVERIFY(reply);
@@ -1117,18 +1102,15 @@ void TestZR240Emulator::roundTripWithTheApplicationsMessageLayer()
 
     // Unplugged and plugged in again at the same name.
     emu.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.removals, 1, 5000);
     QVERIFY(emu.replug());
-    QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.detections, 2, 5000);
     reply = ask(parse(R"(["rp",0,"preset/PRS LEVL"])"));
     QVERIFY(reply);
     QCOMPARE((*reply)[3].asInt(), 77);
 
-    thread->m_bIsRunning = false;
-    QVERIFY(thread->wait(5000));
-    delete thread;
+    device.stop();
     layer->SetEventCallback(nullptr);
-    qunsetenv(ZR::kDevicePortEnv);
 }
 
 QTEST_GUILESS_MAIN(TestZR240Emulator)
