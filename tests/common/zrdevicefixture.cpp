@@ -7,6 +7,7 @@
 #include "zrjson.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 ZRDeviceFixture::ZRDeviceFixture(Options options, const ZR240Emulator::Options& emulator)
@@ -75,6 +76,20 @@ bool ZRDeviceFixture::settle(int graceMs)
     // Replies and notifications still in flight reach the GUI thread.
     QTest::qWait(graceMs);
     return idle;
+}
+
+bool ZRDeviceFixture::loadPreset(const Json::Value& preset, int userSlot, int graceMs)
+{
+    ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
+    if (!settle(graceMs) || !m_emu->setDeviceValue(QStringLiteral("preset"), preset))
+        return false;
+    if (userSlot >= 0) {
+        m->m_strPresetIndex = QString::number(userSlot);
+        m->m_bIsUserPreset = true;
+    }
+    QSignalSpy model(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+    m->getCurrentPreset();
+    return model.wait(5000) && settle(graceMs);
 }
 
 void ZRDeviceFixture::stop()

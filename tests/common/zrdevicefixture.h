@@ -60,6 +60,11 @@ public:
     // answer came back, then `graceMs` more for notifications in flight.
     bool settle(int graceMs = 150);
 
+    // `preset` becomes the device's edit buffer and the manager reads it back,
+    // taking it for user slot `userSlot` when that is not negative; true once
+    // its model is rebuilt and the manager has settled again.
+    bool loadPreset(const Json::Value& preset, int userSlot = -1, int graceMs = 150);
+
     // Stops the serial thread (waits for it), the emulator, and unsets ZR240_PORT.
     void stop();
 

@@ -108,15 +108,8 @@ class TestPedalZoomedWidget : public QObject
 
     void loadPreset()
     {
-        settle();
-        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m_manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
+        QVERIFY(m_device.loadPreset(parse(kPreset), 3));
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
-        settle();
     }
 
     QStringList sentSince(int from, const QString& verb = QStringLiteral("sp")) const

@@ -92,12 +92,7 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
     void load(const QString& presetText) { load(parse(presetText)); }
     void load(const Json::Value& preset)
     {
-        settle();
-        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), preset));
-        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m->getCurrentPreset();
-        QVERIFY(rebuilt.wait(5000));
-        settle();
+        QVERIFY(m_device.loadPreset(preset, -1, 300));
     }
 
     // The expression page linked as the fixture chain leaves it: the wah's PEDAL, 3 to 97.

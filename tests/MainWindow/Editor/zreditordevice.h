@@ -60,14 +60,7 @@ public:
     // The preset becomes the device's edit buffer and the manager's model.
     void load(const char* presetText)
     {
-        settle();
-        QVERIFY(device.emu().setDeviceValue(QStringLiteral("preset"), parse(presetText)));
-        manager->m_strPresetIndex = QStringLiteral("0");
-        manager->m_bIsUserPreset = true;
-        QSignalSpy model(manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
-        settle();
+        QVERIFY(device.loadPreset(parse(presetText), 0));
     }
 
     ZRDeviceFixture device;

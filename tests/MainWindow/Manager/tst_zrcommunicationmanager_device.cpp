@@ -45,15 +45,8 @@ class TestManagerWithDevice : public QObject
     // Puts the fixture chain in the device's edit buffer and reads it.
     void loadChain()
     {
-        settle();
-        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m_manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
-        settle();
     }
 
     QStringList deviceChain() const

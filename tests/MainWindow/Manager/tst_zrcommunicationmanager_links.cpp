@@ -48,12 +48,7 @@ class TestControllerLinks : public QObject
 
     void loadChain()
     {
-        settle();
-        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
-        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m->getCurrentPreset();
-        QVERIFY(rebuilt.wait(5000));
-        settle();
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), -1, 300));
     }
 
 private slots:
