@@ -92,7 +92,7 @@ QSharedPointer<stAmpPedalData> catalogueRecord(const QString& modelKey)
 }
 } // namespace
 
-class TestPedalZoomedWidget : public QObject
+class tst_ZRPedalZoomedWidget : public QObject
 {
     Q_OBJECT
 
@@ -479,5 +479,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPedalZoomedWidget)
+QTEST_MAIN(tst_ZRPedalZoomedWidget)
 #include "tst_zrpedalzoomedwidget.moc"

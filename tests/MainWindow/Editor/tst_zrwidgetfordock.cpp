@@ -74,7 +74,7 @@ QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
 }
 } // namespace
 
-class TestWidgetForDock : public QObject
+class tst_ZRWidgetForDock : public QObject
 {
     Q_OBJECT
 
@@ -456,5 +456,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgetForDock)
+QTEST_MAIN(tst_ZRWidgetForDock)
 #include "tst_zrwidgetfordock.moc"

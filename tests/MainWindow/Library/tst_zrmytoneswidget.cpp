@@ -6,7 +6,7 @@
 // road without a device.
 // ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrdevicefixture.h"
 #include "zrdatamanager.h"
 #include "zrbankwidget.h"

@@ -18,7 +18,7 @@
 using namespace ZRManagerFixture;
 
 
-class TestManagerWithDevice : public QObject
+class tst_ZRCommunicationManagerDevice : public QObject
 {
     Q_OBJECT
 
@@ -357,6 +357,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestManagerWithDevice)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerDevice)
 #include "moc_zrsignallog.cpp"
 #include "tst_zrcommunicationmanager_device.moc"

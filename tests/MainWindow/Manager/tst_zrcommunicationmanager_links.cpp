@@ -13,7 +13,7 @@
 
 using namespace ZRManagerFixture;
 
-class TestControllerLinks : public QObject
+class tst_ZRCommunicationManagerLinks : public QObject
 {
     Q_OBJECT
 
@@ -109,6 +109,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControllerLinks)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerLinks)
 #include "tst_zrcommunicationmanager_links.moc"
 #include "moc_zrsignallog.cpp"

@@ -15,7 +15,7 @@
 #include "zrserialcommunicationthread.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrupdateprompts.h"
 #include "zrjson.h"
 

@@ -6,7 +6,7 @@
 #include "zrsavenewdialog.h"
 #include "zrdatabasemanager.h"
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrdevicefixture.h"
 #include "zrtestenv.h"
 

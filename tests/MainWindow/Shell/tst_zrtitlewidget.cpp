@@ -12,7 +12,7 @@
 #include "zrdatabasemanager.h"
 #include "../Manager/zrpresetfixture.h"
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"

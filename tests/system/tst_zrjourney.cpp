@@ -9,7 +9,7 @@
 // there (scripts/screenshots).
 // ctest-labels: gui screen
 // ctest-timeout: 600
-#include "MainWindow/Updates/localhttpserver.h"
+#include "localhttpserver.h"
 #include "zrappdriver.h"
 #include "zrdevicefixture.h"
 
