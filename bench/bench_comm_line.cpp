@@ -4,13 +4,11 @@
 // the host's bytes were on the wire (ideal: 100 %).
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 #include "zrcommconstants.h"
-#include "zrplatformconstants.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -48,18 +46,14 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
     const int messageBytes = 12 * 1024;
 
-    QTemporaryDir dir;
     ZR240Emulator::Options options;
     options.pacing = true;
-    ZR240Emulator emu(options);
-    if (!emu.start(dir.filePath(QStringLiteral("zr240")))) {
+    ZRDeviceFixture device(ZRDeviceFixture::NoOptions, options);
+    if (!device.plug()) {
         fprintf(stderr, "emulator did not start\n");
         return 1;
     }
-    qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
-    ZRSerialCommunicationThread thread;
-    thread.start();
-    if (!waitFor([] { return bool(ZRSerialCommunicationThread::isPortOpen); }, 5000)) {
+    if (!device.start(false)) {
         fprintf(stderr, "device not detected\n");
         return 1;
     }
@@ -92,8 +86,6 @@ int main(int argc, char** argv)
                run + 1, textBytes, frames, wireBytes, elapsedMs, idealMs, busy);
     }
     printf("worst: line %.1f %% busy (target: at least 90 %%)\n", worst);
-    thread.m_bIsRunning = false;
-    thread.wait();
-    emu.stop();
+    device.stop();
     return worst >= 90.0 ? 0 : 2;
 }

@@ -6,12 +6,11 @@
 #include "tbqcommunicator.h"
 #include "tbqupdater.h"
 #include "zr240emulator.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -50,26 +49,16 @@ int main(int argc, char** argv)
             pacing = false;
     }
 
-    QTemporaryDir dir;
-    qputenv("HOME", dir.path().toUtf8());
     ZR240Emulator::Options options;
     options.pacing = pacing;
-    ZR240Emulator emu(options);
-    if (!emu.start(dir.filePath("zr240"))) {
+    ZRDeviceFixture device(ZRDeviceFixture::PrivateHome, options);
+    ZR240Emulator& emu = device.emu();
+    if (!device.plug()) {
         std::fprintf(stderr, "the emulator did not start\n");
         return 1;
     }
-    qputenv("ZR240_PORT", emu.portPath().toUtf8());
     ZRCommunicationManager::getInstance();
-    auto* serial = new ZRSerialCommunicationThread();
-    {
-        QEventLoop detection;
-        QObject::connect(serial, &ZRSerialCommunicationThread::deviceDetected, &detection, &QEventLoop::quit);
-        serial->start();
-        QTimer::singleShot(10000, &detection, &QEventLoop::quit);
-        detection.exec();
-    }
-    if (!ZRSerialCommunicationThread::isPortOpen) {
+    if (!device.start(false)) {
         std::fprintf(stderr, "the device was not detected\n");
         return 1;
     }
@@ -110,8 +99,6 @@ int main(int argc, char** argv)
     std::printf("ratio            %.3f\n", wallSeconds / wireSeconds);
     std::printf("result           %s\n", finished ? "completed" : "did not complete");
 
-    serial->m_bIsRunning = false;
-    serial->wait(5000);
-    emu.stop();
+    device.stop();
     return finished ? 0 : 1;
 }

@@ -4,16 +4,12 @@
 #include "zrdatamanager.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
-#include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
-#include "zrplatformconstants.h"
+#include "zrdevicefixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,20 +39,10 @@ int main(int argc, char** argv)
     if (!ZRTest::registerBuiltResources())
         return 1;
     ZRDataManager::getInstance()->readPedalInfoFromXML();
-    QTemporaryDir dir;
-    ZR240Emulator emu;
-    if (!emu.start(dir.filePath(QStringLiteral("zr240"))))
-        return 1;
-    qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
+    ZRDeviceFixture device;
+    ZR240Emulator& emu = device.emu();
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    auto* thread = new ZRSerialCommunicationThread(nullptr);
-    bool detected = false;
-    QObject::connect(thread, &ZRSerialCommunicationThread::deviceDetected, &app, [&] {
-        TBQCommunicator::GetInstance()->Reset();
-        detected = true;
-    });
-    thread->start();
-    if (!spinUntil([&] { return detected; }, 5000))
+    if (!device.start())
         return 1;
     manager->getCurrentPreset();
     if (!spinUntil([&] { return !manager->m_pDeviceData->components.isEmpty(); }, 5000))
@@ -98,9 +84,7 @@ int main(int argc, char** argv)
                 "worst landing %lld ms after the turn\n",
                 worstCount, lastAlwaysLast ? "yes" : "no", static_cast<long long>(worstLanding));
 
-    thread->m_bIsRunning = false;
-    thread->wait(5000);
-    delete thread;
+    device.stop();
     delete manager;
     return worstCount <= 3 && lastAlwaysLast ? 0 : 2;
 }

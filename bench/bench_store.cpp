@@ -3,17 +3,14 @@
 // the time the read's bytes alone need on the wire (frames and
 // acknowledgements both ways, 10 bits per byte).
 #include "zrdatabasemanager.h"
-#include "tbqcommunicator.h"
 #include "zr240emuframe.h"
 #include "zr240emulator.h"
 #include "zrjson.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,31 +37,15 @@ qint64 wireBytes(const ZR240HostMessage& request, const Json::Value& preset, int
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    ZRTest::TempHome home;
-    QTemporaryDir dir;
-
     ZR240Emulator::Options options;
     options.pacing = true;
-    ZR240Emulator emu(options);
-    if (!emu.start(dir.filePath(QStringLiteral("zr240"))))
-        return 1;
-    qputenv("ZR240_PORT", emu.portPath().toUtf8());
-
-    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
-    store->openDatabase();
-    store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
-
-    auto* serial = new ZRSerialCommunicationThread(nullptr);
-    serial->start();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!ZRSerialCommunicationThread::isPortOpen && waiting.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!ZRSerialCommunicationThread::isPortOpen) {
+    ZRDeviceFixture device(ZRDeviceFixture::PrivateHome, options);
+    ZR240Emulator& emu = device.emu();
+    ZRDatabaseManager* store = ZRTest::openStore();
+    if (!store || !device.start()) {
         std::fprintf(stderr, "no device\n");
         return 1;
     }
-    TBQCommunicator::GetInstance()->Reset();
     emu.clearLog();
 
     QEventLoop loop;
@@ -87,9 +68,7 @@ int main(int argc, char** argv)
         bytes += wireBytes(m, emu.factoryPreset(m.path().section(QLatin1Char('/'), -1).toInt()), options.frameChunk);
     const double wireMs = double(bytes) / 5.76;
 
-    serial->m_bIsRunning = false;
-    serial->wait();
-    delete serial;
+    device.stop();
     store->closeDatabase();
 
     std::printf("factory read: %s, %lld bytes on the wire, wire time %.0f ms, wall time %lld ms, ratio %.2f\n",

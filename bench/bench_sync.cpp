@@ -28,9 +28,8 @@
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrportlocator.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 #include "zrmanagerconstants.h"
-#include "zrplatformconstants.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -336,7 +335,10 @@ int main(int argc, char** argv)
             deviceChanges = qMax(1, args[++i].toInt());
     }
 
-    ZRTest::TempHome home;
+    ZR240Emulator::Options options;
+    options.pacing = true;
+    ZRDeviceFixture device(ZRDeviceFixture::PrivateHome, options);
+    ZR240Emulator& emu = device.emu();
     if (!ZRTest::registerBuiltResources()) {
         std::fprintf(stderr, "the resource file is missing\n");
         return 1;
@@ -346,15 +348,10 @@ int main(int argc, char** argv)
     settings->m_bAppManualUpdate = true;
     settings->writeSettings();
 
-    QTemporaryDir linkDir;
-    ZR240Emulator::Options options;
-    options.pacing = true;
-    ZR240Emulator emu(options);
-    if (!emu.start(linkDir.filePath(QStringLiteral("zr240")))) {
+    if (!device.plug()) {
         std::fprintf(stderr, "the emulator did not start\n");
         return 1;
     }
-    qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
 
     // Start-up: the window is shown after its fixed 4000 ms splash.
     QElapsedTimer clock;
@@ -399,7 +396,7 @@ int main(int argc, char** argv)
     QTest::qWait(1000);
 
     // Backup of the 99 user presets.
-    const QString target = home.path() + QStringLiteral("/bench.zr240b");
+    const QString target = device.homePath() + QStringLiteral("/bench.zr240b");
     from = emu.hostMessageCount();
     clock.restart();
     gToolBar->startBackupTo(target);
@@ -417,7 +414,7 @@ int main(int argc, char** argv)
     QByteArray text;
     for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
         text += ZRBackupFile::recordText(emu.userPreset(slot));
-    const QString source = home.path() + QStringLiteral("/source.zr240b");
+    const QString source = device.homePath() + QStringLiteral("/source.zr240b");
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
@@ -472,6 +469,6 @@ int main(int argc, char** argv)
 
     window->close();
     delete window;
-    emu.stop();
+    device.stop();
     return 0;
 }

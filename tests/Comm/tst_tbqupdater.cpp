@@ -7,11 +7,9 @@
 #include "tbqupdater.h"
 #include "zr240emulator.h"
 #include "zrfirmwareimage.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -65,10 +63,7 @@ class tst_TBQUpdater : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_portDir;
-    ZR240Emulator m_emu;
-    ZRSerialCommunicationThread* m_pSerial = nullptr;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     TBQUpdater* m_pUpdater = nullptr;
 
     bool runImage(const QByteArray& image, int timeoutMs = 20000)
@@ -79,19 +74,15 @@ class tst_TBQUpdater : public QObject
         return done.wait(timeoutMs) && done.count() == 1;
     }
 
-    QVector<ZR240HostMessage> sent(bool (*pred)(const ZR240HostMessage&)) { return m_emu.hostMessagesMatching(pred); }
+    QVector<ZR240HostMessage> sent(bool (*pred)(const ZR240HostMessage&)) { return m_device.emu().hostMessagesMatching(pred); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_portDir.isValid());
-        QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
-        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
         ZRCommunicationManager::getInstance();
-        m_pSerial = new ZRSerialCommunicationThread();
-        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
-        m_pSerial->start();
-        QVERIFY(detected.wait(10000));
+        // The layer is reset once: a reset at a later detection would drop the
+        // callbacks of the flasher's requests that are still waiting for their time-out.
+        QVERIFY(m_device.start(false));
         TBQCommunicator::GetInstance()->Reset();
         m_pUpdater = TBQUpdater::instance();
         QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
@@ -99,21 +90,19 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_pSerial->m_bIsRunning = false;
-        m_pSerial->wait(5000);
-        m_emu.stop();
+        m_device.stop();
     }
 
     void init()
     {
-        m_emu.clearFaults();
-        m_emu.setState(0);
-        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        m_device.emu().clearFaults();
+        m_device.emu().setState(0);
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.statePollsAfterComplete = 0;
-        m_emu.setDeviceOptions(options);
+        m_device.emu().setDeviceOptions(options);
         m_pUpdater->setQuestionBudgetMs(120000);
         QTest::qWait(50); // answers of an earlier case settle before the log is cleared
-        m_emu.clearLog();
+        m_device.emu().clearLog();
     }
 
     void oneSectionIsCutIntoBlocks()
@@ -122,8 +111,8 @@ private slots:
         const QByteArray image = makeImage({ { address, 10000 } });
         QCOMPARE(image.size(), 10012);
         // The last block is answered late, so COMPLETE can only come early if it did not wait.
-        m_emu.addFault({ ZR240Fault::Delay, "wf", "", 800, -1 });
-        const int before = m_emu.flashWrites().size();
+        m_device.emu().addFault({ ZR240Fault::Delay, "wf", "", 800, -1 });
+        const int before = m_device.emu().flashWrites().size();
         QVERIFY(runImage(image));
 
         const QVector<ZR240HostMessage> blocks = sent(isBlock);
@@ -138,15 +127,15 @@ private slots:
             written += blocks[i].blockData;
         }
         QCOMPARE(written, sectionData(0, 10000));
-        QCOMPARE(m_emu.flashWrites().size() - before, 3);
+        QCOMPARE(m_device.emu().flashWrites().size() - before, 3);
 
         const QVector<ZR240HostMessage> complete
-            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
+            = m_device.emu().hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
         QCOMPARE(complete.size(), 1);
         QVERIFY(complete[0].index > blocks[2].index);
         QVERIFY2(complete[0].elapsedMs - blocks[2].elapsedMs < 500, "COMPLETE waited for the last block's answer");
         QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
-        QCOMPARE(m_emu.deviceValue("STATE").asInt(), 0);
+        QCOMPARE(m_device.emu().deviceValue("STATE").asInt(), 0);
     }
 
     void twoSectionsRestartTheAddress()
@@ -177,19 +166,19 @@ private slots:
         QFETCH(int, startState);
         QFETCH(bool, dropOut);
         QFETCH(int, enterBanks);
-        m_emu.setState(startState);
+        m_device.emu().setState(startState);
         QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
         const QByteArray image = makeImage({ { 0x40, 8 } });
         QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
         if (dropOut) {
             ZR240HostMessage enter;
-            QVERIFY(m_emu.waitForHostMessage(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK"), 5000, &enter));
+            QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK"), 5000, &enter));
             QTest::qWait(250); // inside the 750 ms pause the device leaves update mode again
-            m_emu.setState(0);
+            m_device.emu().setState(0);
         }
         QVERIFY(done.wait(15000));
         const auto enters
-            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/ENTER BANK"); });
+            = m_device.emu().hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/ENTER BANK"); });
         QCOMPARE(enters.size(), enterBanks);
         QCOMPARE(sent(isBlock).size(), 1);
         // The first block follows a STATE answer given at least one pause after the first question.
@@ -201,7 +190,7 @@ private slots:
     void refusedSectionRestartsFromItsStart()
     {
         // Two blocks; the first refused three times, then accepted.
-        m_emu.addFault({ ZR240Fault::Refuse, "wf", "", 0, 3 });
+        m_device.emu().addFault({ ZR240Fault::Refuse, "wf", "", 0, 3 });
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
         QVERIFY(runImage(makeImage({ { 0x100, 8192 } })));
         const auto blocks = sent(isBlock);
@@ -214,7 +203,7 @@ private slots:
 
     void fourthRefusalStopsTheRun()
     {
-        m_emu.addFault({ ZR240Fault::Refuse, "wf", "", 0, -1 });
+        m_device.emu().addFault({ ZR240Fault::Refuse, "wf", "", 0, -1 });
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
         QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
         const QByteArray image = makeImage({ { 0x100, 8192 } });
@@ -227,13 +216,13 @@ private slots:
         // Idle after giving up, so a later run's progress is never read from this one.
         QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
         QCOMPARE(
-            m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); }).size(),
+            m_device.emu().hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); }).size(),
             0);
     }
 
     void blockTimeoutIsReportedEvenWhenTheRetrySucceeds()
     {
-        m_emu.addFault({ ZR240Fault::NoAnswer, "wf", "", 0, 1 });
+        m_device.emu().addFault({ ZR240Fault::NoAnswer, "wf", "", 0, 1 });
         QSignalSpy timeouts(m_pUpdater, &TBQUpdater::updaterTimeout);
         // Two blocks: the first one's answer is awaited before the second goes out.
         QVERIFY(runImage(makeImage({ { 0x300, 8192 } }), 30000));
@@ -246,26 +235,26 @@ private slots:
 
     void pollsUntilTheDeviceLeavesUpdateMode()
     {
-        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.statePollsAfterComplete = 2; // STATE answers 1, 1, 0
-        m_emu.setDeviceOptions(options);
+        m_device.emu().setDeviceOptions(options);
         // COMPLETE's own answer comes during the pause and must change nothing.
-        m_emu.addFault({ ZR240Fault::Delay, "sp", "flash/COMPLETE", 300, -1 });
+        m_device.emu().addFault({ ZR240Fault::Delay, "sp", "flash/COMPLETE", 300, -1 });
         QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
         QVERIFY(runImage(makeImage({ { 0x500, 64 } })));
         QTest::qWait(300);
         QCOMPARE(done.count(), 1);
         const auto complete
-            = m_emu.hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
+            = m_device.emu().hostMessagesMatching([](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); });
         QCOMPARE(complete.size(), 1);
-        const auto polls = m_emu.hostMessagesMatching(isStateQuestion, complete[0].index);
+        const auto polls = m_device.emu().hostMessagesMatching(isStateQuestion, complete[0].index);
         QCOMPARE(polls.size(), 3);
         QVERIFY(polls[0].elapsedMs - complete[0].elapsedMs >= 700);
     }
 
     void questionsGiveUpAfterTheirBudget()
     {
-        m_emu.addFault({ ZR240Fault::Refuse, "rp", "STATE", 0, -1 });
+        m_device.emu().addFault({ ZR240Fault::Refuse, "rp", "STATE", 0, -1 });
         m_pUpdater->setQuestionBudgetMs(400);
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
         const QByteArray image = makeImage({ { 0x100, 8 } });
@@ -282,8 +271,8 @@ private slots:
     void aLaterBlockThatKeepsFailingEndsTheRun()
     {
         // With the device unplugged nothing answers: the test gives the answers itself.
-        QSignalSpy removed(m_pSerial, &ZRSerialCommunicationThread::deviceRemoved);
-        m_emu.unplug();
+        QSignalSpy removed(m_device.thread(), &ZRSerialCommunicationThread::deviceRemoved);
+        m_device.emu().unplug();
         QVERIFY(removed.wait(10000));
         auto reply = [](const char* verb, int value) {
             TBQMessage m;
@@ -322,8 +311,8 @@ private slots:
         QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
 
         TBQCommunicator::GetInstance()->Reset();
-        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
-        QVERIFY(m_emu.replug());
+        QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+        QVERIFY(m_device.emu().replug());
         QVERIFY(detected.wait(10000));
         TBQCommunicator::GetInstance()->Reset();
     }
@@ -356,7 +345,7 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(m_pUpdater->state.load(), stateBefore);
         QTest::qWait(200);
-        QCOMPARE(m_emu.hostMessageCount(), 0);
+        QCOMPARE(m_device.emu().hostMessageCount(), 0);
     }
 
     void wellFormedLayoutsAreRead()
@@ -378,19 +367,19 @@ private slots:
 
         // A file that cannot be read: reported, nothing sent, nothing stamped.
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
-        m_pSerial->setFwFilePath(m_portDir.filePath("missing.KlvBin"));
-        m_pSerial->writeFirmwareToDevice();
+        m_device.thread()->setFwFilePath(m_device.homePath() + QStringLiteral("/missing.KlvBin"));
+        m_device.thread()->writeFirmwareToDevice();
         QCOMPARE(failed.count(), 1);
         QVERIFY(!settings->m_dtLastCheckedDate.isValid());
 
         // A readable image is written, and the date is stamped as the writing starts.
-        QFile file(m_portDir.filePath("good.KlvBin"));
+        QFile file(m_device.homePath() + QStringLiteral("/good.KlvBin"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(makeImage({ { 0x700, 16 } }));
         file.close();
         QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
-        m_pSerial->setFwFilePath(file.fileName());
-        m_pSerial->writeFirmwareToDevice();
+        m_device.thread()->setFwFilePath(file.fileName());
+        m_device.thread()->writeFirmwareToDevice();
         QVERIFY(settings->m_dtLastCheckedDate.isValid());
         QVERIFY(done.wait(10000));
         QCOMPARE(sent(isBlock).size(), 1);

@@ -6,6 +6,7 @@
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
 #include "zrjson.h"
+#include "zrdevicefixture.h"
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
 #include "zrplatformconstants.h"
@@ -186,28 +187,6 @@ std::vector<Json::Value> notifications()
     return g_notifications;
 }
 
-// A serial thread with the toolbar's habit of resetting the message layer on
-// every detection, counting arrivals and removals on the GUI thread.
-struct LinkUnderTest
-{
-    LinkUnderTest()
-    {
-        QObject::connect(thread.get(), &ZRSerialCommunicationThread::deviceDetected, &receiver, [this] {
-            ++detected;
-            TBQCommunicator::GetInstance()->Reset();
-        });
-        QObject::connect(thread.get(), &ZRSerialCommunicationThread::deviceRemoved, &receiver, [this] { ++removed; });
-    }
-    ~LinkUnderTest()
-    {
-        thread->m_bIsRunning = false;
-        thread->wait();
-    }
-    std::unique_ptr<ZRSerialCommunicationThread> thread = std::make_unique<ZRSerialCommunicationThread>(nullptr);
-    QObject receiver;
-    int detected = 0;
-    int removed = 0;
-};
 } // namespace
 
 class tst_ZRSerialCommunicationThread : public QObject
@@ -337,19 +316,15 @@ private slots:
 
     void againstTheEmulator()
     {
-        QTemporaryDir dir;
-        ZR240Emulator emu;
-        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
-        qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
+        ZRDeviceFixture link;
+        ZR240Emulator& emu = link.emu();
         TBQCommunicator* layer = TBQCommunicator::GetInstance();
         layer->SetEventCallback(recordEvent);
         {
             const std::lock_guard<std::mutex> lock(g_mutex);
             g_replies.clear();
         }
-        LinkUnderTest link;
-        link.thread->start();
-        QTRY_COMPARE(link.detected, 1);
+        QVERIFY(link.start());
 
         // A name with brackets, quotes and non-ASCII letters, long enough for
         // three frames, goes out and comes back unchanged.
@@ -398,28 +373,28 @@ private slots:
         request("VERSION", 60.0f);
         QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "VERSION"), 5000));
         emu.unplug();
-        QTRY_COMPARE(link.removed, 1);
+        QTRY_COMPARE(link.removals, 1);
         QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
         QVERIFY(emu.replug());
-        QTRY_COMPARE_WITH_TIMEOUT(link.detected, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.detections, 2, 5000);
         const int before = replies().size();
         request("STATE", 60.0f);
         QTRY_COMPARE_WITH_TIMEOUT(replies().size(), before + 1, 5000); // not the 60 s time-out
         QTest::qWait(600);
-        QCOMPARE(link.detected, 2);
-        QCOMPARE(link.removed, 1);
+        QCOMPARE(link.detections, 2);
+        QCOMPARE(link.removals, 1);
 
         // Pulled and plugged in again between two presence checks: the same name
         // now leads to another device node, and the old handle is let go.
         emu.unplug();
         QVERIFY(emu.replug());
-        QTRY_COMPARE_WITH_TIMEOUT(link.removed, 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(link.detected, 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.removals, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.detections, 3, 5000);
         const int afterReplug = replies().size();
         request("STATE", 60.0f);
         QTRY_COMPARE_WITH_TIMEOUT(replies().size(), afterReplug + 1, 5000);
+        link.stop();
         layer->SetEventCallback(nullptr);
-        qunsetenv(ZR::kDevicePortEnv);
     }
 };
 

@@ -73,7 +73,7 @@ int paramValue(const stAmpPedalData& record, const QString& key)
 }
 } // namespace
 
-class TestAmpCabinetLayout : public QObject
+class tst_AmpCabinetLayout : public QObject
 {
     Q_OBJECT
 
@@ -358,5 +358,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAmpCabinetLayout)
+QTEST_MAIN(tst_AmpCabinetLayout)
 #include "tst_ampcabinetlayout.moc"

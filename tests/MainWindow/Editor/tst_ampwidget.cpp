@@ -52,7 +52,7 @@ QSharedPointer<stAmpPedalData> amplifier()
 }
 } // namespace
 
-class TestAmpWidget : public QObject
+class tst_AmpWidget : public QObject
 {
     Q_OBJECT
 
@@ -186,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAmpWidget)
+QTEST_MAIN(tst_AmpWidget)
 #include "tst_ampwidget.moc"

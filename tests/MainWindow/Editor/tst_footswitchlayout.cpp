@@ -57,7 +57,7 @@ void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 }
 } // namespace
 
-class TestFootSwitchLayout : public QObject
+class tst_FootSwitchLayout : public QObject
 {
     Q_OBJECT
 
@@ -367,5 +367,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFootSwitchLayout)
+QTEST_MAIN(tst_FootSwitchLayout)
 #include "tst_footswitchlayout.moc"

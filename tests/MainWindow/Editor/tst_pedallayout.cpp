@@ -19,7 +19,7 @@
 #include "zrswitch.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zreditorfixture.h"
 #include "zrjson.h"
 #include "zrmanagerconstants.h"
@@ -80,12 +80,7 @@ class tst_PedalLayout : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
-                                     && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
-                                     && !m_manager->m_bReadPresetDataFromDevice
-                                     && m_manager->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(150);
+        QVERIFY(m_device.settle());
     }
 
     void loadPreset()
@@ -93,7 +88,7 @@ class tst_PedalLayout : public QObject
         settle();
         Json::Value preset;
         QVERIFY(ZRJson::parseComplete(std::string(kPreset), preset));
-        QVERIFY(m_device.emu->setDeviceValue(QStringLiteral("preset"), preset));
+        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), preset));
         m_manager->m_strPresetIndex = QStringLiteral("3");
         m_manager->m_bIsUserPreset = true;
         const int rebuilds = m_board->rebuildCount();
@@ -120,20 +115,20 @@ class tst_PedalLayout : public QObject
     {
         QStringList out;
         for (const ZR240HostMessage& m :
-             m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sp")), from))
+             m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sp")), from))
             out << m.path() + QLatin1Char('=') + QString::number(m.item(3).asInt());
         return out;
     }
 
     int shuffles(int from) const
     {
-        return m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("shc")), from).size();
+        return m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("shc")), from).size();
     }
 
     QStringList deviceChain() const
     {
         QStringList ids;
-        const Json::Value chain = m_device.emu->currentPreset()["fxc"];
+        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
         for (const std::string& name : chain.getMemberNames()) {
             const Json::Value& block = chain[name];
             ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString()
@@ -171,8 +166,7 @@ private slots:
         m_manager = ZRCommunicationManager::getInstance();
         m_manager->connectSignalsAndSlots();
         QVERIFY(m_device.start());
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_device.emu->isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()
@@ -235,7 +229,7 @@ private slots:
     void controlsSendTheirValues()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         ZRFilmStripKnob* tone = control<ZRFilmStripKnob>(0, QStringLiteral("TONE"));
         QVERIFY(tone);
         sendMouse(tone, QEvent::MouseButtonPress, QPoint(5, 10), Qt::LeftButton);
@@ -278,19 +272,19 @@ private slots:
         QStringList want = expected;
         want.sort();
         QCOMPARE(sent, want);
-        QCOMPARE(m_device.emu->deviceValue(QStringLiteral("preset/fxc/0/fx/TONE")).asInt(), toneValue);
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/0/fx/TONE")).asInt(), toneValue);
     }
 
     // Values changed on the device move the controls and nothing goes back.
     void deviceValuesMoveControlsWithoutEcho()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/FUZZ"), 12));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/3/MID BW"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/4/VOLUME"), 33));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/2/ENABLE"), 1));
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/FUZZ"), 12));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/MID BW"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/4/VOLUME"), 33));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/ENABLE"), 1));
         QTRY_VERIFY_WITH_TIMEOUT(faceAt(1)->m_pOnOffSwitch->isChecked(), 5000);
         QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"))->value(), 12);
         QVERIFY(!control<ZRSwitch>(0, QStringLiteral("LOOSETIGHT"))->isChecked());
@@ -306,7 +300,7 @@ private slots:
     void pedalDroppedOnPedalReordersTheDevice()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         dragRow(2, 0); // the EQ (position 3) onto the fuzz (position 0)
         QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("EQ"));
         QCOMPARE(faceAt(1)->m_pPedalData->modelKey, QStringLiteral("FUZZALTR"));
@@ -350,7 +344,7 @@ private slots:
     void dropsOnNothingOrOnItselfChangeNothing()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         dragRow(1, 1);
         dragRow(0, 4); // the empty slot
         settle();
@@ -363,10 +357,10 @@ private slots:
     void dropAfterADeviceChangeIsRefused()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         const int rebuilds = m_board->rebuildCount();
         dragRow(2, 0, [this, rebuilds] {
-            QVERIFY(m_device.emu->moveBlockOnDevice(4, 3));
+            QVERIFY(m_device.emu().moveBlockOnDevice(4, 3));
             QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_bIsPresetEditedOnDevice, 5000);
             // The newer model waits: no rebuild under a running drag.
             QTest::qWait(700);
@@ -384,7 +378,7 @@ private slots:
     void foreignPayloadsAreRefused()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         auto* dragged = static_cast<PedalListWidgetItem*>(m_list->item(2));
         QMimeData mime;
         mime.setData(QStringLiteral("EFFECTPEDAL"), ZRDragTokens::payload(dragged->dragToken()));
@@ -421,7 +415,7 @@ private slots:
         QFETCH(int, dx);
         QFETCH(int, position);
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         const QPoint press(110, 20);
         ZRDragExec::setRunner([&](QDrag* drag) { return dropOn(m_board, press + QPoint(dx, 0), drag->mimeData()); });
         sendMouse(m_board, QEvent::MouseButtonPress, press, Qt::LeftButton);
@@ -504,7 +498,7 @@ private slots:
         loadPreset();
         m_manager->resetDirtyFlag();
         settle();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         ZRListWidgetItem chosen(chainRecord(QStringLiteral("DYNACOMP"), -1));
         m_board->updatePedalModelFromPopUp(faceAt(3), &chosen);
         QCOMPARE(faceAt(3)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
@@ -515,7 +509,7 @@ private slots:
         settle();
         QCOMPARE(deviceChain(), (QStringList { "dist.FUZZALTR", "amp.CLEAN 65", "mod.EH PHASR", "eq.EQ", "vol.VOLUME",
                                                "cmpr.DYNACOMP" }));
-        QCOMPARE(m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from).size(), 0);
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from).size(), 0);
         // The chooser's record is the catalogue's and stays untouched.
         QCOMPARE(chosen.m_pPedalData->position, -1);
     }

@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-class TestChooserPaths : public QObject
+class tst_ZRChooserPaths : public QObject
 {
     Q_OBJECT
 
@@ -78,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChooserPaths)
+QTEST_GUILESS_MAIN(tst_ZRChooserPaths)
 #include "tst_zrchooserpaths.moc"

@@ -34,7 +34,7 @@ QColor frameColour(int frame)
 }
 } // namespace
 
-class TestFilmStripKnob : public QObject
+class tst_ZRFilmStripKnob : public QObject
 {
     Q_OBJECT
 
@@ -289,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFilmStripKnob)
+QTEST_MAIN(tst_ZRFilmStripKnob)
 #include "tst_zrfilmstripknob.moc"

@@ -19,7 +19,7 @@
 #include <QWindow>
 #include <QtTest>
 
-class TestMyTonesDockWidget : public QObject
+class tst_ZRMyTonesDockWidget : public QObject
 {
     Q_OBJECT
 
@@ -86,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMyTonesDockWidget)
+QTEST_MAIN(tst_ZRMyTonesDockWidget)
 #include "tst_zrmytonesdockwidget.moc"

@@ -35,7 +35,7 @@ void setChain(const QList<int>& categories)
 }
 } // namespace
 
-class TestPedalsWidget : public QObject
+class tst_ZRPedalsWidget : public QObject
 {
     Q_OBJECT
 
@@ -211,5 +211,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPedalsWidget)
+QTEST_MAIN(tst_ZRPedalsWidget)
 #include "tst_zrpedalswidget.moc"

@@ -18,7 +18,7 @@
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 #include "zrmanagerconstants.h"
@@ -53,14 +53,6 @@ Json::Value parse(const char* text)
 
 const QString kFuzz = QStringLiteral("preset/fxc/0/fx/FUZZ");
 
-QString withoutSerial(const ZR240HostMessage& message)
-{
-    Json::Value out(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < message.message.size(); ++i)
-        if (i != 1)
-            out.append(message.message[i]);
-    return QString::fromStdString(ZRJson::compact(out));
-}
 
 template <typename T>
 QList<T*> controls(QWidget* pedal)
@@ -101,45 +93,31 @@ QSharedPointer<stAmpPedalData> catalogueRecord(const QString& modelKey)
 }
 } // namespace
 
-class TestPedalZoomedWidget : public QObject
+class tst_ZRPedalZoomedWidget : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRCommunicationManager* m_manager = nullptr;
     ZRMainWindow* m_window = nullptr;
     QWidget* m_board = nullptr;
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
-                                     && m_manager->m_mapOfRequests.isEmpty()
-                                     && m_manager->m_mapOfChainEdits.isEmpty()
-                                     && !m_manager->m_bReadPresetDataFromDevice
-                                     && m_manager->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(150);
+        QVERIFY(m_device.settle());
     }
 
     void loadPreset()
     {
-        settle();
-        QVERIFY(m_device.emu->setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m_manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
+        QVERIFY(m_device.loadPreset(parse(kPreset), 3));
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
-        settle();
     }
 
     QStringList sentSince(int from, const QString& verb = QStringLiteral("sp")) const
     {
         QStringList out;
-        for (const ZR240HostMessage& m : m_device.emu->hostMessagesMatching(ZR240Emulator::verbIs(verb), from))
-            out << withoutSerial(m);
+        for (const ZR240HostMessage& m : m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs(verb), from))
+            out << ZRTest::withoutSerial(m);
         return out;
     }
 
@@ -200,8 +178,7 @@ private slots:
             QObject::connect(thread, &ZRSerialCommunicationThread::deviceRemoved, gToolBar,
                              &ZRToolbar::onDeviceRemoved);
         }));
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_device.emu->isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
         loadPreset();
     }
 
@@ -239,7 +216,7 @@ private slots:
 
     void buildsEachKindOfControlWithoutSendingAnything()
     {
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> fuzz = openSlot(0);
         QCOMPARE(fuzz->sizeHint(), QSize(220, 364));
         QCOMPARE(fuzz->m_pPedalBackground->objectName(), QStringLiteral("ZRPedal"));
@@ -316,7 +293,7 @@ private slots:
     void userEditsSendTheirExactRequestOnce()
     {
         loadPreset();
-        const int from = m_device.emu->hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> fuzz = openSlot(0);
         QSignalSpy face(fuzz.data(), &ZRPedalZoomedWidget::pedalSwitchCLicked);
         // 100 of 200 pixels up from 70 of 0..99: 70 / 99 + 0.5, clamped to 1.
@@ -332,11 +309,11 @@ private slots:
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/fx/TONE",%1])").arg(tone)));
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/fx/LOOSETIGHT",0])")));
         QVERIFY(sentSince(from).contains(QStringLiteral(R"(["sp","preset/fxc/0/ENABLE",0])")));
-        QCOMPARE(m_device.emu->currentPreset()["fxc"]["0"]["ENABLE"].asInt(), 0);
+        QCOMPARE(m_device.emu().currentPreset()["fxc"]["0"]["ENABLE"].asInt(), 0);
         QVERIFY(fuzz->isVisible()); // its own edits do not close it
         delete fuzz;
 
-        const int fromEq = m_device.emu->hostMessageCount();
+        const int fromEq = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> eq = openSlot(1);
         controlFor<ZREQSlider>(eq, QStringLiteral("HIGH BW"))->setValue(2);
         settle();
@@ -345,7 +322,7 @@ private slots:
                  QStringLiteral("HIGH BW\n") + ZRParamInfo::getValue(ZR_CATEGORY_EQ, "HIGH BW", "EQ", 2));
         delete eq;
 
-        const int fromVolume = m_device.emu->hostMessageCount();
+        const int fromVolume = m_device.emu().hostMessageCount();
         QPointer<ZRPedalZoomedWidget> volume = openSlot(2);
         QSignalSpy faceSlider(volume.data(), &ZRPedalZoomedWidget::updatePedalWidgetVolumeSlider);
         volume->m_pVolumeSlider->setValue(30);
@@ -364,19 +341,19 @@ private slots:
         QPointer<ZRPedalZoomedWidget> volume = openSlot(2);
         QSignalSpy faceSlider(volume.data(), &ZRPedalZoomedWidget::updatePedalWidgetVolumeSlider);
         ZRFilmStripKnob* tone = controlFor<ZRFilmStripKnob>(fuzz, QStringLiteral("TONE"));
-        const int from = m_device.emu->hostMessageCount();
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 12));
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 12));
         QTRY_COMPARE_WITH_TIMEOUT(tone->value(), 12, 5000);
         QCOMPARE(tone->m_pParamData->value, 12);
         QCOMPARE(fuzz->m_pValueLabel->text(),
                  QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(ZR_CATEGORY_DISTORTION, "TONE",
                                                                                 "FUZZALTR"))
                      + ZRParamInfo::getValue(ZR_CATEGORY_DISTORTION, "TONE", "FUZZALTR", 12));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/0/ENABLE"), 0));
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 33));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/ENABLE"), 0));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 33));
         // Another slot's parameter of the same key leaves this pedal alone.
-        QVERIFY(m_device.emu->setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
         QTRY_COMPARE_WITH_TIMEOUT(faceSlider.count(), 1, 5000);
         QTest::qWait(200);
         QCOMPARE(tone->value(), 12);
@@ -496,12 +473,12 @@ private slots:
 
         // The device unplugged.
         pedal = openSlot(0);
-        m_device.emu->unplug();
+        m_device.emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!pedal->isVisible(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isEnabled(), 2000);
         delete pedal;
     }
 };
 
-QTEST_MAIN(TestPedalZoomedWidget)
+QTEST_MAIN(tst_ZRPedalZoomedWidget)
 #include "tst_zrpedalzoomedwidget.moc"

@@ -16,8 +16,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
 #include "../Manager/zrsignallog.h"
-#include "../zrdevicefixture.h"
-#include "zrmanagerconstants.h"
+#include "zrdevicefixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,7 +58,7 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
     ZRCommunicationManager* m = nullptr;
     ZRStompBoxAndExpressionWidget* p = nullptr;
 
-    ZR240Emulator& emu() { return *m_device.emu; }
+    ZR240Emulator& emu() { return m_device.emu(); }
     ZRExpressionWidget* expression() const { return p->m_pExpressionWidget; }
     ZRLFOWidget* lfo() const { return p->m_pLFOWidget; }
     ZRWahSettingsWidget* wah() const { return p->m_pWahSettingsWidget; }
@@ -71,7 +70,7 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
         QStringList out;
         // A copy made under the emulator's lock, shared with nothing its thread still appends to.
         const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
-        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+        for (const ZR240HostMessage& message : m_device.emu().hostMessagesMatching(isNew, from)) {
             const QString verb = message.verb();
             if (verb != QLatin1String("sp") && verb != QLatin1String("ssc")
                 && !(verb == QLatin1String("rc") && message.path().contains("ctrls")))
@@ -86,22 +85,14 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty()
-                                     && m->m_mapOfRequests.isEmpty() && m->m_mapOfChainEdits.isEmpty()
-                                     && !m->m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(300); // a re-read after the last acknowledgement, notifications in flight
+        // A re-read after the last acknowledgement, notifications in flight.
+        QVERIFY(m_device.settle(300));
     }
 
     void load(const QString& presetText) { load(parse(presetText)); }
     void load(const Json::Value& preset)
     {
-        settle();
-        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), preset));
-        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m->getCurrentPreset();
-        QVERIFY(rebuilt.wait(5000));
-        settle();
+        QVERIFY(m_device.loadPreset(preset, -1, 300));
     }
 
     // The expression page linked as the fixture chain leaves it: the wah's PEDAL, 3 to 97.
@@ -148,8 +139,7 @@ private slots:
         p = ZRStompBoxAndExpressionWidget::m_pInstance;
         QVERIFY(p);
         QVERIFY(m_device.start());
-        m->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(emu().isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()

@@ -21,11 +21,9 @@
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
 #include "zrmainwidget.h"
-#include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrjson.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 #include "zreditorfixture.h"
 #include "zrmanagerconstants.h"
 #include "zrplatformconstants.h"
@@ -49,15 +47,6 @@ const char* const kChain = R"({
     "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
   }
 })";
-
-QString withoutSerial(const ZR240HostMessage& message)
-{
-    Json::Value out(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < message.message.size(); ++i)
-        if (i != 1)
-            out.append(message.message[i]);
-    return QString::fromStdString(ZRJson::compact(out));
-}
 
 QPushButton* button(QWidget* chooser, const QString& text)
 {
@@ -86,39 +75,31 @@ QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
 }
 } // namespace
 
-class TestWidgetForDock : public QObject
+class tst_ZRWidgetForDock : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_dir;
-    ZR240Emulator m_emu;
-    ZRSerialCommunicationThread* m_thread = nullptr;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRCommunicationManager* m_manager = nullptr;
     ZRMyTonesDockWidget* m_dock = nullptr;
     ZRWidgetForDock* m_content = nullptr;
     PedalLayout* m_board = nullptr;
     AmpCabinetLayout* m_ampCab = nullptr;
-    int m_detected = 0;
 
     ZRPedalsHolderWidget* pedals() const { return m_content->pedalsChooser()->holder(); }
 
     QStringList sentSince(int from) const
     {
         QStringList out;
-        for (const ZR240HostMessage& m : m_emu.hostMessages())
+        for (const ZR240HostMessage& m : m_device.emu().hostMessages())
             if (m.index >= from && m.verb() != QLatin1String("rp") && m.verb() != QLatin1String("rc"))
-                out << withoutSerial(m);
+                out << ZRTest::withoutSerial(m);
         return out;
     }
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
-                && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
-                && !m_manager->m_bReadPresetDataFromDevice && m_manager->m_bIsReadyForNextRequest,
-            10000);
-        QTest::qWait(150);
+        QVERIFY(m_device.settle());
     }
 
     void loadChain()
@@ -126,7 +107,7 @@ class TestWidgetForDock : public QObject
         settle();
         Json::Value preset;
         QVERIFY(ZRJson::parseComplete(std::string(kChain), preset));
-        QVERIFY(m_emu.setDeviceValue(QStringLiteral("preset"), preset));
+        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), preset));
         m_manager->m_strPresetIndex = QStringLiteral("3");
         m_manager->m_bIsUserPreset = true;
         readBackAndRebuild();
@@ -157,7 +138,7 @@ class TestWidgetForDock : public QObject
     QStringList deviceChain() const
     {
         QStringList ids;
-        const Json::Value chain = m_emu.currentPreset()["fxc"];
+        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
         for (const std::string& name : chain.getMemberNames()) {
             const Json::Value& block = chain[name];
             ids << QString::fromStdString(
@@ -206,33 +187,19 @@ private slots:
         m_ampCab = AmpCabinetLayout::getInstance();
         m_manager = ZRCommunicationManager::getInstance();
         m_manager->connectSignalsAndSlots();
-        QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
-        qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu.portPath()));
-        m_thread = new ZRSerialCommunicationThread(nullptr);
-        connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, this, [this] {
-            TBQCommunicator::GetInstance()->Reset();
-            ++m_detected;
-        });
-        m_thread->start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 1, 5000);
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+        QVERIFY(m_device.start());
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()
     {
-        if (m_thread) {
-            m_thread->m_bIsRunning = false;
-            QVERIFY(m_thread->wait(5000));
-            delete m_thread;
-        }
+        m_device.stop();
         delete m_dock;
         delete PedalLayout::m_pInstance;
         delete AmpCabinetLayout::m_pInstance;
         delete ZRStompBoxAndExpressionWidget::m_pInstance;
         delete ZRMainWidget::m_pInstance;
         delete ZRCommunicationManager::m_pInstance;
-        qunsetenv(ZR::kDevicePortEnv);
     }
 
     void init() { hideAll(); }
@@ -329,7 +296,7 @@ private slots:
         ZRComponent* amp = m_manager->m_pDeviceData->components.takeLast();
         emit m_dock->displayView(6, 0, 0);
         QVERIFY(!m_content->amplifiersChooser()->deleteButton()->isVisible());
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_content->onAmpDeleteClicked();
         QVERIFY(!m_content->amplifiersChooser()->isVisible());
         QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
@@ -346,7 +313,7 @@ private slots:
         QList<ZRComponent*> others;
         while (model->components.size() > 1)
             others << model->components.takeFirst();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         emit m_dock->displayView(6, 0, 0);
         QTest::mouseClick(m_content->amplifiersChooser()->deleteButton(), Qt::LeftButton);
         QVERIFY(!m_content->amplifiersChooser()->isVisible());
@@ -373,7 +340,7 @@ private slots:
         PedalWidget* face = faceAt(1);
         QVERIFY(face);
         emit m_dock->displayView(face, ZR_CATEGORY_DISTORTION, 0, 0);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         const QString key = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
         QVERIFY(!key.isEmpty());
         QVERIFY(m_content->pedalsChooser()->isVisible());
@@ -405,7 +372,7 @@ private slots:
         QVERIFY(pedals()->page(1)->list()->isVisible()); // Compressor, the lowest allowed
         QVERIFY(!pedals()->page(0)->isVisible()); // the chain holds a wah
 
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         const QString key = pressEntry(pedals()->page(1)->list(), QString());
         settle();
         const QStringList sent = sentSince(from);
@@ -427,7 +394,7 @@ private slots:
         PedalWidget* face = faceAt(0);
         QVERIFY(face);
         emit m_dock->displayView(face, ZR_CATEGORY_WAH, 0, 0);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QTest::mouseClick(pedals()->deleteButton(), Qt::LeftButton);
         QVERIFY(!m_content->pedalsChooser()->isVisible());
         settle();
@@ -444,7 +411,7 @@ private slots:
     {
         loadChain();
         emit m_dock->displayView(6, 0, 0);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         const QString key = pressEntry(m_content->amplifiersChooser()->list(), QStringLiteral("CLEAN 65"));
         QVERIFY(m_content->amplifiersChooser()->isVisible());
         settle();
@@ -462,7 +429,7 @@ private slots:
         PedalWidget* dist = faceAt(1);
         QPointer<PedalWidget> wah = faceAt(0);
         QVERIFY(dist && wah);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         emit m_dock->displayView(dist, ZR_CATEGORY_DISTORTION, 0, 0);
         const QString distKey = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
         emit m_dock->displayView(wah, ZR_CATEGORY_WAH, 0, 0);
@@ -481,7 +448,7 @@ private slots:
         readBackAndRebuild();
         QVERIFY(wah.isNull());
         QVERIFY(!m_content->pedalsChooser()->isVisible());
-        const int after = m_emu.hostMessageCount();
+        const int after = m_device.emu().hostMessageCount();
         m_content->pedalsChooser()->show();
         pressEntry(pedals()->page(0)->list(), QString());
         m_content->pedalsChooser()->hide();
@@ -490,5 +457,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgetForDock)
+QTEST_MAIN(tst_ZRWidgetForDock)
 #include "tst_zrwidgetfordock.moc"

@@ -2,7 +2,7 @@
 // The editor views against the emulated device: the manager on a real
 // pseudo-terminal, a preset put into the device's edit buffer and read back, and
 // the requests the host sent since a point, without their serials.
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrdatamanager.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
@@ -25,8 +25,7 @@ public:
         m_bIsFactoryResetFromFWUpdate = false;
         manager = ZRCommunicationManager::getInstance();
         QVERIFY(device.start());
-        manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(device.emu->isSubscribed(), 5000);
+        QVERIFY(device.subscribe());
     }
 
     void stop()
@@ -36,7 +35,7 @@ public:
         manager = nullptr;
     }
 
-    ZR240Emulator& emu() { return *device.emu; }
+    ZR240Emulator& emu() { return device.emu(); }
 
     static Json::Value parse(const char* text)
     {
@@ -50,39 +49,19 @@ public:
     QStringList editsSince(int from) const
     {
         QStringList out;
-        for (const ZR240HostMessage& m : device.emu->hostMessages()) {
-            if (m.index < from || (m.verb() != QLatin1String("sp") && m.verb() != QLatin1String("ssc")))
-                continue;
-            Json::Value copy(Json::arrayValue);
-            for (Json::ArrayIndex i = 0; i < m.message.size(); ++i)
-                if (i != 1)
-                    copy.append(m.message[i]);
-            out << QString::fromStdString(ZRJson::compact(copy));
-        }
+        for (const ZR240HostMessage& m : device.emu().hostMessages())
+            if (m.index >= from && (m.verb() == QLatin1String("sp") || m.verb() == QLatin1String("ssc")))
+                out << ZRTest::withoutSerial(m);
         return out;
     }
 
     // Until the pump has sent everything and the last answer came back.
-    void settle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(manager->m_mapOfPendingValues.isEmpty() && manager->m_mapOfPathRequests.isEmpty()
-                && manager->m_mapOfRequests.isEmpty() && manager->m_mapOfChainEdits.isEmpty()
-                && !manager->m_bReadPresetDataFromDevice && manager->m_bIsReadyForNextRequest,
-            10000);
-        QTest::qWait(150);
-    }
+    void settle() { QVERIFY(device.settle()); }
 
     // The preset becomes the device's edit buffer and the manager's model.
     void load(const char* presetText)
     {
-        settle();
-        QVERIFY(device.emu->setDeviceValue(QStringLiteral("preset"), parse(presetText)));
-        manager->m_strPresetIndex = QStringLiteral("0");
-        manager->m_bIsUserPreset = true;
-        QSignalSpy model(manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
-        settle();
+        QVERIFY(device.loadPreset(parse(presetText), 0));
     }
 
     ZRDeviceFixture device;

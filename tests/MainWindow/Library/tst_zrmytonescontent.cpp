@@ -2,7 +2,7 @@
 // of one content type (shown once however often they load), the selection kept in
 // reading order, names that stay texts and never become paths, the save action's
 // questions, drags from outside, and the panel's button layout.
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrmytonescontentdetails.h"
 #include "zrmytonescontentwidget.h"
 #include "zrmytoneswidget.h"

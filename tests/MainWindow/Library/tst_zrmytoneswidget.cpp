@@ -6,8 +6,8 @@
 // road without a device.
 // ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
-#include "../zrdevicefixture.h"
+#include "modaldriver.h"
+#include "zrdevicefixture.h"
 #include "zrdatamanager.h"
 #include "zrbankwidget.h"
 #include "zrlineeditwidget.h"
@@ -52,14 +52,13 @@ class tst_ZRMyTonesWidget : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     QWidget* m_host = nullptr;
     ZRMyTonesWidget* p = nullptr;
     ZRCommunicationManager* m = nullptr;
     ZRTitleWidget* m_title = nullptr;
 
-    Emu& emu() { return *m_device.emu; }
+    Emu& emu() { return m_device.emu(); }
     ZRWidgetForAllPresets* user() const { return p->m_pUserPresetsWidget; }
     ZRWidgetForAllPresets* factory() const { return p->m_pFactoryPresetsWidget; }
     QString deviceName(bool isUser, int slot)

@@ -36,7 +36,7 @@ void showChain(ZRCommunicationManager& manager)
 }
 } // namespace
 
-class TestCommunicationManager : public QObject
+class tst_ZRCommunicationManager : public QObject
 {
     Q_OBJECT
 
@@ -559,6 +559,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommunicationManager)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManager)
 #include "moc_zrsignallog.cpp"
 #include "tst_zrcommunicationmanager.moc"

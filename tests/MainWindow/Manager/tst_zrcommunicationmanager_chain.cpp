@@ -61,7 +61,7 @@ QSharedPointer<stAmpPedalData> catalogueRecord(const QString& componentId)
 }
 } // namespace
 
-class TestChainEdits : public QObject
+class tst_ZRCommunicationManagerChain : public QObject
 {
     Q_OBJECT
 
@@ -387,6 +387,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChainEdits)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerChain)
 #include "moc_zrsignallog.cpp"
 #include "tst_zrcommunicationmanager_chain.moc"

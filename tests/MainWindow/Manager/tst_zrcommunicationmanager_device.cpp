@@ -6,89 +6,52 @@
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
-#include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 #include "zrsignallog.h"
-#include "zrmanagerconstants.h"
-#include "zrplatformconstants.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 using namespace ZRManagerFixture;
 
-namespace {
-QString compact(const Json::Value& value)
-{
-    return QString::fromStdString(ZRJson::compact(value));
-}
 
-// A host message without its serial, as compact text: ["sp","path",1].
-QString withoutSerial(const ZR240HostMessage& message)
-{
-    Json::Value copy = message.message;
-    Json::Value out(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < copy.size(); ++i)
-        if (i != 1)
-            out.append(copy[i]);
-    return compact(out);
-}
-} // namespace
-
-class TestManagerWithDevice : public QObject
+class tst_ZRCommunicationManagerDevice : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    ZR240Emulator m_emu;
-    ZRSerialCommunicationThread* m_thread = nullptr;
+    ZRDeviceFixture m_device;
     ZRCommunicationManager* m_manager = nullptr;
-    int m_detected = 0;
 
     // Messages the host sent from `from` on, without serials.
     QStringList sentSince(int from, const QString& verbFilter = QString()) const
     {
         QStringList out;
-        for (const ZR240HostMessage& m : m_emu.hostMessages())
+        for (const ZR240HostMessage& m : m_device.emu().hostMessages())
             if (m.index >= from && (verbFilter.isEmpty() || m.verb() == verbFilter))
-                out << withoutSerial(m);
+                out << ZRTest::withoutSerial(m);
         return out;
     }
 
     // Waits until the pump has nothing left and its last request was answered.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_mapOfPendingValues.isEmpty() && m_manager->m_mapOfPathRequests.isEmpty()
-                                     && m_manager->m_mapOfRequests.isEmpty() && m_manager->m_mapOfChainEdits.isEmpty()
-                                     && !m_manager->m_bReadPresetDataFromDevice
-                                     && m_manager->m_wholePresetSteps.isEmpty()
-                                     && m_manager->m_bIsReadyForNextRequest,
-                                 10000);
         // Replies and notifications still in flight reach the GUI thread.
-        QTest::qWait(150);
+        QVERIFY(m_device.settle());
     }
 
     // Puts the fixture chain in the device's edit buffer and reads it.
     void loadChain()
     {
-        settle();
-        QVERIFY(m_emu.setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        QSignalSpy model(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m_manager->getCurrentPreset();
-        QVERIFY(model.wait(5000));
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
-        settle();
     }
 
     QStringList deviceChain() const
     {
         QStringList ids;
-        const Json::Value chain = m_emu.currentPreset()["fxc"];
+        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
         for (const std::string& name : chain.getMemberNames()) {
             const Json::Value& block = chain[name];
             ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString());
@@ -110,29 +73,15 @@ private slots:
         loadCatalogue();
         m_bIsStartUp = false;
         m_bIsFactoryResetFromFWUpdate = false;
-        QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
-        qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu.portPath()));
         m_manager = ZRCommunicationManager::getInstance();
-        m_thread = new ZRSerialCommunicationThread(nullptr);
-        connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, this, [this] {
-            TBQCommunicator::GetInstance()->Reset();
-            ++m_detected;
-        });
-        m_thread->start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 1, 5000);
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+        QVERIFY(m_device.start());
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()
     {
-        if (m_thread) {
-            m_thread->m_bIsRunning = false;
-            QVERIFY(m_thread->wait(5000));
-            delete m_thread;
-        }
+        m_device.stop();
         delete ZRCommunicationManager::m_pInstance;
-        qunsetenv(ZR::kDevicePortEnv);
     }
 
     void rebuildFromTheDevicesPreset()
@@ -152,14 +101,14 @@ private slots:
         QCOMPARE(model.components.at(1)->data->footSwitchMask, 1);
         QCOMPARE(g_pAmpData, model.components.at(3)->data);
         QCOMPARE(g_pAmpData->cabinetId, 2);
-        QCOMPARE(model.ctrls, m_emu.currentPreset()["ctrls"]);
+        QCOMPARE(model.ctrls, m_device.emu().currentPreset()["ctrls"]);
         disconnect(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this, nullptr);
     }
 
     void aTurnedKnobIsOneRequestPerTick()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         for (int v = 0; v < 10; ++v)
             m_manager->onSliderValueChanged(v, QStringLiteral("preset/fxc/1/fx/GAIN"));
         // Key order of the paths as text, one request per tick.
@@ -168,16 +117,16 @@ private slots:
         settle();
         QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/fxc/1/ENABLE",0])", R"(["sp","preset/fxc/1/fx/GAIN",9])",
                                                R"(["sp","preset/fxc/2/ENABLE",1])"}));
-        const QVector<ZR240HostMessage> sent = m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sp"), from);
+        const QVector<ZR240HostMessage> sent = m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sp"), from);
         QVERIFY(sent.at(1).elapsedMs - sent.at(0).elapsedMs >= 400);
         QVERIFY(sent.at(2).elapsedMs - sent.at(1).elapsedMs >= 400);
-        QCOMPARE(m_emu.currentPreset()["fxc"]["1"]["fx"]["GAIN"].asInt(), 9);
+        QCOMPARE(m_device.emu().currentPreset()["fxc"]["1"]["fx"]["GAIN"].asInt(), 9);
     }
 
     void aPendingRereadGoesFirst()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
         m_manager->m_bReadPresetDataFromDevice = true;
         settle();
@@ -192,11 +141,11 @@ private slots:
         loadChain();
         QSignalSpy sync(m_manager, &ZRCommunicationManager::syncDataReceived);
         QSignalSpy user(m_manager, &ZRCommunicationManager::userPresetSelected);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_manager->SendMessageToDevice(11); // ["rc", "system"]
         m_manager->SendMessageToDevice(32); // ["rp", "preset/name"]
         m_manager->SendMessageToDevice(29); // ["rp", "system/USB REC"]
-        QVERIFY(m_emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "system/USB REC"), 3000, nullptr, from));
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath("rp", "system/USB REC"), 3000, nullptr, from));
         settle();
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
         QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("3"));
@@ -207,21 +156,20 @@ private slots:
     void nothingIsLostWhileThePortIsClosed()
     {
         loadChain();
-        m_emu.unplug();
+        m_device.emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_manager->updatePresetLevel(44);
         m_manager->setTreadleMin(7);
         QTest::qWait(1200); // ticks pass with the port closed
         QCOMPARE(m_manager->m_mapOfPathRequests.size(), 1);
         QCOMPARE(m_manager->m_mapOfPendingValues.size(), 1);
         QVERIFY(m_manager->m_bIsReadyForNextRequest);
-        QVERIFY(m_emu.replug());
-        QTRY_COMPARE_WITH_TIMEOUT(m_detected, 2, 5000);
+        QVERIFY(m_device.emu().replug());
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.detections, 2, 5000);
         settle();
         QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/ctrls/treadle/MIN",7])", R"(["sp","preset/PRS LEVL",44])"}));
-        m_manager->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(m_emu.isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
     }
 
     // Whole-preset requests made within one tick of edits go out after them: the
@@ -231,7 +179,7 @@ private slots:
         loadChain();
         m_manager->m_pDeviceData->isUserPreset = true;
         m_manager->m_pDeviceData->presetIndex = QStringLiteral("3");
-        int from = m_emu.hostMessageCount();
+        int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(21, QStringLiteral("preset/fxc/1/fx/GAIN"));
         m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/2/ENABLE"));
         m_manager->onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
@@ -242,14 +190,14 @@ private slots:
         QStringList sent = sentSince(from);
         QVERIFY2(sent.indexOf(R"(["mc","preset","banks/user/3"])") > sent.indexOf(R"(["dc","preset/fxc/0"])"),
                  qPrintable(sent.join(' ')));
-        const Json::Value stored = m_emu.userPreset(3);
+        const Json::Value stored = m_device.emu().userPreset(3);
         QCOMPARE(stored["fxc"]["0"]["fx"]["GAIN"].asInt(), 21);
         QCOMPARE(stored["fxc"]["1"]["ENABLE"].asInt(), 0);
         QCOMPARE(stored["fxc"].size(), 3u);
         QVERIFY(!m_manager->m_pDeviceData->isDirty);
 
         // A chain edit, the device's re-read, then a library selection: in that order.
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         m_manager->onPedalShuffled(0, 1);
         m_manager->getCurrentPreset();
         m_manager->moveToPreset(5, true);
@@ -265,7 +213,7 @@ private slots:
     void editsReachTheDeviceInTheOrderMade()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_manager->onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
         m_manager->onSliderValueChanged(20, QStringLiteral("preset/fxc/1/LOW LEVL"));
         m_manager->onPedalShuffled(0, 1);
@@ -282,7 +230,7 @@ private slots:
         }
         // The EQ got the value, and the device's chain matches the model after its re-read.
         QCOMPARE(deviceChain(), (QStringList{"eq.EQ", "wah.CLASSWAH", "amp.CLEAN 65"}));
-        QCOMPARE(m_emu.currentPreset()["fxc"]["0"]["LOW LEVL"].asInt(), 20);
+        QCOMPARE(m_device.emu().currentPreset()["fxc"]["0"]["LOW LEVL"].asInt(), 20);
         QCOMPARE(modelChain(), deviceChain());
         QVERIFY(sent.contains(R"(["rc","preset"])"));
     }
@@ -290,7 +238,7 @@ private slots:
     void addAndModelChangeOnTheWire()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QSharedPointer<stAmpPedalData> delay(new stAmpPedalData());
         bool isAmp = false;
         QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
@@ -320,19 +268,19 @@ private slots:
     void footSwitchLinkAndUnlink()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_manager->changeFootSwitchValueOnDevice(3, QStringLiteral("B")); // the amplifier
         QCOMPARE(m_manager->m_pDeviceData->ctrlBSlot, 3);
         m_manager->setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
         settle();
         QCOMPARE(sentSince(from), (QStringList{R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/3/ENABLE"}}])",
                                                R"(["sp","preset/ctrls/ctrlA/LNK",""])"}));
-        QCOMPARE(m_emu.currentPreset()["ctrls"]["ctrlB"]["LNK"].asString(), std::string("../../fxc/3/ENABLE"));
-        QCOMPARE(m_emu.currentPreset()["ctrls"]["ctrlA"]["LNK"].asString(), std::string());
+        QCOMPARE(m_device.emu().currentPreset()["ctrls"]["ctrlB"]["LNK"].asString(), std::string("../../fxc/3/ENABLE"));
+        QCOMPARE(m_device.emu().currentPreset()["ctrls"]["ctrlA"]["LNK"].asString(), std::string());
 
         // The device's own link change reaches the footswitch panel.
         QSignalSpy assigned(m_manager, &ZRCommunicationManager::footSwitchAssignmentChanged);
-        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/ctrls/ctrlC/LNK"), "../../fxc/2/ENABLE"));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/ctrls/ctrlC/LNK"), "../../fxc/2/ENABLE"));
         QVERIFY(assigned.wait(3000));
         QCOMPARE(assigned.at(0), (QList<QVariant>{2, 4}));
         QVERIFY(m_manager->m_pDeviceData->components.at(2)->data->isLinked);
@@ -341,7 +289,7 @@ private slots:
     void expressionAndLfoRoundTrips()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QSignalSpy treadle(m_manager, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
         QSignalSpy lfo(m_manager, &ZRCommunicationManager::lfoChanged);
         m_manager->setTreadleLink(QStringLiteral("../../fxc/1/fx/GAIN"));
@@ -362,7 +310,7 @@ private slots:
                               R"(["sp","preset/ctrls/lfo1/LNK","../../fxc/0/fx/PEDAL"])", R"(["rc","preset/ctrls/lfo1"])",
                               R"(["sp","preset/ctrls/lfo1/SPEED",12])", R"(["sp","preset/ctrls/lfo1/WAVEFORM",2])",
                               R"(["sp","preset/ctrls/treadle/MAX",90])", R"(["sp","preset/fxc/0/fx/WAH LEVL",11])"}));
-        const Json::Value ctrls = m_emu.currentPreset()["ctrls"];
+        const Json::Value ctrls = m_device.emu().currentPreset()["ctrls"];
         QCOMPARE(ctrls["lfo1"]["WAVEFORM"].asInt(), 2);
         QCOMPARE(ctrls["treadle"]["MAX"].asInt(), 90);
         QCOMPARE(m_manager->m_pDeviceData->ctrls["treadle"]["MAX"].asInt(), 90);
@@ -371,11 +319,11 @@ private slots:
     void changesMadeOnTheDevice()
     {
         loadChain();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QSignalSpy pedal(m_manager, &ZRCommunicationManager::pedalKnobValueChanged);
         QSignalSpy amp(m_manager, &ZRCommunicationManager::ampKnobValueChanged);
-        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/fxc/1/fx/GAIN"), 21));
-        QVERIFY(m_emu.setValueOnDevice(QStringLiteral("preset/fxc/3/fx/BASS"), 30));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/GAIN"), 21));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/BASS"), 30));
         QTRY_COMPARE(amp.count(), 1);
         QCOMPARE(pedal.at(0), (QList<QVariant>{21, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
         QCOMPARE(amp.at(0), (QList<QVariant>{30, QStringLiteral("preset/fxc/3/fx/BASS")}));
@@ -385,7 +333,7 @@ private slots:
         QCOMPARE(sentSince(from, QStringLiteral("sp")), QStringList());
 
         // The device moves a block: the manager reads the whole preset again.
-        QVERIFY(m_emu.moveBlockOnDevice(0, 2));
+        QVERIFY(m_device.emu().moveBlockOnDevice(0, 2));
         QTRY_COMPARE_WITH_TIMEOUT(modelChain(), deviceChain(), 5000);
         QCOMPARE(modelChain().at(2), QStringLiteral("wah.CLASSWAH"));
         QVERIFY(m_manager->m_bIsPresetEditedOnDevice);
@@ -393,21 +341,21 @@ private slots:
         // The device selects a factory preset: dismiss, user flag, then a re-read.
         QSignalSpy user(m_manager, &ZRCommunicationManager::userPresetSelected);
         QSignalSpy refreshed(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        QVERIFY(m_emu.selectPresetOnDevice(false, 4));
+        QVERIFY(m_device.emu().selectPresetOnDevice(false, 4));
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(user.at(0).at(0).toBool(), false);
         QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("4"));
-        QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_emu.factoryPreset(4)["name"].asString()));
+        QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()));
 
         // The device stores its edit buffer: the stored name reaches the library.
         QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetNameInPresetTree);
-        QVERIFY(m_emu.storePresetOnDevice(9));
+        QVERIFY(m_device.emu().storePresetOnDevice(9));
         QVERIFY(stored.wait(5000));
         QCOMPARE(stored.at(0).at(1).toInt(), 9);
         QVERIFY(m_manager->m_bIsUserPreset);
     }
 };
 
-QTEST_GUILESS_MAIN(TestManagerWithDevice)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerDevice)
 #include "moc_zrsignallog.cpp"
 #include "tst_zrcommunicationmanager_device.moc"

@@ -6,7 +6,7 @@
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrsignallog.h"
 #include "zrmanagerconstants.h"
 
@@ -14,14 +14,14 @@
 
 using namespace ZRManagerFixture;
 
-class TestControllerLinks : public QObject
+class tst_ZRCommunicationManagerLinks : public QObject
 {
     Q_OBJECT
 
     ZRDeviceFixture m_device;
     ZRCommunicationManager* m = nullptr;
 
-    ZR240Emulator& emu() { return *m_device.emu; }
+    ZR240Emulator& emu() { return m_device.emu(); }
 
     // "sp", "rc" and "dc" requests from `from` on, as "verb path value".
     QStringList sentSince(int from) const
@@ -29,7 +29,7 @@ class TestControllerLinks : public QObject
         QStringList out;
         // A copy made under the emulator's lock, shared with nothing its thread still appends to.
         const auto isNew = [from](const ZR240HostMessage& message) { return message.index >= from; };
-        for (const ZR240HostMessage& message : m_device.emu->hostMessagesMatching(isNew, from)) {
+        for (const ZR240HostMessage& message : m_device.emu().hostMessagesMatching(isNew, from)) {
             const QString verb = message.verb();
             if (verb != QLatin1String("sp") && verb != QLatin1String("rc") && verb != QLatin1String("dc"))
                 continue;
@@ -43,21 +43,13 @@ class TestControllerLinks : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty()
-                                     && m->m_mapOfRequests.isEmpty() && m->m_mapOfChainEdits.isEmpty()
-                                     && !m->m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest,
-                                 10000);
-        QTest::qWait(300); // a re-read after the last acknowledgement
+        // A re-read after the last acknowledgement.
+        QVERIFY(m_device.settle(300));
     }
 
     void loadChain()
     {
-        settle();
-        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), parse(chainPresetText())));
-        QSignalSpy rebuilt(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
-        m->getCurrentPreset();
-        QVERIFY(rebuilt.wait(5000));
-        settle();
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), -1, 300));
     }
 
 private slots:
@@ -67,8 +59,7 @@ private slots:
         m_bIsStartUp = false;
         m = ZRCommunicationManager::getInstance();
         QVERIFY(m_device.start());
-        m->SendMessageToDevice(ZR::kCannedSubscribe);
-        QTRY_VERIFY_WITH_TIMEOUT(emu().isSubscribed(), 5000);
+        QVERIFY(m_device.subscribe());
     }
 
     void cleanupTestCase()
@@ -119,6 +110,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControllerLinks)
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerLinks)
 #include "tst_zrcommunicationmanager_links.moc"
 #include "moc_zrsignallog.cpp"

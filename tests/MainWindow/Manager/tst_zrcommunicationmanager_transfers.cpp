@@ -8,7 +8,7 @@
 #include "zrconnectionevents.h"
 #include "zrpresetfile.h"
 #include "zrsharedflags.h"
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrmanagerstate.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
@@ -37,11 +37,10 @@ class tst_ZRCommunicationManagerTransfers : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRCommunicationManager* m = nullptr;
 
-    Emu& emu() { return *m_device.emu; }
+    Emu& emu() { return m_device.emu(); }
 
     // Messages of one verb and path the host sent since `from`.
     int sent(const QString& verb, const QString& path, int from)
@@ -359,7 +358,7 @@ private slots:
     {
         QSignalSpy box(m, &ZRCommunicationManager::showMessageBox);
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(10))), 10, true);
-        const QString path = m_home.path() + QStringLiteral("/out.zr240p");
+        const QString path = m_device.homePath() + QStringLiteral("/out.zr240p");
         m->saveToFile(path);
         const QByteArray text = ZRTest::readFile(path);
         QCOMPARE(text, ZRPresetFile::presetFileText(m->prepareToSave(false, false)));
@@ -368,7 +367,7 @@ private slots:
         QCOMPARE(name(back), kTrickyNames.at(0));
         QCOMPARE(box.size(), 0);
 
-        m->saveToFile(m_home.path() + QStringLiteral("/no/such/folder/out.zr240p"));
+        m->saveToFile(m_device.homePath() + QStringLiteral("/no/such/folder/out.zr240p"));
         QCOMPARE(box.size(), 1);
     }
 
@@ -426,7 +425,7 @@ private slots:
     {
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
-        const QString path = m_home.path() + QStringLiteral("/all.zr240b");
+        const QString path = m_device.homePath() + QStringLiteral("/all.zr240b");
         QFile::remove(path);
         m->m_strBackUpFilePath = path;
         m->resetCounter();
@@ -465,8 +464,8 @@ private slots:
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
         QSignalSpy reload(m, &ZRCommunicationManager::updatePresetsUI);
-        const QString path = unwritable ? m_home.path() + QStringLiteral("/missing/b.zr240b")
-                                        : m_home.path() + QStringLiteral("/half.zr240b");
+        const QString path = unwritable ? m_device.homePath() + QStringLiteral("/missing/b.zr240b")
+                                        : m_device.homePath() + QStringLiteral("/half.zr240b");
         if (!unwritable) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly)); // created empty, as the toolbar does
@@ -492,7 +491,7 @@ private slots:
     // Restores the file the backup test wrote.
     void restoreRoundTripsABackup()
     {
-        const QString path = m_home.path() + QStringLiteral("/all.zr240b");
+        const QString path = m_device.homePath() + QStringLiteral("/all.zr240b");
         const QByteArray text = ZRTest::readFile(path);
         QList<Json::Value> originals;
         for (int slot = 0; slot < 99; ++slot)

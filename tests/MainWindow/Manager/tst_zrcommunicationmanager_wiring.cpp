@@ -12,7 +12,7 @@ struct ProbedManager : ZRCommunicationManager
 };
 } // namespace
 
-class TestManagerWiring : public QObject
+class tst_ZRCommunicationManagerWiring : public QObject
 {
     Q_OBJECT
 
@@ -42,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestManagerWiring)
+QTEST_MAIN(tst_ZRCommunicationManagerWiring)
 #include "tst_zrcommunicationmanager_wiring.moc"

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-class TestDeviceVocabulary : public QObject
+class tst_ZRDeviceVocabulary : public QObject
 {
     Q_OBJECT
 
@@ -81,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceVocabulary)
+QTEST_GUILESS_MAIN(tst_ZRDeviceVocabulary)
 #include "tst_zrdevicevocabulary.moc"

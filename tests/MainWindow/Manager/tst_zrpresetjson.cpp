@@ -51,7 +51,7 @@ struct Model
 };
 } // namespace
 
-class TestPresetJson : public QObject
+class tst_ZRPresetJson : public QObject
 {
     Q_OBJECT
 
@@ -217,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPresetJson)
+QTEST_GUILESS_MAIN(tst_ZRPresetJson)
 #include "tst_zrpresetjson.moc"

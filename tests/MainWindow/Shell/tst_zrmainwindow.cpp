@@ -11,11 +11,11 @@
 #include "zrtoolbar.h"
 #include "zrwindowplacement.h"
 #include "zrdatabasemanager.h"
-#include "zr240emulator.h"
+#include "zrdevicefixture.h"
 #include "zrserialcommunicationthread.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrupdateprompts.h"
 #include "zrjson.h"
 
@@ -264,11 +264,9 @@ private slots:
 
     void closeWithDeviceUnsubscribesLastAndStopsTheThreadFirst()
     {
-        ZRTest::TempHome home;
-        QTemporaryDir dir;
-        ZR240Emulator emu;
-        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
-        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
 
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
@@ -309,7 +307,7 @@ private slots:
         answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
         QVERIFY(window.close());
         QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
-        QCOMPARE(countRows(home.path(), 1), 0);
+        QCOMPARE(countRows(device.homePath(), 1), 0);
         QVERIFY(!ZRCommunicationManager::m_pInstance);
         QVERIFY(!ZRDataManager::m_pInstance);
 
@@ -331,18 +329,15 @@ private slots:
         QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));
         QCOMPARE(last.item(3).asInt(), 0);
-        qunsetenv("ZR240_PORT");
     }
 
     // Accepting the installer closes the window from inside a step the manager
     // runs: the close waits until that step has returned, then says goodbye.
     void acceptingTheInstallerClosesAfterTheManagerStep()
     {
-        ZRTest::TempHome home;
-        QTemporaryDir dir;
-        ZR240Emulator emu;
-        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
-        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
         QList<QUrl> opened;
         ZRDesktop::setHandler([&opened](const QUrl& url) {
             opened << url;
@@ -355,7 +350,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-        const QString installer = downloads(home.path()) + QStringLiteral("/AppImage/Tarvo.dmg");
+        const QString installer = downloads(device.homePath()) + QStringLiteral("/AppImage/Tarvo.dmg");
         QDir().mkpath(QFileInfo(installer).absolutePath());
         QFile file(installer);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -384,18 +379,15 @@ private slots:
         QCOMPARE(sent.last().item(3).asInt(), 0);
         bIsNewAppInstallAccepted = false;
         ZRDesktop::setHandler(nullptr);
-        qunsetenv("ZR240_PORT");
     }
 
     // A backup replaces the chosen file only when complete; one cut by an unplug is
     // told and leaves the earlier file; a later restore never touches a backup file.
     void cutBackupKeepsTheEarlierFile()
     {
-        ZRTest::TempHome home;
-        QTemporaryDir dir;
-        ZR240Emulator emu;
-        QVERIFY(emu.start(dir.filePath(QStringLiteral("zr240"))));
-        qputenv("ZR240_PORT", emu.portPath().toUtf8());
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
         window.initialize();
@@ -404,7 +396,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(names.count() == 1, 60000);
 
-        const QString keep = home.path() + QStringLiteral("/keep.zr240b");
+        const QString keep = device.homePath() + QStringLiteral("/keep.zr240b");
         QSignalSpy backedUp(ZRMainWidget::getInstance(), &ZRMainWidget::backUpComplete);
         gToolBar->startBackupTo(keep);
         QTRY_VERIFY_WITH_TIMEOUT(backedUp.count() == 1, 30000);
@@ -430,7 +422,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(names.count() == 2, 60000);
 
         // A restore from another file runs to its end and leaves both files as they were.
-        const QString other = home.path() + QStringLiteral("/other.zr240b");
+        const QString other = device.homePath() + QStringLiteral("/other.zr240b");
         QVERIFY(QFile::copy(keep, other));
         QSignalSpy restored(manager, &ZRCommunicationManager::updateRestoreProgressDialog);
         gToolBar->startRestoreFrom(other);
@@ -440,7 +432,6 @@ private slots:
         QCOMPARE(ZRTest::readFile(other), kept);
         QCOMPARE(backedUp.count(), 1);
         QVERIFY(window.close());
-        qunsetenv("ZR240_PORT");
     }
 
     void installerDownloadsStayWhenAccepted()

@@ -2,7 +2,7 @@
 // the replace question answered Yes, No or not at all, a name the caller
 // refuses or cannot make a file of, and the folder the dialog opens in.
 // ctest-labels: gui
-#include "../Updates/modaldriver.h"
+#include "modaldriver.h"
 #include "zrpromptdialog.h"
 #include "zrsavefileprompt.h"
 #include "zrtestenv.h"

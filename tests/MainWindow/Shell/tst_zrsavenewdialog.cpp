@@ -6,8 +6,8 @@
 #include "zrsavenewdialog.h"
 #include "zrdatabasemanager.h"
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
-#include "../zrdevicefixture.h"
+#include "modaldriver.h"
+#include "zrdevicefixture.h"
 #include "zrtestenv.h"
 
 #include <QComboBox>
@@ -33,12 +33,11 @@ class tst_ZRSaveNewDialog : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRCommunicationManager* m = nullptr;
     ZRDatabaseManager* m_store = nullptr;
 
-    Emu& emu() { return *m_device.emu; }
+    Emu& emu() { return m_device.emu(); }
 
     // The cached user rows, one per slot in slot order, as the device fill leaves them.
     void cacheUserRows(int count)

@@ -12,8 +12,8 @@
 #include "zrdatabasemanager.h"
 #include "../Manager/zrpresetfixture.h"
 #include "../Manager/zrmanagerstate.h"
-#include "../Updates/modaldriver.h"
-#include "../zrdevicefixture.h"
+#include "modaldriver.h"
+#include "zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 
@@ -50,13 +50,12 @@ class tst_ZRTitleWidget : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRTitleWidget* t = nullptr;
     ZRCommunicationManager* m = nullptr;
     ZRMainWidget* m_dock = nullptr;
 
-    Emu& emu() { return *m_device.emu; }
+    Emu& emu() { return m_device.emu(); }
     QString title() const { return t->m_pTitleLabel->text(); }
 
     // Quick Store, Store New, Import, Save to File as "1010".
@@ -71,7 +70,7 @@ class tst_ZRTitleWidget : public QObject
 
     QString folder(const QString& name)
     {
-        const QString path = m_home.path() + QLatin1Char('/') + name;
+        const QString path = m_device.homePath() + QLatin1Char('/') + name;
         QDir().mkpath(path);
         return path;
     }
@@ -126,7 +125,7 @@ private slots:
             QVERIFY(list.at(i)->text().isEmpty());
         }
         QVERIFY(!t->m_pLevelSlider);
-        const QString userPresets = QDir::toNativeSeparators(m_home.path()
+        const QString userPresets = QDir::toNativeSeparators(m_device.homePath()
                                                              + QStringLiteral("/Klevaron/TarvoZudorirer/User Presets"));
         QCOMPARE(t->m_strPresetFileDir, userPresets);
         QVERIFY(QFileInfo(userPresets).isDir());

@@ -3,8 +3,9 @@
 // sync, a factory read cut by an unplug, the removal, and the restore's checks.
 // ctest-labels: tsan
 // ctest-timeout: 300
-#include "../zrdevicefixture.h"
+#include "zrdevicefixture.h"
 #include "zrbackupfile.h"
+#include "zrconstants.h"
 #include "zrcommunicationmanager.h"
 #include "zrmainwidget.h"
 #include "zrsettings.h"
@@ -45,13 +46,12 @@ class tst_ZRToolbar : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    ZRDeviceFixture m_device;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRToolbar* m_toolbar = nullptr;
     ZRDatabaseManager* m_store = nullptr;
     ZRCommunicationManager* m = nullptr;
 
-    Emu& emu() { return *m_device.emu; }
+    Emu& emu() { return m_device.emu(); }
 
     int count(const QString& verb, const QString& pathPrefix, int from)
     {
@@ -361,7 +361,7 @@ private slots:
         QByteArray text;
         for (int slot = 0; slot < 98; ++slot)
             text += ZRBackupFile::recordText(emu().userPreset(slot));
-        const QString path = m_home.path() + QStringLiteral("/short.zr240b");
+        const QString path = m_device.homePath() + QStringLiteral("/short.zr240b");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -382,10 +382,10 @@ private slots:
     {
         QSignalSpy backedUp(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         // A name with the extension in capitals keeps it; the temporary file gets ours.
-        const QString chosen = m_home.path() + QStringLiteral("/Mine.ZR240B");
+        const QString chosen = m_device.homePath() + QStringLiteral("/Mine.ZR240B");
         m_toolbar->startBackupTo(chosen);
         QCOMPARE(g_backupFilePath, chosen);
-        QCOMPARE(g_backupFilePath_Tmp, m_home.path() + QStringLiteral("/Klevaron/TarvoZudorirer/Tmp/Mine.ZR240B.zr240b"));
+        QCOMPARE(g_backupFilePath_Tmp, m_device.homePath() + QStringLiteral("/Klevaron/TarvoZudorirer/Tmp/Mine.ZR240B.zr240b"));
         QTRY_COMPARE_WITH_TIMEOUT(backedUp.size(), 99, 20000);
         QFile tmp(g_backupFilePath_Tmp);
         QVERIFY(tmp.open(QIODevice::ReadOnly));

@@ -4,11 +4,9 @@
 // every way a read can fail or be started again.
 #include "zrdatabasemanager.h"
 #include "zrpresetrows.h"
-#include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrjson.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -60,20 +58,8 @@ class tst_ZRFactoryRead : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ZRTest::TempHome> m_home;
-    QTemporaryDir m_dir;
-    ZR240Emulator m_emu;
-    ZRSerialCommunicationThread* m_serial = nullptr;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRDatabaseManager* m_store = nullptr;
-
-    // Waits for the device as the toolbar meets it: detected, message layer reset.
-    bool connectDevice()
-    {
-        if (!QTest::qWaitFor([] { return bool(ZRSerialCommunicationThread::isPortOpen); }, 8000))
-            return false;
-        TBQCommunicator::GetInstance()->Reset();
-        return true;
-    }
 
     void checkCompleteCache()
     {
@@ -81,7 +67,7 @@ class tst_ZRFactoryRead : public QObject
         QCOMPARE(rows.size(), 99);
         for (int s = 0; s < 99; ++s) {
             const Row& r = rows[s];
-            const Json::Value preset = m_emu.factoryPreset(s);
+            const Json::Value preset = m_device.emu().factoryPreset(s);
             QCOMPARE(r.index, s);
             QCOMPARE(r.bank, s / 3 + 1);
             QCOMPARE(r.assign, QStringLiteral("%1:%2").arg(s / 3 + 1).arg(s + 1));
@@ -97,40 +83,33 @@ class tst_ZRFactoryRead : public QObject
 private slots:
     void initTestCase()
     {
-        m_home.reset(new ZRTest::TempHome);
-        QVERIFY(m_emu.start(m_dir.filePath(QStringLiteral("zr240"))));
-        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
-        m_store = ZRDatabaseManager::GetInstance(nullptr);
-        QVERIFY(m_store->openDatabase());
-        QVERIFY(m_store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()));
-        m_serial = new ZRSerialCommunicationThread(nullptr);
-        m_serial->start();
-        QVERIFY(connectDevice());
+        m_store = ZRTest::openStore();
+        QVERIFY(m_store);
+        // Detected as the toolbar meets it: every detection resets the message layer.
+        QVERIFY(m_device.start());
     }
 
     void cleanupTestCase()
     {
-        m_serial->m_bIsRunning = false;
-        m_serial->wait();
-        delete m_serial;
+        m_device.stop();
         m_store->closeDatabase();
     }
 
     void init()
     {
         QVERIFY(m_store->deletePresets(3));
-        m_emu.clearFaults();
-        m_emu.clearLog();
+        m_device.emu().clearFaults();
+        m_device.emu().clearLog();
         m_store->setRequestTimeout(15.0f);
     }
 
     void fullReadStoresEveryPresetInItsSlot()
     {
         // Names that mean something in SQL or JSON reach the table unchanged.
-        Json::Value odd = m_emu.factoryPreset(7);
+        Json::Value odd = m_device.emu().factoryPreset(7);
         odd["name"] = "It's \"50%\"; DROP TABLE presets; --";
         odd.removeMember("FACTMODIFY");
-        m_emu.setFactoryPreset(7, odd);
+        m_device.emu().setFactoryPreset(7, odd);
 
         QSignalSpy progress(m_store, &ZRDatabaseManager::updateProgressDialog);
         QSignalSpy ui(m_store, &ZRDatabaseManager::updateUI);
@@ -161,7 +140,7 @@ private slots:
         QStringList paths;
         for (int s = 0; s < 99; ++s)
             paths << QStringLiteral("banks/factory/%1").arg(s);
-        QCOMPARE(requestedPaths(m_emu), paths);
+        QCOMPARE(requestedPaths(m_device.emu()), paths);
         checkCompleteCache();
         QCOMPARE(factoryRows(m_store)[7].factModify, -1);
     }
@@ -170,12 +149,12 @@ private slots:
     {
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
-        m_emu.addFault(faultAt(ZR240Fault::NoAnswer, 40)); // hold the read at slot 40
+        m_device.emu().addFault(faultAt(ZR240Fault::NoAnswer, 40)); // hold the read at slot 40
 
         m_store->readFromDevice(0, false);
-        QVERIFY(m_emu.waitForHostMessage(
+        QVERIFY(m_device.emu().waitForHostMessage(
             ZR240Emulator::verbAndPath(QStringLiteral("rc"), QStringLiteral("banks/factory/40")), 20000));
-        m_emu.unplug();
+        m_device.emu().unplug();
         // The loading dialog must hear of it: the read cannot finish.
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 8000);
         QCOMPARE(syncId.count(), 0);
@@ -185,22 +164,22 @@ private slots:
         QCOMPARE(failed.count(), 2);
 
         // Plugged in again, the sync drops the partial cache and reads from slot 0.
-        m_emu.clearFaults();
-        QVERIFY(m_emu.replug());
-        QVERIFY(connectDevice());
+        m_device.emu().clearFaults();
+        QVERIFY(m_device.emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
         QVERIFY(m_store->deletePresets(3));
-        m_emu.clearLog();
+        m_device.emu().clearLog();
         m_store->readFromDevice(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
         QCOMPARE(failed.count(), 2);
-        QCOMPARE(requestedPaths(m_emu).first(), QStringLiteral("banks/factory/0"));
+        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
         checkCompleteCache();
     }
 
     void timeOutReportsFailureAndSendsNoMore()
     {
         m_store->setRequestTimeout(1.0f);
-        m_emu.addFault(faultAt(ZR240Fault::NoAnswer, 40));
+        m_device.emu().addFault(faultAt(ZR240Fault::NoAnswer, 40));
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
 
@@ -209,7 +188,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(syncId.count(), 0);
-        QCOMPARE(requestedPaths(m_emu).size(), 41); // slots 0 to 40, nothing after
+        QCOMPARE(requestedPaths(m_device.emu()).size(), 41); // slots 0 to 40, nothing after
         const QList<Row> rows = factoryRows(m_store);
         QCOMPARE(rows.size(), 40);
         QCOMPARE(rows.last().index, 39);
@@ -217,7 +196,7 @@ private slots:
 
     void replyWithoutPresetReportsFailure()
     {
-        m_emu.addFault(faultAt(ZR240Fault::Refuse, 98)); // the 99th reply is a "nack"
+        m_device.emu().addFault(faultAt(ZR240Fault::Refuse, 98)); // the 99th reply is a "nack"
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
         QSignalSpy progress(m_store, &ZRDatabaseManager::updateProgressDialog);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);

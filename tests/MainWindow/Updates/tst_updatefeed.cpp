@@ -30,7 +30,7 @@ Query firmwareQuery(const QString& device)
 }
 } // namespace
 
-class tst_UpdateFeed : public QObject
+class tst_ZRUpdateFeed : public QObject
 {
     Q_OBJECT
 private slots:
@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_UpdateFeed)
+QTEST_GUILESS_MAIN(tst_ZRUpdateFeed)
 #include "tst_updatefeed.moc"

@@ -22,7 +22,7 @@
 #include "tbqupdater.h"
 #include "zr240emulator.h"
 #include "zrconstants.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 #include "zrtestenv.h"
 #include "zrcommconstants.h"
 
@@ -60,14 +60,11 @@ class tst_FirmwareRoads : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_portDir;
-    ZR240Emulator m_emu;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     LocalHttpServer m_server;
-    ZRSerialCommunicationThread* m_pSerial = nullptr;
     ZRMainWindow* m_pWindow = nullptr;
 
-    int blocksSent() { return m_emu.hostMessagesMatching(ZR240Emulator::verbIs("wf")).size(); }
+    int blocksSent() { return m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("wf")).size(); }
 
     void waitForFlasherIdle()
     {
@@ -76,7 +73,7 @@ class tst_FirmwareRoads : public QObject
 
     QString writeImageFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_home.path() + "/" + name;
+        const QString path = m_device.homePath() + "/" + name;
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
@@ -120,25 +117,21 @@ private slots:
         QVERIFY(ZRTest::registerBuiltResources());
         QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
         settings.setValue(QStringLiteral("Settings/UpdateServer"), m_server.url("/").toString());
-        QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
-        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
+        QVERIFY(m_device.plug());
         m_pWindow = new ZRMainWindow();
         // The pedal-board dock exists before the manager wires itself, as in the program.
         ZRMainWidget::getInstance(QString(), m_pWindow);
         ZRCommunicationManager::getInstance();
-        m_pSerial = new ZRSerialCommunicationThread();
-        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
-        m_pSerial->start();
-        QVERIFY(detected.wait(10000));
+        // The layer is reset once: a reset at a later detection would drop the
+        // callbacks of the flasher's requests that are still waiting for their time-out.
+        QVERIFY(m_device.start(false));
         TBQCommunicator::GetInstance()->Reset();
         CFirmwareUpdate::instance();
     }
 
     void cleanupTestCase()
     {
-        m_pSerial->m_bIsRunning = false;
-        m_pSerial->wait(5000);
-        m_emu.stop();
+        m_device.stop();
     }
 
     void init()
@@ -147,8 +140,8 @@ private slots:
         bIsInUpdaterMode = false;
         m_bIsStartUp = false;
         clearFlags();
-        m_emu.setState(0);
-        m_emu.clearLog();
+        m_device.emu().setState(0);
+        m_device.emu().clearLog();
         m_pWindow->setEnabled(true);
     }
 
@@ -171,7 +164,7 @@ private slots:
         connect(&ticker, &QTimer::timeout, this, [&]() { ++ticks; });
         ticker.start(100);
 
-        const int writesBefore = m_emu.flashWrites().size();
+        const int writesBefore = m_device.emu().flashWrites().size();
         ModalDriver driver;
         driver.answer("Update").answer("Update");
         m_bIsFirmwareUpdateDone = false;
@@ -185,7 +178,7 @@ private slots:
         QCOMPARE(texts[1].first, QStringLiteral("Updating firmware..."));
         QVERIFY(texts[1].second - texts[0].second >= 1900);
         QVERIFY2(ticks >= 15, "the event loop stood still during the pause");
-        const QVector<ZREmu::FlashWrite> writes = m_emu.flashWrites().mid(writesBefore);
+        const QVector<ZREmu::FlashWrite> writes = m_device.emu().flashWrites().mid(writesBefore);
         QByteArray written;
         for (const ZREmu::FlashWrite& w : writes)
             written += w.data;
@@ -205,7 +198,7 @@ private slots:
         QVERIFY(driver.finished());
         QTest::qWait(2500);
         QCOMPARE(blocksSent(), 0);
-        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK")).size(), 0);
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath("sp", "flash/ENTER BANK")).size(), 0);
     }
 
     // Every way an offer road ends carries the connection chain on exactly once:
@@ -283,9 +276,9 @@ private slots:
     // and the chain goes on by asking the device's state.
     void flasherGivingUpAfterCompleteIsTold()
     {
-        ZREmu::DeviceOptions options = m_emu.deviceOptions();
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.statePollsAfterComplete = 1000000;
-        m_emu.setDeviceOptions(options);
+        m_device.emu().setDeviceOptions(options);
         ChainToolbar chain;
         TBQUpdater::instance()->setQuestionBudgetMs(1500);
         const QByteArray bytes = image(0x00300000, 3000, 6);
@@ -294,7 +287,7 @@ private slots:
         offerFirmware(url, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 
         const auto stateQuestions = [this]() {
-            return m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("rp", "STATE")).size();
+            return m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath("rp", "STATE")).size();
         };
         int questionsWhenTold = -1;
         ModalDriver driver;
@@ -303,14 +296,14 @@ private slots:
             if (!box || box->text() != QStringLiteral("Firmware Update failed. Please try updating again."))
                 return false;
             questionsWhenTold = stateQuestions();
-            m_emu.setState(0); // the device recovers meanwhile
+            m_device.emu().setState(0); // the device recovers meanwhile
             box->button(QMessageBox::Ok)->click();
             return true;
         });
         ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 30000);
         options.statePollsAfterComplete = 1;
-        m_emu.setDeviceOptions(options);
+        m_device.emu().setDeviceOptions(options);
         TBQUpdater::instance()->setQuestionBudgetMs(ZR::kUpdaterQuestionBudgetMs);
 
         QCOMPARE(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done));
@@ -329,7 +322,7 @@ private slots:
         ChainToolbar chain;
         m_server.fail("/updater/common/config/UpdateTargets.xml", 404);
         const auto subscriptions
-            = [this]() { return m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs")).size(); };
+            = [this]() { return m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs")).size(); };
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         ModalDriver driver;
@@ -389,14 +382,14 @@ private slots:
         settings->m_bAppMonthlyUpdate = false;
         settings->writeSettings();
         m_server.requests.clear();
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         m_bIsStartUp = true;
 
         chain.toolbar.onFirmwareVersionInfoReceived(g_fwVersion);
         QTRY_COMPARE_WITH_TIMEOUT(
-            m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1, 15000);
+            m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1, 15000);
         QTest::qWait(300); // nothing more follows
-        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1);
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1);
         QVERIFY(!m_bIsStartUp);
         QVERIFY(m_pWindow->isEnabled());
         int reads = 0;
@@ -442,7 +435,7 @@ private slots:
                 "</Revisions></Product></Family></r>");
         else
             m_server.fail(feedPath, 404);
-        const int from = m_emu.hostMessageCount();
+        const int from = m_device.emu().hostMessageCount();
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         QString shown;
@@ -467,7 +460,7 @@ private slots:
         QVERIFY(m_pWindow->isEnabled());
         QVERIFY(!bIsFirmwareUpdateMode);
         QTest::qWait(300);
-        QCOMPARE(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
     }
 
     void imageFileFromPreferences()
@@ -483,7 +476,7 @@ private slots:
         QVERIFY(driver.finished());
         waitForFlasherIdle();
         QByteArray written;
-        for (const ZREmu::FlashWrite& w : m_emu.flashWrites())
+        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites())
             if (w.address >= 0x00400000 && w.address < 0x00400000 + 9000)
                 written += w.data;
         QCOMPARE(written, sectionBytes(9000, 5));
@@ -525,13 +518,13 @@ private slots:
     void backupThenImageFile()
     {
         const QString path = writeImageFile("after-backup.KlvBin", image(0x00500000, 2000, 7));
-        const QString backup = m_home.path() + "/Backups/before-update.zr240b";
-        QDir().mkpath(m_home.path() + "/Backups");
+        const QString backup = m_device.homePath() + "/Backups/before-update.zr240b";
+        QDir().mkpath(m_device.homePath() + "/Backups");
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         ModalDriver driver;
         driver.answer("Backup").chooseFile(backup).answer("Update").chooseFile(path);
-        const int writesBefore = m_emu.flashWrites().size();
+        const int writesBefore = m_device.emu().flashWrites().size();
         QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 60000);
         QCOMPARE(driver.texts.at(1), QStringLiteral("Do you want to update firmware now?"));
@@ -539,24 +532,24 @@ private slots:
         QVERIFY(QFileInfo(backup).size() > 0);
         QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
         QByteArray written;
-        for (const ZREmu::FlashWrite& w : m_emu.flashWrites().mid(writesBefore))
+        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))
             written += w.data;
         QCOMPARE(written, sectionBytes(2000, 7));
     }
 
     void failedBackupEndsTheRoad()
     {
-        m_emu.addFault({ ZR240Fault::Refuse, "rc", "banks/user/*", 0, -1 });
+        m_device.emu().addFault({ ZR240Fault::Refuse, "rc", "banks/user/*", 0, -1 });
         QSignalSpy declined(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         ModalDriver driver;
-        driver.answer("Backup").chooseFile(m_home.path() + "/Backups/refused.zr240b");
+        driver.answer("Backup").chooseFile(m_device.homePath() + "/Backups/refused.zr240b");
         QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(driver.finished());
         QTRY_COMPARE_WITH_TIMEOUT(declined.count(), 1, 30000);
         QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
-        m_emu.clearFaults();
+        m_device.emu().clearFaults();
         // Whatever box the failure left open goes away.
         const auto widgets = QApplication::topLevelWidgets();
         for (QWidget* w : widgets)
@@ -591,7 +584,7 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&]() {
             if (!unplugged && blocksSent() >= 3) {
                 unplugged = true;
-                m_emu.unplug();
+                m_device.emu().unplug();
             }
         });
         watch.start(10);
@@ -603,16 +596,16 @@ private slots:
         QVERIFY2(told.contains("isconnect"), qPrintable(told));
         QVERIFY(m_pWindow->isEnabled());
         QTRY_VERIFY(dialog.isNull());
-        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
-        QVERIFY(m_emu.replug());
+        QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+        QVERIFY(m_device.emu().replug());
         QVERIFY(detected.wait(10000));
         waitForFlasherIdle();
     }
 
     void withoutADeviceOnlyTheBoxIsShown()
     {
-        QSignalSpy removed(m_pSerial, &ZRSerialCommunicationThread::deviceRemoved);
-        m_emu.unplug();
+        QSignalSpy removed(m_device.thread(), &ZRSerialCommunicationThread::deviceRemoved);
+        m_device.emu().unplug();
         QVERIFY(removed.wait(10000));
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();

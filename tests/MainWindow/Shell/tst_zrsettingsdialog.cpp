@@ -8,10 +8,9 @@
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
 #include "modaldriver.h"
-#include "tbqcommunicator.h"
 #include "zr240emulator.h"
-#include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
+#include "tbqcommunicator.h"
+#include "zrdevicefixture.h"
 #include "zrshellconstants.h"
 
 #include <QFile>
@@ -24,7 +23,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // A toolbar that counts the resumptions of the connection chain.
@@ -44,16 +42,13 @@ class tst_ZRSettingsDialog : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_portDir;
-    ZR240Emulator m_emu;
-    ZRSerialCommunicationThread* m_pSerial = nullptr;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     CountingToolbar* m_pToolbar = nullptr;
 
-    int deviceInt(const char* path) { return m_emu.deviceValue(QLatin1String(path)).asInt(); }
+    int deviceInt(const char* path) { return m_device.emu().deviceValue(QLatin1String(path)).asInt(); }
     int usbWrites()
     {
-        return m_emu
+        return m_device.emu()
             .hostMessagesMatching([](const ZR240HostMessage& m) {
                 return m.verb() == QLatin1String("sp") && m.path().startsWith(QLatin1String("system/USB"));
             })
@@ -63,13 +58,10 @@ class tst_ZRSettingsDialog : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_emu.start(m_portDir.filePath("zr240")));
-        qputenv("ZR240_PORT", m_emu.portPath().toUtf8());
         ZRCommunicationManager::getInstance();
-        m_pSerial = new ZRSerialCommunicationThread();
-        QSignalSpy detected(m_pSerial, &ZRSerialCommunicationThread::deviceDetected);
-        m_pSerial->start();
-        QVERIFY(detected.wait(10000));
+        // The layer is reset once: a reset at a later detection would drop the
+        // callbacks of the flasher's requests that are still waiting for their time-out.
+        QVERIFY(m_device.start(false));
         TBQCommunicator::GetInstance()->Reset();
         m_pToolbar = new CountingToolbar();
         gToolBar = m_pToolbar;
@@ -78,17 +70,15 @@ private slots:
     void cleanupTestCase()
     {
         gToolBar = nullptr;
-        m_pSerial->m_bIsRunning = false;
-        m_pSerial->wait(5000);
-        m_emu.stop();
+        m_device.stop();
     }
 
     void init()
     {
         g_fwVersion = QStringLiteral("01.02.03.04");
-        m_emu.setDeviceValue("system/USB REC", 20);
-        m_emu.setDeviceValue("system/USB PBKQ", 70);
-        m_emu.clearLog();
+        m_device.emu().setDeviceValue("system/USB REC", 20);
+        m_device.emu().setDeviceValue("system/USB PBKQ", 70);
+        m_device.emu().clearLog();
         m_pToolbar->subscriptions = 0;
     }
 

@@ -7,10 +7,9 @@
 #include "zr240emuframe.h"
 #include "zr240emulator.h"
 #include "zr240emumessage.h"
-#include "zrplatformconstants.h"
 
 #include "tbqcommunicator.h"
-#include "zrserialcommunicationthread.h"
+#include "zrdevicefixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,7 +169,7 @@ ZR240Emulator::Options builtInOptions()
 }
 } // namespace
 
-class TestZR240Emulator : public QObject
+class tst_ZR240Emulator : public QObject
 {
     Q_OBJECT
 
@@ -216,7 +215,7 @@ private slots:
 
 // ------------------------------------------------------------------ frames
 
-void TestZR240Emulator::frameBuilders_data()
+void tst_ZR240Emulator::frameBuilders_data()
 {
     QTest::addColumn<QByteArray>("built");
     QTest::addColumn<QByteArray>("expected");
@@ -228,14 +227,14 @@ void TestZR240Emulator::frameBuilders_data()
     QTest::newRow("device data []") << buildAccessoryData(7, "[]") << hex("5508004200070000" "5b5d" "f7");
 }
 
-void TestZR240Emulator::frameBuilders()
+void tst_ZR240Emulator::frameBuilders()
 {
     QFETCH(QByteArray, built);
     QFETCH(QByteArray, expected);
     QCOMPARE(built.toHex(' '), expected.toHex(' '));
 }
 
-void TestZR240Emulator::frameReader_data()
+void tst_ZR240Emulator::frameReader_data()
 {
     QTest::addColumn<QVector<QByteArray>>("pieces");
     QTest::addColumn<QString>("kinds"); // D data, A ack, C bad checksum, J junk
@@ -259,7 +258,7 @@ void TestZR240Emulator::frameReader_data()
     QTest::newRow("16-bit length") << QVector<QByteArray>{longForm} << "D" << QByteArray("[]");
 }
 
-void TestZR240Emulator::frameReader()
+void tst_ZR240Emulator::frameReader()
 {
     QFETCH(QVector<QByteArray>, pieces);
     QFETCH(QString, kinds);
@@ -279,7 +278,7 @@ void TestZR240Emulator::frameReader()
     QCOMPARE(reader.buffered(), 0);
 }
 
-void TestZR240Emulator::longDeviceFrameUsesSixteenBitLength()
+void tst_ZR240Emulator::longDeviceFrameUsesSixteenBitLength()
 {
     const QByteArray payload(300, 'x');
     const QByteArray frame = buildAccessoryData(1, payload);
@@ -293,7 +292,7 @@ void TestZR240Emulator::longDeviceFrameUsesSixteenBitLength()
 
 // ------------------------------------------------------------------ messages
 
-void TestZR240Emulator::splitter_data()
+void tst_ZR240Emulator::splitter_data()
 {
     QTest::addColumn<QVector<QByteArray>>("pieces");
     QTest::addColumn<QStringList>("expected"); // "M:<compact>", "G", "J:<size>"
@@ -317,7 +316,7 @@ void TestZR240Emulator::splitter_data()
         << QStringList{"B:225d00ff5b5c [\"wf\",9,-2147483648,6,\"\"]", "M:[\"rp\",10,\"STATE\"]"};
 }
 
-void TestZR240Emulator::splitter()
+void tst_ZR240Emulator::splitter()
 {
     QFETCH(QVector<QByteArray>, pieces);
     QFETCH(QStringList, expected);
@@ -341,7 +340,7 @@ void TestZR240Emulator::splitter()
     QCOMPARE(splitter.buffered(), 0);
 }
 
-void TestZR240Emulator::compactTextIsUtf8WithoutBlanks()
+void tst_ZR240Emulator::compactTextIsUtf8WithoutBlanks()
 {
     Json::Value m(Json::arrayValue);
     m.append("rpr");
@@ -357,7 +356,7 @@ void TestZR240Emulator::compactTextIsUtf8WithoutBlanks()
 
 // ------------------------------------------------------------------ catalogue
 
-void TestZR240Emulator::catalogueFromXmlFixture()
+void tst_ZR240Emulator::catalogueFromXmlFixture()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("cat.xml");
@@ -401,7 +400,7 @@ void TestZR240Emulator::catalogueFromXmlFixture()
     QVERIFY(!eq.isMember("fx"));
 }
 
-void TestZR240Emulator::missingCatalogueFallsBackToBuiltInModels()
+void tst_ZR240Emulator::missingCatalogueFallsBackToBuiltInModels()
 {
     EmuCatalogue cat;
     QVERIFY(!cat.load("/nonexistent/ZRPedalInfo.xml"));
@@ -418,7 +417,7 @@ void TestZR240Emulator::missingCatalogueFallsBackToBuiltInModels()
     }
 }
 
-void TestZR240Emulator::presetsCarryAwkwardNames()
+void tst_ZR240Emulator::presetsCarryAwkwardNames()
 {
     EmuCatalogue cat;
     cat.loadBuiltIn();
@@ -442,7 +441,7 @@ void TestZR240Emulator::presetsCarryAwkwardNames()
 
 // ------------------------------------------------------------------ device answers
 
-void TestZR240Emulator::requests_data()
+void tst_ZR240Emulator::requests_data()
 {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("reply");  // compact reply with device serial 0
@@ -494,7 +493,7 @@ void TestZR240Emulator::requests_data()
     QTest::newRow("wf outside update mode") << R"(["wf",19,0,2,"ab"])" << R"(["nack",0,19])" << "" << "";
 }
 
-void TestZR240Emulator::requests()
+void tst_ZR240Emulator::requests()
 {
     QFETCH(QString, request);
     QFETCH(QString, reply);
@@ -520,7 +519,7 @@ void TestZR240Emulator::requests()
     QVERIFY(notes.isEmpty()); // nobody subscribed
 }
 
-void TestZR240Emulator::chainEditsRenumberLinksAndNotify()
+void tst_ZR240Emulator::chainEditsRenumberLinksAndNotify()
 {
     EmuCatalogue cat;
     cat.loadBuiltIn();
@@ -571,7 +570,7 @@ void TestZR240Emulator::chainEditsRenumberLinksAndNotify()
     QCOMPARE(device.value("system/PRESETDIRTY").asInt(), 1);
 }
 
-void TestZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
+void tst_ZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
 {
     EmuCatalogue cat;
     cat.loadBuiltIn();
@@ -599,7 +598,7 @@ void TestZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
     QCOMPARE(QString::fromUtf8(compactJson(notes.value(0))), QStringLiteral(R"(["cm",0,"banks/user/3","preset"])"));
 }
 
-void TestZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
+void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
 {
     EmuCatalogue cat;
     cat.loadBuiltIn();
@@ -628,7 +627,7 @@ void TestZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QVERIFY(!ok);
 }
 
-void TestZR240Emulator::firmwareUpdateHandshake()
+void tst_ZR240Emulator::firmwareUpdateHandshake()
 {
     EmuCatalogue cat;
     cat.loadBuiltIn();
@@ -664,7 +663,7 @@ void TestZR240Emulator::firmwareUpdateHandshake()
 
 // ------------------------------------------------------------------ over the pseudo-terminal
 
-void TestZR240Emulator::answersOverPtyWithImmediateAcks()
+void tst_ZR240Emulator::answersOverPtyWithImmediateAcks()
 {
     QTemporaryDir dir;
     ZR240Emulator emu(builtInOptions());
@@ -712,7 +711,7 @@ void TestZR240Emulator::answersOverPtyWithImmediateAcks()
     QTRY_COMPARE(emu.hostAckCount(), host.dataFrames());
 }
 
-void TestZR240Emulator::firmwareBlockCarriesRawBytes()
+void tst_ZR240Emulator::firmwareBlockCarriesRawBytes()
 {
     ZR240Emulator emu(builtInOptions());
     QVERIFY(emu.start());
@@ -736,7 +735,7 @@ void TestZR240Emulator::firmwareBlockCarriesRawBytes()
     QCOMPARE(wf.raw, QByteArray("[\"wf\",1,-2147483648,4096,\"\"]"));
 }
 
-void TestZR240Emulator::faultsChangeWhatTheHostSees()
+void tst_ZR240Emulator::faultsChangeWhatTheHostSees()
 {
     ZR240Emulator emu(builtInOptions());
     QVERIFY(emu.start());
@@ -793,7 +792,7 @@ void TestZR240Emulator::faultsChangeWhatTheHostSees()
     QCOMPARE(emu.hostMessageCount(), before + 1);
 }
 
-void TestZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
+void tst_ZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("port");
@@ -826,7 +825,7 @@ void TestZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 
-void TestZR240Emulator::waitForHostMessageRunsTheEventLoop()
+void tst_ZR240Emulator::waitForHostMessageRunsTheEventLoop()
 {
     ZR240Emulator emu(builtInOptions());
     QVERIFY(emu.start());
@@ -845,7 +844,7 @@ void TestZR240Emulator::waitForHostMessageRunsTheEventLoop()
     QCOMPARE(emu.hostMessagesMatching(ZR240Emulator::verbIs("rp"), 1).size(), 3);
 }
 
-void TestZR240Emulator::pacingSlowsTheLine()
+void tst_ZR240Emulator::pacingSlowsTheLine()
 {
     ZR240Emulator::Options options = builtInOptions();
     options.pacing = true;
@@ -863,7 +862,7 @@ void TestZR240Emulator::pacingSlowsTheLine()
     QVERIFY2(timer.elapsed() >= bytes * 1000 / 5760 - 20, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestZR240Emulator::controlCommands()
+void tst_ZR240Emulator::controlCommands()
 {
     ZR240Emulator emu(builtInOptions());
     QVERIFY(emu.start());
@@ -981,7 +980,7 @@ private:
 };
 } // namespace
 
-void TestZR240Emulator::programStartsWithLinkAndTakesCommands()
+void tst_ZR240Emulator::programStartsWithLinkAndTakesCommands()
 {
     const QString program = QStringLiteral(ZR_TEST_BINARY_DIR "/bin/zr240-emulator");
     if (!QFileInfo::exists(program))
@@ -1052,29 +1051,15 @@ std::unique_ptr<TBQMessage> ask(const Json::Value& request)
 }
 } // namespace
 
-void TestZR240Emulator::roundTripWithTheApplicationsMessageLayer()
+void tst_ZR240Emulator::roundTripWithTheApplicationsMessageLayer()
 {
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("zr240"));
     ZR240Emulator::Options options;
     options.device.unbalancedBracketNames = true; // names with a lone "[" or "]" must survive the host's reader
-    ZR240Emulator emu(options);
-    QVERIFY(emu.start(link));
-    qputenv(ZR::kDevicePortEnv, QFile::encodeName(link));
+    ZRDeviceFixture device(ZRDeviceFixture::NoOptions, options);
+    ZR240Emulator& emu = device.emu();
     TBQCommunicator* layer = TBQCommunicator::GetInstance();
     layer->SetEventCallback(countEvents);
-
-    auto* thread = new ZRSerialCommunicationThread(nullptr);
-    QObject receiver;
-    int detected = 0;
-    int removed = 0;
-    connect(thread, &ZRSerialCommunicationThread::deviceDetected, &receiver, [&] {
-        ++detected;
-        layer->Reset();
-    });
-    connect(thread, &ZRSerialCommunicationThread::deviceRemoved, &receiver, [&] { ++removed; });
-    thread->start();
-    QTRY_COMPARE_WITH_TIMEOUT(detected, 1, 5000);
+    QVERIFY(device.start());
 
     auto reply = ask(parse(R"(["rp",0,"STATE"])"));
     QVERIFY(reply);
@@ -1117,19 +1102,16 @@ void TestZR240Emulator::roundTripWithTheApplicationsMessageLayer()
 
     // Unplugged and plugged in again at the same name.
     emu.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.removals, 1, 5000);
     QVERIFY(emu.replug());
-    QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.detections, 2, 5000);
     reply = ask(parse(R"(["rp",0,"preset/PRS LEVL"])"));
     QVERIFY(reply);
     QCOMPARE((*reply)[3].asInt(), 77);
 
-    thread->m_bIsRunning = false;
-    QVERIFY(thread->wait(5000));
-    delete thread;
+    device.stop();
     layer->SetEventCallback(nullptr);
-    qunsetenv(ZR::kDevicePortEnv);
 }
 
-QTEST_GUILESS_MAIN(TestZR240Emulator)
+QTEST_GUILESS_MAIN(tst_ZR240Emulator)
 #include "tst_zr240emulator.moc"

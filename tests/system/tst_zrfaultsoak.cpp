@@ -22,9 +22,8 @@
 #include "zr240emulator.h"
 #include "zrconstants.h"
 #include "zrjson.h"
+#include "zrdevicefixture.h"
 #include "zrserialcommunicationthread.h"
-#include "zrtestenv.h"
-#include "zrplatformconstants.h"
 #include "zrstoreconstants.h"
 
 #include <QApplication>
@@ -96,15 +95,13 @@ class tst_ZRFaultSoak : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_linkDir;
-    std::unique_ptr<ZR240Emulator> m_emu;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRMainWindow* m_window = nullptr;
     QTimer m_user; // answers result boxes as a user would
     QRandomGenerator m_rng;
     QStringList m_log;
 
-    ZR240Emulator& emu() { return *m_emu; }
+    ZR240Emulator& emu() { return m_device.emu(); }
     ZRToolbar* toolbar() { return gToolBar; }
     ZRDatabaseManager* store() { return ZRDatabaseManager::GetInstance(); }
 
@@ -244,7 +241,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ZRTest::registerBuiltResources());
-        QVERIFY(m_linkDir.isValid());
         ZRSettings* settings = ZRSettings::getInstance();
         settings->m_bManualUpdate = true;
         settings->m_bAppManualUpdate = true;
@@ -253,9 +249,7 @@ private slots:
         raw.setValue(QStringLiteral("%1/%2").arg(QLatin1String(ZR::kSettingsGroup), QLatin1String(ZR::kUpdateServerKey)),
                      QStringLiteral("http://127.0.0.1:9"));
 
-        m_emu = std::make_unique<ZR240Emulator>();
-        QVERIFY(emu().start(m_linkDir.filePath(QStringLiteral("zr240"))));
-        qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu().portPath()));
+        QVERIFY(m_device.plug());
 
         // A fixed seed by default, so that every run meets the same faults in the same
         // order; ZR_SOAK_SEED=0 draws a new one (printed, to replay it).
@@ -291,15 +285,13 @@ private slots:
             m_window->close();
             delete m_window;
         }
-        if (m_emu)
-            m_emu->stop();
-        qunsetenv(ZR::kDevicePortEnv);
+        m_device.stop();
     }
 
     void soak()
     {
         // A good backup to restore from, made of the device's own presets.
-        const QString source = m_home.path() + QStringLiteral("/source.zr240b");
+        const QString source = m_device.homePath() + QStringLiteral("/source.zr240b");
         {
             QByteArray text;
             for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
@@ -308,7 +300,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
         }
-        const QString target = m_home.path() + QStringLiteral("/Klevaron/TarvoZudorirer/Backups/soak.zr240b");
+        const QString target = m_device.homePath() + QStringLiteral("/Klevaron/TarvoZudorirer/Backups/soak.zr240b");
 
         QElapsedTimer clock;
         clock.start();

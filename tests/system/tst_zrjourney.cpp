@@ -9,10 +9,9 @@
 // there (scripts/screenshots).
 // ctest-labels: gui screen
 // ctest-timeout: 600
-#include "MainWindow/Updates/localhttpserver.h"
-#include "zr240emulator.h"
+#include "localhttpserver.h"
 #include "zrappdriver.h"
-#include "zrtestenv.h"
+#include "zrdevicefixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,10 +47,8 @@ class tst_ZRJourney : public QObject
 {
     Q_OBJECT
 
-    ZRTest::TempHome m_home;
-    QTemporaryDir m_portDir;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     LocalHttpServer m_updates;
-    ZR240Emulator m_emu;
     ZRAppDriver m_app;
     QString m_shots;
     QString m_pictures;
@@ -100,9 +97,9 @@ class tst_ZRJourney : public QObject
     ZR240HostMessage expect(const QString& verb, const QString& path, int from, int timeoutMs = 30000)
     {
         ZR240HostMessage found;
-        if (!m_emu.waitForHostMessage(ZR240Emulator::verbAndPath(verb, path), timeoutMs, &found, from))
+        if (!m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath(verb, path), timeoutMs, &found, from))
             qWarning("no [%s %s]; the host sent:\n%s", qPrintable(verb), qPrintable(path),
-                qPrintable(verbs(m_emu.hostMessages(), from)));
+                qPrintable(verbs(m_device.emu().hostMessages(), from)));
         return found;
     }
 
@@ -111,12 +108,12 @@ class tst_ZRJourney : public QObject
     {
         static const QRegularExpression path(QStringLiteral("^preset/fxc/\\d+/fx/GAIN$"));
         ZR240HostMessage found;
-        if (!m_emu.waitForHostMessage(
+        if (!m_device.emu().waitForHostMessage(
                 [](const ZR240HostMessage& m) {
                     return m.verb() == QLatin1String("sp") && path.match(m.path()).hasMatch();
                 },
                 30000, &found, from))
-            qWarning("no GAIN; the host sent:\n%s", qPrintable(verbs(m_emu.hostMessages(), from)));
+            qWarning("no GAIN; the host sent:\n%s", qPrintable(verbs(m_device.emu().hostMessages(), from)));
         return found;
     }
 
@@ -211,13 +208,12 @@ private slots:
         // "Café Clean U5"; the steps below rely on that.
         QVERIFY(m_updates.isListening());
         m_updates.serve(QStringLiteral("/updater/common/config/UpdateTargets.xml"), emptyFeed());
-        QFile settings(m_home.path() + QStringLiteral("/.config/Klevaron/ZR 240.conf"));
+        QFile settings(m_device.homePath() + QStringLiteral("/.config/Klevaron/ZR 240.conf"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(
             "[Settings]\nUpdateServer=http://127.0.0.1:" + QByteArray::number(m_updates.serverPort()) + "/\n");
         settings.close();
-        QVERIFY(m_emu.start(m_portDir.filePath(QStringLiteral("zr240"))));
-        qputenv("ZR240_PORT", QFile::encodeName(m_emu.portPath()));
+        QVERIFY(m_device.plug());
 
         // Start: the splash alone, the window hidden behind nothing.
         QVERIFY(m_app.start(QStringLiteral(ZR_TEST_APP_EXE)));
@@ -246,12 +242,12 @@ private slots:
         const int current = expect("rc", "preset", 0, 60000).index;
         QVERIFY(current >= 0);
         for (int slot = 0; slot < 99; ++slot) {
-            QCOMPARE(m_emu
+            QCOMPARE(m_device.emu()
                          .hostMessagesMatching(
                              ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/factory/%1").arg(slot)))
                          .size(),
                 1);
-            QCOMPARE(m_emu
+            QCOMPARE(m_device.emu()
                          .hostMessagesMatching(
                              ZR240Emulator::verbAndPath("rp", QStringLiteral("banks/user/%1/name").arg(slot)))
                          .size(),
@@ -269,7 +265,7 @@ private slots:
         QVERIFY(!find(scene, "window", "QMessageBox"));
 
         // Click the third preset of the User bank: the device moves it into its edit buffer.
-        int from = m_emu.hostMessageCount();
+        int from = m_device.emu().hostMessageCount();
         QVERIFY(clickOn(scene, "widget", "QLabel", "ZRMacPresetWidgetLineEdit", "Riff [Verse] U3"));
         QCOMPARE(expect("mc", "banks/user/2", from).item(3).asString(), std::string("preset"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3"); }, 30000));
@@ -282,15 +278,15 @@ private slots:
             return a.rect.y() < b.rect.y() || (a.rect.y() == b.rect.y() && a.rect.x() < b.rect.x());
         });
         QVERIFY(!knobs.isEmpty());
-        const Json::Value gainBefore = m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN"));
+        const Json::Value gainBefore = m_device.emu().deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN"));
         QVERIFY(gainBefore.isInt());
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() - QPoint(0, 40)));
         const ZR240HostMessage gain = expectGain(from);
         QCOMPARE(gain.path(), QStringLiteral("preset/fxc/4/fx/GAIN"));
         QVERIFY(gain.item(3).isInt());
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_emu.deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN")).asInt() > gainBefore.asInt(), 10000);
+            m_device.emu().deviceValue(QStringLiteral("preset/fxc/4/fx/GAIN")).asInt() > gainBefore.asInt(), 10000);
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3*"); }, 30000));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("knob"), scene);
@@ -319,7 +315,7 @@ private slots:
         QVERIFY(find(scene, "widget", QString(), QString(), "Compressor"));
         shot = shoot(QStringLiteral("chooser"), scene);
         picture(shot, chooser.united(board), QStringLiteral("chooser"));
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         const ZRSeen* studio = find(scene, "widget", "QLabel", QString(), "Studio Comp");
         QVERIFY(studio);
         QVERIFY(ZRAppDriver::click(studio->centre() - QPoint(0, 40))); // on its picture
@@ -334,7 +330,7 @@ private slots:
         // Drag the fourth pedal past the sixth: the chain is shuffled on the device.
         pedals = pedalsLeftToRight(scene);
         QVERIFY(pedals.size() >= 6);
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(ZRAppDriver::drag(pedals[3].centre(), pedals[5].centre() + QPoint(20, 0)));
         const ZR240HostMessage shuffle = expect("shc", "preset/fxc", from);
         QCOMPARE(QString::fromStdString(shuffle.item(3).toStyledString()).simplified(),
@@ -343,21 +339,21 @@ private slots:
         shoot(QStringLiteral("dragged"), scene);
 
         // Store: the edit buffer goes back to the preset's place.
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(clickOn(scene, "widget", "QPushButton", "ZRQuickSaveButton", QString()));
         QCOMPARE(expect("mc", "preset", from).item(3).asString(), std::string("banks/user/2"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return titleIs(s, "3. Riff [Verse] U3"); }, 30000));
-        QCOMPARE(QString::fromStdString(m_emu.deviceValue("banks/user/2/fxc/1/fx/name").toStyledString()).trimmed(),
+        QCOMPARE(QString::fromStdString(m_device.emu().deviceValue("banks/user/2/fxc/1/fx/name").toStyledString()).trimmed(),
             QStringLiteral("\"cmpr.STUDCOMP\""));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("stored"), scene);
 
         // Rename: select the fifth preset, double-click its name, type, Return.
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(clickOn(scene, "widget", "QLabel", "ZRMacPresetWidgetLineEdit", "Café Clean U5"));
         QCOMPARE(expect("mc", "banks/user/4", from).item(3).asString(), std::string("preset"));
         QVERIFY(m_app.waitStill(30000, &scene));
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         const ZRSeen* cafe = find(scene, "widget", "QLabel", "ZRMacPresetWidgetLineEdit", "Café Clean U5");
         QVERIFY(cafe);
         QVERIFY(ZRAppDriver::doubleClick(cafe->centre()));
@@ -384,13 +380,13 @@ private slots:
 
         // Back up into a file named in the file dialog; the device's answers are
         // slowed so that the progress dialog stays long enough to be seen.
-        const QString backup = m_home.path() + QStringLiteral("/journey.zr240b");
-        m_emu.setReplyLatency(60);
+        const QString backup = m_device.homePath() + QStringLiteral("/journey.zr240b");
+        m_device.emu().setReplyLatency(60);
         QVERIFY(clickOn(scene, "widget", "QToolButton", QString(), "Backup"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QFileDialog"); }, 30000, &scene));
         QVERIFY(above(find(scene, "window", "QFileDialog")->rect));
         shoot(QStringLiteral("backup-file"), scene);
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(ZRAppDriver::key("ctrl+a"));
         QVERIFY(ZRAppDriver::type(backup));
         QVERIFY(ZRAppDriver::key("Return"));
@@ -414,9 +410,9 @@ private slots:
             picture(shot, progress.adjusted(-40, -30, 40, 30), QStringLiteral("progress"));
         }
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "QProgressDialog"); }, 120000, &scene));
-        m_emu.setReplyLatency(0);
+        m_device.emu().setReplyLatency(0);
         for (int slot : { 0, 4, 98 })
-            QCOMPARE(m_emu
+            QCOMPARE(m_device.emu()
                          .hostMessagesMatching(
                              ZR240Emulator::verbAndPath("rc", QStringLiteral("banks/user/%1").arg(slot)), from)
                          .size(),
@@ -428,9 +424,9 @@ private slots:
         // Restore it: the question, the file dialog, then the whole user bank in
         // one request. A name changed on the device meanwhile comes back.
         // (The rename went to the edit buffer, not stored: the backup holds the old name.)
-        const Json::Value backedUpName = m_emu.deviceValue(QStringLiteral("banks/user/4/name"));
+        const Json::Value backedUpName = m_device.emu().deviceValue(QStringLiteral("banks/user/4/name"));
         QVERIFY(backedUpName.isString());
-        m_emu.setPresetName(true, 4, QStringLiteral("Changed Meanwhile"));
+        m_device.emu().setPresetName(true, 4, QStringLiteral("Changed Meanwhile"));
         QVERIFY(clickOn(scene, "widget", "QToolButton", QString(), "Restore"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QMessageBox"); }, 30000, &scene));
         QVERIFY(above(find(scene, "window", "QMessageBox")->rect));
@@ -438,15 +434,15 @@ private slots:
         QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "Restore"));
         QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QFileDialog"); }, 30000, &scene));
         QVERIFY(above(find(scene, "window", "QFileDialog")->rect));
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(ZRAppDriver::key("ctrl+a"));
         QVERIFY(ZRAppDriver::type(backup));
         QVERIFY(ZRAppDriver::key("Return"));
         // One request per slot, each naming its slot.
-        QVERIFY(m_emu.waitForHostMessages(ZR240Emulator::verbAndPath("ssc", "banks/user"), 99, 120000, from));
+        QVERIFY(m_device.emu().waitForHostMessages(ZR240Emulator::verbAndPath("ssc", "banks/user"), 99, 120000, from));
         QSet<QString> restored;
         for (const ZR240HostMessage& m :
-            m_emu.hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "banks/user"), from))
+            m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "banks/user"), from))
             if (m.item(3).isObject())
                 for (const std::string& key : m.item(3).getMemberNames())
                     restored.insert(QString::fromStdString(key));
@@ -456,7 +452,7 @@ private slots:
             120000, &scene));
         QVERIFY(m_app.waitStill(30000, &scene));
         shoot(QStringLiteral("restored"), scene);
-        QVERIFY(m_emu.deviceValue(QStringLiteral("banks/user/4/name")) == backedUpName);
+        QVERIFY(m_device.emu().deviceValue(QStringLiteral("banks/user/4/name")) == backedUpName);
 
         // An edit left unsaved, then close: the question; "No" ends the program
         // without storing anything.
@@ -464,7 +460,7 @@ private slots:
         std::sort(knobs.begin(), knobs.end(), [](const ZRSeen& a, const ZRSeen& b) {
             return a.rect.y() < b.rect.y() || (a.rect.y() == b.rect.y() && a.rect.x() < b.rect.x());
         });
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() + QPoint(0, 40)));
         QVERIFY(expectGain(from).index >= 0);
         QVERIFY(m_app.waitFor(
@@ -480,11 +476,11 @@ private slots:
         QVERIFY(find(scene, "widget", "QLabel", QString(),
             "The user preset has been modified. Do you want to store the changes before closing the application?"));
         shoot(QStringLiteral("close-question"), scene);
-        from = m_emu.hostMessageCount();
+        from = m_device.emu().hostMessageCount();
         QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "No"));
         QVERIFY2(m_app.waitFinished(60000), qPrintable(m_app.log()));
         QCOMPARE(m_app.exitCode(), 0);
-        QVERIFY(m_emu.hostMessagesMatching(ZR240Emulator::verbIs("mc"), from).isEmpty());
+        QVERIFY(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("mc"), from).isEmpty());
     }
 };
 

@@ -20,7 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class tst_UpdatePrompts : public QObject
+class tst_ZRUpdatePrompts : public QObject
 {
     Q_OBJECT
 
@@ -398,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UpdatePrompts)
-#include "tst_updateprompts.moc"
+QTEST_MAIN(tst_ZRUpdatePrompts)
+#include "tst_zrupdateprompts.moc"

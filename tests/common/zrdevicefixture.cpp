@@ -1,0 +1,130 @@
+#include "zrdevicefixture.h"
+#include "zrmanagerconstants.h"
+#include "zrplatformconstants.h"
+
+#include "tbqcommunicator.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
+#include "zrjson.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+ZRDeviceFixture::ZRDeviceFixture(Options options, const ZR240Emulator::Options& emulator)
+    : m_home(options.testFlag(PrivateHome) ? std::make_unique<ZRTest::TempHome>() : nullptr)
+    , m_emu(std::make_unique<ZR240Emulator>(emulator))
+{
+}
+
+ZRDeviceFixture::~ZRDeviceFixture()
+{
+    stop();
+}
+
+bool ZRDeviceFixture::plug()
+{
+    if (m_plugged)
+        return true;
+    if (!m_linkDir.isValid() || (m_home && !m_home->isValid()))
+        return false;
+    if (!m_emu->start(m_linkDir.filePath(QStringLiteral("zr240"))))
+        return false;
+    qputenv(ZR::kDevicePortEnv, QFile::encodeName(m_emu->portPath()));
+    m_plugged = true;
+    return true;
+}
+
+bool ZRDeviceFixture::start(bool resetOnDetection, const std::function<void(ZRSerialCommunicationThread*)>& wire)
+{
+    if (!plug())
+        return false;
+    m_thread = new ZRSerialCommunicationThread(nullptr);
+    QObject::connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, &m_receiver, [this, resetOnDetection] {
+        if (resetOnDetection)
+            TBQCommunicator::GetInstance()->Reset();
+        ++detections;
+    });
+    QObject::connect(m_thread, &ZRSerialCommunicationThread::deviceRemoved, &m_receiver, [this] { ++removals; });
+    if (wire)
+        wire(m_thread);
+    m_thread->start();
+    return waitConnected(detections + 1);
+}
+
+bool ZRDeviceFixture::waitConnected(int count, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this, count] { return detections >= count && ZRSerialCommunicationThread::isPortOpen; }, timeoutMs);
+}
+
+bool ZRDeviceFixture::subscribe()
+{
+    ZRCommunicationManager::getInstance()->SendMessageToDevice(ZR::kCannedSubscribe);
+    return QTest::qWaitFor([this] { return m_emu->isSubscribed(); }, 5000);
+}
+
+bool ZRDeviceFixture::settle(int graceMs)
+{
+    const ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
+    const bool idle = QTest::qWaitFor(
+        [m] {
+            return m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty() && m->m_mapOfRequests.isEmpty()
+                && m->m_mapOfChainEdits.isEmpty() && !m->m_bReadPresetDataFromDevice
+                && m->m_wholePresetSteps.isEmpty() && m->m_bIsReadyForNextRequest;
+        },
+        10000);
+    // Replies and notifications still in flight reach the GUI thread.
+    QTest::qWait(graceMs);
+    return idle;
+}
+
+bool ZRDeviceFixture::loadPreset(const Json::Value& preset, int userSlot, int graceMs)
+{
+    ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
+    if (!settle(graceMs) || !m_emu->setDeviceValue(QStringLiteral("preset"), preset))
+        return false;
+    if (userSlot >= 0) {
+        m->m_strPresetIndex = QString::number(userSlot);
+        m->m_bIsUserPreset = true;
+    }
+    QSignalSpy model(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+    m->getCurrentPreset();
+    return model.wait(5000) && settle(graceMs);
+}
+
+void ZRDeviceFixture::stop()
+{
+    if (m_thread) {
+        m_thread->m_bIsRunning = false;
+        m_thread->wait(5000);
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_emu->stop();
+    m_plugged = false;
+    qunsetenv(ZR::kDevicePortEnv);
+}
+
+namespace ZRTest {
+
+ZRDatabaseManager* openStore()
+{
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+    if (!store->openDatabase() || !store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()))
+        return nullptr;
+    return store;
+}
+
+QString withoutSerial(const ZR240HostMessage& message)
+{
+    if (!message.message.isArray())
+        return message.text();
+    Json::Value out(Json::arrayValue);
+    for (Json::ArrayIndex i = 0; i < message.message.size(); ++i)
+        if (i != 1)
+            out.append(message.message[i]);
+    return QString::fromStdString(ZRJson::compact(out));
+}
+
+} // namespace ZRTest
