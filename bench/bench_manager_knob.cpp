@@ -1,17 +1,17 @@
 // A knob turned through 100 values in one second, against the emulated device over a
 // pseudo-terminal: how many requests reach the device, whether the last value is the
 // last one sent, and how long after the turn it lands. Prints its figures; run by hand.
-#include "zrdatamanager.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
 #include "zr240emulator.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatamanager.h"
 #include "zrdevicefixture.h"
+#include "zrmanagerprobe.h"
+#include "zrsharedflags.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
-
 #include <cstdio>
 
 namespace {
@@ -68,7 +68,8 @@ int main(int argc, char** argv)
         const auto isOurs = [&](const ZR240HostMessage& m) { return m.verb() == QLatin1String("sp") && m.path() == path; };
         spinUntil([&] {
             const auto sent = emu.hostMessagesMatching(isOurs, from);
-            return !sent.isEmpty() && sent.last().item(3).asInt() == lastValue && manager->m_mapOfPendingValues.isEmpty();
+            return !sent.isEmpty() && sent.last().item(3).asInt() == lastValue
+                && ZRManagerProbe::of(manager).m_mapOfPendingValues.isEmpty();
         }, 5000);
         const auto sent = emu.hostMessagesMatching(isOurs, from);
         worstCount = qMax(worstCount, int(sent.size()));

@@ -1,17 +1,17 @@
 // Rebuild of the edit-buffer model from a full preset (nine pedals and the amplifier,
 // every controller linked), with its refresh signals, and the preset writer. Prints
 // the median time per rebuild and per write in microseconds; run by hand.
-#include "zrdatamanager.h"
-#include "zrcommunicationmanager.h"
-#include "zrdevicevocabulary.h"
-#include "zrpresetjson.h"
-#include "zrjson.h"
 #include "zrbenchutil.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrjson.h"
+#include "zrmanagerprobe.h"
+#include "zrpresetjson.h"
 #include "zrtestenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         manager.resetModelForRebuild();
         manager.parseJSONTree(copy, false);
         rebuild.push_back(timer.nsecsElapsed() / 1000.0);
-        manager.m_mapOfRequests.clear(); // the dirty-flag reads the rebuild queues
+        ZRManagerProbe::of(manager).m_mapOfRequests.clear(); // the dirty-flag reads the rebuild queues
     }
     if (manager.m_pDeviceData->components.size() != 10) {
         std::fprintf(stderr, "the preset did not rebuild\n");

@@ -1,11 +1,12 @@
 #include "zrdevicefixture.h"
-#include "zrmanagerconstants.h"
-#include "zrplatformconstants.h"
 
 #include "tbqcommunicator.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
 #include "zrjson.h"
+#include "zrmanagerconstants.h"
+#include "zrmanagerprobe.h"
+#include "zrplatformconstants.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -69,9 +70,10 @@ bool ZRDeviceFixture::settle(int graceMs)
     const ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
     const bool idle = QTest::qWaitFor(
         [m] {
-            return m->m_mapOfPendingValues.isEmpty() && m->m_mapOfPathRequests.isEmpty() && m->m_mapOfRequests.isEmpty()
-                && m->m_mapOfChainEdits.isEmpty() && !m->m_bReadPresetDataFromDevice
-                && m->m_wholePresetSteps.isEmpty() && m->m_bIsReadyForNextRequest;
+            const ZRManagerProbe::State s = ZRManagerProbe::of(m);
+            return s.m_mapOfPendingValues.isEmpty() && s.m_mapOfPathRequests.isEmpty() && s.m_mapOfRequests.isEmpty()
+                && s.m_mapOfChainEdits.isEmpty() && !s.m_bReadPresetDataFromDevice && s.m_wholePresetSteps.isEmpty()
+                && m->m_bIsReadyForNextRequest;
         },
         10000);
     // Replies and notifications still in flight reach the GUI thread.

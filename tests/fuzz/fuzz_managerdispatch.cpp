@@ -1,13 +1,13 @@
 // Device text in, the manager's model and signals out: whatever the device sends
 // as a notification or a reply must leave the manager standing, with no exception
 // thrown by a value of the wrong kind and no text nested too deep.
-#include "zrdatamanager.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
 #include "tbqmessage.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatamanager.h"
+#include "zrmanagerprobe.h"
+#include "zrsharedflags.h"
 
 #include <QtGlobal>
-
 #include <cstdint>
 
 namespace {
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reply.message = message;
     g_manager->handleGenericReply(reply);
     // Nothing is sent without a port; the queues are emptied so runs stay alike.
-    g_manager->m_mapOfPendingValues.clear();
-    g_manager->m_mapOfPathRequests.clear();
-    g_manager->m_mapOfRequests.clear();
-    g_manager->m_mapOfChainEdits.clear();
-    g_manager->m_wholePresetSteps.clear();
+    ZRManagerProbe::of(g_manager).m_mapOfPendingValues.clear();
+    ZRManagerProbe::of(g_manager).m_mapOfPathRequests.clear();
+    ZRManagerProbe::of(g_manager).m_mapOfRequests.clear();
+    ZRManagerProbe::of(g_manager).m_mapOfChainEdits.clear();
+    ZRManagerProbe::of(g_manager).m_wholePresetSteps.clear();
     return 0;
 }

@@ -4,19 +4,20 @@
 // without sending anything back, send exactly the user's choices (and the link's
 // re-read), follow the wah block, and send nothing while no device is connected.
 // ctest-labels: gui
+#include "../Manager/zrsignallog.h"
 #include "stamppedaldata.h"
-#include "zrdatamanager.h"
-#include "zrparaminfo.h"
+#include "zrcommunicationmanager.h"
 #include "zrcontrollertext.h"
+#include "zrdatamanager.h"
+#include "zrdevicefixture.h"
 #include "zrexpressionwidget.h"
 #include "zrfilmstripknob.h"
 #include "zrlfowidget.h"
+#include "zrmanagerprobe.h"
+#include "zrparaminfo.h"
+#include "zrsharedflags.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrwahsettingswidget.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
-#include "../Manager/zrsignallog.h"
-#include "zrdevicefixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -387,9 +388,9 @@ private slots:
         lfo()->m_pWaveformKnob->setValue(0);
         wah()->m_pMinKnob->setValue(30);
         expression()->m_pEffectCombo->setCurrentIndex(0);
-        QCOMPARE(m->m_mapOfPendingValues, (QMap<QString, int>()));
-        QVERIFY(m->m_mapOfPathRequests.isEmpty());
-        QVERIFY(m->m_mapOfChainEdits.isEmpty());
+        QCOMPARE(ZRManagerProbe::of(m).m_mapOfPendingValues, (QMap<QString, int>()));
+        QVERIFY(ZRManagerProbe::of(m).m_mapOfPathRequests.isEmpty());
+        QVERIFY(ZRManagerProbe::of(m).m_mapOfChainEdits.isEmpty());
     }
 };
 

@@ -7,19 +7,20 @@
 // ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
 #include "modaldriver.h"
-#include "zrdevicefixture.h"
-#include "zrdatamanager.h"
 #include "zrbankwidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrdevicefixture.h"
+#include "zrjson.h"
 #include "zrlineeditwidget.h"
+#include "zrmanagerprobe.h"
 #include "zrmytoneswidget.h"
 #include "zrpresetwidget.h"
-#include "zrwidgetforallpresets.h"
-#include "zrcommunicationmanager.h"
 #include "zrsavenewdialog.h"
-#include "zrtitlewidget.h"
-#include "zrdatabasemanager.h"
-#include "zrjson.h"
 #include "zrtestenv.h"
+#include "zrtitlewidget.h"
+#include "zrwidgetforallpresets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -70,7 +71,7 @@ class tst_ZRMyTonesWidget : public QObject
     void settle()
     {
         ZRTestManager::waitPumpIdle(m);
-        QTRY_VERIFY_WITH_TIMEOUT(!m->m_bReadPresetDataFromDevice, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRManagerProbe::of(m).m_bReadPresetDataFromDevice, 10000);
         QTest::qWait(150);
     }
 

@@ -1,19 +1,19 @@
 // The manager without a device: its signals, the dirty flag, the model rebuild and
 // its refresh order, the generic reply handler, the canned requests and the dispatch
 // of device notifications.
-#include "stamppedaldata.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
 #include "pseudoiapcommunicator.h"
+#include "stamppedaldata.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
-#include "zrserialcommunicationthread.h"
+#include "zrcommunicationmanager.h"
 #include "zrjson.h"
+#include "zrmanagerprobe.h"
+#include "zrserialcommunicationthread.h"
+#include "zrsharedflags.h"
 #include "zrsignallog.h"
 
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
 #include <vector>
 
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(g_pAmpData, manager.m_pDeviceData->components.at(3)->data);
         // Without a device nothing is queued: a read asked now would reach another
         // preset at the next connection (with a device the read goes out, see the device tests).
-        QVERIFY(manager.m_mapOfRequests.isEmpty());
+        QVERIFY(ZRManagerProbe::of(manager).m_mapOfRequests.isEmpty());
     }
 
     void damagedLibraryPresetChangesNothing_data()
@@ -164,7 +164,7 @@ private slots:
     {
         ZRCommunicationManager manager;
         ZRSignalLog log(&manager);
-        manager.m_importedPreset = parse(R"({"name": "Bare"})");
+        ZRManagerProbe::of(manager).m_importedPreset = parse(R"({"name": "Bare"})");
         manager.onPresetImportedToDevice();
         QCOMPARE(log.signatures, (QStringList{"userPresetSelected(bool)", "hideProgressDialog(bool)"}));
         QCOMPARE(manager.m_pDeviceData->presetName, QStringLiteral("Bare"));
@@ -175,7 +175,7 @@ private slots:
         ZRCommunicationManager manager;
         QSignalSpy dirty(&manager, &ZRCommunicationManager::presetDirty);
         QSignalSpy hide(&manager, &ZRCommunicationManager::hideProgressDialog);
-        manager.m_importedPreset = parse(chainPresetText(QStringLiteral("Imported")));
+        ZRManagerProbe::of(manager).m_importedPreset = parse(chainPresetText(QStringLiteral("Imported")));
         manager.onPresetImportedToDevice();
         QCOMPARE(hide.count(), 1);
         QCOMPARE(dirty.count(), 1);
@@ -186,15 +186,16 @@ private slots:
     {
         ZRCommunicationManager manager;
         showChain(manager); // slot 3
-        manager.m_pCopiedDeviceData = new ZRDeviceData();
-        *manager.m_pCopiedDeviceData = *manager.m_pDeviceData;
+        ZRManagerProbe::of(manager).m_pCopiedDeviceData = new ZRDeviceData();
+        *ZRManagerProbe::of(manager).m_pCopiedDeviceData = *manager.m_pDeviceData;
         manager.parseDataFromDb(chainPresetText(QStringLiteral("Other")), 7, true);
 
         const Json::Value wrapped = manager.prepareToSave(true, true);
         QCOMPARE(wrapped.getMemberNames(), (std::vector<std::string>{"7"}));
         QCOMPARE(wrapped["7"]["name"].asString(), std::string("Lead"));
-        QCOMPARE(manager.m_pCopiedDeviceData->presetIndex, QStringLiteral("7"));
-        QCOMPARE(manager.m_pCopiedDeviceData->presetJson, QString::fromStdString(ZRJson::styled(wrapped["7"])));
+        QCOMPARE(ZRManagerProbe::of(manager).m_pCopiedDeviceData->presetIndex, QStringLiteral("7"));
+        QCOMPARE(ZRManagerProbe::of(manager).m_pCopiedDeviceData->presetJson,
+            QString::fromStdString(ZRJson::styled(wrapped["7"])));
 
         // The bare object from the model, written back as the device gave it.
         const Json::Value bare = manager.prepareToSave(false, false);
@@ -203,8 +204,8 @@ private slots:
         QCOMPARE(manager.m_pDeviceData->presetJson, QString::fromStdString(ZRJson::styled(bare)));
 
         // Without a paste copy the model is written.
-        delete manager.m_pCopiedDeviceData;
-        manager.m_pCopiedDeviceData = nullptr;
+        delete ZRManagerProbe::of(manager).m_pCopiedDeviceData;
+        ZRManagerProbe::of(manager).m_pCopiedDeviceData = nullptr;
         QCOMPARE(manager.prepareToSave(false, true), bare);
     }
 
@@ -221,7 +222,7 @@ private slots:
         manager.handleGenericReply(reply(R"(["rpr",9,4,104])"));
         QCOMPARE(manager.m_strPresetIndex, QStringLiteral("5"));
         QVERIFY(!manager.m_bIsUserPreset);
-        QCOMPARE(manager.m_mapOfPathRequests.value("preset"), parse(R"(["rc",0,"preset"])"));
+        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset"), parse(R"(["rc",0,"preset"])"));
         manager.handleGenericReply(reply(R"(["rpr",9,4,98])"));
         QCOMPARE(manager.m_strPresetIndex, QStringLiteral("98"));
         QVERIFY(manager.m_bIsUserPreset);
@@ -262,11 +263,11 @@ private slots:
         ZRCommunicationManager manager;
         manager.queueValue(QStringLiteral("preset/fxc/1/fx/GAIN"), 3);
         manager.getCurrentPreset();
-        manager.m_bReadPresetDataFromDevice = true;
+        ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice = true;
         manager.onTimerCallback();
-        QCOMPARE(manager.m_mapOfPendingValues.size(), 1);
-        QCOMPARE(manager.m_mapOfPathRequests.size(), 1);
-        QVERIFY(manager.m_bReadPresetDataFromDevice);
+        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPendingValues.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.size(), 1);
+        QVERIFY(ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice);
         QVERIFY(manager.m_bIsReadyForNextRequest);
     }
 
@@ -530,8 +531,8 @@ private slots:
         QCOMPARE(manager.prepareToSave(false, false)["PRS LEVL"].asInt(), 80);
         // Moving the slider back to the old level is a change to send.
         manager.updatePresetLevel(before);
-        QCOMPARE(manager.m_mapOfPathRequests.value("preset/PRS LEVL"),
-                 parse(QStringLiteral(R"(["sp",0,"preset/PRS LEVL",%1])").arg(before)));
+        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset/PRS LEVL"),
+            parse(QStringLiteral(R"(["sp",0,"preset/PRS LEVL",%1])").arg(before)));
     }
 
     void presetSelectionOnTheDevice()
@@ -543,7 +544,7 @@ private slots:
         QCOMPARE(user.at(0).at(0).toBool(), false);
         QCOMPARE(manager.m_strPresetIndex, QStringLiteral("12"));
         QVERIFY(!manager.m_bIsUserPreset);
-        QVERIFY(manager.m_bReadPresetDataFromDevice);
+        QVERIFY(ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice);
         QCOMPARE(manager.m_pDeviceData->components.size(), 0);
         // The old amplifier is gone with its chain: a knob at its position is a pedal's.
         QVERIFY(!g_pAmpData);
@@ -554,7 +555,7 @@ private slots:
         // Two chain notifications between ticks queue one re-read.
         manager.handleNotification(parse(R"(["nac",1,"preset/fxc",0])"));
         manager.handleNotification(parse(R"(["ndc",2,"preset/fxc",0])"));
-        QCOMPARE(manager.m_mapOfPathRequests.keys(), QStringList{"preset"});
+        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.keys(), QStringList { "preset" });
         QVERIFY(manager.m_bIsPresetEditedOnDevice);
     }
 };

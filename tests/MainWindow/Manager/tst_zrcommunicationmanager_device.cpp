@@ -4,10 +4,11 @@
 // rebuilt from the device, the 500 ms pump, the order of edits on the wire, the
 // device's confirmations and its own changes.
 #include "stamppedaldata.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
 #include "zr240emulator.h"
+#include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
+#include "zrmanagerprobe.h"
+#include "zrsharedflags.h"
 #include "zrsignallog.h"
 
 #include <QSignalSpy>
@@ -128,7 +129,7 @@ private slots:
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
-        m_manager->m_bReadPresetDataFromDevice = true;
+        ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
         settle();
         // The rebuild then asks whether the device's preset is dirty, after the value.
         QCOMPARE(sentSince(from), (QStringList{R"(["rc","preset"])", R"(["sp","preset/fxc/1/fx/TONE",33])",
@@ -162,8 +163,8 @@ private slots:
         m_manager->updatePresetLevel(44);
         m_manager->setTreadleMin(7);
         QTest::qWait(1200); // ticks pass with the port closed
-        QCOMPARE(m_manager->m_mapOfPathRequests.size(), 1);
-        QCOMPARE(m_manager->m_mapOfPendingValues.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfPathRequests.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfPendingValues.size(), 1);
         QVERIFY(m_manager->m_bIsReadyForNextRequest);
         QVERIFY(m_device.emu().replug());
         QTRY_COMPARE_WITH_TIMEOUT(m_device.detections, 2, 5000);

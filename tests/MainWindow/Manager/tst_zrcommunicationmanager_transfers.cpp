@@ -2,15 +2,16 @@
 // what goes on the wire, the signals, the files, and every way a transfer fails.
 // ctest-labels: tsan
 // ctest-timeout: 300
-#include "zrdatamanager.h"
 #include "zrbackupfile.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
+#include "zrdatamanager.h"
+#include "zrdevicefixture.h"
+#include "zrjson.h"
+#include "zrmanagerprobe.h"
+#include "zrmanagerstate.h"
 #include "zrpresetfile.h"
 #include "zrsharedflags.h"
-#include "zrdevicefixture.h"
-#include "zrmanagerstate.h"
-#include "zrjson.h"
 #include "zrtestenv.h"
 
 #include <QtTest>
@@ -585,8 +586,8 @@ private slots:
         m->onSavePresetClicked();
         m->pastePreset();
         m->getPresetDirtyFlagFromDevice(); // asks about the preset of this connection
-        QCOMPARE(m->m_wholePresetSteps.size(), 2);
-        QCOMPARE(m->m_pendingPastes.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m).m_wholePresetSteps.size(), 2);
+        QCOMPARE(ZRManagerProbe::of(m).m_pendingPastes.size(), 1);
 
         emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
@@ -598,8 +599,8 @@ private slots:
         QCOMPARE(sent("mc", "preset", from), 0);
         QCOMPARE(sent("ssc", "banks/user", from), 0);
         QCOMPARE(sent("rp", "system/PRESETDIRTY", from), 0);
-        QVERIFY(m->m_wholePresetSteps.isEmpty());
-        QVERIFY(m->m_pendingPastes.isEmpty());
+        QVERIFY(ZRManagerProbe::of(m).m_wholePresetSteps.isEmpty());
+        QVERIFY(ZRManagerProbe::of(m).m_pendingPastes.isEmpty());
     }
 
     void restoreFailsWhenThePortCloses()

@@ -3,6 +3,7 @@
 // request pump, for the tests that drive it against the emulated device.
 #include "zrcommunicationmanager.h"
 #include "zrdevicedata.h"
+#include "zrmanagerprobe.h"
 
 #include <QtTest>
 
@@ -22,9 +23,9 @@ inline void setUserModel(ZRCommunicationManager* m, int slot, const QString& nam
 // Waits until every queued request went out and its reply came back.
 inline void waitPumpIdle(ZRCommunicationManager* m)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && m->m_mapOfRequests.isEmpty()
-                                 && m->m_mapOfPathRequests.isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && ZRManagerProbe::of(m).m_mapOfRequests.isEmpty()
+            && ZRManagerProbe::of(m).m_mapOfPathRequests.isEmpty(),
+        10000);
 }
 
 } // namespace ZRTestManager

@@ -170,7 +170,6 @@ public:
     // Hands the record of the oldest paste still waiting to the store when `stored`.
     // Each paste keeps its own slot and record until its answer comes, in order.
     void emitUpdateDbAfterPastePreset(bool stored = true);
-    QList<stPresetData> m_pendingPastes;
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -319,24 +318,10 @@ public:
     // The manager's own files, the reply halves and the tests use what follows; the
     // views go through the functions and signals above.
 
-    // ---- The manager's own state ----
-    QMap<QString, int> m_mapOfPendingValues;         // values filed since the last queued chain edit
-    QMap<QString, Json::Value> m_mapOfPathRequests;  // latest-wins requests by key
-    QMap<quint64, ZRQueuedRequest> m_mapOfRequests;  // requests that must each go out, in order of queueing
-    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
-    ZRDeviceData* m_pCopiedDeviceData = nullptr;
-    stPresetData* m_pPresetData = nullptr;
-    QString m_strPresetJson;
-    Json::Value m_importedPreset;
-    QString m_strSaveNewIndex;
-    QString m_strSaveNewName;
-    QString m_strRestoreData;
-    bool m_bReadPresetDataFromDevice = false;
-    bool m_bIsBackUpReady = true;
-    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
+    // Set by the reply halves when an answer has come (stop-and-wait) and when a
+    // backup step is done.
     bool m_bIsReadyForNextRequest = true;
-
-    static QTimer* m_pTimer;
+    bool m_bIsBackUpReady = true;
 
     // ---- Sending (GUI thread) ----
     // A message [verb, 0, path] or [verb, 0, path, value]; the message layer stamps item 1.
@@ -371,8 +356,6 @@ public:
     // still queued for an earlier connection of the port, so that none of it reaches
     // whatever preset the device holds on the next one.
     void forgetWorkOfEarlierConnection();
-    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
-    QList<std::function<void()>> m_wholePresetSteps;
     // Runs the pump until every edit and whole-preset step has gone out and been
     // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
     bool flushQueued(int timeoutMs);
@@ -457,6 +440,32 @@ public:
     void emitUpdateProgressBar(QString text, int percent);
     void emitPedalKnobValueChanged(int value, QString componentPath, QString address);
     void emitAmpKnobValueChanged(int value, QString address);
+
+private:
+    // The tests look inside through this probe.
+    friend struct ZRManagerProbe;
+
+    // ---- The manager's own state ----
+    QMap<QString, int> m_mapOfPendingValues; // values filed since the last queued chain edit
+    QMap<QString, Json::Value> m_mapOfPathRequests; // latest-wins requests by key
+    QMap<quint64, ZRQueuedRequest> m_mapOfRequests; // requests that must each go out, in order of queueing
+    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
+    ZRDeviceData* m_pCopiedDeviceData = nullptr;
+    stPresetData* m_pPresetData = nullptr;
+    QString m_strPresetJson;
+    Json::Value m_importedPreset;
+    QString m_strSaveNewIndex;
+    QString m_strSaveNewName;
+    QString m_strRestoreData;
+    bool m_bReadPresetDataFromDevice = false;
+    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
+
+    static QTimer* m_pTimer;
+    // Each paste keeps its own slot and record until its answer comes, in order.
+    QList<stPresetData> m_pendingPastes;
+    // The whole-preset steps waiting behind the edits, and the port opening they belong to.
+    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
+    QList<std::function<void()>> m_wholePresetSteps;
 
 private slots:
     // Runs, in arrival order, what the serial thread handed over.
