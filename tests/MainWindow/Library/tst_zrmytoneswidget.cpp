@@ -572,9 +572,10 @@ private slots:
         const QString stored = deviceName(true, 9);
         ZRLineEditWidget* name = user()->rowOf(9)->m_pLineEditWidget;
         QTest::mouseDClick(name, Qt::RightButton);
-        QVERIFY(name->m_pLineEdit->isHidden());
+        QVERIFY(!name->isEditing());
         QTest::mouseDClick(name, Qt::LeftButton);
-        QVERIFY(!name->m_pLineEdit->isHidden());
+        QVERIFY(name->isEditing() && name->m_pLabel->isHidden());
+        QCOMPARE(name->m_pLineEdit->text(), stored); // the edit opens on the name shown
         name->m_pLineEdit->selectAll();
         QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Solo \"Boost\" <b>x</b>"));
         QCOMPARE(name->m_pLineEdit->text(), QStringLiteral("Solo Boost <b>x<"));
@@ -685,7 +686,7 @@ private slots:
         QCOMPARE(p->m_iLastFactoryIndex, 40);
         ZRLineEditWidget* name = user()->rowOf(2)->m_pLineEditWidget;
         QTest::mouseDClick(name, Qt::LeftButton);
-        QVERIFY(name->m_pLineEdit->isHidden());
+        QVERIFY(!name->isEditing());
 
         // The close-time prompt answers Cancel when the device goes while it is open.
         QVERIFY(emu().replug());
