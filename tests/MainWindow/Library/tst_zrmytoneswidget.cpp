@@ -216,8 +216,14 @@ private slots:
         QVERIFY(!user()->m_pCopyButton->isEnabled());
         QVERIFY(!factory()->m_pCopyButton->isEnabled());
 
-        // Factory banks 34 to 66, the last holding the rows numbered 97 to 99.
+        // The Factory tab, out of sight, builds its banks when it is first shown:
+        // banks 34 to 66, the last holding the rows numbered 97 to 99.
+        QVERIFY(factory()->m_lstBankWidgets.isEmpty());
+        QVERIFY(factory()->hasPendingBanks());
+        const int from = emu().hostMessageCount();
+        p->m_pTabWidget->setCurrentIndex(1);
         QCOMPARE(factory()->m_lstBankWidgets.size(), 33);
+        QVERIFY(!factory()->hasPendingBanks());
         QCOMPARE(factory()->m_lstBankWidgets.first()->m_pBankLabel->text(), QStringLiteral("34"));
         ZRBankWidget* last = factory()->m_lstBankWidgets.last();
         QCOMPARE(last->m_pBankLabel->text(), QStringLiteral("66"));
@@ -225,6 +231,9 @@ private slots:
         QCOMPARE(last->rows().at(2)->m_pIndexLabel->text(), QStringLiteral("99: "));
         QCOMPARE(last->rows().at(2)->shownName(), deviceName(false, 98));
         QCOMPARE(factory()->m_pBankList->item(0)->sizeHint(), QSize(177, 72));
+        p->m_pTabWidget->setCurrentIndex(0);
+        QTest::qWait(700);
+        QCOMPARE(emu().hostMessageCount(), from);
     }
 
     void syncWritesTheUserRowsAndTheBanksShowThem()
@@ -335,6 +344,66 @@ private slots:
         from = emu().hostMessageCount();
         p->m_pTabWidget->setCurrentIndex(0);
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/7"), 5000, nullptr, from));
+    }
+
+    // A Factory tab loaded while out of sight builds its banks when a row of it
+    // is wanted: the device's own selection, before the tab is shown or while the
+    // window is hidden, and the user opening the tab. The rows are then the right
+    // ones, selected as before and selectable.
+    void factoryBanksAreBuiltWhenShownOrWanted()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        const auto reloadOutOfSight = [this] {
+            p->onUpdatePresetUI(QVariant(), 0, 0);
+            QVERIFY(factory()->m_lstBankWidgets.isEmpty());
+            QVERIFY(factory()->hasPendingBanks());
+        };
+        const auto checkRow = [this](int slot) {
+            ZRPresetWidget* row = p->m_pCurrentPresetWidget;
+            QVERIFY(row && row == factory()->rowOf(slot));
+            QCOMPARE(row->m_pIndexLabel->text(), QStringLiteral("%1: ").arg(slot + 1));
+            QCOMPARE(row->shownName(), deviceName(false, slot));
+            QCOMPARE(factory()->bankOf(slot)->m_pBankLabel->text(), QString::number(slot / 3 + 34));
+            QCOMPARE(factory()->m_lstBankWidgets.size(), 33);
+            QCOMPARE(selected(factory()), QList<int>({ slot }));
+        };
+
+        // The device selects a factory preset: the tab opens on it, nothing is sent back.
+        reloadOutOfSight();
+        int from = emu().hostMessageCount();
+        deviceSelects(false, 52);
+        QCOMPARE(p->m_pTabWidget->currentIndex(), 1);
+        checkRow(52);
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), from).size(), 0);
+
+        // The same while the window is hidden: no show, the selection builds the banks.
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        m_host->hide();
+        reloadOutOfSight();
+        from = emu().hostMessageCount();
+        deviceSelects(false, 61);
+        checkRow(61);
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), from).size(), 0);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host));
+
+        // The user opens the tab: its remembered preset is found, the device moves to it,
+        // and a click on another row loads that one.
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        reloadOutOfSight();
+        from = emu().hostMessageCount();
+        p->m_pTabWidget->setCurrentIndex(1);
+        QCOMPARE(factory()->m_lstBankWidgets.size(), 33);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/61"), 5000, nullptr, from));
+        settle();
+        from = emu().hostMessageCount();
+        click(factory(), 70);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/70"), 5000, nullptr, from));
+        checkRow(70);
+        settle();
     }
 
     void switchPromptAnswers_data()
@@ -503,9 +572,10 @@ private slots:
         const QString stored = deviceName(true, 9);
         ZRLineEditWidget* name = user()->rowOf(9)->m_pLineEditWidget;
         QTest::mouseDClick(name, Qt::RightButton);
-        QVERIFY(name->m_pLineEdit->isHidden());
+        QVERIFY(!name->isEditing());
         QTest::mouseDClick(name, Qt::LeftButton);
-        QVERIFY(!name->m_pLineEdit->isHidden());
+        QVERIFY(name->isEditing() && name->m_pLabel->isHidden());
+        QCOMPARE(name->m_pLineEdit->text(), stored); // the edit opens on the name shown
         name->m_pLineEdit->selectAll();
         QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Solo \"Boost\" <b>x</b>"));
         QCOMPARE(name->m_pLineEdit->text(), QStringLiteral("Solo Boost <b>x<"));
@@ -616,7 +686,7 @@ private slots:
         QCOMPARE(p->m_iLastFactoryIndex, 40);
         ZRLineEditWidget* name = user()->rowOf(2)->m_pLineEditWidget;
         QTest::mouseDClick(name, Qt::LeftButton);
-        QVERIFY(name->m_pLineEdit->isHidden());
+        QVERIFY(!name->isEditing());
 
         // The close-time prompt answers Cancel when the device goes while it is open.
         QVERIFY(emu().replug());

@@ -17,7 +17,24 @@ ZRLineEditWidget::ZRLineEditWidget(QString name, QWidget* parent)
     , m_strShownName(name)
     , m_strStoredName(name)
 {
-    m_pLineEdit = new QLineEdit(name, this);
+    // A name from the device is shown as it is, never read as markup.
+    m_pLabel = new QLabel(name, this);
+    m_pLabel->setTextFormat(Qt::PlainText);
+    m_pLabel->setMaximumWidth(kNameMaximumWidth);
+    m_pLabel->setObjectName(QLatin1String(kNameWidgetName));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pLabel);
+    layout->addStretch();
+}
+
+void ZRLineEditWidget::createLineEdit()
+{
+    // The label shows what the edit would hold: the two always carry the same text
+    // outside a rename.
+    m_pLineEdit = new QLineEdit(m_pLabel->text(), this);
     m_pLineEdit->setMaximumWidth(kNameMaximumWidth);
     m_pLineEdit->setObjectName(QLatin1String(kNameWidgetName));
     m_pLineEdit->setFocusPolicy(Qt::NoFocus);
@@ -28,25 +45,20 @@ ZRLineEditWidget::ZRLineEditWidget(QString name, QWidget* parent)
     m_pLineEdit->hide();
     connect(
         m_pLineEdit, &QLineEdit::editingFinished, this, &ZRLineEditWidget::onPresetNameChanged, Qt::UniqueConnection);
-
-    // A name from the device is shown as it is, never read as markup.
-    m_pLabel = new QLabel(name, this);
-    m_pLabel->setTextFormat(Qt::PlainText);
-    m_pLabel->setMaximumWidth(kNameMaximumWidth);
-    m_pLabel->setObjectName(QLatin1String(kNameWidgetName));
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_pLineEdit);
-    layout->addWidget(m_pLabel);
-    layout->addStretch();
+    if (auto* row = qobject_cast<QBoxLayout*>(layout()))
+        row->insertWidget(0, m_pLineEdit);
 }
 
 void ZRLineEditWidget::showName(const QString& name)
 {
-    m_pLineEdit->setText(name);
+    if (m_pLineEdit)
+        m_pLineEdit->setText(name);
     m_pLabel->setText(name);
+}
+
+bool ZRLineEditWidget::isEditing() const
+{
+    return m_pLineEdit && !m_pLineEdit->isHidden();
 }
 
 void ZRLineEditWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -57,6 +69,8 @@ void ZRLineEditWidget::mouseDoubleClickEvent(QMouseEvent* event)
     // device holds at the next connection: the name is not editable then.
     if (!ZRCommunicationManager::isPortOpen())
         return;
+    if (!m_pLineEdit)
+        createLineEdit();
     m_pLabel->hide();
     m_pLineEdit->show();
     setFocusProxy(m_pLineEdit);
@@ -65,7 +79,7 @@ void ZRLineEditWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ZRLineEditWidget::onPresetNameChanged()
 {
-    if (m_pLineEdit->isHidden())
+    if (!isEditing())
         return; // the hide below ends editing a second time
     const QString text = m_pLineEdit->text();
     m_pLineEdit->hide();

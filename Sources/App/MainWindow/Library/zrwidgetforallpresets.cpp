@@ -80,6 +80,7 @@ void ZRWidgetForAllPresets::initializeUIComponents()
 void ZRWidgetForAllPresets::clearBanks()
 {
     // The panel's row pointers are guarded: they become null with their rows.
+    m_lstPendingRecords.clear();
     for (int i = m_pBankList->count() - 1; i >= 0; --i)
         delete m_pBankList->takeItem(i);
     qDeleteAll(m_lstBankWidgets);
@@ -111,23 +112,52 @@ void ZRWidgetForAllPresets::rebuild(bool namesOnly)
         m_pModel->fetchMore();
     const int rows = m_pModel->rowCount();
     ZR_PLAIN("%d", rows);
-    for (int i = 0; i < rows; i += ZR::kPresetsPerBank) {
-        QList<stPresetData> group;
-        for (int r = i; r < qMin(rows, i + ZR::kPresetsPerBank); ++r) {
-            const QSqlRecord row = m_pModel->record(r);
-            stPresetData record;
-            record.presetIndex = row.value(QLatin1String(kColumnIndex)).toInt();
-            record.name = row.value(QLatin1String(kColumnName)).toString();
-            record.type = m_ePresetContentType;
-            if (!namesOnly) {
-                const QVariant factModify = row.value(QLatin1String(kColumnFactModify));
-                const QVariant volume = row.value(QLatin1String(kColumnVolume));
-                record.factModify = factModify.isNull() ? -1 : factModify.toInt();
-                record.presetVolume = volume.isNull() ? -1 : volume.toInt();
-                record.data = row.value(QLatin1String(kColumnData)).toString();
-            }
-            group << record;
+    QList<stPresetData> records;
+    records.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QSqlRecord row = m_pModel->record(r);
+        stPresetData record;
+        record.presetIndex = row.value(QLatin1String(kColumnIndex)).toInt();
+        record.name = row.value(QLatin1String(kColumnName)).toString();
+        record.type = m_ePresetContentType;
+        if (!namesOnly) {
+            const QVariant factModify = row.value(QLatin1String(kColumnFactModify));
+            const QVariant volume = row.value(QLatin1String(kColumnVolume));
+            record.factModify = factModify.isNull() ? -1 : factModify.toInt();
+            record.presetVolume = volume.isNull() ? -1 : volume.toInt();
+            record.data = row.value(QLatin1String(kColumnData)).toString();
         }
+        records << record;
+    }
+    // The rows are read now, as the store holds them now. A tab out of sight
+    // (the Factory tab until the user opens it) builds their widgets, a few
+    // hundred styled labels, only when it is shown or a row is looked up.
+    if (isVisible())
+        buildBanks(records);
+    else
+        m_lstPendingRecords = records;
+}
+
+void ZRWidgetForAllPresets::ensureBanks()
+{
+    if (m_lstPendingRecords.isEmpty())
+        return;
+    const QList<stPresetData> records = m_lstPendingRecords;
+    m_lstPendingRecords.clear();
+    buildBanks(records);
+}
+
+void ZRWidgetForAllPresets::showEvent(QShowEvent* event)
+{
+    ensureBanks();
+    QWidget::showEvent(event);
+}
+
+void ZRWidgetForAllPresets::buildBanks(const QList<stPresetData>& records)
+{
+    const int rows = records.size();
+    for (int i = 0; i < rows; i += ZR::kPresetsPerBank) {
+        const QList<stPresetData> group = records.mid(i, ZR::kPresetsPerBank);
         int number = 0;
         if (m_ePresetContentType == E_USER_PRESETS)
             number = i / ZR::kPresetsPerBank + kFirstUserBank;
@@ -148,15 +178,16 @@ void ZRWidgetForAllPresets::rebuild(bool namesOnly)
     }
 }
 
-ZRBankWidget* ZRWidgetForAllPresets::bankOf(int index) const
+ZRBankWidget* ZRWidgetForAllPresets::bankOf(int index)
 {
+    ensureBanks();
     const int position = index / ZR::kPresetsPerBank;
     if (index < 0 || position >= m_lstBankWidgets.size())
         return nullptr;
     return m_lstBankWidgets.at(position);
 }
 
-ZRPresetWidget* ZRWidgetForAllPresets::rowOf(int index) const
+ZRPresetWidget* ZRWidgetForAllPresets::rowOf(int index)
 {
     ZRBankWidget* bank = bankOf(index);
     return bank ? bank->rowOf(index) : nullptr;
@@ -177,6 +208,7 @@ void ZRWidgetForAllPresets::onBankClicked(ZRBankWidget* bank)
 
 void ZRWidgetForAllPresets::selectRow(int index, QString text, bool flag)
 {
+    ensureBanks();
     deselectAll();
     const int position = index / ZR::kPresetsPerBank;
     if (index >= 0 && position < m_pBankList->count())
@@ -187,6 +219,7 @@ void ZRWidgetForAllPresets::selectRow(int index, QString text, bool flag)
 
 void ZRWidgetForAllPresets::updateUIOrDeviceOnTabChanged(int index)
 {
+    ensureBanks();
     const int position = index / ZR::kPresetsPerBank;
     if (index >= 0 && position < m_pBankList->count())
         m_pBankList->scrollToItem(m_pBankList->item(position));

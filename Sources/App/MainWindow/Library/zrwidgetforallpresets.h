@@ -2,6 +2,8 @@
 // One tab of the My Tones panel: a bar with Copy (and, on the User tab, Paste)
 // above the list of banks of three presets, built from the preset store's rows of
 // the tab's type. It keeps one selected row per tab and finds the row of a preset.
+// A tab that is out of sight when it is loaded keeps the rows it read and builds
+// their widgets when it is first shown or a row is first looked up.
 #include "zrdevicedata.h"
 
 #include <QList>
@@ -29,11 +31,16 @@ public:
     ZRWidgetForAllPresets(E_PRESETCONTENTTYPE type, ZRSqlTableModel* model, QWidget* parent);
 
     // Rebuild the banks: from every column, or (after the device's names were
-    // read) from index and name alone.
+    // read) from index and name alone. The rows are read at once; their widgets
+    // wait while the tab is out of sight.
     void loadPresets();
     void loadUserPresetNamesOnSync();
     // Removes and destroys every bank, last first.
     void clearBanks();
+    // Builds the banks of rows read while the tab was out of sight.
+    void ensureBanks();
+    // Rows read but not yet built into banks.
+    bool hasPendingBanks() const { return !m_lstPendingRecords.isEmpty(); }
 
     void selectRow(int index, QString text, bool flag);
     void updateUIOrDeviceOnTabChanged(int index);
@@ -42,10 +49,10 @@ public:
     void updateUIAfterSaveNew(stPresetData* record, bool pasted);
     void deselectAll();
 
-    // The bank at the position of `index` (index / 3), or null.
-    ZRBankWidget* bankOf(int index) const;
+    // The bank at the position of `index` (index / 3), or null. Builds pending banks.
+    ZRBankWidget* bankOf(int index);
     // The first row of `index`, or null.
-    ZRPresetWidget* rowOf(int index) const;
+    ZRPresetWidget* rowOf(int index);
     bool isUserTab() const { return m_ePresetContentType == E_USER_PRESETS; }
     // Closes an open paste prompt without pasting (device removal).
     void dismissPasteBox();
@@ -65,7 +72,14 @@ public slots:
     void onCopyClicked();
     void onPasteClicked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void initializeUIComponents();
     void rebuild(bool namesOnly);
+    void buildBanks(const QList<stPresetData>& records);
+
+    // The rows of the last load, kept while the tab is out of sight.
+    QList<stPresetData> m_lstPendingRecords;
 };
