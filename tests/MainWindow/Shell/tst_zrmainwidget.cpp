@@ -85,6 +85,35 @@ private slots:
         QCOMPARE(complete.count(), completions);
     }
 
+    // A progress step runs no other work: a backup cut by an unplug ends the dialog from
+    // a slot, and that slot must not run while the dialog is still inside its update.
+    void progressStepRunsNoOtherWork()
+    {
+        m_dock->showProgressDialogForPresetsBackup();
+        QPointer<QProgressDialog> dialog = m_dock->m_pBackupRestoreDialog;
+        QVERIFY(dialog && dialog->isVisible());
+        m_dock->onProgressUpdateForBackUpOrRestore(QString(), 30, true);
+        bool updating = false;
+        bool ranDuringUpdate = false;
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                ranDuringUpdate = updating;
+                ran = true;
+                m_dock->onBackUpOrRestoreFailed(true); // ends the dialog and tells the user
+            },
+            Qt::QueuedConnection);
+        updating = true;
+        m_dock->onProgressUpdateForBackUpOrRestore(QString(), 40, true);
+        updating = false;
+        QVERIFY(!ranDuringUpdate);
+        QTRY_VERIFY(ran);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(m_dock->m_pMessageBox && m_dock->m_pMessageBox->isVisible());
+        m_dock->m_pMessageBox->accept();
+    }
+
     void factoryLoadProgressAndFailure()
     {
         m_dock->onProgressDialogUpdateForLoadingPresets(QString(), 100); // never shown: nothing happens
@@ -108,17 +137,16 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
-    void dialogEndedInsideItsOwnUpdate()
+    void dialogEndedRightAfterAnUpdate()
     {
-        // A modal progress dialog runs events inside setValue(); the failure
-        // that ends it can arrive right there.
+        // The failure that ends a dialog can arrive between two updates.
         m_dock->onShowProgressDialogForUserPresetNames();
         QPointer<QProgressDialog> dialog = m_dock->m_pUserPresetNamesDialog;
         QVERIFY(dialog);
         m_dock->onProgressUpdateForUserPresetNames(10);
         QMetaObject::invokeMethod(m_dock, "onLoadingPresetsFailed", Qt::QueuedConnection);
         m_dock->onProgressUpdateForUserPresetNames(20);
-        QVERIFY(!m_dock->m_pUserPresetNamesDialog);
+        QTRY_VERIFY(!m_dock->m_pUserPresetNamesDialog);
         QTRY_VERIFY(!dialog);
         QVERIFY(m_dock->m_pMessageBox && m_dock->m_pMessageBox->isVisible());
         QVERIFY(m_dock->m_pMessageBox->text().startsWith(QStringLiteral("Loading Presets from the device failed.")));
@@ -131,7 +159,7 @@ private slots:
         QMetaObject::invokeMethod(m_dock, "onProgressUpdateForUserPresetNames", Qt::QueuedConnection,
                                   Q_ARG(int, 100));
         m_dock->onProgressUpdateForUserPresetNames(99);
-        QVERIFY(!m_dock->m_pUserPresetNamesDialog);
+        QTRY_VERIFY(!m_dock->m_pUserPresetNamesDialog);
         QTRY_VERIFY(!dialog);
     }
 

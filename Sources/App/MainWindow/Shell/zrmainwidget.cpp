@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -33,6 +34,16 @@ void retire(QPointer<QProgressDialog>& field)
         dialog->hide();
         dialog->deleteLater();
     }
+}
+
+// Moves a progress dialog's bar without QProgressDialog::setValue, which runs the
+// event loop for a modal dialog: a slot run there can end that very dialog (a
+// backup cut by an unplug shows its failure box) while setValue still uses it.
+// The dialogs here are shown when made, so setValue's late show is not needed.
+void showProgress(QProgressDialog* dialog, int percent)
+{
+    if (auto* bar = dialog->findChild<QProgressBar*>())
+        bar->setValue(percent);
 }
 } // namespace
 
@@ -133,7 +144,7 @@ void ZRMainWidget::onProgressDialogUpdateForLoadingPresets(QString /*text*/, int
     if (!dialog)
         return;
     dialog->setLabelText(QStringLiteral("Loading Presets... ") + QString::number(percent) + QLatin1Char('%'));
-    dialog->setValue(percent);
+    showProgress(dialog, percent);
     if (percent == 100 && dialog == m_pLoadingPresetsDialog)
         retire(m_pLoadingPresetsDialog);
 }
@@ -144,7 +155,7 @@ void ZRMainWidget::onProgressUpdateForUserPresetNames(int percent)
     if (!dialog)
         return;
     dialog->setLabelText(QStringLiteral("Loading user presets...") + QString::number(percent) + QLatin1Char('%'));
-    dialog->setValue(percent);
+    showProgress(dialog, percent);
     if (percent == 100 && dialog == m_pUserPresetNamesDialog) {
         dialog->accept();
         retire(m_pUserPresetNamesDialog);
@@ -158,7 +169,7 @@ void ZRMainWidget::onProgressUpdateForBackUpOrRestore(QString /*text*/, int perc
         return;
     const QString label = isBackup ? QStringLiteral("Backing up presets... ") : QStringLiteral("Restoring presets... ");
     dialog->setLabelText(label + QString::number(percent) + QLatin1Char('%'));
-    dialog->setValue(percent);
+    showProgress(dialog, percent);
     if (percent == 100 && dialog == m_pBackupRestoreDialog) {
         retire(m_pBackupRestoreDialog);
         // Only a finished backup has a file to hand on; a restore never touches one.
@@ -172,7 +183,7 @@ void ZRMainWidget::onProgressDialogUpdate(QString /*text*/, int value)
     // Nothing drives the firmware dialog of this dock; the update progress
     // dialog shows flashing progress.
     if (m_pFirmwareProgressDialog)
-        m_pFirmwareProgressDialog->setValue(value);
+        showProgress(m_pFirmwareProgressDialog, value);
 }
 
 void ZRMainWidget::onLoadingPresetFailed()
