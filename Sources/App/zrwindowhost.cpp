@@ -10,9 +10,15 @@ QPointer<QWidget>& window()
 
 namespace ZRWindowHost {
 
-QWidget* mainWindow() { return window().data(); }
+QWidget* mainWindow()
+{
+    return window().data();
+}
 
-void setMainWindow(QWidget* w) { window() = w; }
+void setMainWindow(QWidget* w)
+{
+    window() = w;
+}
 
 void setMainWindowEnabled(bool enabled)
 {
