@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -57,6 +58,25 @@ private slots:
         const ZRSerialWaiter::Result result = waiter.wait(port.fds[0], kLongMs);
         other.join();
         QCOMPARE(result, ZRSerialWaiter::Woken);
+    }
+
+    // Wake-ups racing the sleeper's own clearing must never leave the waiter deaf:
+    // after any storm of them, the next wake-up still ends the next sleep.
+    void noWakeUpIsLostWhileTheSleeperClears()
+    {
+        ZRSerialWaiter waiter;
+        std::atomic<bool> done { false };
+        std::thread waker([&] {
+            for (int i = 0; i < 2000000; ++i)
+                waiter.wake();
+            done = true;
+        });
+        while (!done)
+            waiter.wait(-1, 1);
+        waker.join();
+        waiter.wait(-1, 0); // whatever the storm left behind
+        waiter.wake();
+        QCOMPARE(waiter.wait(-1, kLongMs), ZRSerialWaiter::Woken);
     }
 
     void portInputAndHangUpEndTheSleep()

@@ -60,11 +60,14 @@ ZRSerialWaiter::Result ZRSerialWaiter::wait(int portHandle, int timeoutMs)
         if (ready <= 0)
             return TimedOut; // EINTR counts as a short wait: the caller looks again
         if (fds[0].revents & POLLIN) {
-            // Cleared before draining: a wake-up after this point writes again.
-            m_bPending.store(false);
+            // Drained before clearing: a wake-up that comes in between finds the flag
+            // still set and writes nothing, which is right, for this thread is awake
+            // and looks for work next. Clearing first could drain that wake-up's byte
+            // and leave the flag set over an empty pipe, losing every later wake-up.
             char sink[16];
             while (::read(m_readFd, sink, sizeof sink) > 0) {
             }
+            m_bPending.store(false);
         }
         if (portHandle >= 0 && (fds[1].revents & POLLIN))
             return PortReady;
