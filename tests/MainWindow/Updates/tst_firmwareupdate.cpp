@@ -256,7 +256,7 @@ private slots:
             QCOMPARE(file.readAll(), m_installer);
         } else {
             QCOMPARE(failed.last().at(0).toString(), QStringLiteral("The downloaded file failed its integrity check."));
-            QVERIFY(QDir(ZRShell::downloadsFolder() + "/AppImage").isEmpty());
+            QVERIFY(QDir(CFirmwareUpdate::downloadDir() + "/AppImage").isEmpty());
         }
     }
 

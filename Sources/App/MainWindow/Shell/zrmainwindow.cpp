@@ -123,7 +123,7 @@ void ZRMainWindow::clearEarlierDownloads()
 {
     // Downloads of an earlier run are not kept.
     ZRShell::refreshHomeFolders();
-    QDir downloads(ZRShell::downloadsFolder());
+    QDir downloads(CFirmwareUpdate::downloadDir());
     if (downloads.exists())
         downloads.removeRecursively();
 }

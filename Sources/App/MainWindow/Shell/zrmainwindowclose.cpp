@@ -70,7 +70,7 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
 
     ZRBundle::unregisterResources();
     if (!bIsNewAppInstallAccepted)
-        QDir(ZRShell::downloadsFolder()).removeRecursively();
+        QDir(CFirmwareUpdate::downloadDir()).removeRecursively();
     QMainWindow::closeEvent(event);
 }
 

@@ -1,7 +1,5 @@
 #include "zrshellglobals.h"
 
-#include "firmwareupdate.h"
-
 #include <QDir>
 
 ZRMainWindow* pMainWindow = nullptr;
@@ -16,11 +14,6 @@ QString g_backupFilePath;
 QString g_backupFilePath_Tmp;
 
 namespace ZRShell {
-
-QString downloadsFolder()
-{
-    return CFirmwareUpdate::downloadDir();
-}
 
 void refreshHomeFolders()
 {

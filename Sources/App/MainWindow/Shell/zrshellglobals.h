@@ -21,8 +21,6 @@ extern QString g_backupFilePath;
 extern QString g_backupFilePath_Tmp;
 
 namespace ZRShell {
-// <home>/Klevaron/ZR240/Downloads for the current home folder.
-QString downloadsFolder();
 // Points g_strCantoraDir and g_strDownloadDir at the current home folder.
 void refreshHomeFolders();
 } // namespace ZRShell
