@@ -1,4 +1,5 @@
 #include "zrserialwaiter.h"
+#include "zrcommconstants.h"
 
 #include <chrono>
 
@@ -9,11 +10,11 @@
 #include <unistd.h>
 #endif
 
-ZRSerialWaiter::ZRSerialWaiter()
+ZRSerialWaiter::ZRSerialWaiter(Pipe pipe)
 {
 #ifdef Q_OS_UNIX
     int fds[2];
-    if (::pipe(fds) == 0) {
+    if (pipe == WithPipe && ::pipe(fds) == 0) {
         for (int fd : fds) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -21,6 +22,8 @@ ZRSerialWaiter::ZRSerialWaiter()
         m_readFd = fds[0];
         m_writeFd = fds[1];
     }
+#else
+    Q_UNUSED(pipe);
 #endif
 }
 
@@ -74,6 +77,34 @@ ZRSerialWaiter::Result ZRSerialWaiter::wait(int portHandle, int timeoutMs)
         if (portHandle >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
             return PortHungUp;
         return Woken;
+    }
+#endif
+    return waitWithoutPipe(portHandle, timeoutMs);
+}
+
+ZRSerialWaiter::Result ZRSerialWaiter::waitWithoutPipe(int portHandle, int timeoutMs)
+{
+#ifdef Q_OS_UNIX
+    if (portHandle >= 0) {
+        // Device input must not wait for the caller's next deadline: sleep on the
+        // port alone, a read wait at a time, and look for a wake-up between slices.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (m_bPending.exchange(false))
+                return Woken;
+            const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            const int slice = int(qBound<long long>(0, left, ZR::kReadWaitMs));
+            pollfd port = {portHandle, POLLIN, 0};
+            if (::poll(&port, 1, slice) > 0) {
+                if (port.revents & POLLIN)
+                    return PortReady;
+                if (port.revents & (POLLHUP | POLLERR | POLLNVAL))
+                    return PortHungUp;
+            }
+            if (left <= ZR::kReadWaitMs)
+                return m_bPending.exchange(false) ? Woken : TimedOut;
+        }
     }
 #endif
     Q_UNUSED(portHandle);

@@ -18,7 +18,12 @@ public:
         PortHungUp // the port reports a hang-up or an error and has no input
     };
 
-    ZRSerialWaiter();
+    // Without a wake-up pipe (it could not be made, or `WithoutPipe` asks to
+    // behave so) the port is still watched, in slices of the read wait, and a
+    // wake-up is seen at the end of the slice it came in.
+    enum Pipe { WithPipe, WithoutPipe };
+
+    explicit ZRSerialWaiter(Pipe pipe = WithPipe);
     ~ZRSerialWaiter();
     ZRSerialWaiter(const ZRSerialWaiter&) = delete;
     ZRSerialWaiter& operator=(const ZRSerialWaiter&) = delete;
@@ -33,6 +38,8 @@ public:
     Result wait(int portHandle, int timeoutMs);
 
 private:
+    Result waitWithoutPipe(int portHandle, int timeoutMs);
+
     std::atomic<bool> m_bPending{false};
 #ifdef Q_OS_UNIX
     int m_readFd = -1;
