@@ -15,6 +15,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray location; // for 3xx
+        // The Content-Length sent: the body's own (-1), none (-2), or this one.
+        qint64 announced = -1;
     };
 
     LocalHttpServer() { listen(QHostAddress::LocalHost, 0); }
@@ -27,6 +29,16 @@ public:
     void redirect(const QString& path, const QByteArray& location, int status = 302)
     {
         m_answers.insert(path, Answer { status, {}, location });
+    }
+    // A body sent with no Content-Length (the end of the connection ends it), or
+    // with a length other than its own.
+    void serveUnannounced(const QString& path, const QByteArray& body)
+    {
+        m_answers.insert(path, Answer { 200, body, {}, -2 });
+    }
+    void serveAnnouncing(const QString& path, const QByteArray& body, qint64 length)
+    {
+        m_answers.insert(path, Answer { 200, body, {}, length });
     }
     void fail(const QString& path, int status) { m_answers.insert(path, Answer { status, "error", {} }); }
 
@@ -52,8 +64,11 @@ protected:
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             if (!answer.location.isEmpty())
                 reply += "Location: " + answer.location + "\r\n";
-            reply += "Content-Type: application/octet-stream\r\nContent-Length: "
-                + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+            reply += "Content-Type: application/octet-stream\r\n";
+            if (answer.announced != -2)
+                reply += "Content-Length: "
+                    + QByteArray::number(answer.announced == -1 ? answer.body.size() : answer.announced) + "\r\n";
+            reply += "Connection: close\r\n\r\n" + answer.body;
             socket->write(reply);
             socket->disconnectFromHost();
         });

@@ -26,11 +26,13 @@ class tst_DownloadManager : public QObject
         QString error;
     };
 
-    Outcome fetch(
-        DownloadManager& dm, const QUrl& url, const QString& dir, DownloadManager::ProgressHook hook = nullptr)
+    static constexpr qint64 kLimit = 1024 * 1024;
+
+    Outcome fetch(DownloadManager& dm, const QUrl& url, const QString& dir,
+        DownloadManager::ProgressHook hook = nullptr, qint64 maxBytes = kLimit)
     {
         QSignalSpy spy(&dm, &DownloadManager::finished);
-        dm.download(url, dir, hook);
+        dm.download(url, dir, hook, maxBytes);
         if (!spy.wait(10000) || spy.count() != 1)
             return { QStringLiteral("<no finished signal>"), false, {} };
         return { spy.at(0).at(0).toString(), spy.at(0).at(1).toBool(), spy.at(0).at(2).toString() };
@@ -53,6 +55,9 @@ private slots:
             m_server.redirect(QStringLiteral("/hop%1").arg(i), QStringLiteral("/hop%1").arg(i + 1).toUtf8());
         m_server.serve("/hop6", "end of the chain");
         m_server.fail("/broken.bin", 500);
+        m_server.serveUnannounced("/unsized-small.bin", QByteArray(3000, 'u'));
+        m_server.serveUnannounced("/unsized-huge.bin", QByteArray(4 * 1024 * 1024, 'h'));
+        m_server.serveAnnouncing("/claims-huge.bin", "short", 10LL * 1024 * 1024 * 1024);
     }
 
     void savesIntoTheFolderAndReportsProgress()
@@ -115,6 +120,38 @@ private slots:
         QCOMPARE(out.error == QLatin1String("!"), success);
     }
 
+    // A file is held to its limit, and to the length its server announces, while
+    // it arrives: a larger one stops, its part is deleted and the request fails.
+    void heldToItsLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("announced, at the limit") << "/fw/image.KlvBin" << qint64(5000) << true;
+        QTest::newRow("announced, one byte over") << "/fw/image.KlvBin" << qint64(4999) << false;
+        QTest::newRow("announced far over, little sent") << "/claims-huge.bin" << kLimit << false;
+        QTest::newRow("unannounced, within") << "/unsized-small.bin" << qint64(3000) << true;
+        QTest::newRow("unannounced, over") << "/unsized-huge.bin" << qint64(64 * 1024) << false;
+        QTest::newRow("redirected, over") << "/moved.bin" << qint64(4096) << false;
+    }
+
+    void heldToItsLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, success);
+        DownloadManager dm;
+        const QString dir = m_tmp.path() + "/Limited";
+        const Outcome out = fetch(dm, m_server.url(path), dir, nullptr, maxBytes);
+        QCOMPARE(out.success, success);
+        QCOMPARE(QFileInfo::exists(out.path), success);
+        if (success) {
+            QVERIFY(QFileInfo(out.path).size() <= maxBytes);
+        } else {
+            QVERIFY2(out.error.contains(QLatin1String("stopped")), qPrintable(out.error));
+        }
+    }
+
     void refusesWhatIsNotHttp()
     {
         DownloadManager dm;
@@ -146,7 +183,7 @@ private slots:
         const QString dir = m_tmp.path() + "/Blocked";
         // Between the request and its start, a folder takes the save file's name.
         QSignalSpy spy(&dm, &DownloadManager::finished);
-        dm.download(m_server.url("/empty.bin"), dir, nullptr);
+        dm.download(m_server.url("/empty.bin"), dir, nullptr, kLimit);
         QDir().mkpath(dir + "/empty.bin/inside");
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.at(0).at(1).toBool(), false);
@@ -156,8 +193,8 @@ private slots:
     {
         DownloadManager dm;
         QSignalSpy spy(&dm, &DownloadManager::finished);
-        dm.download(m_server.url("/fw/image.KlvBin"), m_tmp.path() + "/First", nullptr);
-        dm.download(m_server.url("/empty.bin"), m_tmp.path() + "/Second", nullptr);
+        dm.download(m_server.url("/fw/image.KlvBin"), m_tmp.path() + "/First", nullptr, kLimit);
+        dm.download(m_server.url("/empty.bin"), m_tmp.path() + "/Second", nullptr, kLimit);
         QVERIFY(spy.wait(10000));
         QTest::qWait(200);
         QCOMPARE(spy.count(), 1);

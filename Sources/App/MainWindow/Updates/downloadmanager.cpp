@@ -28,7 +28,7 @@ bool DownloadManager::isFetchable(const QUrl& url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-void DownloadManager::download(const QUrl& url, const QString& saveDir, ProgressHook hook)
+void DownloadManager::download(const QUrl& url, const QString& saveDir, ProgressHook hook, qint64 maxBytes)
 {
     ZR_PLAIN("Entering");
     abandonCurrentReply();
@@ -40,6 +40,7 @@ void DownloadManager::download(const QUrl& url, const QString& saveDir, Progress
     m_iDownloaded = 0;
     m_iTotal = 0;
     m_iRedirects = 0;
+    m_iMaxBytes = qMax<qint64>(0, maxBytes);
     m_strSaveDir = saveDir;
 
     const QDir dir(saveDir);
@@ -117,13 +118,41 @@ void DownloadManager::startNextDownload()
     connect(m_pCurrentReply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     connect(m_pCurrentReply, &QNetworkReply::finished, this, &DownloadManager::downloadFinished);
     connect(m_pCurrentReply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
+    // An announced length over the limit fails before any of the body is written.
+    connect(m_pCurrentReply, &QNetworkReply::metaDataChanged, this, [this]() { withinLimit(0); });
     ZR_PLAIN("Downloading %s.", url.toEncoded().constData());
 }
 
 void DownloadManager::downloadReadyRead()
 {
-    if (m_pCurrentReply && m_outputFile.isOpen())
-        m_outputFile.write(m_pCurrentReply->readAll());
+    if (!m_pCurrentReply || !m_outputFile.isOpen() || !withinLimit(m_pCurrentReply->bytesAvailable()))
+        return;
+    m_outputFile.write(m_pCurrentReply->readAll());
+}
+
+bool DownloadManager::withinLimit(qint64 incoming)
+{
+    if (!m_pCurrentReply)
+        return false;
+    qint64 limit = m_iMaxBytes;
+    bool announced = false;
+    const qint64 length = m_pCurrentReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (announced && length >= 0)
+        limit = qMin(limit, length);
+    const qint64 have = m_outputFile.isOpen() ? m_outputFile.size() : 0;
+    if ((!announced || length <= m_iMaxBytes) && have + incoming <= limit)
+        return true;
+    // Stopped here: a server must not fill the disk, and a cut file is no file.
+    const QUrl url = m_pCurrentReply->url();
+    const QString path = m_outputFile.fileName();
+    abandonCurrentReply();
+    QFile::remove(path);
+    m_strError = QStringLiteral("Download of '%1' stopped: larger than %2 bytes")
+                     .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                     .arg(limit);
+    ZR_WARN("%s", qUtf8Printable(m_strError));
+    startNextDownload();
+    return false;
 }
 
 void DownloadManager::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -138,6 +167,8 @@ void DownloadManager::downloadFinished()
     if (!reply || reply != sender())
         return;
     downloadReadyRead();
+    if (m_pCurrentReply != reply)
+        return; // its last bytes went over the limit; the request has ended
     const qint64 written = m_outputFile.size();
     const bool writeFailed = m_outputFile.error() != QFileDevice::NoError;
     m_outputFile.close();

@@ -1,7 +1,7 @@
 #pragma once
 // Fetches files over HTTP one at a time into a freshly emptied folder, follows
-// redirects and reports progress through an optional hook; emits finished()
-// once the queue has run dry.
+// redirects, keeps each file within its byte limit while it arrives and reports
+// progress through an optional hook; emits finished() once the queue has run dry.
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -21,8 +21,11 @@ public:
     ~DownloadManager() override;
 
     // Empties and re-creates saveDir, then downloads url into it. A request
-    // made while another is still running abandons the earlier one.
-    void download(const QUrl& url, const QString& saveDir, ProgressHook hook);
+    // made while another is still running abandons the earlier one. A file is
+    // held to `maxBytes`, and to the length the server announces when it
+    // announces one below that: beyond it the download stops, its part is
+    // deleted and the request fails.
+    void download(const QUrl& url, const QString& saveDir, ProgressHook hook, qint64 maxBytes);
     void append(const QUrl& url);
 
     // Only plain and secure HTTP is fetched, the first URL and redirect targets alike.
@@ -41,6 +44,7 @@ private:
     QString saveFileName(const QUrl& url);
     void deleteDirRecursively(const QDir& dir);
     void abandonCurrentReply();
+    bool withinLimit(qint64 incoming);
 
     // Made on the first download: a network access manager loads the system's
     // network plugins and their D-Bus connection, which a program that never
@@ -52,6 +56,7 @@ private:
     int m_iDownloaded = 0;
     int m_iTotal = 0;
     int m_iRedirects = 0;
+    qint64 m_iMaxBytes = 0;
     QString m_strSaveDir;
     QString m_strSavedFile;
     QString m_strError;

@@ -111,7 +111,10 @@ void CFirmwareUpdate::startDownload(
 {
     m_eDownload = kind;
     m_downloadUrl = url;
-    m_downloadManager.download(url, downloadDir() + folder, hook);
+    const qint64 maxBytes = kind == Download::Feed ? ZRUpdateFeed::kMaxFeedBytes
+        : kind == Download::Installer              ? ZR::kMaxInstallerDownloadBytes
+                                                   : ZR::kMaxFirmwareDownloadBytes;
+    m_downloadManager.download(url, downloadDir() + folder, hook, maxBytes);
 }
 
 void CFirmwareUpdate::disconnectedRoad()

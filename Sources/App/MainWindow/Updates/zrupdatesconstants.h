@@ -1,4 +1,6 @@
 #pragma once
+#include <QtGlobal>
+
 // The update feed's address parts, product names, download folders and time limits.
 namespace ZR {
 
@@ -13,6 +15,10 @@ inline const char kFirmwareFolder[] = "/FirmwareImage";
 inline const char kInstallerFolder[] = "/AppImage";
 inline constexpr int kMaxRedirects = 5;
 inline constexpr int kDownloadStallMs = 60000; // a download with no data for this long fails
+// The most a firmware image or an installer download may hold, whatever the
+// server announces; a download beyond its limit stops and fails.
+inline constexpr qint64 kMaxFirmwareDownloadBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kMaxInstallerDownloadBytes = 512LL * 1024 * 1024;
 inline constexpr int kFirmwareSettleMs = 2000;  // pause between a firmware download and its writing
 
 } // namespace ZR
