@@ -40,6 +40,21 @@ void captureHandler(QtMsgType type, const QMessageLogContext&, const QString& ms
         g_warnings << msg;
 }
 
+// Closes the window; false when it stayed open. The warnings printed meanwhile go
+// to `warnings`: none may say the store's connection was still in use when it
+// was removed (its queries would then die under the views that hold them).
+bool closeCapturingWarnings(QWidget& window, QStringList* warnings)
+{
+    g_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(captureHandler);
+    const bool closed = window.close();
+    qInstallMessageHandler(old);
+    *warnings = g_warnings;
+    return closed;
+}
+
+const char kInUse[] = "is still in use";
+
 const char kSplash[] = ":/images/Splash/Klevaron_SplashScreen.png";
 
 QString appFolder(const QString& home)
@@ -232,8 +247,10 @@ private slots:
         QVERIFY(ZRDatabaseManager::GetInstance()->insertPresetName(1, 5, QStringLiteral("Mine")));
         QElapsedTimer closing;
         closing.start();
-        QVERIFY(window.close());
+        QStringList warnings;
+        QVERIFY(closeCapturingWarnings(window, &warnings));
         QVERIFY(closing.elapsed() >= 1000); // the wait for the device's goodbye
+        QCOMPARE(warnings.filter(QLatin1String(kInUse)), QStringList());
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("TarvoZudorirer")));
         QVERIFY(!QFile::exists(QLatin1String(kSplash)));
         QVERIFY(!QDir(downloads(home.path())).exists());
@@ -251,11 +268,10 @@ private slots:
         QVERIFY(drop.exec(QStringLiteral("DROP TABLE presets")));
         QDir().mkpath(downloads(home.path()));
 
-        g_warnings.clear();
-        const QtMessageHandler old = qInstallMessageHandler(captureHandler);
-        QVERIFY(window.close());
-        qInstallMessageHandler(old);
-        QCOMPARE(g_warnings.filter(QStringLiteral("SqlError: no such table: presets")).size(), 1);
+        QStringList warnings;
+        QVERIFY(closeCapturingWarnings(window, &warnings));
+        QCOMPARE(warnings.filter(QStringLiteral("SqlError: no such table: presets")).size(), 1);
+        QCOMPARE(warnings.filter(QLatin1String(kInUse)), QStringList());
         // The remaining steps still ran.
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("TarvoZudorirer")));
         QVERIFY(!QFile::exists(QLatin1String(kSplash)));
@@ -305,7 +321,9 @@ private slots:
         emu.clearLog();
         ZRCommunicationManager::getInstance()->updatePresetLevel(44);
         answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
-        QVERIFY(window.close());
+        QStringList warnings;
+        QVERIFY(closeCapturingWarnings(window, &warnings));
+        QCOMPARE(warnings.filter(QLatin1String(kInUse)), QStringList());
         QCOMPARE(ends, QStringList({QStringLiteral("thread"), QStringLiteral("manager")}));
         QCOMPARE(countRows(device.homePath(), 1), 0);
         QVERIFY(!ZRCommunicationManager::m_pInstance);

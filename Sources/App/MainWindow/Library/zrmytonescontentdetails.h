@@ -4,6 +4,7 @@
 // widget mapper, and two buttons that save the device's current preset to a file.
 #include "zrtableview.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -24,7 +25,7 @@ public:
     // Shows the remembered row's current values again and passes the name on.
     void emitPresetNameChanged(QString name);
 
-    ZRSqlTableModel* m_pModel = nullptr; // not owned
+    QPointer<ZRSqlTableModel> m_pModel; // not owned; null once the panel released its models
     QDataWidgetMapper* m_pMapper = nullptr;
     QLineEdit* m_pNameEdit = nullptr;
     QLineEdit* m_pGenreEdit = nullptr;

@@ -115,7 +115,7 @@ public:
     int m_iPressY = 0;
     QDrag* m_pDrag = nullptr;
     ZRPresetButton* m_pDragCandidate = nullptr;
-    ZRSqlTableModel* m_pModel = nullptr; // not owned
+    QPointer<ZRSqlTableModel> m_pModel; // not owned; null once the panel released its models
     QList<ZRPresetButton*> m_lstSelectedPresets;
     QPointer<QMenu> m_pContextMenu;
     QPointer<QAction> m_pSaveAction;
@@ -170,7 +170,7 @@ public:
     void clearUI();
     void selectRow(int row);
 
-    ZRSqlTableModel* m_pModel = nullptr; // not owned
+    QPointer<ZRSqlTableModel> m_pModel; // not owned; null once the panel released its models
     ZRTableView::E_CONTENTTYPE m_eContentType;
     ZRMyTonesContentWidget* m_pContentWidget = nullptr;
     ZRMyTonesContentDetails* m_pDetails = nullptr;

@@ -85,10 +85,20 @@ ZRWidgetForAllPresets* ZRMyTonesWidget::tabOfType(int type) const
 
 void ZRMyTonesWidget::refreshViews(const int& type)
 {
-    if (type == ZR::kRowTypeUser)
-        m_pUserModel->select();
-    else if (type == ZR::kRowTypeFactory)
-        m_pFactoryModel->select();
+    ZRSqlTableModel* model = type == ZR::kRowTypeUser ? m_pUserModel.data()
+        : type == ZR::kRowTypeFactory                 ? m_pFactoryModel.data()
+                                                      : nullptr;
+    if (model)
+        model->select();
+}
+
+void ZRMyTonesWidget::releaseModels()
+{
+    // Each model holds the connection; the views and mappers showing one let go
+    // of it when it is destroyed.
+    delete m_pUserModel.data();
+    delete m_pFactoryModel.data();
+    delete m_pLibraryModel.data();
 }
 
 void ZRMyTonesWidget::clearUI(bool user)

@@ -54,9 +54,13 @@ public:
     void showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow);
     void revertBackToOldPresetName(bool revert);
 
+    // Deletes the models that read the preset store, so that closing the store
+    // finds its connection unused; the panel shows no rows from then on.
+    void releaseModels();
+
     // ---- Members of the bank tabs ----
-    ZRSqlTableModel* m_pUserModel = nullptr;
-    ZRSqlTableModel* m_pFactoryModel = nullptr;
+    QPointer<ZRSqlTableModel> m_pUserModel;
+    QPointer<ZRSqlTableModel> m_pFactoryModel;
     QTabWidget* m_pTabWidget = nullptr;
     ZRWidgetForAllPresets* m_pUserPresetsWidget = nullptr;
     ZRWidgetForAllPresets* m_pFactoryPresetsWidget = nullptr;
@@ -99,9 +103,9 @@ public:
     ZRTableView* m_pAssignedTableView = nullptr;
     ZRTableView* m_pLibraryTableView = nullptr;
     ZRTableView* m_pFactoryTableView = nullptr;
-    ZRSqlTableModel* m_pLibraryModel = nullptr;
+    QPointer<ZRSqlTableModel> m_pLibraryModel;
     ZRTableView* m_pCurrentTableView = nullptr;
-    ZRSqlTableModel* m_pCurrentModel = nullptr;
+    QPointer<ZRSqlTableModel> m_pCurrentModel;
     QHeaderView* m_pCurrentHeader = nullptr;
     ZRMyTonesContent* m_pUserContent = nullptr;
     ZRMyTonesContent* m_pFactoryContent = nullptr;

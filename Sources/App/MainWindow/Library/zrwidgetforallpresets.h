@@ -58,7 +58,7 @@ public:
     void dismissPasteBox();
 
     E_PRESETCONTENTTYPE m_ePresetContentType;
-    ZRSqlTableModel* m_pModel = nullptr;
+    QPointer<ZRSqlTableModel> m_pModel; // not owned; null once the panel released its models
     QListWidget* m_pBankList = nullptr;
     QList<ZRBankWidget*> m_lstBankWidgets;
     ZRMyTonesWidget* m_pMyTonesWidget = nullptr;

@@ -54,6 +54,8 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     if (!store->deleteRow(ZRDatabaseManager::E_TABLE_QUERY, 0,
                           QStringLiteral("DELETE FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
         ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));
+    if (ZRMyTonesWidget::m_pInstance)
+        ZRMyTonesWidget::m_pInstance->releaseModels();
     store->closeDatabase();
 
     // Unsubscribe; the serial thread sends it and takes the answer meanwhile.
