@@ -1,6 +1,7 @@
 // Entry point of Tarvo Zudorirer.
 #include "zrmainwindow.h"
 #include "zrconstants.h"
+#include "zrglintegration.h"
 #include "zrinspection.h"
 #include "zrlog.h"
 #include "zrsingleapplication.h"
@@ -11,8 +12,10 @@
 int main(int argc, char** argv)
 {
     int result = 0;
+    ZRGlIntegration::avoidUnlessAsked();
     {
         ZRSingleApplication app(argc, argv, true);
+        ZRGlIntegration::settle();
         QCoreApplication::setOrganizationName(QLatin1String(ZR::kOrganisation));
         if (app.isRunning()) {
             app.sendMessage(QLatin1String(ZR::kAnotherInstanceMessage), ZR::kAnotherInstanceTimeoutMs);
