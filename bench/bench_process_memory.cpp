@@ -1,16 +1,23 @@
 // The program's resident memory as a user sees it: the built program as its own
-// process, on Qt's offscreen platform, in a private home folder, against the
-// emulated device (in this process, paced at 57600 baud), read from
-// /proc/<pid>/status once the first full sync is over and the window has
-// settled with the current preset on the pedal board. The program reports what
-// it shows through its test-only inspection hook (ZR_INSPECT=1).
+// process, on a Qt platform (offscreen, or xcb under an X server), in a private
+// home folder, against the emulated device (in this process, paced at 57600
+// baud), read from /proc/<pid>/status and smaps_rollup once the first full sync
+// is over and the window has settled with the current preset on the pedal
+// board. The program reports what it shows through its test-only inspection
+// hook (ZR_INSPECT=1). Then, with --idle-seconds N, its CPU time over N idle
+// seconds with the device connected and again unplugged (every thread's time
+// on a CPU from /proc/<pid>/task/*/schedstat, which counts the short wake-ups
+// that clock ticks miss); and whether a GL driver is mapped into it.
+// Last, after the program has ended, the yardstick: a minimal Qt Widgets
+// program (zr-minimal-widgets) on the same platform, as it starts by default
+// and without a GL integration.
 // Prints "key value" lines; bench/report turns them into rows. With --mappings
 // it also prints the mappings that hold the most resident memory (stderr).
 //
 // --exe starts another program in its place, e.g. a script that runs it under a
 // heap profiler (the figures are then that script's own).
 //
-//   bench_process_memory [--platform NAME] [--hold SECONDS] [--mappings N] [--exe PATH]
+//   bench_process_memory [--platform NAME] [--idle-seconds N] [--hold SECONDS] [--mappings N] [--exe PATH]
 #include "zr240emulator.h"
 #include "zrappdriver.h"
 #include "zrconstants.h"
@@ -22,7 +29,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalServer>
+#include <QDir>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +59,56 @@ QMap<QByteArray, long long> statusKiB(qint64 pid)
     return out;
 }
 
+// Proportional set size in KiB (each shared page divided among its sharers); -1 when unreadable.
+long long pssKiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Nanoseconds all threads of a process have spent on a CPU.
+long long cpuNs(qint64 pid)
+{
+    long long sum = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            sum += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return sum;
+}
+
+// CPU use in percent of one core over `seconds` of waiting here (the emulator
+// answers meanwhile, from this process's event loop).
+double idleCpuPercent(qint64 pid, int seconds)
+{
+    const long long before = cpuNs(pid);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    return 100.0 * double(cpuNs(pid) - before) / double(wall.nsecsElapsed());
+}
+
+// The GL drivers mapped into a process (none, for a program that draws with no GL).
+QStringList glDriversMapped(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return { QStringLiteral("(maps unreadable)") };
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        for (const char* driver : { "libGLX_mesa", "swrast_dri", "libLLVM" })
+            if (line.contains(driver) && !found.contains(QLatin1String(driver)))
+                found << QLatin1String(driver);
+    return found;
+}
+
 // Resident KiB per mapped file (anonymous mappings under their kind), largest first.
 QVector<QPair<long long, QByteArray>> residentByMapping(qint64 pid)
 {
@@ -73,9 +132,9 @@ QVector<QPair<long long, QByteArray>> residentByMapping(qint64 pid)
     return out;
 }
 
-void line(const char* key, double value, const char* unit)
+void line(const char* key, double value, const char* unit, int decimals = 1)
 {
-    std::printf("%-28s %.1f %s\n", key, value, unit);
+    std::printf("%-28s %.*f %s\n", key, decimals, value, unit);
     std::fflush(stdout);
 }
 
@@ -92,15 +151,44 @@ bool synced(const ZR240Emulator& emu)
     return true;
 }
 
+// The yardstick's resident memory and Pss in KiB at rest on `platform`; with
+// `withoutGl` it runs with no GL integration. {-1, -1} when it did not show.
+QPair<long long, long long> minimalProgram(const QString& platform, bool withoutGl)
+{
+    QProcess minimal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (withoutGl)
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    else
+        env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    minimal.setProcessEnvironment(env);
+    minimal.start(QStringLiteral(ZR_MINIMAL_WIDGETS_EXE), QStringList());
+    if (!minimal.waitForStarted(10000)
+        || !QTest::qWaitFor([&] { return minimal.readAllStandardOutput().contains("shown")
+                                      || minimal.state() != QProcess::Running; }, 30000)
+        || minimal.state() != QProcess::Running)
+        return { -1, -1 };
+    QTest::qWait(kRestMs);
+    const QPair<long long, long long> out { statusKiB(minimal.processId()).value("VmRSS", -1),
+        pssKiB(minimal.processId()) };
+    minimal.kill();
+    minimal.waitForFinished(5000);
+    return out;
+}
+
 int measure(const QStringList& args)
 {
     QString platform = QStringLiteral("offscreen");
+    int idleSeconds = 0;
     int holdSeconds = 0;
     int mappings = 0;
     QString exe = QStringLiteral(ZR_TEST_APP_EXE);
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--platform") && i + 1 < args.size())
             platform = args[++i];
+        else if (args[i] == QLatin1String("--idle-seconds") && i + 1 < args.size())
+            idleSeconds = qMax(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--hold") && i + 1 < args.size())
             holdSeconds = qMax(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--mappings") && i + 1 < args.size())
@@ -124,45 +212,66 @@ int measure(const QStringList& args)
     }
     qputenv(ZR::kDevicePortEnv, QFile::encodeName(emu.portPath()));
 
-    ZRAppDriver program;
-    if (!program.start(exe, {}, platform)) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 1;
-    }
-    // The sync: every factory preset and user preset name read, then the
-    // current preset, which the window shows on the board.
-    if (!QTest::qWaitFor([&] { return synced(emu) || !program.isRunning(); }, 600000) || !program.isRunning()) {
-        std::fprintf(stderr, "the first sync did not end\n%s\n", qUtf8Printable(program.log()));
-        return 1;
-    }
-    const auto shown = [](const ZRScene& s) {
-        return find(s, QStringLiteral("window"), QStringLiteral("ZRMainWindow"))
-            && find(s, QStringLiteral("widget"), QStringLiteral("QLabel"), QString(), QStringLiteral("Connected"))
-            && find(s, QStringLiteral("widget"), QStringLiteral("ZRFilmStripKnob"))
-            && find(s, QStringLiteral("widget"), QStringLiteral("PedalWidget"));
-    };
-    ZRScene scene;
-    if (!program.waitFor(shown, 60000, &scene) || !program.waitStill(60000, &scene)) {
-        std::fprintf(stderr, "the window did not settle on the synced preset\n%s\n", qUtf8Printable(program.log()));
-        return 1;
-    }
-    // Read at rest, as a user leaves it: a few seconds after the window settled.
-    QTest::qWait(kRestMs);
-    const QMap<QByteArray, long long> status = statusKiB(program.pid());
-    std::printf("%-28s %d\n", "process_board_faces",
-        int(all(scene, QStringLiteral("widget"), QStringLiteral("PedalWidget")).size()));
-    line("process_rss_mib", status.value("VmRSS", -1024) / 1024.0, "MiB");
-    line("process_rss_anon_mib", status.value("RssAnon", -1024) / 1024.0, "MiB");
-    line("process_rss_file_mib", status.value("RssFile", -1024) / 1024.0, "MiB");
-    line("process_rss_shmem_mib", status.value("RssShmem", -1024) / 1024.0, "MiB");
-    if (mappings > 0) {
-        const auto by = residentByMapping(program.pid());
-        for (int i = 0; i < qMin(mappings, by.size()); ++i)
-            std::fprintf(stderr, "%8lld KiB  %s\n", by[i].first, by[i].second.constData());
-    }
-    if (holdSeconds > 0) {
-        std::fprintf(stderr, "holding: pid %lld\n", program.pid());
-        QTest::qWait(holdSeconds * 1000);
+    {
+        ZRAppDriver program;
+        if (!program.start(exe, {}, platform)) {
+            std::fprintf(stderr, "the program did not start\n");
+            return 1;
+        }
+        // The sync: every factory preset and user preset name read, then the
+        // current preset, which the window shows on the board.
+        if (!QTest::qWaitFor([&] { return synced(emu) || !program.isRunning(); }, 600000) || !program.isRunning()) {
+            std::fprintf(stderr, "the first sync did not end\n%s\n", qUtf8Printable(program.log()));
+            return 1;
+        }
+        const auto shown = [](const ZRScene& s) {
+            return find(s, QStringLiteral("window"), QStringLiteral("ZRMainWindow"))
+                && find(s, QStringLiteral("widget"), QStringLiteral("QLabel"), QString(), QStringLiteral("Connected"))
+                && find(s, QStringLiteral("widget"), QStringLiteral("ZRFilmStripKnob"))
+                && find(s, QStringLiteral("widget"), QStringLiteral("PedalWidget"));
+        };
+        ZRScene scene;
+        if (!program.waitFor(shown, 60000, &scene) || !program.waitStill(60000, &scene)) {
+            std::fprintf(stderr, "the window did not settle on the synced preset\n%s\n", qUtf8Printable(program.log()));
+            return 1;
+        }
+        // Read at rest, as a user leaves it: a few seconds after the window settled.
+        QTest::qWait(kRestMs);
+        const QMap<QByteArray, long long> status = statusKiB(program.pid());
+        std::printf("%-28s %d\n", "process_board_faces",
+            int(all(scene, QStringLiteral("widget"), QStringLiteral("PedalWidget")).size()));
+        line("process_rss_mib", status.value("VmRSS", -1024) / 1024.0, "MiB");
+        line("process_rss_anon_mib", status.value("RssAnon", -1024) / 1024.0, "MiB");
+        line("process_rss_file_mib", status.value("RssFile", -1024) / 1024.0, "MiB");
+        line("process_rss_shmem_mib", status.value("RssShmem", -1024) / 1024.0, "MiB");
+        line("process_pss_mib", pssKiB(program.pid()) / 1024.0, "MiB");
+        const QStringList gl = glDriversMapped(program.pid());
+        std::printf("%-28s %s\n", "process_gl_drivers", gl.isEmpty() ? "none" : qPrintable(gl.join(QLatin1Char(','))));
+        if (mappings > 0) {
+            const auto by = residentByMapping(program.pid());
+            for (int i = 0; i < qMin(mappings, by.size()); ++i)
+                std::fprintf(stderr, "%8lld KiB  %s\n", by[i].first, by[i].second.constData());
+        }
+        if (holdSeconds > 0) {
+            std::fprintf(stderr, "holding: pid %lld\n", program.pid());
+            QTest::qWait(holdSeconds * 1000);
+        }
+        if (idleSeconds > 0) {
+            line("process_idle_cpu_device_pct", idleCpuPercent(program.pid(), idleSeconds), "%", 3);
+            emu.unplug();
+            QTest::qWait(3000); // the program notices and settles
+            line("process_idle_cpu_no_device_pct", idleCpuPercent(program.pid(), idleSeconds), "%", 3);
+        }
+    } // the program ends here: the yardstick runs alone, as the program did
+
+    for (const bool withoutGl : { false, true }) {
+        const QPair<long long, long long> minimal = minimalProgram(platform, withoutGl);
+        if (minimal.first < 0) {
+            std::fprintf(stderr, "the minimal Qt Widgets program did not show\n");
+            return 1;
+        }
+        line(withoutGl ? "minimal_nogl_rss_mib" : "minimal_rss_mib", minimal.first / 1024.0, "MiB");
+        line(withoutGl ? "minimal_nogl_pss_mib" : "minimal_pss_mib", minimal.second / 1024.0, "MiB");
     }
     return 0;
 }
