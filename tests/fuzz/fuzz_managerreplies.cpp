@@ -1,0 +1,218 @@
+// Device answers to each kind of request the manager asks: whatever the device
+// sends back, of whatever shape, must leave the manager standing, with nothing
+// read past the end of a value and nothing thrown out of a handler.
+//
+// The manager is driven as the program drives it: a request of one kind is
+// started through the manager's own entry points, taken off the frame layer as
+// the port would take it, and answered through the frame layer as the device
+// answers, with the fuzzed reply stamped with the request's serial. Later
+// requests of the same exchange (the next name, the next backup step) get the
+// next replies of the input.
+//
+// Input: one byte picking the request kind, then up to kMaxReplies reply texts
+// separated by NUL bytes.
+#include "pseudoiapcommunicator.h"
+#include "tbqcommunicator.h"
+#include "tbqmessage.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatamanager.h"
+#include "zrserialcommunicationthread.h"
+#include "zrsharedflags.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace {
+constexpr int kMaxReplies = 4;
+
+QCoreApplication* g_app = nullptr;
+QTemporaryDir* g_dir = nullptr;
+QString g_backup;
+QString g_preset;
+
+// The current preset the store and paste requests carry: wah, distortion, EQ
+// and amplifier, every controller linked.
+const char kChain[] = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Lead",
+  "ctrls": {
+    "ctrlA": {"LNK": "../../fxc/1/ENABLE"}, "ctrlB": {"LNK": ""},
+    "treadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 3, "MAX": 97},
+    "lfo1": {"LNK": "../../fxc/2/LOW LEVL", "MIN": 0, "MAX": 24, "SPEED": 7, "WAVEFORM": 1}
+  },
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "wah.CLASSWAH", "PEDAL": 40, "WAH LEVL": 6}},
+    "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55}},
+    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12},
+    "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
+  }
+})";
+
+QString readSeed(const char* path)
+{
+    QFile file(QStringLiteral(ZR_FUZZ_SOURCE_DIR) + QLatin1String(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Starts one request of the kind `kind` picks, through the manager's own entry points.
+void startRequest(ZRCommunicationManager& manager, uint8_t kind)
+{
+    switch (kind % 12) {
+    case 0:
+        manager.loadUserPresetNamesFromDevice(0);
+        break;
+    case 1:
+        manager.m_strBackUpFilePath = g_dir->filePath(QStringLiteral("backup.zr240b"));
+        manager.backUpPresets(0);
+        break;
+    case 2:
+        manager.restorePresets(g_backup, 0);
+        break;
+    case 3:
+        manager.getStateInformation();
+        break;
+    case 4:
+        manager.getFirmwareVersion();
+        break;
+    case 5:
+        manager.getUsbPlaybackOnDevice();
+        break;
+    case 6:
+        manager.getUsbRecordLevelOnDevice();
+        break;
+    case 7:
+        manager.readSyncIdFromDevice();
+        break;
+    case 8:
+        manager.m_pDeviceData->isDirty = true;
+        manager.onSavePresetClicked();
+        break;
+    case 9:
+        manager.onSaveNewClicked(7, QStringLiteral("New one"));
+        break;
+    case 10:
+        manager.copyDeviceDataForPasting();
+        manager.pastePreset();
+        break;
+    default:
+        manager.onImportClicked(g_preset);
+        break;
+    }
+}
+
+// One frame as the device sends it, into the message layer.
+void fromDevice(PseudoiAPCommunicator::Command command, uint16_t tid, const QByteArray& payload)
+{
+    QByteArray body = QByteArray(1, char(PseudoiAPCommunicator::GeneralLingo)) + char(command) + char(tid >> 8)
+        + char(tid & 0xFF);
+    if (command == PseudoiAPCommunicator::AccessoryDataTransfer)
+        body += QByteArray(2, '\0') + payload; // session 0
+    const QByteArray summed = QByteArray(1, char(body.size())) + body;
+    const auto* raw = reinterpret_cast<const uint8_t*>(summed.constData());
+    const QByteArray bytes = '\x55' + summed + char(PseudoiAPCommunicator::calciAPCheckSum(raw, 0, summed.size()));
+    TBQCommunicator::GetInstance()->ReceiveBytes(bytes.constData(), bytes.size());
+}
+
+// The next whole request message the frame layer queued for the port, or an empty
+// text. Our own acknowledgements are skipped; the device acknowledges each data
+// frame as it is taken.
+QByteArray nextRequest()
+{
+    QByteArray text;
+    TBQMessageCutter cutter;
+    char frame[300];
+    for (int guard = 0; guard < 4096; ++guard) {
+        const int length = comm.headLength();
+        if (length <= 0 || length > int(sizeof frame) || comm.nextTransmit(frame, int(sizeof frame)) != length)
+            return {};
+        if (length < 9 || uint8_t(frame[3]) != PseudoiAPCommunicator::HostDataTransfer)
+            continue;
+        fromDevice(PseudoiAPCommunicator::AccessoryAck, uint16_t((uint8_t(frame[4]) << 8) | uint8_t(frame[5])), {});
+        text.append(frame + 8, length - 9);
+        if (const int size = cutter.nextMessageSize(text))
+            return text.left(size);
+    }
+    return {};
+}
+
+// `text` as the device sends it: data frames of at most 249 message bytes.
+void deliver(const QByteArray& text)
+{
+    static uint16_t tid = 0;
+    for (int pos = 0; pos < text.size(); pos += 249)
+        fromDevice(PseudoiAPCommunicator::AccessoryDataTransfer, tid++, text.mid(pos, 249));
+}
+
+// The reply `input` to the request `request`: an array gets the request's serial
+// in item 2 so that it reaches the request's handler; anything else goes as it is.
+QByteArray replyTo(const QByteArray& request, const QByteArray& input)
+{
+    TBQMessage asked;
+    TBQMessage answer;
+    if (!TBQMessage::Parse(request, asked) || !asked.isArray() || asked.size() < 2
+        || !TBQMessage::Parse(input, answer) || !answer.isArray() || answer.size() < 3)
+        return input;
+    answer[2] = asked[1];
+    return TBQMessage::WireBytes(answer);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    g_app = new QCoreApplication(*argc, *argv);
+    g_dir = new QTemporaryDir();
+    ZRDataManager::m_pInstance = new ZRDataManager();
+    ZRDataManager::m_pInstance->readPedalInfoFromXML(QStringLiteral(ZR_FUZZ_SOURCE_DIR "/Resources/config/ZRPedalInfo.xml"));
+    g_backup = readSeed("/tests/fuzz/corpus/backupfile/full.zr240b");
+    g_preset = readSeed("/tests/fuzz/corpus/presetfile/preset.zr240p");
+    m_bIsStartUp = false;
+    m_bIsFactoryResetFromFWUpdate = false;
+    ZRSerialCommunicationThread::isPortOpen = true;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QList<QByteArray> replies
+        = QByteArray(reinterpret_cast<const char*>(data + 1), int(size - 1)).split('\0').mid(0, kMaxReplies);
+
+    TBQCommunicator::GetInstance()->Reset();
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    manager->parseDataFromDb(QString::fromLatin1(kChain), 3, true);
+    manager->m_bIsUserPreset = true;
+    manager->m_pDeviceData->isUserPreset = true;
+    manager->m_pDeviceData->presetIndex = QStringLiteral("05");
+    startRequest(*manager, data[0]);
+
+    for (const QByteArray& input : replies) {
+        // Requests wait in the manager's queues for its pump; a step may take a few ticks.
+        QByteArray request;
+        for (int tick = 0; tick < 3 && request.isEmpty(); ++tick) {
+            manager->onTimerCallback();
+            request = nextRequest();
+        }
+        if (request.isEmpty())
+            break;
+        deliver(replyTo(request, input));
+        TBQCommunicator* layer = TBQCommunicator::GetInstance();
+        for (int guard = 0; guard < 64; ++guard) {
+            layer->DoReceive();
+            if (layer->NextMessageSize() == 0 && !comm.hasData())
+                break;
+        }
+        // The reply handlers run on the GUI thread's side: here, now.
+        QCoreApplication::sendPostedEvents();
+    }
+
+    delete manager;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TBQCommunicator::GetInstance()->Reset();
+    return 0;
+}
