@@ -1,5 +1,6 @@
 #include "zrglintegration.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace {
@@ -20,8 +21,9 @@ void ZRGlIntegration::settle()
         return;
     // The X11 platform reads the variable once, when the first window that could
     // carry GL is made, and keeps its answer for the connection: a window that is
-    // made and dropped at once settles it before the variable goes.
-    {
+    // made and dropped at once settles it before the variable goes. Other
+    // platforms never read it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QWindow probe;
         probe.setSurfaceType(QSurface::RasterGLSurface);
         probe.create();
