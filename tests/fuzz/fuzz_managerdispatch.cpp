@@ -5,6 +5,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrdatamanager.h"
 #include "zrmanagerprobe.h"
+#include "fuzzsupport.h"
 #include "zrsharedflags.h"
 
 #include <QtGlobal>
@@ -12,24 +13,6 @@
 
 namespace {
 ZRCommunicationManager* g_manager = nullptr;
-
-// Wah, distortion, EQ and amplifier, with every controller linked: knob, model and
-// link paths of the input meet real blocks.
-const char kChain[] = R"({
-  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Lead",
-  "ctrls": {
-    "ctrlA": {"LNK": "../../fxc/1/ENABLE"}, "ctrlB": {"LNK": ""},
-    "treadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 3, "MAX": 97},
-    "altTreadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 5, "MAX": 95},
-    "lfo1": {"LNK": "../../fxc/2/LOW LEVL", "MIN": 0, "MAX": 24, "SPEED": 7, "WAVEFORM": 1}
-  },
-  "fxc": {
-    "0": {"ENABLE": 1, "fx": {"name": "wah.CLASSWAH", "PEDAL": 40, "WAH LEVL": 6}},
-    "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55}},
-    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12},
-    "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
-  }
-})";
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -49,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TBQMessage message;
     if (!TBQMessage::Parse(text, message))
         return 0;
-    g_manager->parseDataFromDb(QString::fromLatin1(kChain), 3, true);
+    g_manager->parseDataFromDb(QString::fromLatin1(ZRFuzz::kChain), 3, true);
     g_manager->handleNotification(message);
     ZRReply reply;
     reply.received = true;

@@ -11,6 +11,7 @@
 //
 // Input: one byte picking the request kind, then up to kMaxReplies reply texts
 // separated by NUL bytes.
+#include "fuzzsupport.h"
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
@@ -33,23 +34,6 @@ QCoreApplication* g_app = nullptr;
 QTemporaryDir* g_dir = nullptr;
 QString g_backup;
 QString g_preset;
-
-// The current preset the store and paste requests carry: wah, distortion, EQ
-// and amplifier, every controller linked.
-const char kChain[] = R"({
-  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Lead",
-  "ctrls": {
-    "ctrlA": {"LNK": "../../fxc/1/ENABLE"}, "ctrlB": {"LNK": ""},
-    "treadle": {"LNK": "../../fxc/0/fx/PEDAL", "MIN": 3, "MAX": 97},
-    "lfo1": {"LNK": "../../fxc/2/LOW LEVL", "MIN": 0, "MAX": 24, "SPEED": 7, "WAVEFORM": 1}
-  },
-  "fxc": {
-    "0": {"ENABLE": 1, "fx": {"name": "wah.CLASSWAH", "PEDAL": 40, "WAH LEVL": 6}},
-    "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55}},
-    "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12},
-    "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
-  }
-})";
 
 QString readSeed(const char* path)
 {
@@ -184,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TBQCommunicator::GetInstance()->Reset();
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    manager->parseDataFromDb(QString::fromLatin1(kChain), 3, true);
+    manager->parseDataFromDb(QString::fromLatin1(ZRFuzz::kChain), 3, true);
     manager->m_bIsUserPreset = true;
     manager->m_pDeviceData->isUserPreset = true;
     manager->m_pDeviceData->presetIndex = QStringLiteral("05");
