@@ -15,10 +15,10 @@
 #include "zrmainwindow.h"
 #include "zrmanagerprobe.h"
 #include "zrmytoneswidget.h"
+#include "zrtestenv.h"
 #include "zrwidgetforallpresets.h"
 
 #include <QListWidget>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -100,14 +100,7 @@ class tst_ZRHostilePresets : public QObject
 private slots:
     void initTestCase()
     {
-        // No update checks and no server but this machine.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
-        settings.beginGroup(QStringLiteral("Settings"));
-        settings.setValue(QStringLiteral("ManualUpdate"), true);
-        settings.setValue(QStringLiteral("AppManualUpdate"), true);
-        settings.setValue(QStringLiteral("UpdateServer"), QStringLiteral("http://127.0.0.1:9"));
-
+        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
         QVERIFY(m_device.plug());
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
