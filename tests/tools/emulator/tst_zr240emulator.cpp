@@ -480,8 +480,8 @@ void tst_ZR240Emulator::hostileSlotsHoldValuesNoControlShows()
         QString names;
         for (int slot = 80; slot < 84; ++slot)
             names += QString::fromStdString(at(slot, "name").asString());
-        for (const char* piece : {"[", "]", "\"", "ß", "Ü"})
-            QVERIFY2(names.contains(QString::fromUtf8(piece)), piece);
+        for (const char* refused : {"[", "]", "\"", "ß", "Ü"})
+            QVERIFY2(names.contains(QString::fromUtf8(refused)), refused);
     }
 }
 
