@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QResource>
+#include <QSettings>
 
 namespace ZRTest {
 
@@ -25,6 +26,16 @@ TempHome::~TempHome()
 {
     qputenv("HOME", m_oldHome);
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
+}
+
+void settingsWithoutUpdateChecks(const QString& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
+    settings.beginGroup(QStringLiteral("Settings"));
+    settings.setValue(QStringLiteral("ManualUpdate"), true);
+    settings.setValue(QStringLiteral("AppManualUpdate"), true);
+    settings.setValue(QStringLiteral("UpdateServer"), QStringLiteral("http://127.0.0.1:9"));
 }
 
 bool registerBuiltResources()

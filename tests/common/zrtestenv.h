@@ -19,6 +19,10 @@ private:
     QByteArray m_oldConfig;
 };
 
+// Keeps the program's settings in `folder` for the rest of the run, whatever home
+// each case uses: no update checks at connection, and no server but this machine.
+void settingsWithoutUpdateChecks(const QString& folder);
+
 // Registers the built Resources.rcc; true on success.
 bool registerBuiltResources();
 

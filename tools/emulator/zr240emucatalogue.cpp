@@ -313,6 +313,110 @@ Json::Value EmuCatalogue::presetFor(const QString& name, int variation, int fact
     return preset;
 }
 
+Json::Value EmuCatalogue::hostilePreset(int slot) const
+{
+    const int which = slot - kFirstHostileSlot;
+    if (which < 0 || which >= kHostileSlots)
+        return Json::Value();
+    // Models by key where the catalogue has them, else the first of their category.
+    auto pick = [this](int category, const char* key) -> const EmuModel* {
+        if (const EmuModel* m = findByComponentId(prefixForCategory(category) + QLatin1Char('.') + QLatin1String(key)))
+            return m;
+        return firstOfCategory(category);
+    };
+    // Every ranged parameter past an end of its range, by turns far above, just
+    // above and below it; `fixed` gives chosen values. The cabinet stays valid so
+    // that its picture is drawn.
+    auto hostile = [this](const EmuModel* m, const QHash<QString, int>& fixed) -> Json::Value {
+        if (!m)
+            return Json::Value();
+        Json::Value block = blockFor(*m);
+        Json::Value& values = m->isFlat() ? block : block["fx"];
+        static const int offsets[] = {7, 2, -4};
+        int turn = 0;
+        for (const EmuParam& p : m->params) {
+            if (p.key == QLatin1String("CABINET") || p.key == QLatin1String("ENABLE") || p.maxValue < p.minValue)
+                continue;
+            const int over = offsets[turn++ % 3];
+            values[p.key.toStdString()] = over > 0 ? p.maxValue + over : p.minValue + over;
+        }
+        for (auto it = fixed.begin(); it != fixed.end(); ++it)
+            (it.key() == QLatin1String("ENABLE") ? block : values)[it.key().toStdString()] = it.value();
+        return block;
+    };
+    auto plain = [this](const EmuModel* m) { return m ? blockFor(*m) : Json::Value(); };
+    auto firstKnob = [](const EmuModel* m) -> std::string {
+        if (m)
+            for (const EmuParam& p : m->params)
+                if (p.key != QLatin1String("ENABLE"))
+                    return p.key.toStdString();
+        return std::string();
+    };
+    auto chain = [](std::initializer_list<Json::Value> blocks) {
+        Json::Value fxc(Json::objectValue);
+        int position = 0;
+        for (const Json::Value& b : blocks)
+            if (!b.isNull())
+                fxc[std::to_string(position++)] = b;
+        return fxc;
+    };
+
+    static const char* const names[] = {
+        "[Hot] Amp 97", "\"Sweep\" EQ", "Wah Ünterwelt", "Ohne Pegel [\"ß\"]",
+    };
+    Json::Value preset = presetFor(QString::fromUtf8(names[which]), 0, 1);
+    Json::Value& ctrls = preset["ctrls"];
+    for (const char* ctrl : {"ctrlA", "ctrlB", "ctrlC", "ctrlVSw", "treadle", "altTreadle", "lfo1"})
+        ctrls[ctrl]["LNK"] = "";
+    switch (which) {
+    case 0: // face knobs, a switch, the on/off switch and the amplifier's knobs
+        preset["fxc"] = chain({
+            hostile(pick(4, "FUZZALTR"), {{"ENABLE", 2}}),
+            hostile(pick(6, "CLEAN 65"), {{"MID", 97}, {"TREBLE", 92}}),
+        });
+        preset["PRS LEVL"] = 130;
+        break;
+    case 1: // EQ sliders and knobs, the volume pedal, a compressor
+        preset["fxc"] = chain({
+            hostile(pick(3, "DYNACOMP"), {}),
+            plain(pick(6, "CLEAN 65")),
+            hostile(pick(15, "EQ"), {}),
+            hostile(pick(7, "VOLUME"), {{"VOLUME", 140}}),
+        });
+        preset["PRS LEVL"] = -4;
+        break;
+    case 2: { // the wah's level and pedal, the expression pedals and the LFO
+        const EmuModel* drive = pick(4, "AMPDRIVR");
+        const EmuModel* mod = firstOfCategory(8);
+        preset["fxc"] = chain({
+            hostile(pick(2, "CLASSWAH"), {{"PEDAL", 150}, {"WAH LEVL", 30}}),
+            plain(drive),
+            plain(pick(6, "CLEAN 65")),
+            plain(mod),
+        });
+        ctrls["ctrlA"]["LNK"] = "../../fxc/0/ENABLE";
+        ctrls["treadle"]["LNK"] = drive ? "../../fxc/1/fx/" + firstKnob(drive) : "";
+        ctrls["treadle"]["MIN"] = -5;
+        ctrls["treadle"]["MAX"] = 140;
+        ctrls["altTreadle"]["LNK"] = "../../fxc/0/fx/PEDAL";
+        ctrls["altTreadle"]["MIN"] = 120;
+        ctrls["altTreadle"]["MAX"] = 200;
+        ctrls["lfo1"]["LNK"] = mod ? "../../fxc/3/fx/" + firstKnob(mod) : "";
+        ctrls["lfo1"]["MIN"] = -3;
+        ctrls["lfo1"]["MAX"] = 150;
+        ctrls["lfo1"]["SPEED"] = 400;
+        ctrls["lfo1"]["WAVEFORM"] = 9;
+        preset["PRS LEVL"] = 70;
+        break;
+    }
+    default: // an ordinary chain without a level
+        preset = presetFor(QString::fromUtf8(names[which]), 5, 1);
+        preset.removeMember("PRS LEVL");
+        break;
+    }
+    return preset;
+}
+
 QString EmuCatalogue::factoryName(int slot)
 {
     static const char* const names[] = {

@@ -55,6 +55,15 @@ public:
     // A whole preset object: chain, level, controllers. `variation` picks models and values.
     Json::Value presetFor(const QString& name, int variation, int factModify) const;
 
+    // User slots kFirstHostileSlot.. hold presets a device can really send but no
+    // control can show as they are: values past either end of every kind of
+    // control's range, a preset without "PRS LEVL", and names the name editor
+    // refuses. A view that shows them must send nothing back.
+    static constexpr int kFirstHostileSlot = 80;
+    static constexpr int kHostileSlots = 4;
+    // The hostile preset of user slot `slot`; null for any other slot.
+    Json::Value hostilePreset(int slot) const;
+
     static QString prefixForCategory(int category);
     // Names of the presets the device ships with: non-ASCII letters, quotes, percent
     // signs and brackets among them.

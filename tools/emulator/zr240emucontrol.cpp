@@ -89,7 +89,12 @@ QString controlHelp()
         "  drop-ack [N] | corrupt [N] | junk HEX | garble [TEXT]\n"
         "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH | clear-faults   (VERB/PATH may be *; PATH may end in *)\n"
         "  unplug | replug | pace on|off | latency MS\n"
-        "  log [N]                   the last N host messages (default 20)");
+        "  log [N]                   the last N host messages (default 20)\n"
+        "user slots 80 to 83 (rows 81 to 84) hold hostile presets, with names the name editor refuses:\n"
+        "  80 face knobs, a switch, on/off 2 and the amplifier's knobs (MID 97, TREBLE 92) past their ranges, level 130\n"
+        "  81 EQ sliders and knobs, the volume pedal (140) and a compressor past their ranges, level -4\n"
+        "  82 wah level 30 and pedal 150, expression and LFO ranges (MIN -5, MAX 200, SPEED 400, WAVEFORM 9)\n"
+        "  83 an ordinary chain without \"PRS LEVL\"");
 }
 
 QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)

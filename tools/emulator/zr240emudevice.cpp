@@ -107,8 +107,9 @@ void DeviceModel::makeSlot(bool user, int slot) const
     const bool odd = m_options.unbalancedBracketNames && slot % 7 == 6;
     const QString name = odd ? EmuCatalogue::unbalancedName(user ? slot + 3 : slot)
                              : (user ? EmuCatalogue::userName(slot) : EmuCatalogue::factoryName(slot));
+    const Json::Value hostile = user ? m_catalogue.hostilePreset(slot) : Json::Value();
     m_root["banks"][user ? "user" : "factory"][std::to_string(slot)] =
-        m_catalogue.presetFor(name, user ? slot + 37 : slot, user ? 1 : 0);
+        hostile.isNull() ? m_catalogue.presetFor(name, user ? slot + 37 : slot, user ? 1 : 0) : hostile;
 }
 
 void DeviceModel::markMade(bool user, int slot) const

@@ -14,6 +14,8 @@
 #include "zreditordevice.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -131,6 +133,12 @@ private slots:
         QCOMPARE(m_panel->findChild<QLabel*>(QStringLiteral("PresetLevel"))->text(), QStringLiteral("Preset Level"));
         QCOMPARE(face()->m_pPedalData->category, int(ZR_CATEGORY_EMPTY_SLOT));
         QCOMPARE(tile()->m_pPedalData->thumb, QStringLiteral("Add-new-Cabinet.png"));
+        // The empty tile's add-cabinet picture is not drawn over the cabinet picture it starts with.
+        QFrame bare;
+        bare.setStyleSheet(tile()->styleSheet());
+        bare.setFixedSize(tile()->size());
+        const QImage shown = tile()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown, bare.grab().toImage().convertToFormat(QImage::Format_ARGB32));
     }
 
     void showsThePresetsAmplifierAndSendsNothing()
@@ -207,6 +215,14 @@ private slots:
         QVERIFY(m_dev.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/CABINET"), 3));
         QTRY_COMPARE(tile()->m_pPedalData->thumb, QStringLiteral("Cab_4x10_Tweed.png"));
         QCOMPARE(paramValue(*modelBlock(1), QStringLiteral("CABINET")), 3);
+
+        // Past the range: shown at its end, kept in the model as sent.
+        QVERIFY(m_dev.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/MID"), 97));
+        QVERIFY(m_dev.emu().setValueOnDevice(QStringLiteral("preset/PRS LEVL"), 130));
+        QTRY_COMPARE(m_panel->m_pVolumeSlider->value(), 99);
+        QCOMPARE(m_dev.manager->m_pDeviceData->presetLevel, 130);
+        QCOMPARE(knob(face(), QStringLiteral("MID"))->value(), 90);
+        QCOMPARE(paramValue(*modelBlock(1), QStringLiteral("MID")), 97);
 
         m_dev.settle();
         QCOMPARE(m_dev.editsSince(from), QStringList());

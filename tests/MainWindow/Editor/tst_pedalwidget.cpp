@@ -191,7 +191,7 @@ private slots:
         QVERIFY(sameIcon(widget.m_pLED->icon(), ZREditor::kLedOff));
         widget.onPedalKnobValueChanged(3, QStringLiteral("preset/fxc/2/ENABLE"));
         QVERIFY(widget.m_pOnOffSwitch->isChecked());
-        QCOMPARE(param(widget, QStringLiteral("ENABLE"))->value, 1); // stored within its range
+        QCOMPARE(param(widget, QStringLiteral("ENABLE"))->value, 3); // stored as the device sent it
         QCOMPARE(reports.count(), 0);
     }
 
@@ -212,20 +212,24 @@ private slots:
     }
 
     // A device value finds its control by the parameter's exact address, whatever
-    // the kind of control, is stored within range, and is never reported back.
+    // the kind of control, is stored as the device sent it, shown at the nearest
+    // end of the control's range, and is never reported back.
     void deviceValuesReachEveryKindSilently_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("value");
-        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
         QTest::newRow("knob") << "FUZZALTR" << "TONE" << 12 << 12;
         QTest::newRow("knob above its range") << "FUZZALTR" << "TONE" << 150 << 99;
+        QTest::newRow("knob below its range") << "FUZZALTR" << "TONE" << -3 << 0;
         QTest::newRow("k-c1 toggle") << "FUZZALTR" << "LOOSETIGHT" << 0 << 0;
+        QTest::newRow("k-c1 toggle above its range") << "FUZZALTR" << "LOOSETIGHT" << 3 << 1;
         QTest::newRow("k-b3 switch") << "ANXIETY" << "HP LP" << 1 << 1;
         QTest::newRow("k-b1 switch") << "EH PHASR" << "COLOR" << 1 << 1;
         QTest::newRow("EQ slider") << "EQ" << "LOW BW" << 2 << 2;
         QTest::newRow("EQ slider below its range") << "EQ" << "MID BW" << -4 << 0;
+        QTest::newRow("EQ slider above its range") << "EQ" << "HIGH BW" << 7 << 2;
         QTest::newRow("volume slider") << "VOLUME" << "VOLUME" << 40 << 40;
         QTest::newRow("volume slider above its range") << "VOLUME" << "VOLUME" << 120 << 99;
     }
@@ -234,7 +238,7 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, key);
         QFETCH(int, value);
-        QFETCH(int, stored);
+        QFETCH(int, shown);
         auto widget = face(model, 3);
         ReportCounter reports(widget.get());
         const stParamData* p = param(*widget, key);
@@ -245,21 +249,28 @@ private slots:
         widget->onPedalKnobValueChanged(value, QString(p->fullAddress).replace(QStringLiteral("/3/"), QStringLiteral("/4/")));
         QCOMPARE(p->value, before);
         widget->onPedalKnobValueChanged(value, p->fullAddress);
-        QCOMPARE(p->value, stored);
-        int shown = -1;
-        for (auto* knob : widget->findChildren<ZRFilmStripKnob*>())
-            if (knob->m_pParamData == p)
-                shown = knob->value();
-        for (auto* control : widget->findChildren<ZRSwitch*>())
-            if (control->m_pParamData == p)
-                shown = control->isChecked() ? 1 : 0;
-        for (auto* slider : widget->findChildren<ZREQSlider*>())
-            if (slider->m_pParamData == p)
-                shown = slider->value();
-        if (widget->m_pVolumeSlider && widget->m_pVolumeSlider->m_pParamData == p)
-            shown = widget->m_pVolumeSlider->value();
-        QCOMPARE(shown, stored);
+        QCOMPARE(p->value, value);
+        const auto onScreen = [&widget, p] {
+            int seen = -1;
+            for (auto* knob : widget->findChildren<ZRFilmStripKnob*>())
+                if (knob->m_pParamData == p)
+                    seen = knob->value();
+            for (auto* control : widget->findChildren<ZRSwitch*>())
+                if (control->m_pParamData == p)
+                    seen = control->isChecked() ? 1 : 0;
+            for (auto* slider : widget->findChildren<ZREQSlider*>())
+                if (slider->m_pParamData == p)
+                    seen = slider->value();
+            if (widget->m_pVolumeSlider && widget->m_pVolumeSlider->m_pParamData == p)
+                seen = widget->m_pVolumeSlider->value();
+            return seen;
+        };
+        QCOMPARE(onScreen(), shown);
         QCOMPARE(reports.count(), 0);
+        // Built again from the record: the same picture, and the record keeps the device's value.
+        widget->drawKnobs();
+        QCOMPARE(onScreen(), shown);
+        QCOMPARE(p->value, value);
     }
 
     void valuePopUpShowsNameAndValue()
@@ -310,8 +321,9 @@ private slots:
             if (knob->m_strParamName == QLatin1String("AMOUNT"))
                 amount = knob;
         QVERIFY(amount);
-        // The record holds what the knob shows, so the knob's own signals report nothing.
-        QCOMPARE(param(*widget, QStringLiteral("AMOUNT"))->value, amount->maximum());
+        // The knob shows its end, the record keeps its value, and the knob's own signals report nothing.
+        QCOMPARE(amount->value(), amount->maximum());
+        QCOMPARE(param(*widget, QStringLiteral("AMOUNT"))->value, 200);
         ReportCounter reports(widget.get());
         emit amount->valueChanged(amount->value());
         QCOMPARE(reports.count(), 0);

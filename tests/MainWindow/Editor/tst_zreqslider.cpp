@@ -33,10 +33,15 @@ private slots:
         QCOMPARE(sent.at(0), (QVariantList { 1, param.fullAddress }));
         QCOMPARE(sent.at(1), (QVariantList { 2, param.fullAddress }));
         slider.onPedalValueChanged(0);
-        slider.onPedalValueChanged(7); // out of range: stored as the slider holds it
+        slider.onPedalValueChanged(7); // out of range: shown at the end, stored as sent
         QCOMPARE(slider.value(), 2);
-        QCOMPARE(param.value, 2);
+        QCOMPARE(param.value, 7);
         QCOMPARE(sent.count(), 2);
+        // The user's move from the end sends the value it shows.
+        press(&slider, QPoint(35, 10));
+        dragTo(&slider, QPoint(20, 10));
+        QCOMPARE(sent.count(), 3);
+        QCOMPARE(sent.at(2), (QVariantList { 1, param.fullAddress }));
     }
 };
 

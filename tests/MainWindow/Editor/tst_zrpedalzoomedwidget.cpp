@@ -362,6 +362,19 @@ private slots:
         QCOMPARE(volume->m_pVolumeSlider->value(), 33);
         QCOMPARE(volume->m_pValueLabel->text(), QStringLiteral("Volume\n33"));
         QCOMPARE(faceSlider.first().first().toInt(), 33);
+
+        // Values past a control's range: shown at its end, kept in the record as the
+        // device sent them, never sent back.
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 150));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 3));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 140));
+        QTRY_COMPARE_WITH_TIMEOUT(volume->m_pVolumeSlider->m_pParamData->value, 140, 5000);
+        QCOMPARE(tone->value(), tone->maximum());
+        QCOMPARE(tone->m_pParamData->value, 150);
+        QVERIFY(fuzz->m_pToggleSwitch->isChecked());
+        QCOMPARE(controlFor<ZRSwitch>(fuzz, QStringLiteral("LOOSETIGHT"))->m_pParamData->value, 3);
+        QCOMPARE(volume->m_pVolumeSlider->value(), 99);
+        QCOMPARE(volume->m_pValueLabel->text(), QStringLiteral("Volume\n99"));
         settle();
         QCOMPARE(sentSince(from), QStringList());
         delete fuzz;

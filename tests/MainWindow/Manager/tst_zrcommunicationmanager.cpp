@@ -307,10 +307,11 @@ private slots:
         QTest::newRow("knob on a pedal") << R"(["np",1,"preset/fxc/1/fx/GAIN",12])" << QStringList{pedal} << true;
         QTest::newRow("knob on the amplifier") << R"(["np",1,"preset/fxc/3/fx/GAIN",12])"
                                                << QStringList{"ampKnobValueChanged(int,QString)"} << true;
+        // The wah page and the face (which holds the model's record) both hear the wah's values.
         QTest::newRow("wah level anywhere") << R"(["np",1,"preset/fxc/1/fx/WAH LEVL",3])"
-                                            << QStringList{"WahLevelValueChanged(int)"} << true;
+                                            << QStringList{"WahLevelValueChanged(int)", pedal} << true;
         QTest::newRow("pedal of the wah") << R"(["np",1,"preset/fxc/0/fx/PEDAL",3])"
-                                          << QStringList{"wahPedalValueChanged(int)"} << true;
+                                          << QStringList{"wahPedalValueChanged(int)", pedal} << true;
         QTest::newRow("pedal of another block") << R"(["np",1,"preset/fxc/1/fx/PEDAL",3])" << QStringList{pedal}
                                                 << true;
         QTest::newRow("level") << R"(["np",1,"preset/PRS LEVL",80])" << QStringList{"presetLevelChanged(int)"} << true;

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("position 9") << Mutation([](Json::Value& p) { p["fxc"]["9"] = p["fxc"]["0"]; }) << true;
         QTest::newRow("no name") << Mutation([](Json::Value& p) { p.removeMember("name"); }) << false;
         QTest::newRow("numeric name") << Mutation([](Json::Value& p) { p["name"] = 7; }) << false;
+        QTest::newRow("no level, as the device may keep one") << Mutation([](Json::Value& p) { p.removeMember("PRS LEVL"); })
+                                                       << true;
         QTest::newRow("level as text") << Mutation([](Json::Value& p) { p["PRS LEVL"] = "50"; }) << false;
         QTest::newRow("level as real") << Mutation([](Json::Value& p) { p["PRS LEVL"] = 50.0; }) << false;
         QTest::newRow("no FACTMODIFY") << Mutation([](Json::Value& p) { p.removeMember("FACTMODIFY"); }) << false;

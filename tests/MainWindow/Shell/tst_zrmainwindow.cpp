@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -128,14 +127,7 @@ class tst_ZRMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        // One settings folder for the whole run, whatever home each case uses:
-        // no update checks at connection, and no server but this machine.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
-        settings.beginGroup(QStringLiteral("Settings"));
-        settings.setValue(QStringLiteral("ManualUpdate"), true);
-        settings.setValue(QStringLiteral("AppManualUpdate"), true);
-        settings.setValue(QStringLiteral("UpdateServer"), QStringLiteral("http://127.0.0.1:9"));
+        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
     }
 
     void placement_data()

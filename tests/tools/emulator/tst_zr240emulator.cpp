@@ -190,6 +190,7 @@ private slots:
     void catalogueFromXmlFixture();
     void missingCatalogueFallsBackToBuiltInModels();
     void presetsCarryAwkwardNames();
+    void hostileSlotsHoldValuesNoControlShows();
 
     // ---- device answers
     void requests_data();
@@ -437,6 +438,51 @@ void tst_ZR240Emulator::presetsCarryAwkwardNames()
     DeviceModel odd(cat, opts);
     QVERIFY(QString::fromStdString(odd.value("banks/user/6/name").asString()).count('[')
             != QString::fromStdString(odd.value("banks/user/6/name").asString()).count(']'));
+}
+
+void tst_ZR240Emulator::hostileSlotsHoldValuesNoControlShows()
+{
+    // The same hostile data whichever catalogue the emulator reads.
+    EmuCatalogue builtIn;
+    builtIn.loadBuiltIn();
+    EmuCatalogue file;
+    QVERIFY(file.load(ZR240Emulator::defaultCataloguePath()));
+    for (const EmuCatalogue* cat : {&builtIn, &file}) {
+        DeviceModel device(*cat);
+        auto at = [&device](int slot, const char* path) {
+            return device.value(QStringLiteral("banks/user/%1/").arg(slot) + QString::fromUtf8(path));
+        };
+        QCOMPARE(at(80, "fxc/1/fx/MID").asInt(), 97);
+        QCOMPARE(at(80, "fxc/1/fx/TREBLE").asInt(), 92);
+        QCOMPARE(at(80, "fxc/0/ENABLE").asInt(), 2);
+        QCOMPARE(at(80, "PRS LEVL").asInt(), 130);
+        QCOMPARE(at(81, "fxc/3/VOLUME").asInt(), 140);
+        QCOMPARE(at(81, "PRS LEVL").asInt(), -4);
+        QCOMPARE(at(82, "fxc/0/fx/PEDAL").asInt(), 150);
+        QCOMPARE(at(82, "fxc/0/fx/WAH LEVL").asInt(), 30);
+        QCOMPARE(at(82, "ctrls/altTreadle/MAX").asInt(), 200);
+        QCOMPARE(at(82, "ctrls/lfo1/WAVEFORM").asInt(), 9);
+        QVERIFY(at(83, "PRS LEVL").isNull());
+        QVERIFY(at(83, "fxc").size() >= 2);
+        QVERIFY(at(79, "PRS LEVL").isIntegral() && at(84, "PRS LEVL").isIntegral());
+
+        // Every other ranged parameter of a hostile block lies past an end of its range.
+        const Json::Value eq = at(81, "fxc/2");
+        const EmuModel* eqModel = cat->findByComponentId(QString::fromStdString(eq["name"].asString()));
+        QVERIFY(eqModel);
+        for (const EmuParam& p : eqModel->params) {
+            const int v = eq[p.key.toStdString()].asInt();
+            if (p.key != QLatin1String("ENABLE"))
+                QVERIFY2(v < p.minValue || v > p.maxValue, qPrintable(p.key));
+        }
+
+        // Names with brackets, quotes and letters past ASCII.
+        QString names;
+        for (int slot = 80; slot < 84; ++slot)
+            names += QString::fromStdString(at(slot, "name").asString());
+        for (const char* refused : {"[", "]", "\"", "ß", "Ü"})
+            QVERIFY2(names.contains(QString::fromUtf8(refused)), refused);
+    }
 }
 
 // ------------------------------------------------------------------ device answers

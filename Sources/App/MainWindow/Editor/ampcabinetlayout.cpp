@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -201,9 +202,12 @@ void AmpCabinetLayout::showAmplifiersCabinet(const stAmpPedalData& amplifier)
 void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
 {
     if (m_pVolumeSlider) {
+        // Shown only: a level past the slider's range (or none, -1) stays in the
+        // model as the device sent it, and showing it sends nothing.
         m_pVolumeSlider->setEnabled(true);
-        // Not blocked: the manager ignores a level equal to its model's.
+        const QSignalBlocker blocker(m_pVolumeSlider);
         m_pVolumeSlider->setValue(presetLevel);
+        m_pVolumeSlider->setToolTip(QString::number(m_pVolumeSlider->value()));
     }
     if (!deviceData)
         return;
@@ -466,7 +470,7 @@ void AmpCabinetLayout::onPresetLevelChangedFromDevice(int value)
         manager->m_pDeviceData->presetLevel = value;
     const bool blocked = m_pVolumeSlider->blockSignals(true);
     m_pVolumeSlider->setValue(value);
-    m_pVolumeSlider->setToolTip(QString::number(value));
+    m_pVolumeSlider->setToolTip(QString::number(m_pVolumeSlider->value()));
     m_pVolumeSlider->blockSignals(blocked);
 }
 

@@ -112,12 +112,13 @@ void ampWidget::drawKnobs()
     const QString strip = filmStripPath(record.thumb);
     for (stParamData& param : record.params) {
         m_pKnob = new ZRFilmStripKnob(strip, ZREditor::kFilmstripFrames, record.typeIsVertical != 0, this);
-        m_pKnob->m_pParamData = &param;
         m_pKnob->m_strParamName = param.key;
         m_pKnob->setObjectName(record.knobType);
+        // Range, then value, then the binding: a value past the range is shown at its
+        // end while the record keeps the device's value, and nothing is reported.
         m_pKnob->setRange(0, ZRParamInfo::getMaxValue(record.category, param.key, record.modelKey));
-        // The record already holds the value, so setting it reports nothing.
-        m_pKnob->setValue(param.value);
+        m_pKnob->showValue(param.value);
+        m_pKnob->m_pParamData = &param;
         m_pKnob->setGeometry(scaled(param.x), scaled(param.y), scaled(param.width), scaled(param.height));
         m_pKnob->m_iKnobWidth = scaled(param.width);
         m_pKnob->m_iKnobHeight = scaled(param.height);

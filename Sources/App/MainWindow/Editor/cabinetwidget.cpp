@@ -44,6 +44,11 @@ void cabinetWidget::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     if (!m_pPedalData)
         return;
+    // The empty slot's add-cabinet picture is drawn only on a bare tile: where the
+    // style sheet already draws a picture (the first cabinet, or the add-cabinet
+    // picture itself) it would cover it.
+    if (m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT && styleSheet().contains(QLatin1String("border-image")))
+        return;
     // Decoded once per picture, past the global pixmap cache: the tile keeps the
     // fitted picture alone, not the full-size one as well.
     const QString path = QStringLiteral(":/images/cab/") + m_pPedalData->thumb;

@@ -281,7 +281,7 @@ void PedalWidget::buildSwitch(stParamData& param)
     m_pSwitch->setGeometry(half(param.x), half(param.y), size.width(), size.height());
     m_pSwitch->setIconSize(size);
     m_pSwitch->setMaximumSize(size);
-    m_pSwitch->setChecked(param.value == 1);
+    m_pSwitch->showValue(param.value);
     m_pSwitch->m_strParamName = param.key;
     m_pSwitch->m_pParamData = &param;
     connect(m_pSwitch, &QAbstractButton::toggled, this, &PedalWidget::showSwitchValue);
@@ -299,7 +299,7 @@ void PedalWidget::buildEQSlider(stParamData& param)
     m_pEQSlider->setMaximumSize(param.width, param.height);
     m_pEQSlider->setRange(0, 2);
     m_pEQSlider->setPageStep(1);
-    m_pEQSlider->setValue(param.value);
+    m_pEQSlider->showValue(param.value);
     m_pEQSlider->m_strParamName = param.key;
     m_pEQSlider->m_pParamData = &param;
     connect(m_pEQSlider, &QSlider::valueChanged, this, &PedalWidget::showEQValue);
@@ -323,11 +323,9 @@ void PedalWidget::buildKnob(stParamData& param)
     m_pKnob->setMaximum(maximum);
     if (maximum < 10)
         m_pKnob->m_iDragSpan = ZREditor::kShortRangeDragSpan;
-    m_pKnob->setValue(param.value);
-    // The record holds what the knob shows, so that no later change signal of the
-    // knob finds a difference that the user never made and reports it.
-    param.value = m_pKnob->value();
-    m_pKnob->m_pParamData = &param;
+    // The record keeps the device's value even where the knob can show only the end
+    // of its range; the knob reports nothing until the user moves it.
+    m_pKnob->showValue(param.value);
     m_pKnob->m_strParamName = param.key;
     m_pKnob->setObjectName(record.knobType);
     m_pKnob->show();
@@ -339,11 +337,12 @@ void PedalWidget::buildKnob(stParamData& param)
             connect(m_pKnob, &QDial::valueChanged, this, &PedalWidget::showKeyKnobName);
         else
             connect(m_pKnob, &QDial::valueChanged, this, &PedalWidget::showScaleKnobName);
-        // Fills the name label at once; the knob finds its stored value unchanged and reports nothing.
-        emit m_pKnob->valueChanged(param.value);
+        // Fills the name label at once, before the knob is bound, so nothing is reported.
+        emit m_pKnob->valueChanged(m_pKnob->value());
     } else {
         connect(m_pKnob, &QDial::valueChanged, this, &PedalWidget::showValue);
     }
+    m_pKnob->m_pParamData = &param;
 }
 
 stParamData* PedalWidget::enableParam() const

@@ -115,7 +115,5 @@ private:
     stParamData* enableParam() const;
     void placePopUp(const QWidget* control, const QString& text);
     void showNameLabel(QLabel* label, int value);
-    // The control's range when it has one, else the parameter's own.
-    static int clampToRange(const stParamData& param, int value);
     QString m_strPicturePath;
 };

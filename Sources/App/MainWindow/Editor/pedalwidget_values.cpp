@@ -161,20 +161,11 @@ void PedalWidget::onVolumeSliderValueChanged(int value)
 
 void PedalWidget::onUpdateVolumeSlider(int value)
 {
+    // The zoomed pedal shares the record and has stored the value already.
     if (!m_pVolumeSlider)
         return;
-    value = qBound(m_pVolumeSlider->minimum(), value, m_pVolumeSlider->maximum());
-    if (m_pVolumeSlider->m_pParamData)
-        m_pVolumeSlider->m_pParamData->value = value;
     const QSignalBlocker blocker(m_pVolumeSlider);
     m_pVolumeSlider->setValue(value);
-}
-
-int PedalWidget::clampToRange(const stParamData& param, int value)
-{
-    if (param.minValue <= param.maxValue && param.minValue >= 0)
-        return qBound(param.minValue, value, param.maxValue);
-    return value;
 }
 
 void PedalWidget::onPedalKnobValueChanged(const int& value, const QString& address)
@@ -182,17 +173,19 @@ void PedalWidget::onPedalKnobValueChanged(const int& value, const QString& addre
     if (!m_pPedalData)
         return;
     // The volume pedal's slider moves silently: its own handler compares nothing.
+    // Every control shows a value past its range at the nearest end, while the
+    // record keeps the device's value for a store, an export or a paste.
     if (m_pVolumeSlider && m_pVolumeSlider->m_pParamData && m_pVolumeSlider->m_pParamData->fullAddress == address) {
         const int v = qBound(m_pVolumeSlider->minimum(), value, m_pVolumeSlider->maximum());
-        if (m_pVolumeSlider->m_pParamData->value != v)
+        if (m_pVolumeSlider->m_pParamData->value != value)
             showVolumeValue(v);
-        m_pVolumeSlider->m_pParamData->value = v;
+        m_pVolumeSlider->m_pParamData->value = value;
         const QSignalBlocker blocker(m_pVolumeSlider);
         m_pVolumeSlider->setValue(v);
         return;
     }
     // Every other control is found by its parameter's exact address, whatever its kind;
-    // each stores the value before it moves, so its change handler reports nothing.
+    // each stores the value and shows it without reporting it.
     const QList<QObject*> children = this->children();
     for (QObject* child : children) {
         if (auto* control = qobject_cast<ZRSwitch*>(child)) {
@@ -203,13 +196,13 @@ void PedalWidget::onPedalKnobValueChanged(const int& value, const QString& addre
                 slider->onPedalValueChanged(value);
         } else if (auto* knob = qobject_cast<ZRFilmStripKnob*>(child)) {
             if (knob->m_pParamData && knob->m_pParamData->fullAddress == address)
-                knob->onPedalValueChanged(qBound(knob->minimum(), value, knob->maximum()));
+                knob->onPedalValueChanged(value);
         }
     }
     stParamData* enable = enableParam();
     if (!m_pLED || !enable || enable->fullAddress != address)
         return;
-    enable->value = clampToRange(*enable, value);
+    enable->value = value;
     setLed(value != 0);
     if (m_pOnOffSwitch)
         m_pOnOffSwitch->setChecked(value != 0);

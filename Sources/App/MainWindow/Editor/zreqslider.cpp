@@ -13,9 +13,17 @@ ZREQSlider::ZREQSlider(QWidget* parent) : ZRSpecialSlider(parent)
     setCursor(Qt::ArrowCursor);
 }
 
+void ZREQSlider::showValue(int v)
+{
+    const bool showing = m_bShowing;
+    m_bShowing = true;
+    setValue(v);
+    m_bShowing = showing;
+}
+
 void ZREQSlider::onEQSliderValueChanged()
 {
-    if (!m_pParamData || m_pParamData->value == value())
+    if (m_bShowing || !m_pParamData || m_pParamData->value == value())
         return;
     emit sliderValueChanged(value(), m_pParamData->fullAddress);
     m_pParamData->value = value();
@@ -25,8 +33,7 @@ void ZREQSlider::onPedalValueChanged(int v)
 {
     if (!m_pParamData)
         return;
-    // Stored as the slider will hold it, so that the move finds nothing new to report.
-    v = qBound(minimum(), v, maximum());
+    // The model keeps the device's value, even one the slider cannot show.
     m_pParamData->value = v;
-    setValue(v);
+    showValue(v);
 }

@@ -128,10 +128,29 @@ int ZRFilmStripKnob::currentFrame() const
     return ZRKnobMath::frameForValue(value(), minimum(), maximum(), m_iFrameCount);
 }
 
+void ZRFilmStripKnob::showValue(int value)
+{
+    const bool showing = m_bShowing;
+    m_bShowing = true;
+    setValue(value);
+    m_bShowing = showing;
+}
+
+void ZRFilmStripKnob::sliderChange(SliderChange change)
+{
+    if (change == SliderValueChange)
+        m_bMoved = true;
+    QDial::sliderChange(change);
+}
+
 void ZRFilmStripKnob::onSliderValueChanged()
 {
+    // Only a real move counts: a valueChanged emitted again for the value shown
+    // (to fill a name label) must not send a device value the knob cannot show.
+    const bool moved = m_bMoved;
+    m_bMoved = false;
     const int current = value();
-    if (!m_pParamData || m_pParamData->value == current)
+    if (m_bShowing || !moved || !m_pParamData || m_pParamData->value == current)
         return;
     const QString address = m_pParamData->fullAddress;
     emit valueChangedWithAddress(current, address);
@@ -144,9 +163,9 @@ void ZRFilmStripKnob::onValueChanged(int value, QString address)
     if (!m_pParamData || m_pParamData->fullAddress != address)
         return;
     if (m_pParamData->value != value)
-        emit valueChangedWithAddress(value, address);
+        emit valueChangedWithAddress(qBound(minimum(), value, maximum()), address);
     m_pParamData->value = value;
-    setValue(value);
+    showValue(value);
 }
 
 void ZRFilmStripKnob::onPedalValueChanged(int value)
@@ -154,7 +173,7 @@ void ZRFilmStripKnob::onPedalValueChanged(int value)
     if (!m_pParamData)
         return;
     m_pParamData->value = value;
-    setValue(value);
+    showValue(value);
 }
 
 void ZRFilmStripKnob::mousePressEvent(QMouseEvent* event)

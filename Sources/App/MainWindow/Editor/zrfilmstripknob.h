@@ -5,8 +5,9 @@
 // in a model record's parameter list and is only borrowed.
 //
 // Reporting rule (no echo): a value reaches the communication manager only when
-// it differs from the bound record's value, which then takes it. Device values
-// are stored in the record before the knob moves, so they are never sent back.
+// the user moves the knob to a value the bound record does not hold, which the
+// record then takes. Device values are stored in the record as they came and
+// shown at the nearest end of the range, so they are never sent back.
 #include "zrknobmath.h"
 
 #include <QDial>
@@ -28,6 +29,10 @@ public:
     // The frame the current value shows.
     int currentFrame() const;
 
+    // Shows `value` (at the nearest end when it lies outside the range) and reports
+    // nothing: the bound record keeps whatever it holds.
+    void showValue(int value);
+
     // Plain fields the builder sets directly after construction.
     QString m_strParamName;              // parameter key the value pop-ups look up
     stParamData* m_pParamData = nullptr; // bound record, not owned
@@ -44,6 +49,8 @@ private:
     int m_iPressY = 0;
     int m_iPressValue = 0;
     int m_iDragValue = 0;
+    bool m_bShowing = false; // inside showValue(): the move is not the user's
+    bool m_bMoved = false;   // the value changed since the last valueChanged was handled
 
 signals:
     // The user changed the value; `address` is the bound record's full address.
@@ -60,6 +67,7 @@ public slots:
     void onPedalValueChanged(int value);
 
 protected:
+    void sliderChange(SliderChange change) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -204,7 +204,7 @@ void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
     icon.addFile(uncheckedImage, paramSize(param), QIcon::Normal, QIcon::Off);
     toggle->setIcon(icon);
     toggle->setCheckable(true);
-    toggle->setChecked(param.value == 1);
+    toggle->showValue(param.value);
     toggle->setGeometry(paramRect(param));
     toggle->setVisible(true);
     toggle->m_pParamData = &param;
@@ -223,7 +223,7 @@ void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
     slider->setMaximumSize(paramSize(param));
     slider->setRange(0, 2);
     slider->setPageStep(1);
-    slider->setValue(param.value);
+    slider->showValue(param.value);
     slider->setStyleSheet(QLatin1String(kEQStyle));
     slider->setGeometry(paramRect(param));
     slider->setVisible(true);
@@ -243,7 +243,7 @@ void ZRPedalZoomedWidget::addKnob(stParamData& param)
     knob->setMinimum(0);
     knob->setMaximum(maximum);
     knob->m_iDragSpan = ZRKnobMath::dragSpanForMaximum(maximum);
-    knob->setValue(param.value);
+    knob->showValue(param.value);
     knob->setObjectName(model.knobType);
     knob->m_strParamName = param.key;
     knob->setSingleStep(param.interval);
@@ -261,7 +261,7 @@ void ZRPedalZoomedWidget::addKnob(stParamData& param)
         else
             connect(knob, &QDial::valueChanged, this, &ZRPedalZoomedWidget::showScaleKnobName);
         // The name label shows its text from the start.
-        emit knob->valueChanged(param.value);
+        emit knob->valueChanged(knob->value());
     } else {
         connect(knob, &QDial::valueChanged, this, &ZRPedalZoomedWidget::showValue);
     }

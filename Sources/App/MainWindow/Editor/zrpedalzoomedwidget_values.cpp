@@ -137,11 +137,12 @@ void ZRPedalZoomedWidget::onPedalKnobValueChanged(int value, QString componentPa
 
     if (m_pVolumeSlider && m_pVolumeSlider->m_pParamData
         && m_pVolumeSlider->m_pParamData->fullAddress == paramAddress) {
+        // The record keeps the device's value; the slider shows the nearest end.
         m_pVolumeSlider->m_pParamData->value = value;
         {
             const QSignalBlocker blocker(m_pVolumeSlider);
             m_pVolumeSlider->setValue(value);
-            showVolumeValue(value);
+            showVolumeValue(m_pVolumeSlider->value());
         }
         emit updatePedalWidgetVolumeSlider(value);
         return;

@@ -4,10 +4,18 @@
 
 ZRSwitch::ZRSwitch(QWidget* parent) : ZRPushButton(parent) {}
 
+void ZRSwitch::showValue(int value)
+{
+    const bool showing = m_bShowing;
+    m_bShowing = true;
+    setChecked(value >= 1);
+    m_bShowing = showing;
+}
+
 void ZRSwitch::onSwitchValueChanged(bool checked)
 {
     const int v = checked ? 1 : 0;
-    if (!m_pParamData || m_pParamData->value == v)
+    if (m_bShowing || !m_pParamData || m_pParamData->value == v)
         return;
     emit switchValueChanged(v, m_pParamData->fullAddress);
     m_pParamData->value = v;
@@ -17,8 +25,7 @@ void ZRSwitch::onPedalValueChanged(int v)
 {
     if (!m_pParamData)
         return;
-    // Stored as the 0 or 1 that the switch itself would report, so that the toggle
-    // this causes finds nothing new and sends nothing back.
-    m_pParamData->value = v != 0 ? 1 : 0;
-    setChecked(v != 0);
+    // The model keeps the device's value, even one the switch cannot show.
+    m_pParamData->value = v;
+    showValue(v);
 }

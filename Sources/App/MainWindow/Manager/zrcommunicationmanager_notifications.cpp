@@ -236,13 +236,16 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
     bool ampInChain = false;
     for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
         ampInChain = ampInChain || (component && g_pAmpData && component->data == g_pAmpData);
-    if (ampInChain && g_pAmpData->devicePath == componentPath)
+    if (ampInChain && g_pAmpData->devicePath == componentPath) {
         emit ampKnobValueChanged(value, path);
-    else if (keyPart == QLatin1String(ZRVocab::kWahLevel))
-        emit WahLevelValueChanged(value);
-    else if (keyPart == QLatin1String(ZRVocab::kPedal) && getWahPedalAddress() == componentPath)
-        emit wahPedalValueChanged(value);
-    else
+    } else {
+        // The wah page shows the wah's level and pedal too, but the face holds the
+        // model's record: a store, an export or a paste writes what the face stored.
+        if (keyPart == QLatin1String(ZRVocab::kWahLevel))
+            emit WahLevelValueChanged(value);
+        else if (keyPart == QLatin1String(ZRVocab::kPedal) && getWahPedalAddress() == componentPath)
+            emit wahPedalValueChanged(value);
         emit pedalKnobValueChanged(value, componentPath, path);
+    }
     setDirtyFlag();
 }

@@ -1,0 +1,205 @@
+// The whole window against the emulator's hostile presets (user slots 80 to 83):
+// values past every kind of control's range, a preset without a level, names the
+// name editor refuses. Loading one, by a click on its row or by the device's own
+// selection, shows it and sends nothing but reads; the model keeps the device's
+// values, and device values of the wah reach the model as well as the wah page.
+// ctest-labels: gui
+// ctest-timeout: 300
+#include "ampcabinetlayout.h"
+#include "ampwidget.h"
+#include "zr240emucatalogue.h"
+#include "zrbankwidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicefixture.h"
+#include "zrfilmstripknob.h"
+#include "zrmainwindow.h"
+#include "zrmanagerprobe.h"
+#include "zrmytoneswidget.h"
+#include "zrtestenv.h"
+#include "zrwidgetforallpresets.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+constexpr int kFirstHostile = ZREmu::EmuCatalogue::kFirstHostileSlot;
+constexpr int kHostileCount = ZREmu::EmuCatalogue::kHostileSlots;
+
+// The knob of `key` on the amplifier face.
+ZRFilmStripKnob* ampKnob(const QString& key)
+{
+    for (ZRFilmStripKnob* knob : AmpCabinetLayout::getInstance()->m_pAmpWidget->findChildren<ZRFilmStripKnob*>())
+        if (knob->m_strParamName == key)
+            return knob;
+    return nullptr;
+}
+} // namespace
+
+class tst_ZRHostilePresets : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
+    ZRMainWindow* m_window = nullptr;
+    ZRCommunicationManager* m = nullptr;
+
+    ZR240Emulator& emu() { return m_device.emu(); }
+
+    QString deviceName(int slot) { return QString::fromStdString(emu().userPreset(slot)["name"].asString()); }
+
+    // Until the model holds user preset `slot` and every request and view refresh is done.
+    void waitLoaded(int slot)
+    {
+        const QString name = deviceName(slot);
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_pDeviceData && m->m_pDeviceData->presetName == name, 10000);
+        QVERIFY(m_device.settle(400));
+    }
+
+    // A left click on the row of user slot `slot`, through the window system.
+    void clickRow(int slot)
+    {
+        ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
+        tones->m_pTabWidget->setCurrentIndex(0);
+        ZRWidgetForAllPresets* tab = tones->m_pUserPresetsWidget;
+        tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
+        ZRBankWidget* bank = tab->bankOf(slot);
+        QVERIFY(bank);
+        QListWidgetItem* item = bank->itemOf(slot);
+        QVERIFY(item);
+        QWidget* viewport = bank->m_pPresetList->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), bank->m_pPresetList->visualItemRect(item).center());
+        QWindow* window = viewport->window()->windowHandle();
+        QVERIFY(window);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void deviceSelects(int slot)
+    {
+        QVERIFY(emu().selectPresetOnDevice(true, slot));
+        waitLoaded(slot);
+    }
+
+    // The host's messages from `from` on that are not reads or the preset move.
+    QStringList writesSince(int from)
+    {
+        QStringList out;
+        for (const ZR240HostMessage& message : emu().hostMessages()) {
+            static const QStringList reads { "mc", "rc", "rp" };
+            if (message.index >= from && !reads.contains(message.verb()))
+                out << ZRTest::withoutSerial(message);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+        QVERIFY(m_device.plug());
+        m_window = new ZRMainWindow(nullptr);
+        m_window->showSplash(QString(), true);
+        m_window->initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 8000);
+        m = ZRCommunicationManager::getInstance();
+        QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(names.wait(60000));
+        QVERIFY(m_device.settle(400));
+    }
+
+    void cleanupTestCase()
+    {
+        // The knob turned above left edits: the close would ask about them.
+        if (m && m->m_pDeviceData)
+            m->m_pDeviceData->isDirty = false;
+        if (m_window)
+            QVERIFY(m_window->close());
+        delete m_window;
+        m_device.stop();
+    }
+
+    // Showing a preset reads it and writes nothing back, on either road.
+    void loadingSendsOnlyReads_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<bool>("byClick");
+        for (int slot = kFirstHostile; slot < kFirstHostile + kHostileCount; ++slot) {
+            QTest::addRow("click on user %d", slot) << slot << true;
+            QTest::addRow("device selects user %d", slot) << slot << false;
+        }
+    }
+
+    void loadingSendsOnlyReads()
+    {
+        QFETCH(int, slot);
+        QFETCH(bool, byClick);
+        // From an ordinary preset, so that every control changes.
+        deviceSelects(kFirstHostile - 1);
+        const int from = emu().hostMessageCount();
+        if (byClick)
+            clickRow(slot);
+        else
+            QVERIFY(emu().selectPresetOnDevice(true, slot));
+        waitLoaded(slot);
+        QCOMPARE(writesSince(from), QStringList());
+        QCOMPARE(emu().deviceValue(QStringLiteral("system/PRESETDIRTY")).asInt(), 0);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        if (byClick)
+            QVERIFY(!emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("rc")), from).isEmpty());
+    }
+
+    // What the controls cannot show stays in the model as the device sent it.
+    void theModelKeepsTheDevicesValues()
+    {
+        deviceSelects(kFirstHostile);
+        QCOMPARE(ampKnob(QStringLiteral("MID"))->value(), 90);
+        QCOMPARE(ampKnob(QStringLiteral("TREBLE"))->value(), 90);
+        QCOMPARE(AmpCabinetLayout::getInstance()->m_pVolumeSlider->value(), 99);
+        Json::Value saved = m->prepareToSave(false, false);
+        QCOMPARE(saved["fxc"]["1"]["fx"]["MID"].asInt(), 97);
+        QCOMPARE(saved["fxc"]["1"]["fx"]["TREBLE"].asInt(), 92);
+        QCOMPARE(saved["fxc"]["0"]["ENABLE"].asInt(), 2);
+        QCOMPARE(saved["PRS LEVL"].asInt(), 130);
+
+        deviceSelects(kFirstHostile + 1);
+        saved = m->prepareToSave(false, false);
+        QCOMPARE(saved["fxc"]["3"]["VOLUME"].asInt(), 140);
+        QCOMPARE(saved["PRS LEVL"].asInt(), -4);
+        QCOMPARE(AmpCabinetLayout::getInstance()->m_pVolumeSlider->value(), 0);
+
+        // No level at all shows 0.
+        deviceSelects(kFirstHostile + 3);
+        QCOMPARE(AmpCabinetLayout::getInstance()->m_pVolumeSlider->value(), 0);
+
+        // The user's move of a control sends the value it shows.
+        deviceSelects(kFirstHostile);
+        const int from = emu().hostMessageCount();
+        ampKnob(QStringLiteral("MID"))->setValue(89);
+        QVERIFY(m_device.settle());
+        QCOMPARE(writesSince(from), QStringList { R"(["sp","preset/fxc/1/fx/MID",89])" });
+        QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["fx"]["MID"].asInt(), 89);
+    }
+
+    // The wah's level and pedal changed on the device reach the model, not only the wah page.
+    void deviceWahValuesReachTheModel()
+    {
+        deviceSelects(kFirstHostile + 2);
+        QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["PEDAL"].asInt(), 150);
+        const int from = emu().hostMessageCount();
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/WAH LEVL"), 12));
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/PEDAL"), 33));
+        QTRY_COMPARE_WITH_TIMEOUT(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["PEDAL"].asInt(), 33, 5000);
+        QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["WAH LEVL"].asInt(), 12);
+        QVERIFY(m_device.settle());
+        QCOMPARE(writesSince(from), QStringList());
+    }
+};
+
+QTEST_MAIN(tst_ZRHostilePresets)
+#include "tst_zrhostilepresets.moc"
