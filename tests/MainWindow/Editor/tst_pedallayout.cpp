@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace ZREditorFixture;
 
 namespace {
@@ -492,6 +494,34 @@ private slots:
         ZRDragExec::setRunner({});
         QCOMPARE(drags, 0);
         QCOMPARE(m_list->count(), 0);
+    }
+
+    // Copy takes parameter records of its own: after a device value and a second
+    // Copy the knobs are still bound to the live model, a knob turned then writes
+    // the live record (and the device), and the copy keeps its copy-time values.
+    void copyLeavesTheKnobsOnTheLiveModel()
+    {
+        loadPreset();
+        m_manager->copyDeviceDataForPasting();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/FUZZ"), 12));
+        QTRY_COMPARE_WITH_TIMEOUT(control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"))->value(), 12, 5000);
+        m_manager->copyDeviceDataForPasting(); // frees the first copy
+        const QList<stParamData>& live = m_manager->m_pDeviceData->components.at(0)->data->params;
+        ZRFilmStripKnob* tone = control<ZRFilmStripKnob>(0, QStringLiteral("TONE"));
+        QVERIFY(tone);
+        QVERIFY(std::any_of(live.begin(), live.end(), [tone](const stParamData& p) { return &p == tone->m_pParamData; }));
+        const int from = m_device.emu().hostMessageCount();
+        sendMouse(tone, QEvent::MouseButtonPress, QPoint(5, 10), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseMove, QPoint(5, -30), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseButtonRelease, QPoint(5, -30), Qt::NoButton);
+        QVERIFY(tone->value() > 45);
+        QCOMPARE(tone->m_pParamData->value, tone->value());
+        QTRY_VERIFY_WITH_TIMEOUT(!setProperties(from).isEmpty(), 5000);
+        settle();
+        QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/0/fx/TONE=%1").arg(tone->value()) });
+        const Json::Value copy = m_manager->prepareToSave(false, true);
+        QCOMPARE(copy["fxc"]["0"]["fx"]["TONE"].asInt(), 45);
+        QCOMPARE(copy["fxc"]["0"]["fx"]["FUZZ"].asInt(), 12);
     }
 
     // An on/off click acts 200 ms after its release. When the device moves a
