@@ -26,6 +26,7 @@
 #include "zrjson.h"
 #include "zrdevicefixture.h"
 #include "zreditorfixture.h"
+#include "zrconstants.h"
 #include "zrmanagerconstants.h"
 #include "zrplatformconstants.h"
 #include "zrfilmstripknob.h"
@@ -578,7 +579,8 @@ private slots:
 
     // Unplugged, the chooser's picks and Delete and the amplifier's replace and
     // delete change what the board shows and queue nothing: once the device is
-    // back, nothing of them reaches whatever preset it holds then.
+    // back, nothing of them reaches whatever preset it holds then. The User tab
+    // shows no board meanwhile.
     void offlineEditsQueueNothing()
     {
         loadChain();
@@ -603,6 +605,10 @@ private slots:
         QVERIFY(!pressEntry(m_content->amplifiersChooser()->list(), QStringLiteral("CLEAN 65")).isEmpty());
         m_content->onAmpDeleteClicked();
         hideAll();
+        // The library's tab reaches the board: offline, the User tab shows no board.
+        emit m_content->myTones()->tabSelectionChanged(ZR::kRowTypeUser);
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->chainList()->count(), 0, 3000);
+        emit m_content->myTones()->tabSelectionChanged(ZR::kRowTypeFactory);
 
         QVERIFY(m_device.emu().replug());
         QVERIFY(m_device.waitConnected(m_device.detections + 1));
