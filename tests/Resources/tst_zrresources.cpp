@@ -110,6 +110,9 @@ private slots:
                                 << QSize(1280, 690);
         // The toolbar is at least 30 high and the logo must not stretch it.
         QTest::newRow("logo") << QStringLiteral(":/images/Menu/klevaron_logo.png") << QSize(16, 16) << QSize(200, 30);
+        // The preset button view's menu icons.
+        QTest::newRow("save preset icon") << QStringLiteral(":/images/savePreset.png") << QSize(16, 16) << QSize(32, 32);
+        QTest::newRow("load preset icon") << QStringLiteral(":/images/loadPreset.png") << QSize(16, 16) << QSize(32, 32);
     }
 
     void shellImages()

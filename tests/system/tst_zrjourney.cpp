@@ -454,6 +454,103 @@ private slots:
         shoot(QStringLiteral("restored"), scene);
         QVERIFY(m_device.emu().deviceValue(QStringLiteral("banks/user/4/name")) == backedUpName);
 
+        // The board follows the device after its pop-ups: a zoomed pedal opened and
+        // closed, then a preset selected on the device; the chooser opened and
+        // closed, then another. Each time the board shows the device's chain, and a
+        // knob turned on its first knobbed face writes that face's block.
+        for (const bool zoom : { true, false }) {
+            QVERIFY(m_app.waitStill(30000, &scene));
+            const QVector<ZRSeen> faces = pedalsLeftToRight(scene);
+            QVERIFY(faces.size() >= 2);
+            if (zoom) {
+                QVERIFY(ZRAppDriver::doubleClick(faces[0].centre()));
+                QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "ZRPedalZoomedWidget"); }, 30000));
+                QVERIFY(ZRAppDriver::key("Escape"));
+                QVERIFY(
+                    m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "ZRPedalZoomedWidget"); }, 30000));
+            } else {
+                QVERIFY(ZRAppDriver::click(faces[0].centre(), 3));
+                QVERIFY(m_app.waitFor(
+                    [](const ZRScene& s) { return find(s, "window", "ZRPedalsWidget"); }, 30000, &scene));
+                QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "Close"));
+                QVERIFY(m_app.waitFor([](const ZRScene& s) { return !find(s, "window", "ZRPedalsWidget"); }, 30000));
+            }
+            const int slot = zoom ? 0 : 2;
+            const QString title = zoom ? QStringLiteral("1. My Tone U1") : QStringLiteral("3. Riff [Verse] U3");
+            from = m_device.emu().hostMessageCount();
+            QVERIFY(m_device.emu().selectPresetOnDevice(true, slot));
+            QVERIFY(m_app.waitFor([title](const ZRScene& s) { return titleIs(s, title); }, 30000));
+            // The device's pedals in chain order (the amplifier has its own panel).
+            QVector<int> positions;
+            const Json::Value chain = m_device.emu().currentPreset()["fxc"];
+            for (int position = 0; chain.isMember(std::to_string(position)); ++position) {
+                const Json::Value& block = chain[std::to_string(position)];
+                const std::string name = block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString();
+                if (name.rfind("amp.", 0) != 0)
+                    positions << position;
+            }
+            const int shown = qMin(positions.size() + 1, 9); // and the empty slot, while there is room
+            QVERIFY2(m_app.waitFor([this, shown](const ZRScene& s) { return pedalsLeftToRight(s).size() == shown; },
+                         30000, &scene),
+                qPrintable(QString::number(shown)));
+            QVERIFY(m_app.waitStill(30000, &scene));
+            shoot(zoom ? QStringLiteral("followed-after-zoom") : QStringLiteral("followed-after-chooser"), scene);
+            const QVector<ZRSeen> now = pedalsLeftToRight(scene);
+            const QVector<ZRSeen> dials = all(scene, "widget", "ZRFilmStripKnob");
+            int face = -1;
+            QPoint dial;
+            for (int i = 0; i < now.size() - 1 && face < 0; ++i)
+                for (const ZRSeen& d : dials)
+                    if (now[i].rect.contains(d.rect)) {
+                        face = i;
+                        dial = d.centre();
+                        break;
+                    }
+            QVERIFY(face >= 0);
+            from = m_device.emu().hostMessageCount();
+            // Up, or down when the knob already stands at its top: either way one value is written.
+            QVERIFY(ZRAppDriver::drag(dial, dial - QPoint(0, 30)));
+            ZR240HostMessage turned;
+            if (!m_device.emu().waitForHostMessage(ZR240Emulator::verbIs("sp"), 3000, &turned, from))
+                QVERIFY(ZRAppDriver::drag(dial, dial + QPoint(0, 60)));
+            QVERIFY2(m_device.emu().waitForHostMessage(ZR240Emulator::verbIs("sp"), 30000, &turned, from),
+                qPrintable(verbs(m_device.emu().hostMessages(), from)));
+            QVERIFY2(turned.path().startsWith(QStringLiteral("preset/fxc/%1/").arg(positions[face])),
+                qPrintable(turned.path()));
+            QVERIFY(!m_device.emu().deviceValue(turned.path()).isNull());
+        }
+
+        // Copy, then an edit, then Paste: the paste writes the values of the copy,
+        // not the edit's.
+        // The device's selection made "Riff [Verse] U3" the library's current row.
+        QVERIFY(m_app.waitStill(30000, &scene));
+        QVERIFY(clickOn(scene, "widget", "QPushButton", "ZRCopyButton", QString()));
+        knobs = all(scene, "widget", "ZRFilmStripKnob");
+        std::sort(knobs.begin(), knobs.end(), [](const ZRSeen& a, const ZRSeen& b) {
+            return a.rect.y() < b.rect.y() || (a.rect.y() == b.rect.y() && a.rect.x() < b.rect.x());
+        });
+        QVERIFY(!knobs.isEmpty());
+        from = m_device.emu().hostMessageCount();
+        const Json::Value copied = m_device.emu().currentPreset();
+        QVERIFY(ZRAppDriver::drag(knobs[0].centre(), knobs[0].centre() - QPoint(0, 40)));
+        const ZR240HostMessage edit = expectGain(from);
+        const QStringList gainPath = edit.path().split(QLatin1Char('/'));
+        QCOMPARE(gainPath.size(), 5);
+        const std::string gainBlock = gainPath.at(2).toStdString();
+        QVERIFY(copied["fxc"][gainBlock]["fx"]["GAIN"].isInt());
+        QVERIFY(edit.item(3).asInt() != copied["fxc"][gainBlock]["fx"]["GAIN"].asInt());
+        QVERIFY(m_app.waitStill(30000, &scene));
+        from = m_device.emu().hostMessageCount();
+        QVERIFY(clickOn(scene, "widget", "QPushButton", "ZRPasteButton", QString()));
+        QVERIFY(m_app.waitFor([](const ZRScene& s) { return find(s, "window", "QMessageBox"); }, 30000, &scene));
+        shoot(QStringLiteral("paste-question"), scene);
+        QVERIFY(clickOn(scene, "widget", "QPushButton", QString(), "Paste"));
+        const ZR240HostMessage paste = expect("ssc", "banks/user", from);
+        QVERIFY2(paste.item(3).isMember("2"), qPrintable(paste.text().left(200)));
+        QCOMPARE(paste.item(3)["2"]["fxc"][gainBlock]["fx"]["GAIN"].asInt(), copied["fxc"][gainBlock]["fx"]["GAIN"].asInt());
+        QVERIFY(m_app.waitStill(30000, &scene));
+        shoot(QStringLiteral("pasted"), scene);
+
         // An edit left unsaved, then close: the question; "No" ends the program
         // without storing anything.
         knobs = all(scene, "widget", "ZRFilmStripKnob");

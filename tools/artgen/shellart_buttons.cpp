@@ -1,6 +1,7 @@
 // Picture-only buttons and signage that the style sheet hangs on object names:
 // toolbar, title bar and library buttons in their four looks, the footswitch
-// button, the warning sign, the preset-level speaker and the signal arrow.
+// button, the warning sign, the preset-level speaker, the signal arrow and the
+// preset menu's icons.
 #include "shellart_kit.h"
 
 #include <QPainterPath>
@@ -170,6 +171,9 @@ bool drawSignage(const QString& outDir)
     ok = save(glyphImage(22, glyphSpeaker, Colour::Muted), outDir, QStringLiteral("Shell/PresetLevel.png")) && ok;
     ok = save(glyphImage(20, glyphArrow, Colour::Amber), outDir, QStringLiteral("Shell/SignalArrow.png")) && ok;
     ok = save(faderCap(), outDir, QStringLiteral("Shell/FaderCap.png")) && ok;
+    // The preset button view's context menu: save to a file, load from one.
+    ok = save(glyphImage(32, glyphSaveToFile, Colour::Text), outDir, QStringLiteral("savePreset.png")) && ok;
+    ok = save(glyphImage(32, glyphImport, Colour::Text), outDir, QStringLiteral("loadPreset.png")) && ok;
     return ok;
 }
 

@@ -293,6 +293,30 @@ private slots:
         QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/ctrls/ctrlA/LNK",""])" });
     }
 
+    // Unplugged, a drop and "No Link" show on the tiles and queue nothing: once the
+    // device is back, nothing of them reaches whatever preset it holds then.
+    void offlineLinksQueueNothing()
+    {
+        load(kAmpPreset);
+        m_dev.settle();
+        const int from = m_dev.emu().hostMessageCount();
+        m_dev.emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
+        QVERIFY(dropPedal(tile(1), 0));
+        QCOMPARE(tile(1)->linkedRecord(), block(0));
+        tile(2)->onNoLinkSelected();
+        QVERIFY(tile(2)->linkedRecord().isNull());
+        QVERIFY(m_dev.emu().replug());
+        QVERIFY(m_dev.device.waitConnected(m_dev.device.detections + 1));
+        QVERIFY(m_dev.device.subscribe());
+        QTest::qWait(600); // a pump tick or two for anything queued
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+        const Json::Value ctrls = m_dev.emu().currentPreset()["ctrls"];
+        QCOMPARE(QString::fromStdString(ctrls["ctrlB"]["LNK"].asString()), QString());
+        QCOMPARE(QString::fromStdString(ctrls["ctrlC"]["LNK"].asString()), QStringLiteral("../../fxc/2/ENABLE"));
+    }
+
     void aClickSwitchesTheBlockOnEveryTile()
     {
         load(kAmpPreset);

@@ -24,6 +24,7 @@
 #include "zrjson.h"
 #include "zrmanagerconstants.h"
 
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
@@ -31,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace ZREditorFixture;
 
@@ -435,12 +438,14 @@ private slots:
     {
         loadPreset();
         const int rebuilds = m_board->rebuildCount();
-        sendMouse(m_list->viewport(), QEvent::MouseButtonPress, rowCentre(1), Qt::LeftButton);
+        // Through the window system: the board asks it whether a button is held.
+        const QPoint at = m_list->viewport()->mapTo(m_board, rowCentre(1));
+        QTest::mousePress(m_board->windowHandle(), Qt::LeftButton, {}, at);
         for (int i = 0; i < 5; ++i)
             m_board->onRefreshUI(m_manager->m_pDeviceData, 60);
         QTest::qWait(1200);
         QCOMPARE(m_board->rebuildCount(), rebuilds);
-        sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, rowCentre(1), Qt::NoButton);
+        QTest::mouseRelease(m_board->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_COMPARE_WITH_TIMEOUT(m_board->rebuildCount(), rebuilds + 1, 2000);
         QTest::qWait(700);
         QCOMPARE(m_board->rebuildCount(), rebuilds + 1);
@@ -489,6 +494,72 @@ private slots:
         ZRDragExec::setRunner({});
         QCOMPARE(drags, 0);
         QCOMPARE(m_list->count(), 0);
+    }
+
+    // Copy takes parameter records of its own: after a device value and a second
+    // Copy the knobs are still bound to the live model, a knob turned then writes
+    // the live record (and the device), and the copy keeps its copy-time values.
+    void copyLeavesTheKnobsOnTheLiveModel()
+    {
+        loadPreset();
+        m_manager->copyDeviceDataForPasting();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/FUZZ"), 12));
+        QTRY_COMPARE_WITH_TIMEOUT(control<ZRFilmStripKnob>(0, QStringLiteral("FUZZ"))->value(), 12, 5000);
+        m_manager->copyDeviceDataForPasting(); // frees the first copy
+        const QList<stParamData>& live = m_manager->m_pDeviceData->components.at(0)->data->params;
+        ZRFilmStripKnob* tone = control<ZRFilmStripKnob>(0, QStringLiteral("TONE"));
+        QVERIFY(tone);
+        QVERIFY(std::any_of(live.begin(), live.end(), [tone](const stParamData& p) { return &p == tone->m_pParamData; }));
+        const int from = m_device.emu().hostMessageCount();
+        sendMouse(tone, QEvent::MouseButtonPress, QPoint(5, 10), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseMove, QPoint(5, -30), Qt::LeftButton);
+        sendMouse(tone, QEvent::MouseButtonRelease, QPoint(5, -30), Qt::NoButton);
+        QVERIFY(tone->value() > 45);
+        QCOMPARE(tone->m_pParamData->value, tone->value());
+        QTRY_VERIFY_WITH_TIMEOUT(!setProperties(from).isEmpty(), 5000);
+        settle();
+        QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/0/fx/TONE=%1").arg(tone->value()) });
+        const Json::Value copy = m_manager->prepareToSave(false, true);
+        QCOMPARE(copy["fxc"]["0"]["fx"]["TONE"].asInt(), 45);
+        QCOMPARE(copy["fxc"]["0"]["fx"]["FUZZ"].asInt(), 12);
+    }
+
+    // An on/off click acts 200 ms after its release. When the device moves a
+    // block in that time and the board rebuilds, the held click dies with its
+    // face: it never writes the slot its block has left.
+    void aHeldOnOffClickDiesWithItsFace()
+    {
+        loadPreset();
+        PedalLayout::m_pTimer->stop();
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().moveBlockOnDevice(4, 2)); // the volume pedal to the phaser's place
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.at(2)->name, QStringLiteral("vol.VOLUME"), 5000);
+        ZRPushButton* onOff = faceAt(1)->m_pOnOffSwitch; // still the phaser's face, at position 2
+        // The click lands in a window that is not the active one (nothing activates
+        // it on a press without a window manager): no focus change on hiding the
+        // button ends its held click there.
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QTest::mouseClick(m_board->windowHandle(), Qt::LeftButton, {}, onOff->mapTo(m_board, onOff->rect().center()));
+        // The rebuild runs inside an event's handling as the board's tick does: the
+        // faces it retires are deleted only after it returns, and the click's hold ends first.
+        bool done = false;
+        QTimer::singleShot(0, this, [this, &done] {
+            m_board->onTimerCallbackUpdateUI();
+            QTimer wake;
+            wake.start(20);
+            QDeadlineTimer deadline(400);
+            while (!deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        PedalLayout::m_pTimer->start();
+        settle();
+        QCOMPARE(setProperties(from), QStringList());
+        QCOMPARE(faceAt(1)->m_pPedalData->componentId, QStringLiteral("vol.VOLUME"));
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/3/ENABLE")).asInt(), 0);
     }
 
     // Picks in the chooser: the volume pedal stays and the preset is not marked

@@ -15,6 +15,7 @@
 #include "zrlistwidgetforthumbs.h"
 #include "zrmytonesdockwidget.h"
 #include "zrpedalswidget.h"
+#include "zrpedalzoomedwidget.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrwidgetfordock.h"
 #include "zrmytoneswidget.h"
@@ -25,8 +26,11 @@
 #include "zrjson.h"
 #include "zrdevicefixture.h"
 #include "zreditorfixture.h"
+#include "zrconstants.h"
 #include "zrmanagerconstants.h"
 #include "zrplatformconstants.h"
+#include "zrfilmstripknob.h"
+#include "zrslidermouse.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +49,17 @@ const char* const kChain = R"({
     "1": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
     "2": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1},
     "3": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
+  }
+})";
+
+// The distortion, EQ and amplifier of the chain without its wah, as another user preset.
+const char* const kWithoutWah = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 60, "name": "Other",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 20, "TONE": 50, "LEVEL": 60}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1},
+    "2": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}}
   }
 })";
 
@@ -166,6 +181,37 @@ class tst_ZRWidgetForDock : public QObject
         return face && face->m_pPedalData && face->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT ? face : nullptr;
     }
 
+    // The board's faces as component ids, in list order, the empty slot left out.
+    QStringList boardChain() const
+    {
+        QStringList ids;
+        PedalsListWidget* list = m_board->chainList();
+        for (int row = 0; row < list->count(); ++row)
+            if (PedalWidget* face = list->faceOf(list->item(row));
+                face && face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
+                ids << face->m_pPedalData->componentId;
+        return ids;
+    }
+
+    // The model's chain without its amplifier: what the board's faces must show.
+    QStringList modelPedals() const
+    {
+        QStringList ids;
+        for (const QString& id : modelChain())
+            if (!id.startsWith(QLatin1String("amp.")))
+                ids << id;
+        return ids;
+    }
+
+    // A press and a release through the window system, at a point of `widget`.
+    static void clickThroughWindow(QWidget* widget, QPoint at, Qt::MouseButton buttonPressed)
+    {
+        QWindow* window = widget->window()->windowHandle();
+        const QPoint inWindow = widget->mapTo(widget->window(), at);
+        QTest::mousePress(window, buttonPressed, {}, inWindow);
+        QTest::mouseRelease(window, buttonPressed, {}, inWindow);
+    }
+
     void hideAll()
     {
         m_content->onDoneClicked();
@@ -184,6 +230,9 @@ private slots:
         m_content = m_dock->contentWidget();
         // The board and the amplifier panel, wired to the manager's refresh as in the window.
         m_board = PedalLayout::getInstance();
+        m_board->resize(1100, 220);
+        m_board->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_board));
         m_ampCab = AmpCabinetLayout::getInstance();
         m_manager = ZRCommunicationManager::getInstance();
         m_manager->connectSignalsAndSlots();
@@ -454,6 +503,125 @@ private slots:
         m_content->pedalsChooser()->hide();
         settle();
         QCOMPARE(sentSince(after), QStringList());
+    }
+    // A pop-up opened from the board (the chooser by a right press, the zoomed
+    // pedal by a double click) takes the release the board never sees; closed
+    // again, the board still follows the device, and a knob turned afterwards
+    // writes its block's position.
+    void theBoardFollowsTheDeviceAfterAPopUp_data()
+    {
+        QTest::addColumn<bool>("zoom");
+        QTest::addColumn<bool>("select");
+        QTest::newRow("chooser, block deleted on the device") << false << false;
+        QTest::newRow("chooser, preset selected on the device") << false << true;
+        QTest::newRow("zoomed pedal, block deleted on the device") << true << false;
+        QTest::newRow("zoomed pedal, preset selected on the device") << true << true;
+    }
+    void theBoardFollowsTheDeviceAfterAPopUp()
+    {
+        QFETCH(bool, zoom);
+        QFETCH(bool, select);
+        loadChain();
+        PedalWidget* dist = faceAt(1);
+        QVERIFY(dist);
+        // The board may sit in the main widget by now; its window is shown.
+        QWidget* top = m_board->window();
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QWindow* window = top->windowHandle();
+        const QPoint onDist = dist->mapTo(top, QPoint(dist->width() / 2, 30));
+        if (zoom) {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, onDist);
+            QTRY_VERIFY(dist->m_pZoomedPedal && QApplication::activePopupWidget() == static_cast<QWidget*>(dist->m_pZoomedPedal));
+            // A press outside closes the pop-up, as it does on the desktop.
+            const QPoint outside = top->mapFromGlobal(dist->m_pZoomedPedal->geometry().topLeft()) - QPoint(2, 2);
+            clickThroughWindow(top, outside, Qt::LeftButton);
+        } else {
+            QTest::mousePress(window, Qt::RightButton, {}, onDist);
+            QTRY_VERIFY(m_content->pedalsChooser()->isVisible());
+            QTest::mouseRelease(window, Qt::RightButton, {}, onDist);
+            QPushButton* close = button(m_content->pedalsChooser(), QStringLiteral("Close"));
+            clickThroughWindow(close, close->rect().center(), Qt::LeftButton);
+            QVERIFY(!m_content->pedalsChooser()->isVisible());
+        }
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
+
+        if (select) {
+            Json::Value other;
+            QVERIFY(ZRJson::parseComplete(std::string(kWithoutWah), other));
+            m_device.emu().setUserPreset(41, other);
+            QVERIFY(m_device.emu().selectPresetOnDevice(true, 41));
+        } else {
+            QVERIFY(m_device.emu().deleteBlockOnDevice(0));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(modelPedals(), (QStringList { "dist.AMPDRIVR", "eq.EQ" }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(boardChain(), modelPedals(), 3000);
+        settle();
+
+        PedalWidget* moved = faceAt(0);
+        QVERIFY(moved);
+        ZRFilmStripKnob* level = nullptr;
+        for (ZRFilmStripKnob* knob : moved->findChildren<ZRFilmStripKnob*>())
+            if (knob->m_pParamData && knob->m_pParamData->key == QLatin1String("LEVEL"))
+                level = knob;
+        QVERIFY(level);
+        const int from = m_device.emu().hostMessageCount();
+        ZRSliderMouse::press(level, QPoint(5, 10));
+        ZRSliderMouse::dragTo(level, QPoint(5, -30));
+        ZRSliderMouse::release(level, QPoint(5, -30));
+        QTRY_VERIFY_WITH_TIMEOUT(!sentSince(from).isEmpty(), 5000);
+        settle();
+        const QStringList sent = sentSince(from);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(sent.first().startsWith(QLatin1String(R"(["sp","preset/fxc/0/fx/LEVEL",)")), qPrintable(sent.first()));
+    }
+
+    // Unplugged, the chooser's picks and Delete and the amplifier's replace and
+    // delete change what the board shows and queue nothing: once the device is
+    // back, nothing of them reaches whatever preset it holds then. The User tab
+    // shows no board meanwhile.
+    void offlineEditsQueueNothing()
+    {
+        loadChain();
+        const int from = m_device.emu().hostMessageCount();
+        m_device.emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
+
+        PedalWidget* dist = faceAt(1);
+        emit m_dock->displayView(dist, ZR_CATEGORY_DISTORTION, 0, 0);
+        const QString picked = pressEntry(pedals()->page(2)->list(), QStringLiteral("AMPDRIVR"));
+        QCOMPARE(dist->m_pPedalData->modelKey, picked);
+        hideAll();
+        QMap<int, bool> free { { ZR_CATEGORY_COMPRESSOR, true } };
+        emit m_dock->displayPedalFilterView(emptySlot(), &free);
+        QVERIFY(!pressEntry(pedals()->page(1)->list(), QString()).isEmpty());
+        hideAll();
+        PedalWidget* wah = faceAt(0);
+        emit m_dock->displayView(wah, ZR_CATEGORY_WAH, 0, 0);
+        QTest::mouseClick(pedals()->deleteButton(), Qt::LeftButton);
+        QCOMPARE(boardChain().size(), 3);
+        emit m_dock->displayView(6, 0, 0);
+        QVERIFY(!pressEntry(m_content->amplifiersChooser()->list(), QStringLiteral("CLEAN 65")).isEmpty());
+        m_content->onAmpDeleteClicked();
+        hideAll();
+        // The library's tab reaches the board: offline, the User tab shows no board.
+        emit m_content->myTones()->tabSelectionChanged(ZR::kRowTypeUser);
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->chainList()->count(), 0, 3000);
+        emit m_content->myTones()->tabSelectionChanged(ZR::kRowTypeFactory);
+
+        QVERIFY(m_device.emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QVERIFY(m_device.subscribe());
+        QTest::qWait(600); // a pump tick or two for anything queued
+        settle();
+        QStringList writes;
+        for (const QString& message : sentSince(from))
+            for (const char* verb : { R"(["sp")", R"(["ssc")", R"(["dc")", R"(["shc")", R"(["mc")" })
+                if (message.startsWith(QLatin1String(verb)))
+                    writes << message;
+        QCOMPARE(writes, QStringList());
+        QCOMPARE(deviceChain(), (QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));
     }
 };
 

@@ -1,7 +1,7 @@
 // The preset file browser over a temporary folder: a pressed folder lists its
 // folders and preset files (other files disabled), a double-clicked folder opens
 // in both views, hidden folders and links stay out, and nothing can be changed
-// through it: the models are read-only and a drop is only ever a copy.
+// through it: the models are read-only and a drop is refused, never told as a copy.
 #include "zrmylibrarywidget.h"
 
 #include <QFileSystemModel>
@@ -75,21 +75,22 @@ private slots:
             m_dir.filePath(QStringLiteral("presets/inner")));
     }
 
-    void dropsAreCopiesOnly()
+    // The list copies nothing in, so it takes no drop: the source hears no copy
+    // (nor a move, after which it would delete its file).
+    void dropsAreRefused()
     {
         ZRMyLibraryWidget browser(nullptr);
+        QVERIFY(!browser.m_pListView->acceptDrops());
         QMimeData files;
         files.setUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("presets/lead.zr240p"))) });
-        QDragEnterEvent move(QPoint(5, 5), Qt::MoveAction, &files, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(browser.m_pListView->viewport(), &move);
-        QVERIFY(!move.isAccepted());
-        QDragEnterEvent copy(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(browser.m_pListView->viewport(), &copy);
-        QVERIFY(copy.isAccepted());
-        QCOMPARE(copy.dropAction(), Qt::CopyAction);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(browser.m_pListView->viewport(), &drop);
-        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        for (Qt::DropActions offered : { Qt::DropActions(Qt::CopyAction), Qt::CopyAction | Qt::MoveAction }) {
+            QDragEnterEvent enter(QPoint(5, 5), offered, &files, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(browser.m_pListView->viewport(), &enter);
+            QVERIFY(!enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), offered, &files, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(browser.m_pListView->viewport(), &drop);
+            QVERIFY(!drop.isAccepted());
+        }
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("presets/lead.zr240p"))));
     }
 };

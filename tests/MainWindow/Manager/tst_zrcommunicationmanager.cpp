@@ -67,8 +67,17 @@ private slots:
         showChain(manager);
         ZRDeviceData& source = *manager.m_pDeviceData;
         source.isDirty = true;
+        // A control binds to a live parameter before the copy is taken.
+        stParamData* bound = &source.components.at(1)->data->params[1];
         ZRDeviceData copy;
         copy = source;
+        // Its writes stay in the live record, and it stays bound to the live record
+        // when the live list is written through again.
+        bound->value = 74;
+        QCOMPARE(copy.components.at(1)->data->params.at(1).value, 55);
+        source.components.at(1)->data->params[0].value = 1;
+        QCOMPARE(&source.components.at(1)->data->params[1], bound);
+        bound->value = 55;
         QVERIFY(!copy.isDirty);
         QCOMPARE(copy.presetName, source.presetName);
         QCOMPARE(copy.lfo1Speed, 7);

@@ -306,17 +306,21 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
         manager->getEffectInfo(amp.devicePath);
         return;
     }
+    // Offline the change is shown only; nothing waits to reach a device plugged in later.
+    const bool online = ZRCommunicationManager::isPortOpen();
     if (oldCategory == ZR_CATEGORY_EMPTY_SLOT) {
         // Added: at the end of the chain, with its default cabinet in the same request.
         PedalLayout::getInstance()->m_pAmpData = m_pAmpWidget->m_pPedalData;
         const int position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
         applyDefaultCabinet(QString());
-        manager->onAddPedalClicked(position, m_pAmpWidget->m_pPedalData);
+        if (online)
+            manager->onAddPedalClicked(position, m_pAmpWidget->m_pPedalData);
         return;
     }
     applyDefaultCabinet(
         ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
-    manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
+    if (online)
+        manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
     ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(amp.category);
 }
 
@@ -366,7 +370,8 @@ void AmpCabinetLayout::onAmpDeletedFromPopUp()
     m_pCabinetWidget->hide();
     if (amp->isLinked)
         FootSwitchLayout::getInstance()->clearFootSwitchAssignment(amp->footSwitchMask);
-    ZRCommunicationManager::getInstance()->onPedalDelete(path, position);
+    if (ZRCommunicationManager::isPortOpen())
+        ZRCommunicationManager::getInstance()->onPedalDelete(path, position);
     PedalLayout::getInstance()->onAmpDeleted();
 }
 

@@ -146,7 +146,10 @@ void FootSwitchWidget::updateFootSwitchButtonState(QSharedPointer<stAmpPedalData
 
 void FootSwitchWidget::onCurrentFootSwitchValueChanged(int position)
 {
-    ZRCommunicationManager::getInstance()->changeFootSwitchValueOnDevice(position, m_strLetter);
+    // Offline a link is shown only: queued, it would reach whatever preset the
+    // device holds when it is plugged in again.
+    if (ZRCommunicationManager::isPortOpen())
+        ZRCommunicationManager::getInstance()->changeFootSwitchValueOnDevice(position, m_strLetter);
 }
 
 void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
@@ -174,7 +177,8 @@ void FootSwitchWidget::onNoLinkSelected()
     clearFootSwitchAssignment();
     static const char* const paths[] = { ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink };
     const int index = m_eBit == stAmpPedalData::ASSIGN_CTRL_A ? 0 : m_eBit == stAmpPedalData::ASSIGN_CTRL_B ? 1 : 2;
-    ZRCommunicationManager::getInstance()->setNoLink(QLatin1String(paths[index]));
+    if (ZRCommunicationManager::isPortOpen())
+        ZRCommunicationManager::getInstance()->setNoLink(QLatin1String(paths[index]));
 }
 
 void FootSwitchWidget::onFootSwitchAssignmentChangedFromDevice(QSharedPointer<stAmpPedalData> record)

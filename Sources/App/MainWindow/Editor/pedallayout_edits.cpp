@@ -141,13 +141,17 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     if (!wasEmpty && (old.modelKey == QLatin1String("VOLUME") || old.modelKey == QLatin1String("EQ")))
         return;
     manager->setDirtyFlag();
+    // Offline the pick is shown only: a queued request would land on whatever
+    // preset the device holds when it is plugged in again.
+    const bool online = ZRCommunicationManager::isPortOpen();
     const int enable = !wasEmpty ? firstEnableValue(old) : -1;
     bool countsAsEmpty = wasEmpty;
     if (wasEmpty) {
         // The empty slot stands at the end of the chain as it is now.
         old.position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
     } else if (manager->getEffectIndex(chosen.category) == -1) {
-        manager->onPedalDelete(old.devicePath, old.position);
+        if (online)
+            manager->onPedalDelete(old.devicePath, old.position);
         countsAsEmpty = true;
     }
     applyModel(old, chosen);
@@ -160,9 +164,11 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     face->setStyleSheet(PedalWidget::frameStyle());
     face->drawKnobs();
     if (countsAsEmpty) {
-        manager->onAddPedalClicked(old.position, item->m_pPedalData);
+        if (online)
+            manager->onAddPedalClicked(old.position, item->m_pPedalData);
     } else {
-        manager->updateEffectModelOnDevice(old.devicePath, old.componentId);
+        if (online)
+            manager->updateEffectModelOnDevice(old.devicePath, old.componentId);
         ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(old.category);
     }
     FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)
@@ -185,7 +191,8 @@ void PedalLayout::onDeletePedalClickedFromPopUp(PedalWidget* face)
         return;
     m_pPedalsList->takeItem(m_pPedalsList->row(item));
     const QSharedPointer<stAmpPedalData> record = item->m_pPedalData;
-    ZRCommunicationManager::getInstance()->onPedalDelete(record->devicePath, record->position);
+    if (ZRCommunicationManager::isPortOpen())
+        ZRCommunicationManager::getInstance()->onPedalDelete(record->devicePath, record->position);
     if (record->isLinked) {
         for (stAmpPedalData::E_ASSIGN_TYPE bit :
              { stAmpPedalData::ASSIGN_CTRL_A, stAmpPedalData::ASSIGN_CTRL_B, stAmpPedalData::ASSIGN_CTRL_C })

@@ -89,12 +89,13 @@ PedalListWidgetItem* PedalsListWidget::pressedItem() const
 
 void PedalsListWidget::mousePressEvent(QMouseEvent* event)
 {
-    m_pPressedItem = itemAt(event->pos());
-    m_iPressedToken = m_pPressedItem ? static_cast<PedalListWidgetItem*>(m_pPressedItem)->dragToken() : 0;
+    auto* pressed = static_cast<PedalListWidgetItem*>(itemAt(event->pos()));
+    // Only a left press may start a drag; a right press opens the chooser.
+    m_pPressedItem = event->button() == Qt::LeftButton ? pressed : nullptr;
+    m_iPressedToken = m_pPressedItem ? pressed->dragToken() : 0;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     m_iPressPresetNumber = currentPresetNumber(manager);
     m_bPressUserFlag = manager->m_bIsUserPreset;
-    auto* pressed = static_cast<PedalListWidgetItem*>(m_pPressedItem);
     if (pressed && pressed->m_pPedalData && pressed->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT) {
         QMap<int, bool> free;
         for (int category : { 2, 3, 4, 7, 8, 9, 10, 11, 15 })
@@ -110,7 +111,7 @@ void PedalsListWidget::mousePressEvent(QMouseEvent* event)
             emit addEffectClicked(face, &free);
         }
     }
-    if (!m_pPressedItem)
+    if (!pressed)
         QListWidget::mousePressEvent(event);
 }
 
@@ -123,11 +124,12 @@ void PedalsListWidget::resizeEvent(QResizeEvent*) {}
 
 void PedalsListWidget::contextMenuEvent(QContextMenuEvent*) {}
 
-void PedalsListWidget::mouseMoveEvent(QMouseEvent*)
+void PedalsListWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_bDragging)
         return;
-    PedalListWidgetItem* pressed = pressedItem();
+    // A press whose release went elsewhere (a pop-up, a filter) starts no drag later.
+    PedalListWidgetItem* pressed = (event->buttons() & Qt::LeftButton) ? pressedItem() : nullptr;
     if (!pressed || !pressed->m_pPedalData) {
         m_pPressedItem = nullptr;
         return;

@@ -22,8 +22,11 @@ public:
     PedalWidget* faceOf(QListWidgetItem* item) const;
     // A new face for `item`, wired as the board wires its faces, built from the item's record.
     PedalWidget* makeFace(PedalListWidgetItem* item);
-    // True from a press on an item until its release or the end of its drag.
-    bool isInteracting() const { return pressedItem() != nullptr || m_bDragging; }
+    // True while a drag of a pedal out of this list runs. A press alone is not
+    // counted: a pop-up opened by the press may take its release, and the board
+    // must not wait for a release it never sees (it asks the window system whether
+    // a button is held instead).
+    bool isInteracting() const { return m_bDragging; }
 
 signals:
     void addEffectClicked(PedalWidget* face, QMap<int, bool>* free);

@@ -2,6 +2,7 @@
 
 #include "zreditorconstants.h"
 
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -42,10 +43,25 @@ void ZRPushButton::onTimerTimeOut()
         QAbstractButton::mouseReleaseEvent(m_pReleaseEvent);
 }
 
-void ZRPushButton::mouseDoubleClickEvent(QMouseEvent* event)
+void ZRPushButton::dropHeldRelease()
 {
     delete m_pReleaseEvent;
     m_pReleaseEvent = nullptr;
     m_pTimer->stop();
+}
+
+void ZRPushButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    dropHeldRelease();
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void ZRPushButton::hideEvent(QHideEvent* event)
+{
+    // A button taken off the screen (its face retired by a rebuild of the board,
+    // and deleted only later) must not act on what it showed: the block it named
+    // may be another one by now. A window minimised by the user keeps the click.
+    if (!event->spontaneous())
+        dropHeldRelease();
+    QPushButton::hideEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A push button that holds each release back for 200 ms, so that a double click
-// counts as one click and not two.
+// counts as one click and not two; a button hidden in that time drops the click.
 #include <QPushButton>
 
 class QTimer;
@@ -20,9 +20,11 @@ public slots:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setUp();
+    void dropHeldRelease();
     QTimer* m_pTimer = nullptr;
     QMouseEvent* m_pReleaseEvent = nullptr;
 };

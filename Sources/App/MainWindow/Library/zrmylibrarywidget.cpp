@@ -10,36 +10,25 @@
 namespace {
 const char kViewName[] = "ZRMyLibraryWidget";
 const char kPresetFiles[] = "*.zr240p";
-
-// A drop into the browser copies, whatever the source proposed.
-bool offerCopyOnly(QDropEvent* event)
-{
-    if (!(event->possibleActions() & Qt::CopyAction)) {
-        event->ignore();
-        return false;
-    }
-    event->setDropAction(Qt::CopyAction);
-    return true;
-}
 } // namespace
 
+// The models are read-only: a drop would copy nothing, so none is taken, and the
+// source never hears of a copy that did not happen (nor deletes its files after a
+// "move").
 void ZRMyLibraryListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (offerCopyOnly(event))
-        event->accept();
+    event->ignore();
 }
 
 void ZRMyLibraryListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (offerCopyOnly(event))
-        event->accept();
+    event->ignore();
 }
 
 void ZRMyLibraryListView::dropEvent(QDropEvent* event)
 {
-    // The model is read-only: it takes nothing in, and the source keeps its files.
-    if (offerCopyOnly(event))
-        event->accept();
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
 }
 
 ZRMyLibraryWidget::ZRMyLibraryWidget(QWidget* parent)
@@ -83,8 +72,8 @@ void ZRMyLibraryWidget::initializeUiComponents()
     m_pListView->setViewMode(QListView::ListMode);
     m_pListView->setMouseTracking(true);
     m_pListView->setDragEnabled(true);
-    m_pListView->setAcceptDrops(true);
-    m_pListView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_pListView->setAcceptDrops(false);
+    m_pListView->setDragDropMode(QAbstractItemView::DragOnly);
     m_pListView->setDefaultDropAction(Qt::CopyAction);
     m_pListView->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_pListView->setSelectionMode(QAbstractItemView::ExtendedSelection);

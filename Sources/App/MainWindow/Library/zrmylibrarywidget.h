@@ -1,7 +1,7 @@
 #pragma once
 // A small browser of single-preset files: a folder tree beside a list of the chosen
 // folder's entries filtered to "*.zr240p". Both views only read the file system:
-// nothing can be renamed, moved or deleted through them, and a drop is only a copy.
+// nothing can be renamed, moved or deleted through them, and no drop is taken.
 #include <QListView>
 #include <QModelIndex>
 #include <QString>
@@ -10,7 +10,7 @@
 class QFileSystemModel;
 class QTreeView;
 
-// The list of the browser: a drop offers the copy action alone.
+// The list of the browser: files are dragged out of it, and nothing is dropped into it.
 class ZRMyLibraryListView : public QListView
 {
     Q_OBJECT

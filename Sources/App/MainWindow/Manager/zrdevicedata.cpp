@@ -12,6 +12,10 @@ ZRComponent::ZRComponent(const ZRComponent& other)
     , index(other.index)
     , name(other.name)
 {
+    // The parameter list is implicitly shared: left shared, the first write through
+    // the live record would detach the live side, and the controls bound to its
+    // parameters would then point into this copy. The copy takes its own now.
+    data->params.detach();
 }
 
 ZRComponent::~ZRComponent() = default;

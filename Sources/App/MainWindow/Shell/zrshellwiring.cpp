@@ -108,6 +108,11 @@ void wireManager(ZRCommunicationManager& manager)
         // A move chosen in the unsaved-edits prompt waits for Store New's outcome.
         QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed, library,
             &ZRMyTonesWidget::onStoreNewFailed, unique);
+        // The board hears the library's tab as the toolbar does: offline, the User
+        // tab shows no board.
+        if (PedalLayout* board = PedalLayout::m_pInstance)
+            QObject::connect(library, &ZRMyTonesWidget::tabSelectionChanged, board, &PedalLayout::onTabSelectionChanged,
+                unique);
     }
     // The refresh reaches the board, the amplifier panel and the stomp-box panel in that order.
     AmpCabinetLayout* ampCab = AmpCabinetLayout::m_pInstance;
