@@ -241,7 +241,8 @@ private slots:
             emu().unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
         }
-        QVERIFY(!name->isEditing());
+        // The removal reaches the window through the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!name->isEditing(), 5000);
         QCOMPARE(name->m_pLabel->text(), old);
         // Neither the focus leaving nor Return afterwards sends the name.
         clickElsewhere();
