@@ -15,7 +15,6 @@
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrshellconstants.h"
-
 #include "zrmainwidget.h"
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
@@ -30,20 +29,23 @@
 namespace {
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 
-// Sends what is still queued, with a Quick Store chosen at close among it, while the
-// window takes no input and the connection chain starts nothing. False when that store
-// was not confirmed by the device within the close's bound; the window then stays open
-// with its edits, and the user has been told.
+// Sends what is still queued, with a Quick Store of user slot `storeSlot` chosen at
+// close among it (-1: none), while the window takes no input and the connection chain
+// starts nothing. False when that store was not confirmed by the device within the
+// close's bound; the window then stays open with its edits, and the user has been told.
 bool flushBeforeClose(
-    QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread, bool storeChosen)
+    QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread, int storeSlot)
 {
+    const bool storeChosen = storeSlot >= 0;
     window.setEnabled(false);
     if (gToolBar)
         gToolBar->holdConnectionChain(true);
     bool stored = false;
     bool told = false; // the device refused, and the manager said so
     QEventLoop wait;
-    QObject::connect(&manager, &ZRCommunicationManager::updatePresetName, &wait, [&](QString, int) {
+    QObject::connect(&manager, &ZRCommunicationManager::updatePresetName, &wait, [&](QString, int slot) {
+        if (slot != storeSlot)
+            return;
         stored = true;
         wait.quit();
     });
@@ -93,21 +95,25 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    bool storeChosen = false;
+    int storeSlot = -1; // the slot of a Quick Store chosen in the question
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
         && manager->m_pDeviceData->isDirty) {
-        const bool userPreset = manager->m_pDeviceData->isUserPreset;
+        bool isSlot = false;
+        const int slot = manager->m_pDeviceData->presetIndex.toInt(&isSlot);
+        // A factory preset has no slot to store into.
+        const bool userSlot = isSlot && manager->m_pDeviceData->isUserPreset;
         const int answer = ZRMyTonesWidget::getInstance()->showPresetEditedDialog();
         if (answer == 2) {
             event->ignore();
             return;
         }
-        storeChosen = answer == 0 && userPreset; // a factory preset has no slot to store into
+        if (answer == 0 && userSlot)
+            storeSlot = slot;
     }
     // Edits still queued, and a Quick Store just asked for, reach the device before
     // the goodbye; a device that stops answering holds the close only so long.
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
-        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeChosen)) {
+        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeSlot)) {
         event->ignore();
         return;
     }
