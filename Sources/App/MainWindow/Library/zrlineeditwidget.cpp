@@ -127,8 +127,9 @@ bool ZRLineEditWidget::eventFilter(QObject* watched, QEvent* event)
             cancelEdit();
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && !m_pLineEdit->hasAcceptableInput()) {
-        cancelEdit();
+    } else if (event->type() == QEvent::FocusOut && !m_pLineEdit->hasAcceptableInput()
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        cancelEdit(); // the edit's own context menu does not end it
     }
     return QWidget::eventFilter(watched, event);
 }
