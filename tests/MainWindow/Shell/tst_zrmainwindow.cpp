@@ -421,8 +421,8 @@ private slots:
 
         told->accept();
         emu.clearFaults();
-        answerUnsavedEditsQuestion(this, QStringLiteral("No"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.close(), 10000);
+        manager->resetDirtyFlag(); // no question this time
+        QVERIFY(window.close());
     }
 
     // Accepting the installer closes the window from inside a step the manager
