@@ -199,7 +199,7 @@ private slots:
     void dispatch_data()
     {
         QTest::addColumn<QByteArray>("received"); // %1 stands for the pending request's serial
-        QTest::addColumn<QString>("outcome");      // reply, notification or lost
+        QTest::addColumn<QString>("outcome");      // reply, ended (no reply), notification or lost
         QTest::newRow("reply by item 2") << QByteArray("[\"rpr\",17,%1,3]") << "reply";
         QTest::newRow("ack") << QByteArray("[\"ack\",17,%1]") << "reply";
         QTest::newRow("unknown verb takes the reply path") << QByteArray("[\"zz\",1,%1]") << "reply";
@@ -213,6 +213,17 @@ private slots:
         QTest::newRow("nested, no verb") << QByteArray("[1,[2]]") << "lost";
         QTest::newRow("only partly readable") << QByteArray("[\"rpr\",17,%1,3 x]") << "lost";
         QTest::newRow("garbage before") << QByteArray("x[\"rpr\",17,%1,3]") << "lost";
+        // Past the depth limit the payload is never read, but a sound head still ends its request.
+        const QByteArray deep = QByteArray("{\"a\":").repeated(1200) + "0" + QByteArray("}").repeated(1200);
+        QTest::newRow("reply nested too deep") << QByteArray("[\"rcr\",17,%1," + deep + "]") << "ended";
+        QTest::newRow("too deep in arrays") << QByteArray("[\"ack\", 17 ,\n%1," + QByteArray("[").repeated(70)
+                                                          + QByteArray("]").repeated(70) + "]")
+                                            << "ended";
+        QTest::newRow("too deep, serial as text") << QByteArray("[\"rcr\",17,\"%1\"," + deep + "]") << "lost";
+        QTest::newRow("too deep, other serial") << QByteArray("[\"rcr\",17,60000," + deep + "]") << "lost";
+        QTest::newRow("too deep, notification") << QByteArray("[\"np\",3,%1," + deep + "]") << "lost";
+        QTest::newRow("too deep, unknown verb") << QByteArray("[\"zz\",3,%1," + deep + "]") << "lost";
+        QTest::newRow("shallow but unreadable, sound head") << QByteArray("[\"rcr\",17,%1,{\"a\":}]") << "lost";
     }
     void dispatch()
     {
@@ -224,6 +235,16 @@ private slots:
         deviceSends(text);
         layer->DoReceive();
         QVERIFY(g_lockFreeAtEvent);
+        if (outcome == QLatin1String("ended")) {
+            // As at a time-out: the callback without a reply, nothing queued, nothing left.
+            QCOMPARE(g_calls.size(), 1);
+            QVERIFY(!g_calls[0].hadReply);
+            QCOMPARE(g_calls[0].context, static_cast<void*>(&context));
+            QVERIFY(g_events.isEmpty());
+            QCOMPARE(layer->PendingRequestCount(), 0);
+            QCOMPARE(layer->NextMessageSize(), 0);
+            return;
+        }
         if (outcome == QLatin1String("reply")) {
             QCOMPARE(g_calls.size(), 1);
             QVERIFY(g_calls[0].hadReply);

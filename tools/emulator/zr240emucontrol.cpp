@@ -87,7 +87,8 @@ QString controlHelp()
         "  resubscribe               notify \"SUBSCRIBE\"\n"
         "  state N | version N | sync TEXT\n"
         "  drop-ack [N] | corrupt [N] | junk HEX | garble [TEXT]\n"
-        "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH | clear-faults   (VERB/PATH may be *; PATH may end in *)\n"
+        "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH | too-deep VERB PATH | clear-faults\n"
+        "    (VERB/PATH may be *; PATH may end in *)\n"
         "  unplug | replug | pace on|off | latency MS\n"
         "  log [N]                   the last N host messages (default 20)\n"
         "user slots 80 to 83 (rows 81 to 84) hold hostile presets, with names the name editor refuses:\n"
@@ -193,7 +194,9 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
         emu.sendGarbled(restAfter(line, 1).toUtf8());
         return QStringLiteral("ok");
     }
-    if ((cmd == QLatin1String("delay") && argc == 3) || ((cmd == QLatin1String("mute") || cmd == QLatin1String("refuse")) && argc == 2)) {
+    if ((cmd == QLatin1String("delay") && argc == 3)
+        || ((cmd == QLatin1String("mute") || cmd == QLatin1String("refuse") || cmd == QLatin1String("too-deep"))
+            && argc == 2)) {
         ZR240Fault f;
         f.verb = w[1];
         f.path = w[2];
@@ -202,7 +205,9 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
                 return QStringLiteral("error bad delay");
             f.action = ZR240Fault::Delay;
         } else {
-            f.action = cmd == QLatin1String("mute") ? ZR240Fault::NoAnswer : ZR240Fault::Refuse;
+            f.action = cmd == QLatin1String("mute")       ? ZR240Fault::NoAnswer
+                       : cmd == QLatin1String("refuse") ? ZR240Fault::Refuse
+                                                        : ZR240Fault::TooDeep;
         }
         emu.addFault(f);
         return QStringLiteral("ok");

@@ -326,8 +326,16 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
             due += fault->delayMs;
         reply = device->handle(text.value, &notes);
     }
-    if (!reply.isNull())
+    if (fault && fault->action == ZR240Fault::TooDeep && reply.isArray() && reply.size() > 2) {
+        // A sound frame and head around a payload no reader should descend into.
+        constexpr int kDepth = 1200;
+        QByteArray text = "[" + compactJson(reply[0]) + "," + QByteArray::number(deviceSerial++) + ","
+                          + compactJson(reply[2]) + ",";
+        text += QByteArray("{\"a\":").repeated(kDepth) + "0" + QByteArray("}").repeated(kDepth) + "]";
+        enqueuePayload(text, due);
+    } else if (!reply.isNull()) {
         enqueueMessage(reply, due);
+    }
     for (const Json::Value& n : notes)
         enqueueMessage(n, due);
 }

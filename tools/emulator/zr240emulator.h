@@ -49,6 +49,7 @@ struct ZR240Fault
         Delay,    // answer after `delayMs`
         NoAnswer, // acknowledge the frames but never answer the message
         Refuse,   // answer "nack" without touching the device's state
+        TooDeep,  // answer with the reply's verb and serials around a payload nested 1200 deep
     };
     Action action = NoAnswer;
     QString verb;     // "" or "*": any verb

@@ -322,6 +322,24 @@ bool TBQCommunicator::dispatchOneMessage()
     bool complete = false;
     TBQMessage* message = takeMessage(length, &complete);
     if (!complete) {
+        // A sound frame whose reply only nests too deep ends its request at once, as a
+        // time-out would: its handler gets no reply rather than part of one, and the
+        // link is not held for the full time-out.
+        uint32_t answers = 0;
+        const auto it = message->isString() && TBQMessage::ReadTooDeepReplyHead(
+                            QByteArray::fromStdString(message->asString()), &answers)
+                            ? m_pending.find(answers)
+                            : m_pending.end();
+        if (it != m_pending.end()) {
+            const AsyncRequestInfo info = it->second;
+            m_pending.erase(it);
+            delete message;
+            ZR_WARN("Reply of %d bytes to request %u nested too deep: the request ends unanswered", length,
+                    unsigned(answers));
+            if (info.callback)
+                info.callback(nullptr, info.userData);
+            return true;
+        }
         ZR_PLAIN("Unreadable message of %d bytes queued as lost", length);
         m_lostMessages.push_back(message);
         lock.unlock();

@@ -2,6 +2,7 @@
 
 #include "zrjson.h"
 
+#include <cctype>
 #include <mutex>
 
 QMap<std::string, TBQMessage::MessageType> TBQMessage::commandToMessageTypeMap;
@@ -121,6 +122,86 @@ bool TBQMessage::Parse(const QByteArray& text, TBQMessage& out)
     }
     static_cast<Json::Value&>(out) = Json::Value(std::string(text.constData(), size_t(text.size())));
     return false;
+}
+
+namespace {
+// The deepest nesting of arrays and objects in a JSON text; brackets inside strings do not count.
+int nestingDepth(const QByteArray& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escape = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escape)
+                escape = false;
+            else if (c == '\\')
+                escape = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Reads an unsigned integer item and the comma after it.
+bool readSerialItem(const char*& at, const char* end, uint32_t* value)
+{
+    while (at < end && std::isspace(uchar(*at)))
+        ++at;
+    const char* digits = at;
+    uint64_t number = 0;
+    while (at < end && *at >= '0' && *at <= '9' && at - digits < 10)
+        number = number * 10 + uint64_t(*at++ - '0');
+    if (at == digits || number > 0xFFFFFFFFu)
+        return false;
+    while (at < end && std::isspace(uchar(*at)))
+        ++at;
+    if (at == end || *at != ',')
+        return false;
+    ++at;
+    *value = uint32_t(number);
+    return true;
+}
+} // namespace
+
+bool TBQMessage::ReadTooDeepReplyHead(const QByteArray& text, uint32_t* answers)
+{
+    if (nestingDepth(text) < ZRJson::kMaxDepth)
+        return false; // refused for another reason: nothing in it can be trusted
+    const char* at = text.constData();
+    const char* end = at + text.size();
+    while (at < end && *at != '[')
+        ++at;
+    if (at == end)
+        return false;
+    ++at;
+    while (at < end && std::isspace(uchar(*at)))
+        ++at;
+    if (at == end || *at != '"')
+        return false;
+    const char* verb = ++at;
+    while (at < end && std::isalpha(uchar(*at)))
+        ++at;
+    if (at == end || *at != '"' || at == verb)
+        return false;
+    if (TypeOfVerb(std::string(verb, size_t(at - verb))) != Reply)
+        return false;
+    ++at;
+    while (at < end && std::isspace(uchar(*at)))
+        ++at;
+    if (at == end || *at != ',')
+        return false;
+    ++at;
+    uint32_t serial = 0;
+    return readSerialItem(at, end, &serial) && readSerialItem(at, end, answers);
 }
 
 int TBQMessageCutter::nextMessageSize(const QByteArray& buffer)

@@ -47,6 +47,12 @@ public:
     // value gives false and leaves `out` holding the text as a string.
     static bool Parse(const QByteArray& text, TBQMessage& out);
 
+    // A reply the parser refused for its nesting alone (deeper than the JSON depth
+    // limit) still names the request it answers: true and `answers` set when `text`
+    // is nested that deep and begins [reply verb, serial, serial of the request, ...].
+    // Nothing past those three items is read.
+    static bool ReadTooDeepReplyHead(const QByteArray& text, uint32_t* answers);
+
     static QMap<std::string, MessageType> commandToMessageTypeMap;
 };
 

@@ -540,6 +540,34 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // The banks built again while the Store New dialog of the prompt is open (a names
+    // sync) delete every row the prompt named: the store and the move still land right.
+    void storeNewOutlivesTheRowsOfItsPrompt()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        editedThenClick(2, user(), 5);
+        const int from = emu().hostMessageCount();
+        ModalDriver store;
+        store.then([this](QWidget* w) {
+            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+            if (!dialog)
+                return false;
+            p->onLoadUserPresetNamesOnSync();
+            dialog->m_pLocationCombo->setCurrentIndex(11);
+            dialog->m_pNameEdit->setText(QStringLiteral("Kept"));
+            return true;
+        });
+        store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        QVERIFY(press(QStringLiteral("Store New")));
+        QVERIFY(store.finished());
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/5"), 8000, nullptr, from));
+        settle();
+        QCOMPARE(deviceName(true, 11), QStringLiteral("Kept"));
+        QCOMPARE(user()->rowOf(11)->shownName(), QStringLiteral("Kept"));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 5);
+    }
+
     void cancelOnAFactoryRowBringsTheUserTabBack()
     {
         p->m_pTabWidget->setCurrentIndex(0);

@@ -317,6 +317,27 @@ private slots:
         QCOMPARE(m_manager->m_pDeviceData->ctrls["treadle"]["MAX"].asInt(), 90);
     }
 
+    // A reply the parser refuses for its depth alone ends its request at once: the link
+    // is not held for the request's whole time-out, and the device is followed.
+    void aReplyNestedTooDeepDoesNotHoldTheLink()
+    {
+        settle();
+        ZR240Emulator& emu = m_device.emu();
+        emu.addFault({ZR240Fault::TooDeep, QStringLiteral("rc"), QStringLiteral("preset"), 0, 1});
+        const int from = emu.hostMessageCount();
+        m_manager->getCurrentPreset();
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rc"), QStringLiteral("preset")),
+                                       5000, nullptr, from));
+        QSignalSpy refreshed(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
+        QVERIFY(emu.selectPresetOnDevice(true, 7));
+        // Well within the request's time-out of 15 s.
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("7"));
+        QCOMPARE(m_manager->m_pDeviceData->presetName,
+                 QString::fromStdString(emu.userPreset(7)["name"].asString()));
+        settle();
+    }
+
     void changesMadeOnTheDevice()
     {
         loadChain();

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -103,6 +104,22 @@ void answerUnsavedEditsQuestion(QObject* context, const QString& button)
     });
     poll->start(20);
 }
+
+// Calls back at every change of a watched widget's enabled state.
+class WatchEnabled : public QObject
+{
+public:
+    explicit WatchEnabled(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 void seedDatabase(const QString& home)
 {
@@ -339,6 +356,83 @@ private slots:
         QVERIFY(stores[0].index < last.index);
         QCOMPARE(last.verb(), QStringLiteral("sbs"));
         QCOMPARE(last.item(3).asInt(), 0);
+    }
+
+    // Quick Store chosen at close and not confirmed within the close's bound (answered
+    // too late, or refused): the window stays open with its edits and says so. While the
+    // close waits, the window takes no input and the connection chain starts nothing.
+    void quickStoreNotConfirmedAtCloseKeepsTheWindow_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("answered after the bound") << int(ZR240Fault::Delay);
+        QTest::newRow("refused") << int(ZR240Fault::Refuse);
+    }
+    void quickStoreNotConfirmedAtCloseKeepsTheWindow()
+    {
+        QFETCH(int, fault);
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+        // The connection chain has run to its end: the user names are cached.
+        QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
+        QTest::qWait(600);
+
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        ZRDeviceData* edited = manager->m_pDeviceData;
+        edited->isDirty = true;
+        edited->isUserPreset = true;
+        edited->presetIndex = QStringLiteral("05");
+        const QString stored = QString::fromStdString(emu.userPreset(5)["name"].asString());
+        emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), 7000, 1});
+
+        // Meanwhile the device asks to be subscribed again (as the manager hears it): the
+        // chain would answer with a subscription and a sync.
+        bool enabledWhileWaiting = true;
+        QTimer::singleShot(1500, this, [&] {
+            enabledWhileWaiting = window.isEnabled();
+            emit manager->subscribeAndSyncPresets();
+        });
+        // What went out until the window took input again: the close's own traffic.
+        int closeEnded = -1;
+        WatchEnabled watch([&] {
+            if (window.isEnabled() && closeEnded < 0)
+                closeEnded = emu.hostMessageCount();
+        });
+        window.installEventFilter(&watch);
+        const int from = emu.hostMessageCount();
+        answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
+        QVERIFY(!window.close());
+        window.removeEventFilter(&watch);
+        QVERIFY(closeEnded >= from);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isEnabled());
+        QVERIFY(!enabledWhileWaiting || fault == int(ZR240Fault::Refuse)); // a refusal ends the wait at once
+        QVERIFY(ZRCommunicationManager::m_pInstance);
+        QVERIFY(manager->m_pDeviceData->isDirty);
+        if (fault == int(ZR240Fault::Refuse))
+            QCOMPARE(emu.userPreset(5)["name"].asString(), stored.toStdString());
+        QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        QCOMPARE(told->text(), QStringLiteral("Failed to store preset. Please try again."));
+        QStringList during;
+        for (const ZR240HostMessage& msg : emu.hostMessages())
+            if (msg.index >= from && msg.index < closeEnded)
+                during << msg.verb() + QLatin1Char(' ') + msg.path();
+        QCOMPARE(during.filter(QStringLiteral("mc preset")).size(), 1);
+        QVERIFY2(during.filter(QRegularExpression(QStringLiteral("^sbs |^sp system/SYNC"))).isEmpty(),
+                 qPrintable(during.join(QStringLiteral(", "))));
+        // Held, not lost: once the window stays, the chain answers the device.
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("sbs")), 10000, nullptr, closeEnded));
+
+        told->accept();
+        emu.clearFaults();
+        manager->resetDirtyFlag(); // no question this time
+        QVERIFY(window.close());
     }
 
     // Accepting the installer closes the window from inside a step the manager

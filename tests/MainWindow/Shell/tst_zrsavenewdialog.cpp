@@ -9,6 +9,7 @@
 #include "modaldriver.h"
 #include "zrdevicefixture.h"
 #include "zrtestenv.h"
+#include "zrviewshost.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -66,7 +68,11 @@ private slots:
         QVERIFY(m_store->openDatabase());
         QVERIFY(m_store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()));
         m = ZRCommunicationManager::getInstance();
-        QVERIFY(m_device.start());
+        QVERIFY(m_device.start(true, [](ZRSerialCommunicationThread* t) {
+            // As the toolbar does at a removal: the views show no device any more.
+            connect(t, &ZRSerialCommunicationThread::deviceRemoved, ZRViewsHost::instance(),
+                    &ZRViewsHost::windowCleared);
+        }));
     }
 
     void cleanup() { ZRTestManager::waitPumpIdle(m); }
@@ -253,6 +259,76 @@ private slots:
         dialog.onAccept(); // reached only by a direct call: still nothing stored
         QTest::qWait(100);
         QCOMPARE(emu().hostMessageCount(), from);
+    }
+
+    // The dialog stores the preset that was in the edit buffer when it opened, or nothing:
+    // the device moving or going away while it (or its question) is open closes it.
+    void editBufferGoneStoresNothing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("questionOpen");
+        QTest::newRow("device selects, dialog open") << "select" << false;
+        QTest::newRow("device selects, question open") << "select" << true;
+        QTest::newRow("device removed, dialog open") << "unplug" << false;
+        QTest::newRow("device removed, question open") << "unplug" << true;
+    }
+    void editBufferGoneStoresNothing()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, questionOpen);
+        if (!emu().isSubscribed())
+            QVERIFY(m_device.subscribe());
+        QVERIFY(m_device.settle()); // nothing in flight when the device goes
+        cacheUserRows(20);
+        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"));
+        const QString before = nameOf(emu().userPreset(12));
+        const int from = emu().hostMessageCount();
+        const auto act = [this, change] {
+            if (change == QLatin1String("select"))
+                emu().selectPresetOnDevice(true, 7);
+            else
+                emu().unplug();
+        };
+        ZRSaveNewDialog dialog;
+        dialog.m_pNameEdit->setText(QStringLiteral("Never"));
+        dialog.m_pLocationCombo->setCurrentIndex(12);
+        ModalDriver driver;
+        if (questionOpen)
+            driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok));
+        driver.then([act, questionOpen](QWidget* w) {
+            if (questionOpen ? !qobject_cast<QMessageBox*>(w) : !qobject_cast<ZRSaveNewDialog*>(w))
+                return false;
+            act(); // and no answer: the dialog must close by itself
+            return true;
+        });
+        // Should it stay open, the test ends it rather than hang.
+        bool forced = false;
+        QTimer force;
+        connect(&force, &QTimer::timeout, this, [&forced] {
+            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                forced = true;
+                open->reject();
+            }
+        });
+        force.start(8000);
+        QSignalSpy reverted(&dialog, &ZRSaveNewDialog::revertBackToOldPresetName);
+        QCOMPARE(run(dialog, driver), int(QDialog::Rejected));
+        QVERIFY(!forced);
+        QCOMPARE(reverted.size(), 0);
+        if (change == QLatin1String("unplug")) {
+            QVERIFY(emu().replug());
+            QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        }
+        ZRTestManager::waitPumpIdle(m);
+        QTest::qWait(300);
+        const auto stores = emu().hostMessagesMatching(
+            [](const ZR240HostMessage& msg) {
+                return (msg.verb() == QLatin1String("mc") && msg.path() == QLatin1String("preset"))
+                    || (msg.verb() == QLatin1String("sp") && msg.path() == QLatin1String("preset/name"));
+            },
+            from);
+        QCOMPARE(stores.size(), 0);
+        QCOMPARE(nameOf(emu().userPreset(12)), before);
     }
 
     void withoutDeviceTheManagerRefuses()

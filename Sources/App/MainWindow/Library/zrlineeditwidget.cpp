@@ -2,8 +2,11 @@
 
 #include "zrlibraryconstants.h"
 #include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +14,17 @@
 #include <QRegularExpressionValidator>
 
 using namespace ZRLibrary;
+
+namespace {
+// The preset in the device's edit buffer, as far as this process knows it.
+QString editBufferKey()
+{
+    const ZRDeviceData* model = ZRCommunicationManager::getInstance()->m_pDeviceData;
+    if (!model || model->presetIndex.isEmpty())
+        return QString();
+    return (model->isUserPreset ? QStringLiteral("user/") : QStringLiteral("factory/")) + model->presetIndex;
+}
+} // namespace
 
 ZRLineEditWidget::ZRLineEditWidget(QString name, QWidget* parent)
     : QWidget(parent)
@@ -43,6 +57,7 @@ void ZRLineEditWidget::createLineEdit()
         new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kNamePattern)), m_pLineEdit));
     m_pLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pLineEdit->hide();
+    m_pLineEdit->installEventFilter(this);
     connect(
         m_pLineEdit, &QLineEdit::editingFinished, this, &ZRLineEditWidget::onPresetNameChanged, Qt::UniqueConnection);
     if (auto* row = qobject_cast<QBoxLayout*>(layout()))
@@ -71,25 +86,67 @@ void ZRLineEditWidget::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     if (!m_pLineEdit)
         createLineEdit();
+    // Whatever changes the edit buffer while the rename is open cancels it.
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    connect(manager, &ZRCommunicationManager::userPresetSelected, this, &ZRLineEditWidget::cancelEdit,
+        Qt::UniqueConnection);
+    connect(manager, &ZRCommunicationManager::dismissPresetEditedDialog, this, &ZRLineEditWidget::cancelEdit,
+        Qt::UniqueConnection);
+    connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRLineEditWidget::cancelEdit,
+        Qt::UniqueConnection);
+    // The edit starts on the name shown, all of it selected: typing replaces a name
+    // the validator would refuse to extend.
+    m_pLineEdit->setText(m_pLabel->text());
+    m_strOpenedOn = editBufferKey();
     m_pLabel->hide();
     m_pLineEdit->show();
+    m_pLineEdit->selectAll();
     setFocusProxy(m_pLineEdit);
     setFocus(Qt::OtherFocusReason);
+}
+
+void ZRLineEditWidget::cancelEdit()
+{
+    if (!isEditing())
+        return;
+    // Hidden first: the focus loss that the hide causes then finds no rename open.
+    m_pLineEdit->hide();
+    setFocusProxy(nullptr);
+    m_pLineEdit->setText(m_pLabel->text());
+    m_pLabel->show();
+}
+
+bool ZRLineEditWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_pLineEdit || !isEditing())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape
+            || ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_pLineEdit->hasAcceptableInput())) {
+            cancelEdit();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && !m_pLineEdit->hasAcceptableInput()
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        cancelEdit(); // the edit's own context menu does not end it
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZRLineEditWidget::onPresetNameChanged()
 {
     if (!isEditing())
         return; // the hide below ends editing a second time
+    // The device went away, or another preset is in the edit buffer now: the name
+    // was not meant for it, and nothing is sent or kept.
+    if (!ZRCommunicationManager::isPortOpen() || m_strOpenedOn.isEmpty() || editBufferKey() != m_strOpenedOn) {
+        cancelEdit();
+        return;
+    }
     const QString text = m_pLineEdit->text();
     m_pLineEdit->hide();
     setFocusProxy(nullptr);
-    if (!ZRCommunicationManager::isPortOpen()) {
-        // The device went away while the name was edited: nothing is sent or kept.
-        showName(m_strShownName);
-        m_pLabel->show();
-        return;
-    }
     m_pLabel->setText(text);
     m_pLabel->show();
     if (text.compare(m_strShownName, Qt::CaseInsensitive) == 0)

@@ -3,6 +3,8 @@
 // edit on a double click. A changed name goes to the device as the new name of its
 // current preset; the row keeps its stored name until the preset is stored.
 // The line edit is made at the first rename: most names are never edited.
+// A rename belongs to the preset in the device's edit buffer when it opened: when
+// that buffer changes under it, the rename is cancelled and nothing is sent.
 #include <QString>
 #include <QWidget>
 
@@ -20,11 +22,16 @@ public:
     void showName(const QString& name);
     // A rename is open: the edit is shown in place of the label.
     bool isEditing() const;
+    // Closes an open rename without sending it; the name shown before it returns.
+    // Also what happens when the edit buffer the rename was meant for is gone
+    // (another preset selected by the user or the device, or the device removed).
+    void cancelEdit();
 
     QLineEdit* m_pLineEdit = nullptr; // null until the first rename
     QLabel* m_pLabel = nullptr;
     QString m_strShownName; // the name last accepted from the edit
     QString m_strStoredName; // what an edit that was not stored reverts to
+    QString m_strOpenedOn; // the edit buffer's preset when the rename opened
 
 signals:
     void presetNameEdited(QString name);
@@ -34,6 +41,9 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Return, Enter or focus loss on text the validator refuses (a device name with
+    // characters the edit cannot take) end no editing by themselves; Escape neither.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes the edit, holding the name shown, in front of the label.

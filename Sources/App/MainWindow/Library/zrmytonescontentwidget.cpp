@@ -318,10 +318,13 @@ void ZRMyTonesContentWidget::savePreset()
     m_strLastFolder = folder;
     m_lstFilesToWrite.clear();
     const QDir target(folder);
-    const QList<ZRPresetButton*> buttons = m_lstSelectedPresets;
-    for (ZRPresetButton* button : buttons) {
+    // The names are taken before any question runs: the buttons may be rebuilt meanwhile.
+    QStringList names;
+    for (const ZRPresetButton* button : qAsConst(m_lstSelectedPresets))
+        names << button->presetName();
+    for (const QString& name : qAsConst(names)) {
         // The name becomes a plain file name inside the chosen folder, never a path.
-        const QString fileName = presetFileName(button->presetName());
+        const QString fileName = presetFileName(name);
         if (fileName.isEmpty())
             continue;
         const QString path = target.filePath(fileName);

@@ -108,11 +108,12 @@ void ZRMyTonesWidget::onStorePresetClicked()
 
 void ZRMyTonesWidget::onStoreNewClicked()
 {
-    ZRPresetWidget* next = m_pNewPresetWidget;
-    ZRPresetWidget* old = m_pOldPresetWidget;
+    // Rows are held by slot number across the dialog: a names sync while it is open
+    // builds the banks again and deletes every row.
+    const bool hasNext = m_pNewPresetWidget;
     PendingMove move;
-    move.oldIndex = old ? old->presetIndex() : -1;
-    if (next) {
+    move.oldIndex = m_pOldPresetWidget ? m_pOldPresetWidget->presetIndex() : -1;
+    if (const ZRPresetWidget* next = m_pNewPresetWidget) {
         move.index = next->presetIndex();
         move.user = next->m_stPresetData.type == ZR::kRowTypeUser;
         move.data = next->m_stPresetData.data;
@@ -125,16 +126,16 @@ void ZRMyTonesWidget::onStoreNewClicked()
 
     if (step != StoreNewAccepted && step != StoreNewStored) {
         // Cancelled, or the store could not start: the edits stay, nothing moves.
-        stayOnOldRow(move.oldIndex, next && !move.user);
+        stayOnOldRow(move.oldIndex, hasNext && !move.user);
         endSwitchPrompt();
         return;
     }
-    if (old && m_pUserPresetsWidget)
-        if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(old->presetIndex()))
-            bank->updatePresetName(old->presetIndex());
+    if (move.oldIndex >= 0 && m_pUserPresetsWidget)
+        if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(move.oldIndex))
+            bank->updatePresetName(move.oldIndex);
     m_pOldPresetWidget = nullptr;
     m_pNewPresetWidget = nullptr;
-    if (!next) {
+    if (!hasNext) {
         m_eStoreNewStep = StoreNewIdle;
         return;
     }

@@ -15,10 +15,67 @@
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrshellconstants.h"
+#include "zrmainwidget.h"
+#include "zrshellglobals.h"
+#include "zrtoolbar.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+const char kStoreFailed[] = "Failed to store preset. Please try again.";
+
+// Sends what is still queued, with a Quick Store of user slot `storeSlot` chosen at
+// close among it (-1: none), while the window takes no input and the connection chain
+// starts nothing. False when that store was not confirmed by the device within the
+// close's bound; the window then stays open with its edits, and the user has been told.
+bool flushBeforeClose(
+    QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread, int storeSlot)
+{
+    const bool storeChosen = storeSlot >= 0;
+    window.setEnabled(false);
+    if (gToolBar)
+        gToolBar->holdConnectionChain(true);
+    bool stored = false;
+    bool told = false; // the device refused, and the manager said so
+    QEventLoop wait;
+    QObject::connect(&manager, &ZRCommunicationManager::updatePresetName, &wait, [&](QString, int slot) {
+        if (slot != storeSlot)
+            return;
+        stored = true;
+        wait.quit();
+    });
+    QObject::connect(&manager, &ZRCommunicationManager::showMessageBox, &wait, [&](const QString& text) {
+        if (text != QLatin1String(kStoreFailed))
+            return;
+        told = true;
+        wait.quit();
+    });
+    QObject::connect(&thread, &ZRSerialCommunicationThread::deviceRemoved, &wait, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    manager.flushQueued(ZR::kCloseFlushTimeoutMs);
+    // The store may be on its way still when the queues are empty: its answer decides.
+    const qint64 left = ZR::kCloseFlushTimeoutMs - clock.elapsed();
+    if (storeChosen && !stored && !told && left > 0 && ZRSerialCommunicationThread::isPortOpen) {
+        QTimer::singleShot(int(left), &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!storeChosen || stored)
+        return true;
+    ZR_WARN("The Quick Store chosen at close was not confirmed: the window stays open");
+    window.setEnabled(true);
+    if (gToolBar)
+        gToolBar->holdConnectionChain(false);
+    if (!told)
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kStoreFailed));
+    return false;
+}
+} // namespace
 
 void ZRMainWindow::closeEvent(QCloseEvent* event)
 {
@@ -38,15 +95,28 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
+    int storeSlot = -1; // the slot of a Quick Store chosen in the question
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
-        && manager->m_pDeviceData->isDirty && ZRMyTonesWidget::getInstance()->showPresetEditedDialog() == 2) {
-        event->ignore();
-        return;
+        && manager->m_pDeviceData->isDirty) {
+        bool isSlot = false;
+        const int slot = manager->m_pDeviceData->presetIndex.toInt(&isSlot);
+        // A factory preset has no slot to store into.
+        const bool userSlot = isSlot && manager->m_pDeviceData->isUserPreset;
+        const int answer = ZRMyTonesWidget::getInstance()->showPresetEditedDialog();
+        if (answer == 2) {
+            event->ignore();
+            return;
+        }
+        if (answer == 0 && userSlot)
+            storeSlot = slot;
     }
     // Edits still queued, and a Quick Store just asked for, reach the device before
     // the goodbye; a device that stops answering holds the close only so long.
-    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager)
-        manager->flushQueued(ZR::kCloseFlushTimeoutMs);
+    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
+        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeSlot)) {
+        event->ignore();
+        return;
+    }
 
     // A failed deletion is logged; the rest of the farewell still runs, so the
     // device is unsubscribed and the thread stopped in every case.

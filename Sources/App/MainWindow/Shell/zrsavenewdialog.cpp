@@ -3,6 +3,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
 #include "zrdatabasemanager.h"
+#include "zrviewshost.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 
@@ -26,6 +27,19 @@ ZRSaveNewDialog::ZRSaveNewDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
     initializeUiComponents();
+    connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::userPresetSelected, this,
+            &ZRSaveNewDialog::abandon);
+    connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRSaveNewDialog::abandon);
+}
+
+void ZRSaveNewDialog::abandon()
+{
+    if (m_bAbandoned)
+        return;
+    m_bAbandoned = true;
+    if (m_pConfirmBox)
+        m_pConfirmBox->reject();
+    reject();
 }
 
 void ZRSaveNewDialog::initializeUiComponents()
@@ -102,7 +116,7 @@ int ZRSaveNewDialog::selectedSlot() const
 void ZRSaveNewDialog::onAccept()
 {
     const int slot = selectedSlot();
-    if (slot < 0)
+    if (slot < 0 || m_bAbandoned)
         return;
 
     QMessageBox box(this);
@@ -113,7 +127,10 @@ void ZRSaveNewDialog::onAccept()
                               "Do you wish to continue?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
-    if (box.exec() != QMessageBox::Yes)
+    m_pConfirmBox = &box;
+    const int answer = box.exec();
+    m_pConfirmBox = nullptr;
+    if (answer != QMessageBox::Yes || m_bAbandoned)
         return;
 
     const QString name = m_pNameEdit->text();

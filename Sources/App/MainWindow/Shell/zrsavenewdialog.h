@@ -2,13 +2,16 @@
 // The Store New dialog: the user types a name and picks a user slot of the
 // device from the cached user presets; after a confirmation the communication
 // manager stores the current preset there. The title bar creates one for each
-// use, runs it modally and deletes it.
+// use, runs it modally and deletes it. It stores only the preset that was in the
+// edit buffer when it opened: when the device moves or goes away, it closes.
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 
 class ZRSaveNewDialog : public QDialog
 {
@@ -43,4 +46,9 @@ public slots:
 private:
     void initializeUiComponents();
     void fillLocations();
+    // The edit buffer changed or the device went away: nothing is stored.
+    void abandon();
+
+    QPointer<QMessageBox> m_pConfirmBox; // the replace question, while it is open
+    bool m_bAbandoned = false;
 };

@@ -6,6 +6,8 @@
 // file, and the clean-up when the device is removed.
 #include <QToolBar>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -31,6 +33,10 @@ public:
     bool isConnected() const { return m_bIsConnected; }
     QString syncId() const { return m_strSyncId; }
     QMessageBox* waitBox() const { return m_pWaitBox; }
+
+    // While held (the window is closing), the connection chain starts nothing: the
+    // step that came due is kept and runs when the hold ends, unless the device went.
+    void holdConnectionChain(bool hold);
 
 public slots:
     // Connection chain
@@ -92,6 +98,8 @@ private:
     void readFactoryPresets(int cachedCount);
     void clearWindow();
     void deleteWaitBox();
+    // True when the chain is held: `step` is kept for the hold's end instead of running.
+    bool heldBack(std::function<void()> step);
 
     QMenu* m_pHelpMenu = nullptr;
     QPushButton* m_pHelpButton = nullptr;
@@ -111,4 +119,6 @@ private:
     QMessageBox* m_pRestoreBox = nullptr;
     bool m_bIsConnected = false;
     bool m_bFirstDetectionDone = false;
+    bool m_bChainHeld = false;
+    std::function<void()> m_heldStep;
 };

@@ -56,8 +56,29 @@ bool isFactoryCacheComplete(int count)
 
 // ---- Connection chain ----
 
+void ZRToolbar::holdConnectionChain(bool hold)
+{
+    m_bChainHeld = hold;
+    if (hold || !m_heldStep)
+        return;
+    const std::function<void()> step = std::move(m_heldStep);
+    m_heldStep = nullptr;
+    step();
+}
+
+bool ZRToolbar::heldBack(std::function<void()> step)
+{
+    if (!m_bChainHeld)
+        return false;
+    // The chain runs one step at a time: the latest step due is the one to resume from.
+    m_heldStep = std::move(step);
+    return true;
+}
+
 void ZRToolbar::onDeviceDetected()
 {
+    if (heldBack([this] { onDeviceDetected(); }))
+        return;
     m_bIsConnected = true;
     if (!m_bFirstDetectionDone) {
         m_bFirstDetectionDone = true;
@@ -108,6 +129,8 @@ void ZRToolbar::onDeviceDetected()
 
 void ZRToolbar::onCurrentStateInfo()
 {
+    if (heldBack([this] { onCurrentStateInfo(); }))
+        return;
     deleteWaitBox();
     if (bIsInUpdaterMode) {
         g_fwVersion = QStringLiteral("0");
@@ -129,11 +152,15 @@ void ZRToolbar::onCurrentStateInfo()
 
 void ZRToolbar::onResendStateRequest()
 {
+    if (heldBack([this] { onResendStateRequest(); }))
+        return;
     manager()->getStateInformation();
 }
 
 void ZRToolbar::onFirmwareVersionInfoReceived(QString)
 {
+    if (heldBack([this] { onFirmwareVersionInfoReceived(QString()); }))
+        return;
     ZRSettings* settings = ZRSettings::getInstance();
     settings->readSettings();
     if (policy(settings->m_bManualUpdate, settings->m_bMonthlyUpdate) != Policy::Never && startFirmwareCheckIfDue())
@@ -148,6 +175,8 @@ void ZRToolbar::onFirmwareVersionInfoReceived(QString)
 
 void ZRToolbar::onFirmwareVersionFailed()
 {
+    if (heldBack([this] { onFirmwareVersionFailed(); }))
+        return;
     // Without the device's version no update can be judged: the chain goes on to
     // the subscription, and the next connection asks the version again.
     if (!m_bIsStartUp)
@@ -184,6 +213,8 @@ bool ZRToolbar::startFirmwareCheckIfDue()
 
 void ZRToolbar::onFirmwareUpdateComplete()
 {
+    if (heldBack([this] { onFirmwareUpdateComplete(); }))
+        return;
     // A finished transfer leaves the manager to be joined to the panels again.
     manager()->connectSignalsAndSlots();
     if (pMainWindow)
@@ -199,6 +230,8 @@ void ZRToolbar::onFirmwareUpdateComplete()
 
 void ZRToolbar::onFirmwareUpdateFailed(QString reason)
 {
+    if (heldBack([this, reason] { onFirmwareUpdateFailed(reason); }))
+        return;
     // Before the transfer reached 100 % its progress dialog is still open: it tells
     // the failure and ends the road. After that (COMPLETE and its polls) the
     // dialog is gone, so the failure is told here and the chain goes on from the
@@ -259,6 +292,8 @@ void ZRToolbar::startApplicationCheck()
 
 void ZRToolbar::onApplicationUpdateComplete()
 {
+    if (heldBack([this] { onApplicationUpdateComplete(); }))
+        return;
     bIsFirmwareUpdateMode = false;
     if (!m_bIsStartUp)
         return;
@@ -268,11 +303,14 @@ void ZRToolbar::onApplicationUpdateComplete()
 
 void ZRToolbar::onSubscribeToDevice()
 {
+    if (heldBack([this] { onSubscribeToDevice(); }))
+        return;
     manager()->subscribeToDevice();
 }
 
 void ZRToolbar::onDeviceRemoved()
 {
+    m_heldStep = nullptr; // the chain of a device that went is over
     m_bIsConnected = false;
     if (m_pBackupAction && m_pRestoreAction) {
         m_pBackupAction->setEnabled(false);
@@ -319,11 +357,15 @@ void ZRToolbar::deleteWaitBox()
 
 void ZRToolbar::onSubscribedToDevice()
 {
+    if (heldBack([this] { onSubscribedToDevice(); }))
+        return;
     manager()->readSyncIdFromDevice();
 }
 
 void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
 {
+    if (heldBack([this, deviceSyncId] { onSyncDataReceived(deviceSyncId); }))
+        return;
     if (deviceSyncId.compare(m_strSyncId, Qt::CaseInsensitive) != 0) {
         syncPresetsWithDevice();
         return;
@@ -339,6 +381,8 @@ void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
 
 void ZRToolbar::onSyncDataUnavailable()
 {
+    if (heldBack([this] { onSyncDataUnavailable(); }))
+        return;
     // No id from the device: it cannot be the one in the file.
     syncPresetsWithDevice();
 }
@@ -368,17 +412,23 @@ void ZRToolbar::readFactoryPresets(int cachedCount)
 
 void ZRToolbar::onUpdateSyncIDInDevice()
 {
+    if (heldBack([this] { onUpdateSyncIDInDevice(); }))
+        return;
     manager()->updateSyncIDInDevice();
 }
 
 void ZRToolbar::onUpdateSyncIDInFile(QString syncId)
 {
+    if (heldBack([this, syncId] { onUpdateSyncIDInFile(syncId); }))
+        return;
     ZRSyncIdFile::write(syncId);
     manager()->loadUserPresetNamesFromDevice(0);
 }
 
 void ZRToolbar::onSyncPresets()
 {
+    if (heldBack([this] { onSyncPresets(); }))
+        return;
     ZRSyncIdFile::read(m_strSyncId);
     manager()->subscribeToDevice();
 }

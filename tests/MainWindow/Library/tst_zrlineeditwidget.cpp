@@ -1,0 +1,264 @@
+// ctest-timeout: 300
+// The name editor of a user row against the emulated device, driven through the
+// window system: names the edit cannot take still open and always close, and a
+// rename open while the edit buffer changes under it is cancelled, sending nothing.
+// ctest-labels: gui
+#include "../Manager/zrmanagerstate.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrdevicefixture.h"
+#include "zrlineeditwidget.h"
+#include "zrmanagerprobe.h"
+#include "zrmytoneswidget.h"
+#include "zrpresetwidget.h"
+#include "zrtestenv.h"
+#include "zrtitlewidget.h"
+#include "zrviewshost.h"
+#include "zrwidgetforallpresets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+using Emu = ZR240Emulator;
+}
+
+class tst_ZRLineEditWidget : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
+    QWidget* m_host = nullptr;
+    QLineEdit* m_elsewhere = nullptr; // somewhere else to click
+    ZRMyTonesWidget* p = nullptr;
+    ZRCommunicationManager* m = nullptr;
+    ZRTitleWidget* m_title = nullptr;
+
+    Emu& emu() { return m_device.emu(); }
+    ZRWidgetForAllPresets* user() const { return p->m_pUserPresetsWidget; }
+    QWindow* window() const { return m_host->windowHandle(); }
+    QString deviceName(int slot) { return QString::fromStdString(emu().userPreset(slot)["name"].asString()); }
+    QString bufferName() { return QString::fromStdString(emu().currentPreset()["name"].asString()); }
+
+    void settle()
+    {
+        ZRTestManager::waitPumpIdle(m);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRManagerProbe::of(m).m_bReadPresetDataFromDevice, 10000);
+        QTest::qWait(150);
+    }
+
+    void deviceSelects(int slot)
+    {
+        QVERIFY(emu().selectPresetOnDevice(true, slot));
+        QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget && p->m_pCurrentPresetWidget->presetIndex() == slot
+                && m->m_pDeviceData->presetIndex == QString::number(slot),
+            10000);
+        settle();
+    }
+
+    // The name of user row `slot`, scrolled into view.
+    ZRLineEditWidget* nameOf(int slot)
+    {
+        ZRPresetWidget* row = user()->rowOf(slot);
+        if (!row)
+            return nullptr;
+        user()->m_pBankList->scrollToItem(user()->m_pBankList->item(slot / 3));
+        return row->m_pLineEditWidget;
+    }
+
+    QPoint centreOf(QWidget* w) const { return w->mapTo(m_host, w->rect().center()); }
+
+    void doubleClick(ZRLineEditWidget* name)
+    {
+        QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(name));
+    }
+    void clickElsewhere() { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere)); }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window(), *c);
+    }
+
+    int renamesSince(int from)
+    {
+        return emu().hostMessagesMatching(Emu::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/name")), from)
+            .size();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
+        QVERIFY(store->openDatabase());
+        QVERIFY(store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString()));
+        m_title = ZRTitleWidget::getInstance();
+        m_host = new QWidget;
+        m_host->resize(220, 680);
+        p = ZRMyTonesWidget::getInstance(QStringLiteral("MyTones"), m_host);
+        m = ZRCommunicationManager::getInstance();
+        QVERIFY(m_device.start(true, [this](ZRSerialCommunicationThread* t) {
+            connect(t, &ZRSerialCommunicationThread::deviceDetected, p, &ZRMyTonesWidget::onDeviceDetected);
+            connect(t, &ZRSerialCommunicationThread::deviceRemoved, p, &ZRMyTonesWidget::onDeviceRemoved);
+            // As the toolbar does at a removal: the views show no device any more.
+            connect(t, &ZRSerialCommunicationThread::deviceRemoved, ZRViewsHost::instance(),
+                &ZRViewsHost::windowCleared);
+        }));
+        auto* layout = new QVBoxLayout(m_host);
+        m_elsewhere = new QLineEdit(m_host);
+        layout->addWidget(m_elsewhere);
+        layout->addWidget(p);
+        m_host->show();
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host));
+        QSignalSpy subscribed(m, &ZRCommunicationManager::subscribedToDevice);
+        m->subscribeToDevice();
+        QVERIFY(subscribed.wait(5000));
+        QVERIFY(store->deletePresets(1));
+        QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        m->loadUserPresetNamesFromDevice(0);
+        QVERIFY(names.wait(30000));
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+    }
+
+    void cleanup()
+    {
+        if (m->m_pDeviceData)
+            m->resetDirtyFlag();
+        settle();
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+        delete m_host;
+        delete m_title;
+        ZRDatabaseManager::GetInstance()->closeDatabase();
+    }
+
+    // Device names with brackets, quotes or letters the edit refuses to take.
+    void namesTheEditRefusesStillOpenAndClose_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::newRow("square brackets") << 2;
+        QTest::newRow("quotes") << 3;
+        QTest::newRow("non-ASCII letters") << 5;
+    }
+    void namesTheEditRefusesStillOpenAndClose()
+    {
+        QFETCH(int, slot);
+        deviceSelects(slot);
+        const QString stored = deviceName(slot);
+        ZRLineEditWidget* name = nameOf(slot);
+        QVERIFY(name);
+        QCOMPARE(name->m_pLabel->text(), stored);
+        const int from = emu().hostMessageCount();
+
+        // Opened with the whole name selected; Return on it closes and shows the name.
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        QCOMPARE(name->m_pLineEdit->selectedText(), stored);
+        QVERIFY(!name->m_pLineEdit->hasAcceptableInput());
+        QTest::keyClick(window(), Qt::Key_Return);
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), stored);
+
+        // Focus loss closes it the same way.
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        clickElsewhere();
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), stored);
+
+        // Escape restores whatever was typed.
+        doubleClick(name);
+        type("Gone");
+        QCOMPARE(name->m_pLineEdit->text(), QStringLiteral("Gone"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), stored);
+        settle();
+        QCOMPARE(renamesSince(from), 0);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+
+        // Typing replaces the name, and the new one is sent.
+        doubleClick(name);
+        type("Fresh 1");
+        QTest::keyClick(window(), Qt::Key_Return);
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), QStringLiteral("Fresh 1"));
+        ZR240HostMessage rename;
+        QVERIFY(emu().waitForHostMessage(
+            Emu::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/name")), 5000, &rename, from));
+        QCOMPARE(rename.item(3), Json::Value("Fresh 1"));
+        settle();
+        QCOMPARE(bufferName(), QStringLiteral("Fresh 1"));
+        QCOMPARE(deviceName(slot), stored);
+    }
+
+    // "Zed" typed into the name of user preset 31 and no Return yet: whatever changes the
+    // edit buffer cancels the rename, and the name lands on no preset.
+    void renameIsCancelledWhenTheEditBufferChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the device selects another preset") << "device";
+        QTest::newRow("the device selects the same preset again") << "same";
+        QTest::newRow("a selection arrives before focus leaves") << "selection";
+        QTest::newRow("the device is removed") << "removed";
+    }
+    void renameIsCancelledWhenTheEditBufferChanges()
+    {
+        QFETCH(QString, change);
+        deviceSelects(30);
+        const QString old = deviceName(30);
+        const QString other = deviceName(33);
+        ZRLineEditWidget* name = nameOf(30);
+        QVERIFY(name);
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        type("Zed");
+        const int from = emu().hostMessageCount();
+
+        if (change == QLatin1String("device")) {
+            deviceSelects(33);
+        } else if (change == QLatin1String("same")) {
+            QSignalSpy reread(m, &ZRCommunicationManager::updateCurrentPreset);
+            QVERIFY(emu().selectPresetOnDevice(true, 30));
+            QTRY_VERIFY_WITH_TIMEOUT(!reread.isEmpty(), 10000);
+            settle();
+        } else if (change == QLatin1String("selection")) {
+            p->onMoveToPresetOnDevice(33, true, QString());
+            settle();
+        } else {
+            emu().unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
+        }
+        // The removal reaches the window through the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!name->isEditing(), 5000);
+        QCOMPARE(name->m_pLabel->text(), old);
+        // Neither the focus leaving nor Return afterwards sends the name.
+        clickElsewhere();
+        QTest::keyClick(window(), Qt::Key_Return);
+        if (change == QLatin1String("removed")) {
+            QVERIFY(emu().replug());
+            QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        }
+        settle();
+        QTest::qWait(600);
+        QCOMPARE(renamesSince(from), 0);
+        QCOMPARE(deviceName(30), old);
+        QCOMPARE(deviceName(33), other);
+        QVERIFY(bufferName() != QLatin1String("Zed"));
+    }
+};
+
+QTEST_MAIN(tst_ZRLineEditWidget)
+#include "tst_zrlineeditwidget.moc"
