@@ -4,6 +4,7 @@
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
 #include "zrpresetfile.h"
+#include "zrpresetjson.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
@@ -11,6 +12,7 @@
 
 namespace {
 const char kExportFailed[] = "Failed to save the preset to the file.";
+const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
@@ -64,32 +66,44 @@ void ZRCommunicationManager::copyDeviceDataForPasting()
         *m_pCopiedDeviceData = *m_pDeviceData;
 }
 
-void ZRCommunicationManager::pastePreset()
+void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
 {
-    // A paste overwrites the slot of the preset now on the device, and only a user
-    // slot may be overwritten: never a factory preset's number.
-    int slot = -1;
-    if (!m_bIsUserPreset || !m_pDeviceData || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)
-        || slot >= ZR::kPresetSlotCount) {
-        ZR_WARN("Paste refused: the preset on the device is not a user preset");
+    // Only a user slot may be overwritten, never a factory preset's number.
+    if (slot < 0 || slot >= ZR::kPresetSlotCount || !m_pCopiedDeviceData || !m_bIsUserPreset) {
+        ZR_WARN("Paste into slot %d refused", slot);
         return;
     }
-    const Json::Value wrapped = prepareToSave(true, true);
     forgetWorkOfEarlierConnection(); // before this paste's own record joins the list
-    if (m_pCopiedDeviceData) {
-        stPresetData record;
-        record.name = m_pCopiedDeviceData->presetName;
-        record.data = m_pCopiedDeviceData->presetJson;
-        record.presetIndex = slot;
-        record.factModify = -1;
-        record.presetVolume = m_pCopiedDeviceData->presetLevel;
-        record.type = ZR::kRowTypeUser;
-        m_pendingPastes.append(record);
+    // The paste was asked while the edit buffer held the slot's preset: when the
+    // device has moved since, nothing is pasted.
+    const auto dropped = [this]() {
+        if (!m_pendingPastes.isEmpty())
+            m_pendingPastes.removeLast();
+        emit showMessageBox(QString::fromLatin1(kPasteDropped));
+    };
+    if (generation != m_iAskedGeneration) {
+        emit showMessageBox(QString::fromLatin1(kPasteDropped));
+        return;
     }
-    runAfterEdits([this, wrapped]() {
-        sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
-                   sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
-    });
+    m_pCopiedDeviceData->presetIndex = QString::number(slot);
+    const Json::Value preset = ZRPresetJson::write(*m_pCopiedDeviceData);
+    m_pCopiedDeviceData->presetJson = QString::fromStdString(ZRJson::styled(preset));
+    Json::Value wrapped(Json::objectValue);
+    wrapped[std::to_string(slot)] = preset;
+    stPresetData record;
+    record.name = m_pCopiedDeviceData->presetName;
+    record.data = m_pCopiedDeviceData->presetJson;
+    record.presetIndex = slot;
+    record.factModify = -1;
+    record.presetVolume = m_pCopiedDeviceData->presetLevel;
+    record.type = ZR::kRowTypeUser;
+    m_pendingPastes.append(record);
+    queueWholePresetStep(
+        [this, wrapped]() {
+            return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
+                              sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
+        },
+        dropped, generation);
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
@@ -118,11 +132,12 @@ void ZRCommunicationManager::onImportClicked(QString text)
         onPresetImportedFailed();
         return;
     }
-    runAfterEdits([this, payload]() {
-        if (!sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
-                        sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS))
-            onPresetImportedFailed();
-    });
+    queueWholePresetStep(
+        [this, payload]() {
+            return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
+                              sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
+        },
+        [this]() { onPresetImportedFailed(); });
 }
 
 Json::Value ZRCommunicationManager::parseToEliminateInvalidData(Json::Value& preset)
