@@ -11,7 +11,7 @@ struct ZRManagerProbe
         ZRDeviceData*& m_pCopiedDeviceData;
         Json::Value& m_importedPreset;
         bool& m_bReadPresetDataFromDevice;
-        QList<stPresetData>& m_pendingPastes;
+        QList<ZRCommunicationManager::PendingPaste>& m_pendingPastes;
 
         // The waiting values by path.
         QMap<QString, int> values() const

@@ -498,8 +498,14 @@ private:
     bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
 
     static QTimer* m_pTimer;
-    // Each paste keeps its own slot and record until its answer comes, in order.
-    QList<stPresetData> m_pendingPastes;
+    // Each paste keeps its own slot and record, and the edit buffer it was asked
+    // in, until its answer comes, in order.
+    struct PendingPaste
+    {
+        stPresetData record;
+        quint64 generation = 0;
+    };
+    QList<PendingPaste> m_pendingPastes;
     quint64 m_iPortSession = 0; // the port opening the queued work belongs to
     quint64 m_iGeneration = 1;       // the edit buffer's generation
     quint64 m_iAskedGeneration = 1;  // the generation new requests are bound to

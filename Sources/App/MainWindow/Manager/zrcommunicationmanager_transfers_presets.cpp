@@ -97,7 +97,7 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
     record.factModify = -1;
     record.presetVolume = m_pCopiedDeviceData->presetLevel;
     record.type = ZR::kRowTypeUser;
-    m_pendingPastes.append(record);
+    m_pendingPastes.append({ record, generation });
     queueWholePresetStep(
         [this, wrapped]() {
             return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
@@ -110,9 +110,13 @@ void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
 {
     if (m_pendingPastes.isEmpty())
         return;
-    const stPresetData record = m_pendingPastes.takeFirst();
+    const PendingPaste paste = m_pendingPastes.takeFirst();
+    auto* record = new stPresetData(paste.record);
+    record->stillCurrent = paste.generation == m_iGeneration;
     if (stored)
-        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, new stPresetData(record), true);
+        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
+    else
+        delete record;
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)

@@ -59,9 +59,10 @@ void tellStoreDropped(bool storeNew)
 bool sendSaveNewCopy(const Ticket& ticket);
 
 // The library's record of a stored new preset; the receiver owns it.
-void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name)
+void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name, bool stillCurrent = true)
 {
     auto* record = new stPresetData();
+    record->stillCurrent = stillCurrent;
     record->name = name;
     record->data = manager.m_pDeviceData ? manager.m_pDeviceData->presetJson : QString();
     record->presetIndex = slot;
@@ -74,10 +75,12 @@ void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString&
 void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    // Stored or not, the edit buffer is the one the requests asked since were meant for.
+    // Stored or not, the edit buffer is the one the requests asked since were meant
+    // for, unless the device moved by itself meanwhile.
+    const bool stillCurrent = manager.editBufferGeneration() < ticket.generation;
     manager.enterGeneration(ticket.generation);
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
-        emitSaveNewRecord(manager, ticket.slot, ticket.text);
+        emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
         return;
     }
     // A time-out or a refusal stored nothing: no record, and the user is told.
