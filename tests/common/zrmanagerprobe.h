@@ -1,6 +1,6 @@
 #pragma once
 // The tests' look inside the communication manager: references to its private
-// state under the members' own names, and the one ordered queue seen by kind.
+// state under the names the tests know, and the one ordered queue seen by kind.
 #include "zrcommunicationmanager.h"
 
 struct ZRManagerProbe
@@ -61,8 +61,8 @@ struct ZRManagerProbe
     };
     static State of(ZRCommunicationManager& m)
     {
-        return State { m.m_mapOfRequests, m.m_pCopiedDeviceData, m.m_importedPreset, m.m_bReadPresetDataFromDevice,
-            m.m_pendingPastes };
+        return State { m.m_mapOfRequests, m.m_paste.copy, m.m_import.preset, m.m_bReadPresetDataFromDevice,
+            m.m_paste.waiting };
     }
     static State of(ZRCommunicationManager* m) { return of(*m); }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.

@@ -53,10 +53,14 @@ class tst_ZRCommunicationManagerQueue : public QObject
     QStringList wire(int from)
     {
         QStringList out;
-        for (const ZR240HostMessage& msg : emu().hostMessages()) {
-            const bool ours = msg.verb() == "sp" || msg.verb() == "mc" || msg.verb() == "ssc";
-            if (msg.index < from || !ours || msg.path().startsWith(QLatin1String("system")))
-                continue;
+        // A fresh list of our own: the emulator's log grows on its thread meanwhile.
+        const QVector<ZR240HostMessage> messages = emu().hostMessagesMatching(
+            [](const ZR240HostMessage& msg) {
+                const bool ours = msg.verb() == "sp" || msg.verb() == "mc" || msg.verb() == "ssc";
+                return ours && !msg.path().startsWith(QLatin1String("system"));
+            },
+            from);
+        for (const ZR240HostMessage& msg : messages) {
             QString line = msg.verb() + QLatin1Char(' ') + (msg.path().isEmpty() ? QStringLiteral("/") : msg.path());
             if (msg.verb() == "sp" && msg.item(3).isInt())
                 line += QLatin1Char(' ') + QString::number(msg.item(3).asInt());

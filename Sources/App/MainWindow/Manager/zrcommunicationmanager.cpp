@@ -85,8 +85,8 @@ ZRCommunicationManager::~ZRCommunicationManager()
     }
     delete m_pDeviceData;
     m_pDeviceData = nullptr;
-    delete m_pCopiedDeviceData;
-    m_pCopiedDeviceData = nullptr;
+    delete m_paste.copy;
+    m_paste.copy = nullptr;
     delete m_pPresetData;
     m_pPresetData = nullptr;
 }

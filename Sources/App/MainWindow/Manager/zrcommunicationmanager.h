@@ -397,7 +397,7 @@ public:
     void enterGeneration(quint64 generation);
     // Counts the user's edits: a store clears the edited mark only when no edit came after it.
     quint64 editCount() const { return m_iEditCount; }
-    quint64 lastQuickStore() const { return m_iLastQuickStore; }
+    quint64 lastQuickStore() const { return m_quickStore.lastId; }
 
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
@@ -487,31 +487,46 @@ private:
     // ---- The manager's own state ----
     // The one ordered queue of the user's requests, by the sequence they were asked in.
     QMap<quint64, ZRQueuedRequest> m_mapOfRequests;
-    ZRDeviceData* m_pCopiedDeviceData = nullptr;
     stPresetData* m_pPresetData = nullptr;
     QString m_strPresetJson;
-    Json::Value m_importedPreset;
-    QString m_strSaveNewIndex;
-    QString m_strSaveNewName;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
     bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
 
     static QTimer* m_pTimer;
-    // Each paste keeps its own slot and record, and the edit buffer it was asked
-    // in, until its answer comes, in order.
+    // ---- The state of the stores, the paste and the import, one object for each ----
+    struct QuickStoreState
+    {
+        quint64 lastId = 0; // the number of the last Quick Store asked
+    };
+    struct StoreNewState
+    {
+        QString index; // the slot and name of the last Store New asked
+        QString name;
+    };
     struct PendingPaste
     {
         stPresetData record;
-        quint64 generation = 0;
+        quint64 generation = 0; // the edit buffer it was asked in
     };
-    QList<PendingPaste> m_pendingPastes;
+    struct PasteState
+    {
+        ZRDeviceData* copy = nullptr; // what Copy took
+        QList<PendingPaste> waiting;  // each paste's slot and record until its answer comes, in order
+    };
+    struct ImportState
+    {
+        Json::Value preset; // the preset sent, cleaned, until the device took it
+    };
+    QuickStoreState m_quickStore;
+    StoreNewState m_storeNew;
+    PasteState m_paste;
+    ImportState m_import;
     quint64 m_iPortSession = 0; // the port opening the queued work belongs to
     quint64 m_iGeneration = 1;       // the edit buffer's generation
     quint64 m_iAskedGeneration = 1;  // the generation new requests are bound to
     quint64 m_iLastGeneration = 1;   // the last generation handed out
     quint64 m_iEditCount = 0;
-    quint64 m_iLastQuickStore = 0; // the number of the last Quick Store asked
     QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
 
     // Appends `request` bound to the present connection and asked generation, or

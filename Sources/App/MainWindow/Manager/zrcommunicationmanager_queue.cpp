@@ -213,7 +213,7 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     if (session == m_iPortSession)
         return;
     m_iPortSession = session;
-    m_pendingPastes.clear();
+    m_paste.waiting.clear();
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }

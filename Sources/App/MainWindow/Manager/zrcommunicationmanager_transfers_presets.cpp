@@ -60,16 +60,16 @@ void ZRCommunicationManager::setUserPreset(bool isUser)
 
 void ZRCommunicationManager::copyDeviceDataForPasting()
 {
-    delete m_pCopiedDeviceData;
-    m_pCopiedDeviceData = new ZRDeviceData();
+    delete m_paste.copy;
+    m_paste.copy = new ZRDeviceData();
     if (m_pDeviceData)
-        *m_pCopiedDeviceData = *m_pDeviceData;
+        *m_paste.copy = *m_pDeviceData;
 }
 
 void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
 {
     // Only a user slot may be overwritten, never a factory preset's number.
-    if (slot < 0 || slot >= ZR::kPresetSlotCount || !m_pCopiedDeviceData || !m_bIsUserPreset) {
+    if (slot < 0 || slot >= ZR::kPresetSlotCount || !m_paste.copy || !m_bIsUserPreset) {
         ZR_WARN("Paste into slot %d refused", slot);
         return;
     }
@@ -77,27 +77,27 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
     // The paste was asked while the edit buffer held the slot's preset: when the
     // device has moved since, nothing is pasted.
     const auto dropped = [this]() {
-        if (!m_pendingPastes.isEmpty())
-            m_pendingPastes.removeLast();
+        if (!m_paste.waiting.isEmpty())
+            m_paste.waiting.removeLast();
         emit showMessageBox(QString::fromLatin1(kPasteDropped));
     };
     if (generation != m_iAskedGeneration) {
         emit showMessageBox(QString::fromLatin1(kPasteDropped));
         return;
     }
-    m_pCopiedDeviceData->presetIndex = QString::number(slot);
-    const Json::Value preset = ZRPresetJson::write(*m_pCopiedDeviceData);
-    m_pCopiedDeviceData->presetJson = QString::fromStdString(ZRJson::styled(preset));
+    m_paste.copy->presetIndex = QString::number(slot);
+    const Json::Value preset = ZRPresetJson::write(*m_paste.copy);
+    m_paste.copy->presetJson = QString::fromStdString(ZRJson::styled(preset));
     Json::Value wrapped(Json::objectValue);
     wrapped[std::to_string(slot)] = preset;
     stPresetData record;
-    record.name = m_pCopiedDeviceData->presetName;
-    record.data = m_pCopiedDeviceData->presetJson;
+    record.name = m_paste.copy->presetName;
+    record.data = m_paste.copy->presetJson;
     record.presetIndex = slot;
     record.factModify = -1;
-    record.presetVolume = m_pCopiedDeviceData->presetLevel;
+    record.presetVolume = m_paste.copy->presetLevel;
     record.type = ZR::kRowTypeUser;
-    m_pendingPastes.append({ record, generation });
+    m_paste.waiting.append({ record, generation });
     queueWholePresetStep(
         [this, wrapped]() {
             return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
@@ -108,9 +108,9 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
 
 void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
 {
-    if (m_pendingPastes.isEmpty())
+    if (m_paste.waiting.isEmpty())
         return;
-    const PendingPaste paste = m_pendingPastes.takeFirst();
+    const PendingPaste paste = m_paste.waiting.takeFirst();
     auto* record = new stPresetData(paste.record);
     record->stillCurrent = paste.generation == m_iGeneration;
     if (stored)
@@ -129,7 +129,7 @@ void ZRCommunicationManager::onImportClicked(QString text)
         return;
     }
     parseToEliminateInvalidData(preset);
-    m_importedPreset = preset;
+    m_import.preset = preset;
     Json::Value payload(Json::objectValue);
     payload[ZRVocab::kPreset] = preset;
     if (!isPortOpen()) {

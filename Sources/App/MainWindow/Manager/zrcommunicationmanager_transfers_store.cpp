@@ -119,7 +119,7 @@ bool sendSaveNewCopy(const Ticket& ticket)
 
 void ZRCommunicationManager::onSavePresetClicked()
 {
-    const quint64 id = ++m_iLastQuickStore;
+    const quint64 id = ++m_quickStore.lastId;
     const auto finish = [id](bool stored) { emit ZRConnectionEvents::instance()->quickStoreFinished(id, stored); };
     if (!m_pDeviceData || !m_pDeviceData->isDirty) {
         finish(true); // nothing unsaved to store
@@ -167,8 +167,8 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
         emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
-    m_strSaveNewIndex = QString::number(slot);
-    m_strSaveNewName = name;
+    m_storeNew.index = QString::number(slot);
+    m_storeNew.name = name;
     // The slot and name travel with the requests: a second Store New started
     // before the first is answered cannot redirect it. Once answered, the edit
     // buffer belongs to the new slot: requests asked from now on are meant for it.
@@ -195,20 +195,20 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
 void ZRCommunicationManager::saveNewPreset()
 {
     int slot = -1;
-    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+    if (!ZRVocab::parseDecimal(m_storeNew.index, slot, 2) || !isUserSlot(slot))
         return;
     Ticket ticket;
     ticket.slot = slot;
-    ticket.text = m_strSaveNewName;
+    ticket.text = m_storeNew.name;
     sendSaveNewCopy(ticket);
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterSaveNew()
 {
     int slot = -1;
-    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+    if (!ZRVocab::parseDecimal(m_storeNew.index, slot, 2) || !isUserSlot(slot))
         return;
-    emitSaveNewRecord(*this, slot, m_strSaveNewName);
+    emitSaveNewRecord(*this, slot, m_storeNew.name);
 }
 
 void ZRCommunicationManager::renamePresetOnDevice(QString name)
