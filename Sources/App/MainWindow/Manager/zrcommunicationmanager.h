@@ -1,11 +1,12 @@
 #pragma once
 // The communication manager: the one way from the views to the device. It keeps
 // the model of the preset in the device's edit buffer, sends every request through
-// its 500 ms pump or directly, follows the device's notifications and tells the
+// its one ordered queue and 500 ms pump or directly, follows the device's notifications and tells the
 // views by signals.
 //
 // Where the work lives (zrcommunicationmanager_<concern>.cpp):
-//   (none)         construction, the request routes, the pump, canned requests, dirty flag
+//   (none)         construction, canned requests, the generic reply, dirty flag
+//   _queue         the one ordered queue of requests, the pump, the edit buffer's generation
 //   _link          direct sends; replies and notifications handed to the GUI thread
 //   _notifications what the device says unasked: selection, store, chain, links, values
 //   _preset        the model rebuilt from a preset object, and written back as one
