@@ -59,6 +59,20 @@ void pressOnWindow(QWidget* w, QPoint at = QPoint(-1, -1))
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, at));
 }
 
+// The Store New dialog answered: slot, name, OK, and Yes to overwriting.
+void storeNewInto(ModalDriver& driver, int slot, const QString& name)
+{
+    driver.then([slot, name](QWidget* w) {
+        auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+        if (!dialog)
+            return false;
+        dialog->m_pLocationCombo->setCurrentIndex(slot);
+        dialog->m_pNameEdit->setText(name);
+        return true;
+    });
+    driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+}
+
 QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
 {
     if (!box)
@@ -96,7 +110,7 @@ class tst_ZRMyTonesWidget : public QObject
         QTest::qWait(150);
     }
 
-    // A left click on the row of `index`, as the user makes it.
+    // A left click on the row of `index`, as the user makes it, through the window system.
     void click(ZRWidgetForAllPresets* tab, int index)
     {
         ZRBankWidget* bank = tab->bankOf(index);
@@ -104,8 +118,7 @@ class tst_ZRMyTonesWidget : public QObject
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(index / 3));
         QListWidgetItem* item = bank->itemOf(index);
         QVERIFY(item);
-        const QPoint at = bank->m_pPresetList->visualItemRect(item).center();
-        QTest::mouseClick(bank->m_pPresetList->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        pressOnWindow(bank->m_pPresetList->viewport(), bank->m_pPresetList->visualItemRect(item).center());
     }
 
     // The device selects a user preset by itself; the panel follows.
@@ -137,17 +150,6 @@ class tst_ZRMyTonesWidget : public QObject
         if (button)
             button->click();
         return button;
-    }
-
-    // A click on the row of `index` through the window system.
-    void clickOnWindow(ZRWidgetForAllPresets* tab, int index)
-    {
-        ZRBankWidget* bank = tab->bankOf(index);
-        QVERIFY(bank);
-        tab->m_pBankList->scrollToItem(tab->m_pBankList->item(index / 3));
-        QListWidgetItem* item = bank->itemOf(index);
-        QVERIFY(item);
-        pressOnWindow(bank->m_pPresetList->viewport(), bank->m_pPresetList->visualItemRect(item).center());
     }
 
     // The store and move requests since `from`, as "mc from to" and "ssc path".
@@ -529,15 +531,7 @@ private slots:
         // The device is slow to take the copy: a move made before its answer would overtake it.
         emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
         ModalDriver store;
-        store.then([](QWidget* w) {
-            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
-            if (!dialog)
-                return false;
-            dialog->m_pLocationCombo->setCurrentIndex(10);
-            dialog->m_pNameEdit->setText(QStringLiteral("Fresh"));
-            return true;
-        });
-        store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        storeNewInto(store, 10, QStringLiteral("Fresh"));
         QVERIFY(press(QStringLiteral("Store New")));
         QVERIFY(store.finished());
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/5"), 8000, nullptr, from));
@@ -769,20 +763,11 @@ private slots:
         if (road == "new")
             emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
 
-        clickOnWindow(user(), 5);
+        click(user(), 5);
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
         ModalDriver storeNew;
-        if (road == "new") {
-            storeNew.then([](QWidget* w) {
-                auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
-                if (!dialog)
-                    return false;
-                dialog->m_pLocationCombo->setCurrentIndex(9);
-                dialog->m_pNameEdit->setText(QStringLiteral("Two"));
-                return true;
-            });
-            storeNew.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
-        }
+        if (road == "new")
+            storeNewInto(storeNew, 9, QStringLiteral("Two"));
         const QString answer = road == "quick" ? "Quick Store" : road == "new" ? "Store New" : "No";
         QAbstractButton* button = buttonOf(p->m_pPresetEditedBox, answer);
         QVERIFY(button);

@@ -105,12 +105,8 @@ void ZRCommunicationManager::queueRequest(const Json::Value& message, ZRReplyHan
 
 void ZRCommunicationManager::queueChainEdit(const Json::Value& message, ZRReplyHandler handler)
 {
-    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
-    ZRQueuedRequest request;
-    request.message = message;
-    request.handler = handler;
-    request.generation = m_iAskedGeneration;
-    enqueue(std::move(request));
+    // Every chain edit names a path of the preset, so it is bound to the edit buffer.
+    queueRequest(message, handler);
 }
 
 bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler)
