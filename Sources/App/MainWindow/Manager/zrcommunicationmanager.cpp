@@ -274,7 +274,6 @@ void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void*)
 
 void ZRCommunicationManager::setDirtyFlag()
 {
-    ++m_iEditCount;
     if (!m_pDeviceData || !m_pDeviceData->isUserPreset || m_pDeviceData->isDirty)
         return;
     m_pDeviceData->isDirty = true;

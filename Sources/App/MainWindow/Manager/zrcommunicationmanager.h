@@ -396,7 +396,8 @@ public:
     // A Store New asked now gives the edit buffer a new generation once answered.
     quint64 openGeneration();
     void enterGeneration(quint64 generation);
-    // Counts the user's edits: a store clears the edited mark only when no edit came after it.
+    // Counts the edits the user asked of the edit buffer: a store clears the edited
+    // mark only when no edit was asked after it.
     quint64 editCount() const { return m_iEditCount; }
     quint64 lastQuickStore() const { return m_quickStore.lastId; }
 

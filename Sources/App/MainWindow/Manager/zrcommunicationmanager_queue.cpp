@@ -23,6 +23,16 @@ bool isAboutPreset(const QString& path)
     return path.startsWith(QLatin1String(ZRVocab::kPreset)) || path == QLatin1String(ZRVocab::kPresetDirty);
 }
 
+// A request that changes the edit buffer (not a read, not a selection).
+bool isEdit(const Json::Value& message)
+{
+    if (!message.isArray() || message.empty() || !message[0].isString())
+        return false;
+    const std::string verb = message[0].asString();
+    return verb == ZRVocab::kSetProperty || verb == ZRVocab::kSetSubComponents || verb == ZRVocab::kDeleteComponent
+        || verb == ZRVocab::kShuffleComponents;
+}
+
 QString pathOf(const Json::Value& message)
 {
     return message.isArray() && message.size() > 2 && message[2].isString()
@@ -42,6 +52,8 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
 {
     forgetWorkOfEarlierConnection();
     request.connection = m_iPortSession;
+    if (request.generation && (request.kind == ZRQueuedRequest::Value || isEdit(request.message)))
+        ++m_iEditCount;
     if (request.kind == ZRQueuedRequest::Value || request.kind == ZRQueuedRequest::Latest) {
         // A newer value or request under the same key takes the waiting one's place,
         // as long as only independent settings were asked since: it never moves
@@ -120,6 +132,7 @@ bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRR
     }
     if (!sendDirect(message, handler, ZR::kRequestTimeoutS))
         return false;
+    ++m_iEditCount;
     m_bIsReadyForNextRequest = false;
     return true;
 }
