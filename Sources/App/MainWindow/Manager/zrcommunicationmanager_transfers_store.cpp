@@ -112,7 +112,7 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
 bool sendSaveNewCopy(const Ticket& ticket)
 {
     return sendWithTicket(ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
-                                                        ZRVocab::userSlotPath(ticket.slot).toStdString()),
+                                                              ZRVocab::userSlotPath(ticket.slot).toStdString()),
                           sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
 }
 } // namespace
