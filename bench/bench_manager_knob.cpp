@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         spinUntil([&] {
             const auto sent = emu.hostMessagesMatching(isOurs, from);
             return !sent.isEmpty() && sent.last().item(3).asInt() == lastValue
-                && ZRManagerProbe::of(manager).m_mapOfPendingValues.isEmpty();
+                && ZRManagerProbe::of(manager).m_mapOfRequests.isEmpty();
         }, 5000);
         const auto sent = emu.hostMessagesMatching(isOurs, from);
         worstCount = qMax(worstCount, int(sent.size()));

@@ -71,9 +71,7 @@ bool ZRDeviceFixture::settle(int graceMs)
     const bool idle = QTest::qWaitFor(
         [m] {
             const ZRManagerProbe::State s = ZRManagerProbe::of(m);
-            return s.m_mapOfPendingValues.isEmpty() && s.m_mapOfPathRequests.isEmpty() && s.m_mapOfRequests.isEmpty()
-                && s.m_mapOfChainEdits.isEmpty() && !s.m_bReadPresetDataFromDevice && s.m_wholePresetSteps.isEmpty()
-                && m->m_bIsReadyForNextRequest;
+            return s.m_mapOfRequests.isEmpty() && !s.m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest;
         },
         10000);
     // Replies and notifications still in flight reach the GUI thread.

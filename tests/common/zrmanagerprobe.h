@@ -1,27 +1,68 @@
 #pragma once
 // The tests' look inside the communication manager: references to its private
-// queues and state, under the members' own names.
+// state under the names the tests know, and the one ordered queue seen by kind.
 #include "zrcommunicationmanager.h"
 
 struct ZRManagerProbe
 {
     struct State
     {
-        QMap<QString, int>& m_mapOfPendingValues;
-        QMap<QString, Json::Value>& m_mapOfPathRequests;
         QMap<quint64, ZRQueuedRequest>& m_mapOfRequests;
-        QMap<quint64, ZRQueuedRequest>& m_mapOfChainEdits;
         ZRDeviceData*& m_pCopiedDeviceData;
         Json::Value& m_importedPreset;
         bool& m_bReadPresetDataFromDevice;
-        QList<stPresetData>& m_pendingPastes;
-        QList<std::function<void()>>& m_wholePresetSteps;
+        QList<ZRCommunicationManager::PendingPaste>& m_pendingPastes;
+
+        // The waiting values by path.
+        QMap<QString, int> values() const
+        {
+            QMap<QString, int> out;
+            for (const ZRQueuedRequest& r : m_mapOfRequests)
+                if (r.kind == ZRQueuedRequest::Value)
+                    out.insert(r.key, r.message.asInt());
+            return out;
+        }
+        // The waiting latest-wins requests by key.
+        QMap<QString, Json::Value> pathRequests() const
+        {
+            QMap<QString, Json::Value> out;
+            for (const ZRQueuedRequest& r : m_mapOfRequests)
+                if (r.kind == ZRQueuedRequest::Latest)
+                    out.insert(r.key, r.message);
+            return out;
+        }
+        // The waiting requests that go out as they are (chain edits, reads), in order.
+        QList<Json::Value> ordered() const
+        {
+            QList<Json::Value> out;
+            for (const ZRQueuedRequest& r : m_mapOfRequests)
+                if (r.kind == ZRQueuedRequest::Ordered)
+                    out.append(r.message);
+            return out;
+        }
+        // What each waiting request would send, in order (a step sends what it decides then).
+        QList<Json::Value> messages() const
+        {
+            QList<Json::Value> out;
+            for (const ZRQueuedRequest& r : m_mapOfRequests)
+                out.append(r.kind == ZRQueuedRequest::Value
+                        ? ZRCommunicationManager::makeRequest("sp", r.key, r.message)
+                        : r.message);
+            return out;
+        }
+        // The waiting whole-preset steps (stores, pastes, imports).
+        int steps() const
+        {
+            int count = 0;
+            for (const ZRQueuedRequest& r : m_mapOfRequests)
+                count += r.kind == ZRQueuedRequest::Step ? 1 : 0;
+            return count;
+        }
     };
     static State of(ZRCommunicationManager& m)
     {
-        return State { m.m_mapOfPendingValues, m.m_mapOfPathRequests, m.m_mapOfRequests, m.m_mapOfChainEdits,
-            m.m_pCopiedDeviceData, m.m_importedPreset, m.m_bReadPresetDataFromDevice, m.m_pendingPastes,
-            m.m_wholePresetSteps };
+        return State { m.m_mapOfRequests, m.m_paste.copy, m.m_import.preset, m.m_bReadPresetDataFromDevice,
+            m.m_paste.waiting };
     }
     static State of(ZRCommunicationManager* m) { return of(*m); }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.

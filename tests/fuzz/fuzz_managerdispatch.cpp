@@ -39,10 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reply.message = message;
     g_manager->handleGenericReply(reply);
     // Nothing is sent without a port; the queues are emptied so runs stay alike.
-    ZRManagerProbe::of(g_manager).m_mapOfPendingValues.clear();
-    ZRManagerProbe::of(g_manager).m_mapOfPathRequests.clear();
     ZRManagerProbe::of(g_manager).m_mapOfRequests.clear();
-    ZRManagerProbe::of(g_manager).m_mapOfChainEdits.clear();
-    ZRManagerProbe::of(g_manager).m_wholePresetSteps.clear();
     return 0;
 }

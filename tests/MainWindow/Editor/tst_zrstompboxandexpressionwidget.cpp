@@ -388,9 +388,9 @@ private slots:
         lfo()->m_pWaveformKnob->setValue(0);
         wah()->m_pMinKnob->setValue(30);
         expression()->m_pEffectCombo->setCurrentIndex(0);
-        QCOMPARE(ZRManagerProbe::of(m).m_mapOfPendingValues, (QMap<QString, int>()));
-        QVERIFY(ZRManagerProbe::of(m).m_mapOfPathRequests.isEmpty());
-        QVERIFY(ZRManagerProbe::of(m).m_mapOfChainEdits.isEmpty());
+        QCOMPARE(ZRManagerProbe::of(m).values(), (QMap<QString, int>()));
+        QVERIFY(ZRManagerProbe::of(m).pathRequests().isEmpty());
+        QVERIFY(ZRManagerProbe::of(m).ordered().isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 // road without a device.
 // ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
+#include "../Manager/zrpresetfixture.h"
 #include "modaldriver.h"
 #include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
@@ -37,6 +38,40 @@
 
 namespace {
 using Emu = ZR240Emulator;
+
+const char kGain[] = "preset/fxc/0/fx/GAIN";
+const char kLow[] = "preset/fxc/1/LOW";
+
+// A preset with known values where the tests turn knobs.
+Json::Value knobPreset(const QString& name, int low)
+{
+    Json::Value preset = ZRTestPreset::make(name);
+    preset["fxc"]["1"]["LOW"] = low;
+    return preset;
+}
+
+// A press and release at the middle of `w`, through the window system.
+void pressOnWindow(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = w->rect().center();
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, at));
+}
+
+// The Store New dialog answered: slot, name, OK, and Yes to overwriting.
+void storeNewInto(ModalDriver& driver, int slot, const QString& name)
+{
+    driver.then([slot, name](QWidget* w) {
+        auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+        if (!dialog)
+            return false;
+        dialog->m_pLocationCombo->setCurrentIndex(slot);
+        dialog->m_pNameEdit->setText(name);
+        return true;
+    });
+    driver.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+}
 
 QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
 {
@@ -75,7 +110,7 @@ class tst_ZRMyTonesWidget : public QObject
         QTest::qWait(150);
     }
 
-    // A left click on the row of `index`, as the user makes it.
+    // A left click on the row of `index`, as the user makes it, through the window system.
     void click(ZRWidgetForAllPresets* tab, int index)
     {
         ZRBankWidget* bank = tab->bankOf(index);
@@ -83,8 +118,7 @@ class tst_ZRMyTonesWidget : public QObject
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(index / 3));
         QListWidgetItem* item = bank->itemOf(index);
         QVERIFY(item);
-        const QPoint at = bank->m_pPresetList->visualItemRect(item).center();
-        QTest::mouseClick(bank->m_pPresetList->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        pressOnWindow(bank->m_pPresetList->viewport(), bank->m_pPresetList->visualItemRect(item).center());
     }
 
     // The device selects a user preset by itself; the panel follows.
@@ -116,6 +150,21 @@ class tst_ZRMyTonesWidget : public QObject
         if (button)
             button->click();
         return button;
+    }
+
+    // The store and move requests since `from`, as "mc from to" and "ssc path".
+    QStringList moves(int from)
+    {
+        QStringList out;
+        for (const ZR240HostMessage& msg : emu().hostMessages()) {
+            if (msg.index < from)
+                continue;
+            if (msg.verb() == "mc")
+                out << QStringLiteral("mc %1 %2").arg(msg.path(), QString::fromStdString(msg.item(3).asString()));
+            else if (msg.verb() == "ssc" && msg.path().startsWith(QLatin1String("banks")))
+                out << QStringLiteral("ssc ") + msg.path();
+        }
+        return out;
     }
 
     int sent(const QString& verb, const QString& path, int from)
@@ -482,15 +531,7 @@ private slots:
         // The device is slow to take the copy: a move made before its answer would overtake it.
         emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
         ModalDriver store;
-        store.then([](QWidget* w) {
-            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
-            if (!dialog)
-                return false;
-            dialog->m_pLocationCombo->setCurrentIndex(10);
-            dialog->m_pNameEdit->setText(QStringLiteral("Fresh"));
-            return true;
-        });
-        store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        storeNewInto(store, 10, QStringLiteral("Fresh"));
         QVERIFY(press(QStringLiteral("Store New")));
         QVERIFY(store.finished());
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/5"), 8000, nullptr, from));
@@ -691,12 +732,143 @@ private slots:
         settle();
     }
 
+    // Knob turns still on their way to user 2, a click on user 5, an answer:
+    // a store goes out after the edits and before the move, and the move only
+    // once the device confirmed the store; the device moving, refusing or going
+    // away meanwhile leaves every slot as it was.
+    void switchQuestionWithEditsOnTheirWay_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("edited"); // -1: not checked
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("slot"); // where the edits land, or not
+        QTest::addColumn<int>("low");
+
+        const QString store2 = QStringLiteral("mc preset banks/user/2");
+        const QString move5 = QStringLiteral("mc banks/user/5 preset");
+        const QString failed = QStringLiteral("Failed to store preset. Please try again.");
+        QTest::newRow("Quick Store") << "quick" << "" << QStringList { store2, move5 } << 5 << 0 << ""
+                                     << "banks/user/2" << 5;
+        QTest::newRow("title bar's Quick Store, then No") << "title" << "" << QStringList { store2, move5 } << 5 << 0
+                                                          << "" << "banks/user/2" << 5;
+        QTest::newRow("Quick Store refused") << "quick" << "refuse" << QStringList { store2 } << 2 << 1 << failed
+                                             << "banks/user/2" << 12;
+        QTest::newRow("Quick Store, the device moves first") << "quick" << "select" << QStringList {} << 7 << -1
+                                                             << failed << "banks/user/2" << 12;
+        QTest::newRow("Store New, the device moves before its answer")
+            << "new" << "select" << QStringList { "mc preset banks/user/9" } << 7 << -1 << "" << "banks/user/9" << 5;
+    }
+
+    void switchQuestionWithEditsOnTheirWay()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, event);
+        QFETCH(QStringList, wire);
+        QFETCH(int, current);
+        QFETCH(int, edited);
+        QFETCH(QString, message);
+        QFETCH(QString, slot);
+        QFETCH(int, low);
+
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        emu().setUserPreset(2, knobPreset(QStringLiteral("Two"), 12));
+        emu().setUserPreset(9, knobPreset(QStringLiteral("Nine"), 30));
+        deviceSelects(true, 2);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "sp", kGain, 800, 1 });
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(77, kGain);
+        m->onSliderValueChanged(5, kLow);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
+        if (road == "title")
+            m_title->onStorePresetClicked();
+        if (event == "refuse")
+            emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
+        if (road == "new")
+            emu().addFault({ ZR240Fault::Delay, "mc", "preset", 1500, 1 });
+
+        click(user(), 5);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        ModalDriver storeNew;
+        if (road == "new")
+            storeNewInto(storeNew, 9, QStringLiteral("Two"));
+        const QString answer = road == "quick" ? "Quick Store" : road == "new" ? "Store New" : "No";
+        QAbstractButton* button = buttonOf(p->m_pPresetEditedBox, answer);
+        QVERIFY(button);
+        pressOnWindow(button);
+        QVERIFY(storeNew.finished());
+
+        if (road == "new")
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "preset"), 5000, nullptr, from));
+        if (event == "select")
+            deviceSelects(true, 7);
+        QTest::qWait(2000); // a late answer and the ticks after it
+        settle();
+
+        QCOMPARE(moves(from), wire);
+        if (current >= 0)
+            QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), current);
+        if (edited >= 0)
+            QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
+        QCOMPARE(emu().deviceValue(slot + QLatin1String("/fxc/1/LOW")).asInt(), low);
+        QVERIFY(!user()->m_bEditedPromptShown || road == "new");
+        QVERIFY(!p->m_pendingMove.active);
+        m->resetDirtyFlag();
+    }
+
+    // The paste box names a slot: when the device selects another preset while it
+    // is open, it closes, nothing is pasted and Paste stays for another try.
+    void pasteBoxClosesWhenTheDeviceMoves()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 20);
+        pressOnWindow(user()->m_pCopyButton);
+        deviceSelects(true, 22);
+        QVERIFY(user()->m_pPasteButton->isEnabled());
+        const Json::Value before22 = emu().userPreset(22);
+        const Json::Value before25 = emu().userPreset(25);
+        ModalDriver driver;
+        QStringList texts;
+        driver.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            texts << box->text();
+            return emu().selectPresetOnDevice(true, 25);
+        });
+        const int from = emu().hostMessageCount();
+        pressOnWindow(user()->m_pPasteButton);
+        QVERIFY(driver.finished());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().startsWith(QStringLiteral("User preset 23 (")));
+        QVERIFY(!user()->m_pPasteBox);
+        QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget && p->m_pCurrentPresetWidget->presetIndex() == 25, 10000);
+        QTest::qWait(1200);
+        settle();
+        QCOMPARE(sent("ssc", "banks/user", from), 0);
+        QCOMPARE(emu().userPreset(22), before22);
+        QCOMPARE(emu().userPreset(25), before25);
+        QVERIFY(user()->m_pPasteButton->isEnabled());
+    }
+
     void deviceRemovedAndTheOfflineRoad()
     {
         p->m_pTabWidget->setCurrentIndex(0);
         settle();
         deviceSelects(true, 1);
         user()->m_pCopyButton->click();
+        // A Store New of the unsaved-edits question waiting for its answer ends with the device.
+        p->m_eStoreNewStep = ZRMyTonesWidget::StoreNewAccepted;
+        p->m_pendingMove.active = true;
         // The paste box open while the device goes: it closes and nothing is pasted.
         QTimer::singleShot(300, this, [this] { emu().unplug(); });
         const int from = emu().hostMessageCount();
@@ -706,6 +878,8 @@ private slots:
         QVERIFY(!user()->m_pPasteButton->isEnabled());
         QVERIFY(!user()->m_pCopyButton->isEnabled());
         QCOMPARE(sent("ssc", "banks/user", from), 0);
+        QTRY_COMPARE(p->m_eStoreNewStep, ZRMyTonesWidget::StoreNewIdle);
+        QVERIFY(!p->m_pendingMove.active);
 
         // Offline: a factory row shows its stored preset; a user name cannot be edited.
         p->m_pTabWidget->setCurrentIndex(1);

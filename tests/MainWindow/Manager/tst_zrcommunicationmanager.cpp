@@ -231,7 +231,7 @@ private slots:
         manager.handleGenericReply(reply(R"(["rpr",9,4,104])"));
         QCOMPARE(manager.m_strPresetIndex, QStringLiteral("5"));
         QVERIFY(!manager.m_bIsUserPreset);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset"), parse(R"(["rc",0,"preset"])"));
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset"), parse(R"(["rc",0,"preset"])"));
         manager.handleGenericReply(reply(R"(["rpr",9,4,98])"));
         QCOMPARE(manager.m_strPresetIndex, QStringLiteral("98"));
         QVERIFY(manager.m_bIsUserPreset);
@@ -274,8 +274,8 @@ private slots:
         manager.getCurrentPreset();
         ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice = true;
         manager.onTimerCallback();
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPendingValues.size(), 1);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(manager).values().size(), 1);
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().size(), 1);
         QVERIFY(ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice);
         QVERIFY(manager.m_bIsReadyForNextRequest);
     }
@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(manager.prepareToSave(false, false)["PRS LEVL"].asInt(), 80);
         // Moving the slider back to the old level is a change to send.
         manager.updatePresetLevel(before);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset/PRS LEVL"),
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset/PRS LEVL"),
             parse(QStringLiteral(R"(["sp",0,"preset/PRS LEVL",%1])").arg(before)));
     }
 
@@ -565,7 +565,7 @@ private slots:
         // Two chain notifications between ticks queue one re-read.
         manager.handleNotification(parse(R"(["nac",1,"preset/fxc",0])"));
         manager.handleNotification(parse(R"(["ndc",2,"preset/fxc",0])"));
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.keys(), QStringList { "preset" });
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList { "preset" });
         QVERIFY(manager.m_bIsPresetEditedOnDevice);
     }
 };

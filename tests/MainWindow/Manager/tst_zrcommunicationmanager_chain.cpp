@@ -86,8 +86,8 @@ private slots:
         QCOMPARE(wah->params.at(1).fullAddress, QStringLiteral("preset/fxc/3/fx/PEDAL"));
         QCOMPARE(wah->params.at(0).fullAddress, QStringLiteral("preset/fxc/3/ENABLE"));
         verifyChainNumbering(manager);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfChainEdits.size(), 2);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfChainEdits.last().message,
+        QCOMPARE(ZRManagerProbe::of(manager).ordered().size(), 2);
+        QCOMPARE(ZRManagerProbe::of(manager).ordered().last(),
             parse(R"(["ssc",0,"preset/fxc",{"3": {"ENABLE": 1,
                          "fx": {"name": "wah.FATWAH", "PEDAL": 50, "WAH LEVL": 9, "MIN": 0, "MAX": 99}}}])"));
     }
@@ -97,7 +97,7 @@ private slots:
         ZRCommunicationManager manager;
         const QSharedPointer<stAmpPedalData> eq = catalogueRecord(QStringLiteral("eq.EQ"));
         manager.onAddPedalClicked(0, eq);
-        const Json::Value block = ZRManagerProbe::of(manager).m_mapOfChainEdits.first().message[3]["0"];
+        const Json::Value block = ZRManagerProbe::of(manager).ordered().first()[3]["0"];
         QCOMPARE(block["name"].asString(), std::string("eq.EQ"));
         QCOMPARE(block["ENABLE"].asInt(), 1);
         QVERIFY(block.isMember("LOW BW"));
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(model.ctrls["lfo1"]["LNK"].asString(), std::string("../../fxc/1/LOW LEVL"));
         QCOMPARE(model.ctrls["lfo1"]["SPEED"].asInt(), 7);
         QCOMPARE(param(manager, 2, "GAIN").fullAddress, QStringLiteral("preset/fxc/2/fx/GAIN"));
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfChainEdits.first().message, parse(R"(["dc",0,"preset/fxc/1"])"));
+        QCOMPARE(ZRManagerProbe::of(manager).ordered().first(), parse(R"(["dc",0,"preset/fxc/1"])"));
 
         // Positions outside the chain do nothing.
         manager.onPedalDelete(QStringLiteral("preset/fxc/3"), 3);
@@ -206,17 +206,17 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         manager.updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfChainEdits.first().message,
+        QCOMPARE(ZRManagerProbe::of(manager).ordered().first(),
             parse(R"(["ssc",0,"preset/fxc/1",{"fx": {"name": "dist.SCREAMER"}}])"));
         QCOMPARE(modelKeys(manager).at(1), QStringLiteral("AMPDRIVR")); // the device's notification changes it
 
         manager.updatePresetLevel(60); // already the level
         QVERIFY(!manager.m_pDeviceData->isDirty);
-        QVERIFY(ZRManagerProbe::of(manager).m_mapOfPathRequests.isEmpty());
+        QVERIFY(ZRManagerProbe::of(manager).pathRequests().isEmpty());
         manager.updatePresetLevel(61);
         manager.updatePresetLevel(62);
         QCOMPARE(manager.m_pDeviceData->presetLevel, 62);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset/PRS LEVL"),
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset/PRS LEVL"),
             parse(R"(["sp",0,"preset/PRS LEVL",62])"));
         QVERIFY(manager.m_pDeviceData->isDirty);
     }
@@ -228,10 +228,9 @@ private slots:
         manager.queueValue(QStringLiteral("preset/fxc/2/LOW LEVL"), 1);
         manager.onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
         manager.queueValue(QStringLiteral("preset/fxc/1/LOW LEVL"), 2);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfChainEdits.first().valuesBefore,
-            (QMap<QString, int> { { QStringLiteral("preset/fxc/2/LOW LEVL"), 1 } }));
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPendingValues,
-            (QMap<QString, int> { { QStringLiteral("preset/fxc/1/LOW LEVL"), 2 } }));
+        QCOMPARE(ZRManagerProbe::of(manager).messages(),
+            (QList<Json::Value> { parse(R"(["sp",0,"preset/fxc/2/LOW LEVL",1])"), parse(R"(["dc",0,"preset/fxc/1"])"),
+                parse(R"(["sp",0,"preset/fxc/1/LOW LEVL",2])") }));
     }
 
     void lookups()
@@ -288,8 +287,8 @@ private slots:
         manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
         QCOMPARE(model.ctrlASlot, -1);
         QCOMPARE(model.ctrls["ctrlA"], Json::Value(Json::objectValue));
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.size(), 1);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPathRequests.value("preset/ctrls/ctrlA/LNK"),
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().size(), 1);
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset/ctrls/ctrlA/LNK"),
             parse(R"(["sp",0,"preset/ctrls/ctrlA/LNK",""])"));
 
         // The device unlinking keeps the entry's other members.
@@ -317,7 +316,7 @@ private slots:
         QCOMPARE(model.altTreadleMin, 4);
         // The wah role's range is the controller's; the wah block keeps its own MIN.
         QCOMPARE(param(manager, 0, "MIN").value, 5);
-        QCOMPARE(ZRManagerProbe::of(manager).m_mapOfPendingValues,
+        QCOMPARE(ZRManagerProbe::of(manager).values(),
             (QMap<QString, int> { { "preset/ctrls/treadle/MAX", 90 }, { "preset/ctrls/lfo1/WAVEFORM", 2 },
                 { "preset/ctrls/altTreadle/MIN", 4 } }));
 
@@ -339,7 +338,7 @@ private slots:
         showChain(manager);
         manager.setWahLevel(12); // no port: the model changes, nothing is filed
         QCOMPARE(param(manager, 0, "WAH LEVL").value, 12);
-        QVERIFY(ZRManagerProbe::of(manager).m_mapOfPendingValues.isEmpty());
+        QVERIFY(ZRManagerProbe::of(manager).values().isEmpty());
         QVERIFY(manager.m_pDeviceData->isDirty);
 
         QSignalSpy max(&manager, &ZRCommunicationManager::altTreadleMaxChangedOnDevice);

@@ -112,12 +112,12 @@ private slots:
         const int from = m_device.emu().hostMessageCount();
         for (int v = 0; v < 10; ++v)
             m_manager->onSliderValueChanged(v, QStringLiteral("preset/fxc/1/fx/GAIN"));
-        // Key order of the paths as text, one request per tick.
+        // In the order asked, one request per tick.
         m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/2/ENABLE"));
         m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/1/ENABLE"));
         settle();
-        QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/fxc/1/ENABLE",0])", R"(["sp","preset/fxc/1/fx/GAIN",9])",
-                                               R"(["sp","preset/fxc/2/ENABLE",1])"}));
+        QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/fxc/1/fx/GAIN",9])", R"(["sp","preset/fxc/2/ENABLE",1])",
+                                               R"(["sp","preset/fxc/1/ENABLE",0])"}));
         const QVector<ZR240HostMessage> sent = m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sp"), from);
         QVERIFY(sent.at(1).elapsedMs - sent.at(0).elapsedMs >= 400);
         QVERIFY(sent.at(2).elapsedMs - sent.at(1).elapsedMs >= 400);
@@ -154,7 +154,9 @@ private slots:
         QCOMPARE(user.count(), 0);
     }
 
-    void nothingIsLostWhileThePortIsClosed()
+    // Edits asked while the port is closed were meant for the preset of the
+    // connection that went away: the next connection's preset never gets them.
+    void editsAskedWhileThePortIsClosedDieWithIt()
     {
         loadChain();
         m_device.emu().unplug();
@@ -163,13 +165,12 @@ private slots:
         m_manager->updatePresetLevel(44);
         m_manager->setTreadleMin(7);
         QTest::qWait(1200); // ticks pass with the port closed
-        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfPathRequests.size(), 1);
-        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfPendingValues.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfRequests.size(), 2);
         QVERIFY(m_manager->m_bIsReadyForNextRequest);
         QVERIFY(m_device.emu().replug());
         QTRY_COMPARE_WITH_TIMEOUT(m_device.detections, 2, 5000);
         settle();
-        QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/ctrls/treadle/MIN",7])", R"(["sp","preset/PRS LEVL",44])"}));
+        QCOMPARE(sentSince(from), QStringList());
         QVERIFY(m_device.subscribe());
     }
 

@@ -283,7 +283,7 @@ private slots:
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(30))), 30, true);
 
         int from = emu().hostMessageCount();
-        m->pastePreset();
+        m->pastePreset(30, m->askedGeneration());
         QTRY_COMPARE(saved.size(), 1);
         const auto ssc = emu().hostMessagesMatching(Emu::verbAndPath("ssc", "banks/user"), from);
         QCOMPARE(ssc.size(), 1);
@@ -297,9 +297,9 @@ private slots:
 
         // Two quick pastes, into slot 7 and then slot 9: each answer reports its own slot.
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(7))), 7, true);
-        m->pastePreset();
+        m->pastePreset(7, m->askedGeneration());
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().userPreset(9))), 9, true);
-        m->pastePreset();
+        m->pastePreset(9, m->askedGeneration());
         QTRY_COMPARE(saved.size(), 3);
         QCOMPARE(saved.at(1).at(0).value<stPresetData*>()->presetIndex, 7);
         QCOMPARE(saved.at(2).at(0).value<stPresetData*>()->presetIndex, 9);
@@ -311,7 +311,7 @@ private slots:
         // With a factory preset on the device nothing is overwritten.
         m->parseDataFromDb(QString::fromStdString(ZRJson::styled(emu().factoryPreset(1))), 1, false);
         from = emu().hostMessageCount();
-        m->pastePreset();
+        m->pastePreset(1, m->askedGeneration());
         QTest::qWait(1200);
         QCOMPARE(sent("ssc", "banks/user", from), 0);
     }
@@ -584,9 +584,9 @@ private slots:
         ZRTestManager::setUserModel(m, 21, QStringLiteral("Old connection"), true);
         m->m_bIsReadyForNextRequest = false; // a request in flight: the store and the paste wait
         m->onSavePresetClicked();
-        m->pastePreset();
+        m->pastePreset(21, m->askedGeneration());
         m->getPresetDirtyFlagFromDevice(); // asks about the preset of this connection
-        QCOMPARE(ZRManagerProbe::of(m).m_wholePresetSteps.size(), 2);
+        QCOMPARE(ZRManagerProbe::of(m).steps(), 2);
         QCOMPARE(ZRManagerProbe::of(m).m_pendingPastes.size(), 1);
 
         emu().unplug();
@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(sent("mc", "preset", from), 0);
         QCOMPARE(sent("ssc", "banks/user", from), 0);
         QCOMPARE(sent("rp", "system/PRESETDIRTY", from), 0);
-        QVERIFY(ZRManagerProbe::of(m).m_wholePresetSteps.isEmpty());
+        QVERIFY((ZRManagerProbe::of(m).steps() == 0));
         QVERIFY(ZRManagerProbe::of(m).m_pendingPastes.isEmpty());
     }
 

@@ -23,9 +23,7 @@ inline void setUserModel(ZRCommunicationManager* m, int slot, const QString& nam
 // Waits until every queued request went out and its reply came back.
 inline void waitPumpIdle(ZRCommunicationManager* m)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && ZRManagerProbe::of(m).m_mapOfRequests.isEmpty()
-            && ZRManagerProbe::of(m).m_mapOfPathRequests.isEmpty(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest && ZRManagerProbe::of(m).m_mapOfRequests.isEmpty(), 10000);
 }
 
 } // namespace ZRTestManager

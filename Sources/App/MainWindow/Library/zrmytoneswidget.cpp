@@ -6,6 +6,7 @@
 #include "zrsqltablemodel.h"
 #include "zrwidgetforallpresets.h"
 #include "zrcommunicationmanager.h"
+#include "zrconnectionevents.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -59,6 +60,8 @@ void ZRMyTonesWidget::initializeBankTabs()
     // Quick Store (false) and an accepted Store New (true) settle the rows' names.
     connect(ZRViewsHost::instance(), &ZRViewsHost::revertBackToOldPresetName, this,
         &ZRMyTonesWidget::revertBackToOldPresetName, Qt::UniqueConnection);
+    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, this,
+        &ZRMyTonesWidget::onQuickStoreFinished, Qt::UniqueConnection);
 
     m_pTabWidget = new QTabWidget(this);
     m_pTabWidget->addTab(m_pUserPresetsWidget, QLatin1String(kUserTab));
@@ -215,8 +218,9 @@ void ZRMyTonesWidget::onDeviceRemoved()
     }
     m_pOldPresetWidget = nullptr;
     m_pNewPresetWidget = nullptr;
-    // Nothing moves any more for a Store New that can no longer be answered.
+    // Nothing moves any more for a store that can no longer be answered.
     m_pendingMove = PendingMove();
+    m_eStoreNewStep = StoreNewIdle;
     if (m_pUserPresetsWidget)
         m_pUserPresetsWidget->m_bEditedPromptShown = false;
 }

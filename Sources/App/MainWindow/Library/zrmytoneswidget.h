@@ -87,6 +87,7 @@ public:
         bool user = false;
         QString data;
         int oldIndex = -1; // the row whose edits were being stored
+        quint64 quickStore = 0; // the Quick Store it waits for; 0: a Store New
     };
     PendingMove m_pendingMove;
     // The step of a Store New chosen in the preset-switch prompt.
@@ -134,6 +135,8 @@ public slots:
     void onMoveToPresetOnDevice(int index, bool user, QString data);
     // Store New of the manager failed: a move waiting for it is dropped.
     void onStoreNewFailed();
+    // A Quick Store ended: a move waiting for it goes out, or is dropped when refused.
+    void onQuickStoreFinished(quint64 id, bool stored);
 
     // Names, copy and paste.
     void onCopyClicked();

@@ -53,7 +53,7 @@ void ZRMyTonesWidget::onUpdateUIAfterSaveNew(stPresetData* record, bool pasted)
         return;
     // A Store New chosen in the preset-switch prompt is answered: now the device
     // moves to the preset the user had clicked.
-    if (!m_pendingMove.active) {
+    if (!m_pendingMove.active || m_pendingMove.quickStore) {
         m_eStoreNewStep = StoreNewStored; // its dialog has not returned yet
         return;
     }
@@ -81,7 +81,9 @@ void ZRWidgetForAllPresets::onCopyClicked()
 void ZRWidgetForAllPresets::onPasteClicked()
 {
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    // Only a user preset of the device may be overwritten, and the box says which.
+    // Only a user preset of the device may be overwritten, and the box says which:
+    // its slot and the edit buffer it was asked in are fixed now, and the paste
+    // goes to that slot or nowhere.
     const ZRDeviceData* model = manager->m_pDeviceData;
     bool ok = false;
     const int slot = model ? model->presetIndex.toInt(&ok) : -1;
@@ -90,6 +92,7 @@ void ZRWidgetForAllPresets::onPasteClicked()
             m_pPasteButton->setEnabled(false);
         return;
     }
+    const quint64 generation = manager->askedGeneration();
     const ZRPresetWidget* row = rowOf(slot);
     const QString name = row ? row->m_stPresetData.name : model->presetName;
 
@@ -108,13 +111,12 @@ void ZRWidgetForAllPresets::onPasteClicked()
     m_pPasteBox = box;
     const int answer = box->exec();
     if (!m_pPasteBox)
-        return; // taken away by the device's removal: nothing is pasted
+        return; // taken away by the device's move or removal: nothing is pasted, the copy stays
     m_pPasteBox = nullptr;
     delete box;
-    // The device may have moved to a factory preset while the box was open.
-    if (answer != QMessageBox::Yes || !m_pMyTonesWidget->deviceHoldsUserPresetNow())
+    if (answer != QMessageBox::Yes)
         return;
-    manager->pastePreset();
+    manager->pastePreset(slot, generation);
     m_pMyTonesWidget->m_bHasCopy = false;
     if (m_pPasteButton)
         m_pPasteButton->setEnabled(false);

@@ -38,6 +38,8 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
         m_pPresetEditedBox->hide();
         m_pPresetEditedBox->deleteLater();
     }
+    // A new question supersedes a move still waiting for an earlier answer's store.
+    m_pendingMove = PendingMove();
     m_pNewPresetWidget = newRow;
     m_pOldPresetWidget = oldRow;
     const QString text = oldRow ? QString::fromLatin1(kSwitchTextNamed).arg(oldRow->m_stPresetData.name)
@@ -48,8 +50,7 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
     QPushButton* no = box->addButton(QLatin1String(kNo), QMessageBox::NoRole);
     QPushButton* cancel = box->addButton(QLatin1String(kCancel), QMessageBox::NoRole);
     box->setEscapeButton(cancel);
-    connect(quickStore, &QPushButton::clicked, ZRViewsHost::instance(), &ZRViewsHost::quickStoreRequested,
-        Qt::UniqueConnection);
+    // The panel's slot asks for the store itself, so the move waits for the store's answer.
     connect(quickStore, &QPushButton::clicked, this, &ZRMyTonesWidget::onStorePresetClicked, Qt::UniqueConnection);
     // The panel's slot runs the title bar's Store New dialog itself, so it learns
     // whether the dialog was accepted before it moves anywhere.
@@ -98,12 +99,44 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
 
 void ZRMyTonesWidget::onStorePresetClicked()
 {
+    PendingMove move;
+    move.oldIndex = m_pOldPresetWidget ? m_pOldPresetWidget->presetIndex() : -1;
     if (m_pOldPresetWidget && m_pUserPresetsWidget)
-        m_pUserPresetsWidget->updateStoredPresetName(
-            m_pOldPresetWidget->presetIndex(), m_pOldPresetWidget->m_stPresetData.name);
-    ZRPresetWidget* next = m_pNewPresetWidget;
+        m_pUserPresetsWidget->updateStoredPresetName(move.oldIndex, m_pOldPresetWidget->m_stPresetData.name);
+    if (ZRPresetWidget* next = m_pNewPresetWidget) {
+        move.active = true;
+        move.index = next->presetIndex();
+        move.user = next->m_stPresetData.type == ZR::kRowTypeUser;
+        move.data = next->m_stPresetData.data;
+    }
+    if (!move.active) {
+        endSwitchPrompt();
+        emit ZRViewsHost::instance()->quickStoreRequested();
+        return;
+    }
+    m_pOldPresetWidget = nullptr;
+    m_pNewPresetWidget = nullptr;
+    // The device moves only once it has confirmed the store; the answer may come
+    // while the store is asked (no device), so the move is set first.
+    move.quickStore = ZRCommunicationManager::getInstance()->lastQuickStore() + 1;
+    m_pendingMove = move;
+    emit ZRViewsHost::instance()->quickStoreRequested();
+}
+
+void ZRMyTonesWidget::onQuickStoreFinished(quint64 id, bool stored)
+{
+    if (!m_pendingMove.active || m_pendingMove.quickStore != id)
+        return;
+    const PendingMove move = m_pendingMove;
+    m_pendingMove = PendingMove();
+    if (stored) {
+        endSwitchPrompt();
+        moveTo(move.index, move.user, move.data);
+        return;
+    }
+    // Refused: the user stays on the preset with its edits (the manager said why).
+    stayOnOldRow(move.oldIndex, !move.user);
     endSwitchPrompt();
-    moveToNew(next);
 }
 
 void ZRMyTonesWidget::onStoreNewClicked()
@@ -155,7 +188,7 @@ void ZRMyTonesWidget::onStoreNewFailed()
         m_eStoreNewStep = StoreNewFailed;
         return;
     }
-    if (m_eStoreNewStep != StoreNewAccepted || !m_pendingMove.active)
+    if (m_eStoreNewStep != StoreNewAccepted || !m_pendingMove.active || m_pendingMove.quickStore)
         return;
     const PendingMove move = m_pendingMove;
     m_pendingMove = PendingMove();
@@ -218,6 +251,13 @@ int ZRMyTonesWidget::showPresetEditedDialog()
 
 void ZRMyTonesWidget::onDismissPresetEditedDialog()
 {
+    // The device moved by itself: no answer given before acts any more, and an open
+    // paste box names a preset that is no longer in the edit buffer.
+    m_pendingMove = PendingMove();
+    if (m_eStoreNewStep != StoreNewAsking)
+        m_eStoreNewStep = StoreNewIdle;
+    if (m_pUserPresetsWidget)
+        m_pUserPresetsWidget->dismissPasteBox();
     if (m_pOldPresetWidget && m_pUserPresetsWidget)
         if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(m_pOldPresetWidget->presetIndex()))
             bank->updatePresetName(m_pOldPresetWidget->presetIndex());

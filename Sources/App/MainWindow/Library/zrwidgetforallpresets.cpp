@@ -250,7 +250,8 @@ void ZRWidgetForAllPresets::updateUIAfterSaveNew(stPresetData* record, bool past
         return;
     row->updateUIAfterSaveNew(record);
     row->updateStoredPresetName(record->name);
-    if (pasted || !m_bEditedPromptShown) {
+    // The slot is loaded only while the device still holds the preset it stored.
+    if ((pasted || !m_bEditedPromptShown) && record->stillCurrent) {
         emit bank->moveToPresetOnDevice(record->presetIndex, true, QString());
         bank->itemOf(record->presetIndex)->setSelected(true);
         if (m_pMyTonesWidget)

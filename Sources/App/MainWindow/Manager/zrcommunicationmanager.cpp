@@ -1,5 +1,5 @@
-// The manager object: construction, the request routes, the 500 ms pump, the
-// canned requests, the generic reply handler and the dirty flag.
+// The manager object: construction, the canned requests, the generic reply
+// handler and the dirty flag.
 #include "zrcommunicationmanager.h"
 
 #include "zrdevicevocabulary.h"
@@ -9,15 +9,11 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
 
 ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
-// The latest-wins key of a preset selection from the library.
-const char ZRCommunicationManager::kSelectionKey[] = "banks/userOrFactory";
 QTimer* ZRCommunicationManager::m_pTimer = nullptr;
 
 QMutex& ZRCommunicationManager::instanceMutex()
@@ -89,8 +85,8 @@ ZRCommunicationManager::~ZRCommunicationManager()
     }
     delete m_pDeviceData;
     m_pDeviceData = nullptr;
-    delete m_pCopiedDeviceData;
-    m_pCopiedDeviceData = nullptr;
+    delete m_paste.copy;
+    m_paste.copy = nullptr;
     delete m_pPresetData;
     m_pPresetData = nullptr;
 }
@@ -111,185 +107,6 @@ Json::Value ZRCommunicationManager::makeRequest(const char* verb, const QString&
     Json::Value message = makeRequest(verb, path);
     message.append(value);
     return message;
-}
-
-void ZRCommunicationManager::queueValue(const QString& path, int value)
-{
-    m_mapOfPendingValues.insert(path, value);
-}
-
-void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message)
-{
-    if (isWholePresetKey(key))
-        forgetWorkOfEarlierConnection();
-    m_mapOfPathRequests.insert(key, message);
-}
-
-void ZRCommunicationManager::queueRequest(const Json::Value& message, ZRReplyHandler handler)
-{
-    ZRQueuedRequest request;
-    request.message = message;
-    request.handler = handler;
-    m_mapOfRequests.insert(m_nextQueueSequence++, request);
-}
-
-void ZRCommunicationManager::queueChainEdit(const Json::Value& message, ZRReplyHandler handler)
-{
-    // Values filed so far address the chain as it was before this edit: they go first.
-    ZRQueuedRequest request;
-    request.message = message;
-    request.handler = handler;
-    request.valuesBefore.swap(m_mapOfPendingValues);
-    m_mapOfChainEdits.insert(m_nextQueueSequence++, request);
-}
-
-// ---- The pump ----
-
-void ZRCommunicationManager::onTimerCallback()
-{
-    if (!isPortOpen())
-        return;
-    const DispatchScope scope(*this);
-    sendNextQueued();
-}
-
-bool ZRCommunicationManager::sendNextQueued()
-{
-    forgetWorkOfEarlierConnection();
-    if (m_bReadPresetDataFromDevice) {
-        if (!m_bIsReadyForNextRequest)
-            return false;
-        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
-            return false;
-        m_bReadPresetDataFromDevice = false;
-        m_bIsReadyForNextRequest = false;
-        return true;
-    }
-    if (!m_bIsReadyForNextRequest)
-        return false;
-
-    // Values filed before the oldest waiting chain edit, or all of them when none waits.
-    QMap<QString, int>& values =
-        m_mapOfChainEdits.isEmpty() ? m_mapOfPendingValues : m_mapOfChainEdits.first().valuesBefore;
-    if (!values.isEmpty()) {
-        const auto entry = values.begin();
-        const Json::Value message = makeRequest(ZRVocab::kSetProperty, entry.key(), Json::Value(entry.value()));
-        if (!sendDirect(message, sendAsyncRequestCallback, ZR::kRequestTimeoutS))
-            return false;
-        values.erase(entry);
-        m_bIsReadyForNextRequest = false;
-        return true;
-    }
-    const auto sendPathRequest = [this](QMap<QString, Json::Value>::iterator entry) {
-        if (entry.value().isNull()) {
-            // Nothing to send: no reply will come to re-open the pump.
-            m_mapOfPathRequests.erase(entry);
-            return false;
-        }
-        if (!sendDirect(entry.value(), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
-            return false;
-        m_mapOfPathRequests.erase(entry);
-        m_bIsReadyForNextRequest = false;
-        return true;
-    };
-    for (auto entry = m_mapOfPathRequests.begin(); entry != m_mapOfPathRequests.end(); ++entry)
-        if (!isWholePresetKey(entry.key()))
-            return sendPathRequest(entry);
-    for (QMap<quint64, ZRQueuedRequest>* queue : {&m_mapOfRequests, &m_mapOfChainEdits}) {
-        if (queue->isEmpty())
-            continue;
-        const auto entry = queue->begin();
-        if (!sendDirect(entry.value().message, entry.value().handler, ZR::kRequestTimeoutS))
-            return false;
-        queue->erase(entry);
-        m_bIsReadyForNextRequest = false;
-        return true;
-    }
-    // Only now, with every edit before them sent and answered: the selection, the
-    // re-read, then stores and replacements in the order asked.
-    for (const char* key : {kSelectionKey, ZRVocab::kPreset}) {
-        const auto entry = m_mapOfPathRequests.find(QLatin1String(key));
-        if (entry != m_mapOfPathRequests.end())
-            return sendPathRequest(entry);
-    }
-    if (!m_wholePresetSteps.isEmpty()) {
-        const std::function<void()> step = m_wholePresetSteps.takeFirst();
-        step();
-        return true;
-    }
-    return false;
-}
-
-bool ZRCommunicationManager::isWholePresetKey(const QString& key)
-{
-    return key == QLatin1String(kSelectionKey) || key == QLatin1String(ZRVocab::kPreset);
-}
-
-bool ZRCommunicationManager::editsWaiting() const
-{
-    if (!m_bIsReadyForNextRequest || !m_mapOfPendingValues.isEmpty() || !m_mapOfChainEdits.isEmpty()
-        || !m_mapOfRequests.isEmpty())
-        return true;
-    for (auto it = m_mapOfPathRequests.cbegin(); it != m_mapOfPathRequests.cend(); ++it)
-        if (!isWholePresetKey(it.key()))
-            return true;
-    return false;
-}
-
-void ZRCommunicationManager::forgetWorkOfEarlierConnection()
-{
-    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
-    if (session == m_iPortSession)
-        return;
-    m_iPortSession = session;
-    if (!m_wholePresetSteps.isEmpty() || !m_pendingPastes.isEmpty())
-        ZR_LOG("Dropped %d whole-preset steps of an earlier connection", int(m_wholePresetSteps.size()));
-    m_wholePresetSteps.clear();
-    m_pendingPastes.clear();
-    m_mapOfPathRequests.remove(QLatin1String(kSelectionKey));
-    m_mapOfPathRequests.remove(QLatin1String(ZRVocab::kPreset));
-    // A dirty-flag read asked about the preset of the earlier connection.
-    for (auto it = m_mapOfRequests.begin(); it != m_mapOfRequests.end();) {
-        const Json::Value& message = it->message;
-        const bool dirtyRead = message.isArray() && message.size() >= 3 && message[2].isString()
-            && message[2].asString() == ZRVocab::kPresetDirty;
-        it = dirtyRead ? m_mapOfRequests.erase(it) : std::next(it);
-    }
-}
-
-void ZRCommunicationManager::runAfterEdits(std::function<void()> step)
-{
-    forgetWorkOfEarlierConnection();
-    if (m_wholePresetSteps.isEmpty() && !editsWaiting() && !m_mapOfPathRequests.contains(QLatin1String(kSelectionKey))) {
-        step();
-        return;
-    }
-    m_wholePresetSteps.append(std::move(step));
-}
-
-bool ZRCommunicationManager::flushQueued(int timeoutMs)
-{
-    const auto done = [this]() { return !editsWaiting() && m_wholePresetSteps.isEmpty(); };
-    if (done() || !isPortOpen())
-        return done();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    // Each tick sends the next request once the last one is answered.
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
-        if (done() || !isPortOpen() || clock.elapsed() >= timeoutMs) {
-            loop.quit();
-            return;
-        }
-        const DispatchScope scope(*this);
-        sendNextQueued();
-    });
-    tick.start(ZR::kFlushTickMs);
-    loop.exec();
-    if (!done())
-        ZR_WARN("Edits still waiting after %d ms", timeoutMs);
-    return done();
 }
 
 // ---- Canned requests ----
@@ -374,9 +191,6 @@ void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
     // ask about; a read queued now would ask about another preset at the next connection.
     if (!isPortOpen())
         return;
-    // Settles the connection this read belongs to first, so that it is not taken for
-    // one left over from an earlier connection.
-    forgetWorkOfEarlierConnection();
     queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
                  sendAsyncRequestCallbackForGetPresetDirtyFlag);
 }
@@ -472,15 +286,4 @@ void ZRCommunicationManager::resetDirtyFlag()
         return;
     m_pDeviceData->isDirty = false;
     emit presetDirty(false, m_pDeviceData->presetName);
-}
-
-bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler)
-{
-    if (!isPortOpen())
-        return false;
-    if (!m_mapOfChainEdits.isEmpty()) {
-        queueChainEdit(message, handler);
-        return true;
-    }
-    return sendDirect(message, handler, ZR::kRequestTimeoutS);
 }

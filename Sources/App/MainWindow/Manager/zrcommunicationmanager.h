@@ -1,11 +1,12 @@
 #pragma once
 // The communication manager: the one way from the views to the device. It keeps
 // the model of the preset in the device's edit buffer, sends every request through
-// its 500 ms pump or directly, follows the device's notifications and tells the
+// its one ordered queue and 500 ms pump or directly, follows the device's notifications and tells the
 // views by signals.
 //
 // Where the work lives (zrcommunicationmanager_<concern>.cpp):
-//   (none)         construction, the request routes, the pump, canned requests, dirty flag
+//   (none)         construction, canned requests, the generic reply, dirty flag
+//   _queue         the one ordered queue of requests, the pump, the edit buffer's generation
 //   _link          direct sends; replies and notifications handed to the GUI thread
 //   _notifications what the device says unasked: selection, store, chain, links, values
 //   _preset        the model rebuilt from a preset object, and written back as one
@@ -73,13 +74,26 @@ class ZRCommunicationManager;
 // The GUI-thread half of a reply handler.
 using ZRReplyHandlerOnGui = void (*)(ZRCommunicationManager& manager, const ZRReply& reply);
 
-// A request waiting in one of the ordered queues. `valuesBefore` holds the integer
-// values that were filed before this chain edit and must reach the device ahead of it.
+// A request the user caused, waiting in the manager's one ordered queue. It is bound
+// to the port opening and to the edit buffer (the generation) it was asked for, and
+// dropped unsent when either is gone.
 struct ZRQueuedRequest
 {
+    enum Kind {
+        Value,   // an integer value for `key`; a newer one replaces it in its place
+        Latest,  // a request under `key`; a newer one replaces it in its place
+        Ordered, // a request that goes out as asked, with its own handler
+        Step,    // a whole-preset step (store, paste, import) that sends its own request
+    };
+    Kind kind = Ordered;
+    QString key;
     Json::Value message;
     ZRReplyHandler handler = nullptr;
-    QMap<QString, int> valuesBefore;
+    std::function<bool()> step;    // true when it handed a request to the message layer
+    std::function<void()> dropped; // runs when the request is dropped unsent
+    quint64 connection = 0;        // the port opening it was asked in
+    quint64 generation = 0;        // the edit buffer it was asked for; 0: none (device settings)
+    quint64 opensGeneration = 0;   // a selection: the edit buffer its sending begins
 };
 
 class ZRCommunicationManager : public QObject
@@ -166,7 +180,10 @@ public:
     void moveToPreset(int number, bool isUser);
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
-    void pastePreset();
+    // Overwrites user `slot` with the copy, bound to the edit buffer `generation`
+    // (askedGeneration() when the user was asked): when the device moved since,
+    // nothing is pasted and the user is told.
+    void pastePreset(int slot, quint64 generation);
     // Hands the record of the oldest paste still waiting to the store when `stored`.
     // Each paste keeps its own slot and record until its answer comes, in order.
     void emitUpdateDbAfterPastePreset(bool stored = true);
@@ -238,6 +255,8 @@ public:
 public slots:
     void onSliderValueChanged(int value, QString address);
     void onTimerCallback();
+    // Stores the edit buffer into its user slot; ZRConnectionEvents::quickStoreFinished
+    // tells the outcome under the number lastQuickStore() then gives.
     void onSavePresetClicked();
 
 signals:
@@ -331,34 +350,56 @@ public:
     static bool isPortOpen();
     // Hands a message to the message layer at once while a port is open; true when handed over.
     bool sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds);
-    // Route 2: coalesced integer values by path.
+    // Every request the user causes waits in one ordered queue (m_mapOfRequests) and
+    // goes out in the order asked, one per pump tick once the last one was answered.
+    // A value: a newer value for the same path replaces a waiting one in its place.
     void queueValue(const QString& path, int value);
-    // Route 3: latest-wins request under a key.
+    // A latest-wins request under a key, merged in place like a value.
     void queuePathRequest(const QString& key, const Json::Value& message);
-    // Route 4: a request that must go out, in order of queueing, with its own handler.
+    // A request that must go out as it is, with its own handler.
     void queueRequest(const Json::Value& message, ZRReplyHandler handler);
-    // Chain edits go out in the order made, after the values filed before them.
+    // A chain edit (add, delete, move, model change, link): goes out in the order made.
     void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
-    // A request that names chain positions: sent at once while no chain edit waits,
-    // else queued behind them. Nothing happens while no port is open.
+    // A request that names chain positions: sent at once while nothing waits and no
+    // answer is awaited, else queued behind what waits. Nothing happens while no port is open.
     bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
 
     // ---- Whole-preset requests ----
     // Reading, selecting, storing or replacing the whole preset waits until every
-    // edit made before it has been sent and answered, so nothing stored misses an
+    // request asked before it has been sent and answered, so nothing stored misses an
     // edit and no edit of the old preset lands on a new one.
-    // True while an edit is queued or the last request is still unanswered.
+    // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
-    // Runs `step` (which sends a whole-preset request) now when no edit waits,
-    // else from the pump once the edits before it are done, in the order asked.
-    void runAfterEdits(std::function<void()> step);
-    // Drops the whole-preset work (selection, re-read, stores, replacements, pastes)
-    // still queued for an earlier connection of the port, so that none of it reaches
-    // whatever preset the device holds on the next one.
+    // Runs `step` (which sends one whole-preset request and says whether it did) now
+    // when nothing waits, else from the pump in its turn. `dropped` runs instead when
+    // the edit buffer it was asked for is gone first.
+    // `generation` binds it to another edit buffer than the asked one (0: the asked one).
+    void queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped = {}, quint64 generation = 0);
+    // Drops everything queued for an earlier opening of the port; a reopened port
+    // holds a new edit buffer.
     void forgetWorkOfEarlierConnection();
-    // Runs the pump until every edit and whole-preset step has gone out and been
-    // answered, or `timeoutMs` has passed, or the port closed; true when all went out.
+    // Runs the pump until every queued request has gone out and been answered, or
+    // `timeoutMs` has passed, or the port closed; true when all went out.
     bool flushQueued(int timeoutMs);
+
+    // ---- The edit buffer's generation ----
+    // Changes whenever the edit buffer holds another preset (a selection sent, the
+    // device's own selection, an acknowledged Store New, the end of a restore, a
+    // reopened port); a re-read of the same preset keeps it.
+    quint64 editBufferGeneration() const { return m_iGeneration; }
+    // The generation the user's requests are asked for now: the current one, or the
+    // one a waiting selection or Store New begins.
+    quint64 askedGeneration() const { return m_iAskedGeneration; }
+    // The edit buffer holds another preset that the user did not ask for: whatever
+    // was asked for the one before is dropped.
+    void editBufferReplaced();
+    // A Store New asked now gives the edit buffer a new generation once answered.
+    quint64 openGeneration();
+    void enterGeneration(quint64 generation);
+    // Counts the edits the user asked of the edit buffer: a store clears the edited
+    // mark only when no edit was asked after it.
+    quint64 editCount() const { return m_iEditCount; }
+    quint64 lastQuickStore() const { return m_quickStore.lastId; }
 
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
@@ -446,26 +487,59 @@ private:
     friend struct ZRManagerProbe;
 
     // ---- The manager's own state ----
-    QMap<QString, int> m_mapOfPendingValues; // values filed since the last queued chain edit
-    QMap<QString, Json::Value> m_mapOfPathRequests; // latest-wins requests by key
-    QMap<quint64, ZRQueuedRequest> m_mapOfRequests; // requests that must each go out, in order of queueing
-    QMap<quint64, ZRQueuedRequest> m_mapOfChainEdits; // add, delete, move, model change, in the order made
-    ZRDeviceData* m_pCopiedDeviceData = nullptr;
+    // The one ordered queue of the user's requests, by the sequence they were asked in.
+    QMap<quint64, ZRQueuedRequest> m_mapOfRequests;
     stPresetData* m_pPresetData = nullptr;
     QString m_strPresetJson;
-    Json::Value m_importedPreset;
-    QString m_strSaveNewIndex;
-    QString m_strSaveNewName;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
     bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
 
     static QTimer* m_pTimer;
-    // Each paste keeps its own slot and record until its answer comes, in order.
-    QList<stPresetData> m_pendingPastes;
-    // The whole-preset steps waiting behind the edits, and the port opening they belong to.
-    quint64 m_iPortSession = 0; // the port opening the queued whole-preset work belongs to
-    QList<std::function<void()>> m_wholePresetSteps;
+    // ---- The state of the stores, the paste and the import, one object for each ----
+    struct QuickStoreState
+    {
+        quint64 lastId = 0; // the number of the last Quick Store asked
+    };
+    struct StoreNewState
+    {
+        QString index; // the slot and name of the last Store New asked
+        QString name;
+    };
+    struct PendingPaste
+    {
+        stPresetData record;
+        quint64 generation = 0; // the edit buffer it was asked in
+    };
+    struct PasteState
+    {
+        ZRDeviceData* copy = nullptr; // what Copy took
+        QList<PendingPaste> waiting;  // each paste's slot and record until its answer comes, in order
+    };
+    struct ImportState
+    {
+        Json::Value preset; // the preset sent, cleaned, until the device took it
+    };
+    QuickStoreState m_quickStore;
+    StoreNewState m_storeNew;
+    PasteState m_paste;
+    ImportState m_import;
+    quint64 m_iPortSession = 0; // the port opening the queued work belongs to
+    quint64 m_iGeneration = 1;       // the edit buffer's generation
+    quint64 m_iAskedGeneration = 1;  // the generation new requests are bound to
+    quint64 m_iLastGeneration = 1;   // the last generation handed out
+    quint64 m_iEditCount = 0;
+    QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
+
+    // Appends `request` bound to the present connection and asked generation, or
+    // merges it into a waiting one of the same kind and key that nothing asked
+    // since has to stay behind.
+    void enqueue(ZRQueuedRequest request);
+    // Drops (and tells) what was asked for another connection or an edit buffer that is gone.
+    void dropStaleRequests();
+    bool isStale(const ZRQueuedRequest& request) const;
+    // Nothing waits and no answer is awaited.
+    bool isIdle() const;
 
 private slots:
     // Runs, in arrival order, what the serial thread handed over.
@@ -537,6 +611,8 @@ private:
     // True for the latest-wins keys of whole-preset requests (the selection, the re-read).
     static bool isWholePresetKey(const QString& key);
     quint64 m_nextQueueSequence = 0;
+    // A "cm" of a bank into the preset: the device's own selection, or the echo of ours.
+    void presetSelectedOnDevice(const QString& path, const QString& slot, bool user);
 };
 
 // ---- Reply handlers (called by the message layer on the serial thread) ----

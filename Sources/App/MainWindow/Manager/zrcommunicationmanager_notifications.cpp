@@ -72,13 +72,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
                 ZR_WARN("Ignored a preset selection of %s", qUtf8Printable(path));
                 return;
             }
-            emit dismissPresetEditedDialog();
-            m_pDeviceData->reset();
-            g_pAmpData.reset();
-            m_strPresetIndex = slot;
-            m_bIsUserPreset = user;
-            emit userPresetSelected(user);
-            m_bReadPresetDataFromDevice = true;
+            presetSelectedOnDevice(path, slot, user);
         } else if (startsWith(path, ZRVocab::kPreset)) {
             emit dismissPresetEditedDialog();
             gPresetStoredFromDevice = true;
@@ -181,6 +175,23 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kSystemPrefix))
         return;
     parameterChangedOnDevice(note);
+}
+
+void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const QString& slot, bool user)
+{
+    // The echo of the selection just sent keeps its generation; any other selection
+    // is the device's own, and what was asked for the preset it left is dropped.
+    if (path == m_strSelectionInFlight)
+        m_strSelectionInFlight.clear();
+    else
+        editBufferReplaced();
+    emit dismissPresetEditedDialog();
+    m_pDeviceData->reset();
+    g_pAmpData.reset();
+    m_strPresetIndex = slot;
+    m_bIsUserPreset = user;
+    emit userPresetSelected(user);
+    m_bReadPresetDataFromDevice = true;
 }
 
 void ZRCommunicationManager::renameFromDevice(const QString& name)

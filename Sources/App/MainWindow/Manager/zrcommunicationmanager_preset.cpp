@@ -164,12 +164,12 @@ void ZRCommunicationManager::getLastPreset()
 
 void ZRCommunicationManager::onPresetImportedToDevice()
 {
-    if (m_importedPreset.isNull())
+    if (m_import.preset.isNull())
         return;
     m_bIsUserPreset = true;
     resetModelForRebuild();
     emit userPresetSelected(true);
-    Json::Value preset = m_importedPreset;
+    Json::Value preset = m_import.preset;
     parseJSONTree(preset, true);
 }
 
@@ -200,9 +200,9 @@ QString ZRCommunicationManager::getCurrentPresetData(QString& name)
 Json::Value ZRCommunicationManager::prepareToSave(bool wrapWithIndex, bool fromCopy)
 {
     ZRDeviceData* source = m_pDeviceData;
-    if (fromCopy && m_pCopiedDeviceData) {
-        m_pCopiedDeviceData->presetIndex = m_pDeviceData->presetIndex;
-        source = m_pCopiedDeviceData;
+    if (fromCopy && m_paste.copy) {
+        m_paste.copy->presetIndex = m_pDeviceData->presetIndex;
+        source = m_paste.copy;
     }
     const Json::Value preset = ZRPresetJson::write(*source);
     source->presetJson = QString::fromStdString(ZRJson::styled(preset));

@@ -192,6 +192,8 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
     m_strRestoreData.clear();
     m_bIsReadyForNextRequest = true;
     emit updatePresetsUI(QVariant(0), 0, 0);
+    // The restore rewrote the presets: nothing asked before it is meant for what the device now holds.
+    editBufferReplaced();
     if (m_bIsUserPreset)
         moveToPreset(m_strPresetIndex.toInt(), true);
     getCurrentPreset();

@@ -14,6 +14,9 @@ struct Ticket
     quint64 chain = 0; // the chain generation the request belongs to
     int slot = -1;     // the preset slot it reads or writes
     QString text;      // a name or an id carried with the request
+    quint64 id = 0;         // a Quick Store's number, told back with its outcome
+    quint64 edits = 0;      // the user's edits counted when a store was asked
+    quint64 generation = 0; // the edit buffer a Store New gives the device once answered
 };
 
 // The GUI-thread half of a ticketed reply handler.

@@ -4,6 +4,7 @@
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
 #include "zrpresetfile.h"
+#include "zrpresetjson.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
@@ -11,6 +12,7 @@
 
 namespace {
 const char kExportFailed[] = "Failed to save the preset to the file.";
+const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
@@ -58,47 +60,63 @@ void ZRCommunicationManager::setUserPreset(bool isUser)
 
 void ZRCommunicationManager::copyDeviceDataForPasting()
 {
-    delete m_pCopiedDeviceData;
-    m_pCopiedDeviceData = new ZRDeviceData();
+    delete m_paste.copy;
+    m_paste.copy = new ZRDeviceData();
     if (m_pDeviceData)
-        *m_pCopiedDeviceData = *m_pDeviceData;
+        *m_paste.copy = *m_pDeviceData;
 }
 
-void ZRCommunicationManager::pastePreset()
+void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
 {
-    // A paste overwrites the slot of the preset now on the device, and only a user
-    // slot may be overwritten: never a factory preset's number.
-    int slot = -1;
-    if (!m_bIsUserPreset || !m_pDeviceData || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)
-        || slot >= ZR::kPresetSlotCount) {
-        ZR_WARN("Paste refused: the preset on the device is not a user preset");
+    // Only a user slot may be overwritten, never a factory preset's number.
+    if (slot < 0 || slot >= ZR::kPresetSlotCount || !m_paste.copy || !m_bIsUserPreset) {
+        ZR_WARN("Paste into slot %d refused", slot);
         return;
     }
-    const Json::Value wrapped = prepareToSave(true, true);
     forgetWorkOfEarlierConnection(); // before this paste's own record joins the list
-    if (m_pCopiedDeviceData) {
-        stPresetData record;
-        record.name = m_pCopiedDeviceData->presetName;
-        record.data = m_pCopiedDeviceData->presetJson;
-        record.presetIndex = slot;
-        record.factModify = -1;
-        record.presetVolume = m_pCopiedDeviceData->presetLevel;
-        record.type = ZR::kRowTypeUser;
-        m_pendingPastes.append(record);
+    // The paste was asked while the edit buffer held the slot's preset: when the
+    // device has moved since, nothing is pasted.
+    const auto dropped = [this]() {
+        if (!m_paste.waiting.isEmpty())
+            m_paste.waiting.removeLast();
+        emit showMessageBox(QString::fromLatin1(kPasteDropped));
+    };
+    if (generation != m_iAskedGeneration) {
+        emit showMessageBox(QString::fromLatin1(kPasteDropped));
+        return;
     }
-    runAfterEdits([this, wrapped]() {
-        sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
-                   sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
-    });
+    m_paste.copy->presetIndex = QString::number(slot);
+    const Json::Value preset = ZRPresetJson::write(*m_paste.copy);
+    m_paste.copy->presetJson = QString::fromStdString(ZRJson::styled(preset));
+    Json::Value wrapped(Json::objectValue);
+    wrapped[std::to_string(slot)] = preset;
+    stPresetData record;
+    record.name = m_paste.copy->presetName;
+    record.data = m_paste.copy->presetJson;
+    record.presetIndex = slot;
+    record.factModify = -1;
+    record.presetVolume = m_paste.copy->presetLevel;
+    record.type = ZR::kRowTypeUser;
+    m_paste.waiting.append({ record, generation });
+    queueWholePresetStep(
+        [this, wrapped]() {
+            return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, wrapped),
+                              sendAsyncRequestCallbackForPastePreset, ZR::kRequestTimeoutS);
+        },
+        dropped, generation);
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
 {
-    if (m_pendingPastes.isEmpty())
+    if (m_paste.waiting.isEmpty())
         return;
-    const stPresetData record = m_pendingPastes.takeFirst();
+    const PendingPaste paste = m_paste.waiting.takeFirst();
+    auto* record = new stPresetData(paste.record);
+    record->stillCurrent = paste.generation == m_iGeneration;
     if (stored)
-        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, new stPresetData(record), true);
+        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
+    else
+        delete record;
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)
@@ -111,18 +129,19 @@ void ZRCommunicationManager::onImportClicked(QString text)
         return;
     }
     parseToEliminateInvalidData(preset);
-    m_importedPreset = preset;
+    m_import.preset = preset;
     Json::Value payload(Json::objectValue);
     payload[ZRVocab::kPreset] = preset;
     if (!isPortOpen()) {
         onPresetImportedFailed();
         return;
     }
-    runAfterEdits([this, payload]() {
-        if (!sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
-                        sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS))
-            onPresetImportedFailed();
-    });
+    queueWholePresetStep(
+        [this, payload]() {
+            return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
+                              sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
+        },
+        [this]() { onPresetImportedFailed(); });
 }
 
 Json::Value ZRCommunicationManager::parseToEliminateInvalidData(Json::Value& preset)

@@ -25,30 +25,44 @@ Json::Value nameValue(const QString& name)
     return Json::Value(name.toStdString());
 }
 
-// The store is done only once the device has taken it: then the preset is clean
-// and the library shows the name in its slot.
+// The store is done only once the device has taken it: then the library shows the
+// name in its slot, and the preset is clean unless an edit came after the store was asked.
 void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         ZR_LOG("Quick Store of slot %d was not taken", ticket.slot);
         emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
+        emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
         return;
     }
     ZRDeviceData* model = manager.m_pDeviceData;
-    if (model && model->isDirty && model->isUserPreset && model->presetIndex == QString::number(ticket.slot)) {
+    if (model && model->isDirty && model->isUserPreset && model->presetIndex == QString::number(ticket.slot)
+        && manager.editCount() == ticket.edits) {
         model->isDirty = false;
         emit manager.presetDirty(false, model->presetName + QLatin1Char('*'));
     }
     emit manager.updatePresetName(ticket.text, ticket.slot);
+    emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
 }
 
-void sendSaveNewCopy(const Ticket& ticket);
+// A store asked for an edit buffer the device has since left stored nothing.
+void tellStoreDropped(bool storeNew)
+{
+    ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    if (manager)
+        emit manager->showMessageBox(QString::fromLatin1(kQuickStoreRefused));
+    if (storeNew)
+        emit ZRConnectionEvents::instance()->storeNewFailed();
+}
+
+bool sendSaveNewCopy(const Ticket& ticket);
 
 // The library's record of a stored new preset; the receiver owns it.
-void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name)
+void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name, bool stillCurrent = true)
 {
     auto* record = new stPresetData();
+    record->stillCurrent = stillCurrent;
     record->name = name;
     record->data = manager.m_pDeviceData ? manager.m_pDeviceData->presetJson : QString();
     record->presetIndex = slot;
@@ -61,8 +75,12 @@ void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString&
 void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
+    // Stored or not, the edit buffer is the one the requests asked since were meant
+    // for, unless the device moved by itself meanwhile.
+    const bool stillCurrent = manager.editBufferGeneration() < ticket.generation;
+    manager.enterGeneration(ticket.generation);
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
-        emitSaveNewRecord(manager, ticket.slot, ticket.text);
+        emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
         return;
     }
     // A time-out or a refusal stored nothing: no record, and the user is told.
@@ -74,45 +92,67 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
+        manager.enterGeneration(ticket.generation);
         // The Store New dialog is already gone: the failure is told in a box.
         emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
         emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
-    sendSaveNewCopy(ticket);
+    // The device moved by itself since the name went out: the copy would store another preset.
+    if (manager.editBufferGeneration() >= ticket.generation) {
+        tellStoreDropped(true);
+        return;
+    }
+    if (sendSaveNewCopy(ticket))
+        manager.m_bIsReadyForNextRequest = false;
+    else
+        tellStoreDropped(true);
 }
 
-void sendSaveNewCopy(const Ticket& ticket)
+bool sendSaveNewCopy(const Ticket& ticket)
 {
-    sendWithTicket(ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
-                                                        ZRVocab::userSlotPath(ticket.slot).toStdString()),
-                   sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
+    return sendWithTicket(ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+                                                              ZRVocab::userSlotPath(ticket.slot).toStdString()),
+                          sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
 }
 } // namespace
 
 void ZRCommunicationManager::onSavePresetClicked()
 {
-    if (!m_pDeviceData || !m_pDeviceData->isDirty)
-        return;
-    if (!isPortOpen()) {
-        emit showMessageBox(QString::fromLatin1(kNoDeviceForStore));
+    const quint64 id = ++m_quickStore.lastId;
+    const auto finish = [id](bool stored) { emit ZRConnectionEvents::instance()->quickStoreFinished(id, stored); };
+    if (!m_pDeviceData || !m_pDeviceData->isDirty) {
+        finish(true); // nothing unsaved to store
         return;
     }
-    if (!m_pDeviceData->isUserPreset)
+    if (!isPortOpen()) {
+        emit showMessageBox(QString::fromLatin1(kNoDeviceForStore));
+        finish(false);
         return;
+    }
     int slot = -1;
-    if (!ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2) || !isUserSlot(slot)) {
+    if (!m_pDeviceData->isUserPreset || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)
+        || !isUserSlot(slot)) {
         ZR_WARN("Quick Store without a user slot: %s", qUtf8Printable(m_pDeviceData->presetIndex));
+        finish(false);
         return;
     }
     Ticket ticket;
     ticket.slot = slot;
     ticket.text = m_pDeviceData->presetName;
-    runAfterEdits([ticket]() {
-        sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
-                                   ZRVocab::userSlotPath(ticket.slot).toStdString()),
-                       sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket, quickStoreReplyOnGui);
-    });
+    ticket.id = id;
+    ticket.edits = m_iEditCount;
+    queueWholePresetStep(
+        [ticket]() {
+            return sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+                                              ZRVocab::userSlotPath(ticket.slot).toStdString()),
+                                  sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket,
+                                  quickStoreReplyOnGui);
+        },
+        [finish]() {
+            tellStoreDropped(false);
+            finish(false);
+        });
 }
 
 void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
@@ -127,41 +167,48 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
         emit ZRConnectionEvents::instance()->storeNewFailed();
         return;
     }
-    m_strSaveNewIndex = QString::number(slot);
-    m_strSaveNewName = name;
+    m_storeNew.index = QString::number(slot);
+    m_storeNew.name = name;
     // The slot and name travel with the requests: a second Store New started
-    // before the first is answered cannot redirect it.
+    // before the first is answered cannot redirect it. Once answered, the edit
+    // buffer belongs to the new slot: requests asked from now on are meant for it.
+    forgetWorkOfEarlierConnection();
+    const quint64 bound = m_iAskedGeneration;
     Ticket ticket;
     ticket.slot = slot;
     ticket.text = name;
+    ticket.generation = openGeneration();
+    const auto dropped = []() { tellStoreDropped(true); };
     if (name == m_pDeviceData->presetName) {
-        runAfterEdits([ticket]() { sendSaveNewCopy(ticket); });
+        queueWholePresetStep([ticket]() { return sendSaveNewCopy(ticket); }, dropped, bound);
         return;
     }
-    runAfterEdits([ticket]() {
-        sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
-                       sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket,
-                       saveNewNameReplyOnGui);
-    });
+    queueWholePresetStep(
+        [ticket]() {
+            return sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
+                                  sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket,
+                                  saveNewNameReplyOnGui);
+        },
+        dropped, bound);
 }
 
 void ZRCommunicationManager::saveNewPreset()
 {
     int slot = -1;
-    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+    if (!ZRVocab::parseDecimal(m_storeNew.index, slot, 2) || !isUserSlot(slot))
         return;
     Ticket ticket;
     ticket.slot = slot;
-    ticket.text = m_strSaveNewName;
+    ticket.text = m_storeNew.name;
     sendSaveNewCopy(ticket);
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterSaveNew()
 {
     int slot = -1;
-    if (!ZRVocab::parseDecimal(m_strSaveNewIndex, slot, 2) || !isUserSlot(slot))
+    if (!ZRVocab::parseDecimal(m_storeNew.index, slot, 2) || !isUserSlot(slot))
         return;
-    emitSaveNewRecord(*this, slot, m_strSaveNewName);
+    emitSaveNewRecord(*this, slot, m_storeNew.name);
 }
 
 void ZRCommunicationManager::renamePresetOnDevice(QString name)

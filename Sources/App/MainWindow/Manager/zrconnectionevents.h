@@ -1,6 +1,6 @@
 #pragma once
 // What the connection chain hears when a step of it got no usable answer, and
-// what the library hears when Store New did not happen. The manager's own signals
+// what the library hears when Store New did not happen or a Quick Store ended. The manager's own signals
 // stay as the rest of the program knows them; the first two reach the toolbar,
 // which then goes on instead of waiting for ever.
 #include <QObject>
@@ -19,6 +19,9 @@ signals:
     void syncDataUnavailable();
     // Store New did not happen (no device, or the device refused or did not answer a step).
     void storeNewFailed();
+    // The Quick Store numbered `id` was taken by the device (true), or was refused,
+    // not answered or dropped (false).
+    void quickStoreFinished(quint64 id, bool stored);
 
 private:
     ZRConnectionEvents() = default;

@@ -87,6 +87,9 @@ struct stPresetData
     int factModify = -1;
     int presetVolume = -1;
     int type = 0;        // 0 unset, 1 user, 3 factory
+    // A stored or pasted preset: the edit buffer it was asked in is still loaded, so
+    // the library may select its slot; false when the device moved by itself since.
+    bool stillCurrent = true;
 };
 
 // Pointer records travel through queued signals as plain pointers.

@@ -1,0 +1,313 @@
+// The manager's one ordered queue of the user's requests, its 500 ms pump, and the
+// edit buffer's generation that binds each request to the preset it was asked for.
+#include "zrcommunicationmanager.h"
+
+#include "zrdevicevocabulary.h"
+#include "zrconstants.h"
+#include "zrlog.h"
+#include "zrmanagerconstants.h"
+#include "zrserialcommunicationthread.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+// The latest-wins key of a preset selection from the library.
+const char ZRCommunicationManager::kSelectionKey[] = "banks/userOrFactory";
+
+namespace {
+// Requests about the edit buffer are bound to it; device settings and reads of the
+// system are not.
+bool isAboutPreset(const QString& path)
+{
+    return path.startsWith(QLatin1String(ZRVocab::kPreset)) || path == QLatin1String(ZRVocab::kPresetDirty);
+}
+
+// A request that changes the edit buffer (not a read, not a selection).
+bool isEdit(const Json::Value& message)
+{
+    if (!message.isArray() || message.empty() || !message[0].isString())
+        return false;
+    const std::string verb = message[0].asString();
+    return verb == ZRVocab::kSetProperty || verb == ZRVocab::kSetSubComponents || verb == ZRVocab::kDeleteComponent
+        || verb == ZRVocab::kShuffleComponents;
+}
+
+QString pathOf(const Json::Value& message)
+{
+    return message.isArray() && message.size() > 2 && message[2].isString()
+        ? QString::fromStdString(message[2].asString())
+        : QString();
+}
+} // namespace
+
+bool ZRCommunicationManager::isWholePresetKey(const QString& key)
+{
+    return key == QLatin1String(kSelectionKey) || key == QLatin1String(ZRVocab::kPreset);
+}
+
+// ---- Routes ----
+
+void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
+{
+    forgetWorkOfEarlierConnection();
+    request.connection = m_iPortSession;
+    if (request.generation && (request.kind == ZRQueuedRequest::Value || isEdit(request.message)))
+        ++m_iEditCount;
+    if (request.kind == ZRQueuedRequest::Value || request.kind == ZRQueuedRequest::Latest) {
+        // A newer value or request under the same key takes the waiting one's place,
+        // as long as only independent settings were asked since: it never moves
+        // ahead of a chain edit, a store or a selection asked in between.
+        const bool selection = request.key == QLatin1String(kSelectionKey);
+        for (auto it = m_mapOfRequests.end(); it != m_mapOfRequests.begin();) {
+            --it;
+            ZRQueuedRequest& waiting = it.value();
+            if (waiting.kind == request.kind && waiting.key == request.key && waiting.connection == request.connection) {
+                waiting.message = request.message;
+                if (request.opensGeneration)
+                    waiting.opensGeneration = request.opensGeneration; // keeps the edit buffer it leaves
+                else
+                    waiting.generation = request.generation;
+                return;
+            }
+            const bool independent = waiting.kind == ZRQueuedRequest::Value
+                || (waiting.kind == ZRQueuedRequest::Latest && (selection || !isWholePresetKey(waiting.key)));
+            if (!independent)
+                break;
+        }
+    }
+    m_mapOfRequests.insert(m_nextQueueSequence++, std::move(request));
+}
+
+void ZRCommunicationManager::queueValue(const QString& path, int value)
+{
+    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
+    ZRQueuedRequest request;
+    request.kind = ZRQueuedRequest::Value;
+    request.key = path;
+    request.message = value;
+    request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message)
+{
+    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
+    ZRQueuedRequest request;
+    request.kind = ZRQueuedRequest::Latest;
+    request.key = key;
+    request.message = message;
+    request.generation = isAboutPreset(key) || isWholePresetKey(key) ? m_iAskedGeneration : 0;
+    if (key == QLatin1String(kSelectionKey)) {
+        request.generation = m_iAskedGeneration;
+        request.opensGeneration = openGeneration();
+    }
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queueRequest(const Json::Value& message, ZRReplyHandler handler)
+{
+    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
+    ZRQueuedRequest request;
+    request.message = message;
+    request.handler = handler;
+    request.generation = isAboutPreset(pathOf(message)) ? m_iAskedGeneration : 0;
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queueChainEdit(const Json::Value& message, ZRReplyHandler handler)
+{
+    // Every chain edit names a path of the preset, so it is bound to the edit buffer.
+    queueRequest(message, handler);
+}
+
+bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler)
+{
+    if (!isPortOpen())
+        return false;
+    forgetWorkOfEarlierConnection();
+    if (!isIdle()) {
+        queueChainEdit(message, handler);
+        return true;
+    }
+    if (!sendDirect(message, handler, ZR::kRequestTimeoutS))
+        return false;
+    ++m_iEditCount;
+    m_bIsReadyForNextRequest = false;
+    return true;
+}
+
+void ZRCommunicationManager::queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped,
+                                                  quint64 generation)
+{
+    forgetWorkOfEarlierConnection();
+    if (isIdle() && isPortOpen()) {
+        m_bIsReadyForNextRequest = false;
+        if (step())
+            return;
+        m_bIsReadyForNextRequest = true;
+        if (dropped)
+            dropped();
+        return;
+    }
+    ZRQueuedRequest request;
+    request.kind = ZRQueuedRequest::Step;
+    request.step = std::move(step);
+    request.dropped = std::move(dropped);
+    request.generation = generation ? generation : m_iAskedGeneration;
+    enqueue(std::move(request));
+}
+
+bool ZRCommunicationManager::isIdle() const
+{
+    return m_bIsReadyForNextRequest && !m_bReadPresetDataFromDevice && m_mapOfRequests.isEmpty();
+}
+
+bool ZRCommunicationManager::editsWaiting() const
+{
+    return !m_bIsReadyForNextRequest || !m_mapOfRequests.isEmpty();
+}
+
+// ---- Generations ----
+
+quint64 ZRCommunicationManager::openGeneration()
+{
+    m_iAskedGeneration = ++m_iLastGeneration;
+    return m_iAskedGeneration;
+}
+
+void ZRCommunicationManager::enterGeneration(quint64 generation)
+{
+    if (generation <= m_iGeneration)
+        return; // a late answer of an edit buffer already left
+    m_iGeneration = generation;
+    dropStaleRequests();
+}
+
+void ZRCommunicationManager::editBufferReplaced()
+{
+    m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;
+    m_strSelectionInFlight.clear();
+    dropStaleRequests();
+}
+
+bool ZRCommunicationManager::isStale(const ZRQueuedRequest& request) const
+{
+    return request.connection != m_iPortSession || (request.generation != 0 && request.generation < m_iGeneration);
+}
+
+void ZRCommunicationManager::dropStaleRequests()
+{
+    QList<std::function<void()>> told;
+    int count = 0;
+    for (auto it = m_mapOfRequests.begin(); it != m_mapOfRequests.end();) {
+        if (!isStale(it.value())) {
+            ++it;
+            continue;
+        }
+        if (it->dropped)
+            told.append(it->dropped);
+        ++count;
+        it = m_mapOfRequests.erase(it);
+    }
+    if (count)
+        ZR_LOG("Dropped %d requests asked for a preset no longer in the edit buffer", count);
+    for (const auto& tell : told)
+        tell();
+}
+
+void ZRCommunicationManager::forgetWorkOfEarlierConnection()
+{
+    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
+    if (session == m_iPortSession)
+        return;
+    m_iPortSession = session;
+    m_paste.waiting.clear();
+    // A reopened port holds an edit buffer of its own.
+    editBufferReplaced();
+}
+
+// ---- The pump ----
+
+void ZRCommunicationManager::onTimerCallback()
+{
+    if (!isPortOpen())
+        return;
+    const DispatchScope scope(*this);
+    sendNextQueued();
+}
+
+bool ZRCommunicationManager::sendNextQueued()
+{
+    forgetWorkOfEarlierConnection();
+    if (!m_bIsReadyForNextRequest)
+        return false;
+    if (m_bReadPresetDataFromDevice) {
+        // The device moved by itself: everything asked for the preset it left is gone.
+        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+            return false;
+        m_bReadPresetDataFromDevice = false;
+        m_bIsReadyForNextRequest = false;
+        return true;
+    }
+    dropStaleRequests();
+    while (!m_mapOfRequests.isEmpty()) {
+        const quint64 sequence = m_mapOfRequests.firstKey();
+        const ZRQueuedRequest request = m_mapOfRequests.first();
+        if (request.kind == ZRQueuedRequest::Step) {
+            m_mapOfRequests.remove(sequence);
+            m_strSelectionInFlight.clear();
+            m_bIsReadyForNextRequest = false;
+            if (request.step())
+                return true;
+            m_bIsReadyForNextRequest = true;
+            if (request.dropped)
+                request.dropped();
+            return false;
+        }
+        const Json::Value message = request.kind == ZRQueuedRequest::Value
+            ? makeRequest(ZRVocab::kSetProperty, request.key, request.message)
+            : request.message;
+        if (message.isNull()) {
+            // Nothing to send: no reply would come to re-open the pump.
+            m_mapOfRequests.remove(sequence);
+            continue;
+        }
+        if (!sendDirect(message, request.handler ? request.handler : sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+            return false;
+        m_mapOfRequests.remove(sequence);
+        m_bIsReadyForNextRequest = false;
+        m_strSelectionInFlight.clear();
+        if (request.opensGeneration) {
+            m_strSelectionInFlight = pathOf(message);
+            enterGeneration(request.opensGeneration);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ZRCommunicationManager::flushQueued(int timeoutMs)
+{
+    const auto done = [this]() { return !editsWaiting(); };
+    if (done() || !isPortOpen())
+        return done();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    // Each tick sends the next request once the last one is answered.
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+        if (done() || !isPortOpen() || clock.elapsed() >= timeoutMs) {
+            loop.quit();
+            return;
+        }
+        const DispatchScope scope(*this);
+        sendNextQueued();
+    });
+    tick.start(ZR::kFlushTickMs);
+    loop.exec();
+    if (!done())
+        ZR_WARN("Edits still waiting after %d ms", timeoutMs);
+    return done();
+}

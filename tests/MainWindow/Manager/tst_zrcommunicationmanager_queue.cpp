@@ -1,0 +1,296 @@
+// ctest-labels: tsan
+// ctest-timeout: 300
+// The manager's one ordered queue against the emulated device: every request in
+// the order asked, latest-wins merging in place, and each request bound to the
+// edit buffer it was asked for, while the device selects another preset, refuses,
+// answers late or is unplugged at each step of a store, a paste, an import and a
+// plain edit.
+#include "zr240emulator.h"
+#include "zrcommunicationmanager.h"
+#include "zrconnectionevents.h"
+#include "zrdatamanager.h"
+#include "zrdevicefixture.h"
+#include "zrjson.h"
+#include "zrmanagerprobe.h"
+#include "zrpresetfile.h"
+#include "zrpresetfixture.h"
+#include "zrtestenv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using Emu = ZR240Emulator;
+const char kGain[] = "preset/fxc/0/fx/GAIN";
+const char kLow[] = "preset/fxc/1/LOW";
+const char kStoreFailed[] = "Failed to store preset. Please try again.";
+const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
+const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
+
+Json::Value preset(const QString& name, int gain, int low)
+{
+    Json::Value p = ZRTestPreset::make(name);
+    p["fxc"]["0"]["fx"]["GAIN"] = gain;
+    p["fxc"]["1"]["LOW"] = low;
+    return p;
+}
+
+using Checks = QList<QPair<QString, Json::Value>>;
+} // namespace
+
+Q_DECLARE_METATYPE(Checks)
+
+class tst_ZRCommunicationManagerQueue : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m = nullptr;
+
+    Emu& emu() { return m_device.emu(); }
+
+    // The requests about presets and slots since `from`, as "verb path [value]".
+    QStringList wire(int from)
+    {
+        QStringList out;
+        // A fresh list of our own: the emulator's log grows on its thread meanwhile.
+        const QVector<ZR240HostMessage> messages = emu().hostMessagesMatching(
+            [](const ZR240HostMessage& msg) {
+                const bool ours = msg.verb() == "sp" || msg.verb() == "mc" || msg.verb() == "ssc";
+                return ours && !msg.path().startsWith(QLatin1String("system"));
+            },
+            from);
+        for (const ZR240HostMessage& msg : messages) {
+            QString line = msg.verb() + QLatin1Char(' ') + (msg.path().isEmpty() ? QStringLiteral("/") : msg.path());
+            if (msg.verb() == "sp" && msg.item(3).isInt())
+                line += QLatin1Char(' ') + QString::number(msg.item(3).asInt());
+            else if (msg.verb() == "mc")
+                line += QLatin1Char(' ') + QString::fromStdString(msg.item(3).asString());
+            out << line;
+        }
+        return out;
+    }
+
+    void replug()
+    {
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        m->m_bIsReadyForNextRequest = true; // the answer in flight was lost with the port
+        QVERIFY(m_device.subscribe());
+        QTest::qWait(1200); // pump ticks on the new connection
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        m = ZRCommunicationManager::getInstance();
+        QVERIFY(m_device.start());
+        QVERIFY(m_device.subscribe());
+    }
+
+    void cleanup()
+    {
+        emu().clearFaults();
+        QVERIFY(m_device.settle());
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete ZRCommunicationManager::m_pInstance;
+    }
+
+    // A newer value for the same path takes the waiting one's place, but never
+    // crosses a chain edit or a model change asked in between.
+    void requestsGoInTheOrderAsked()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Order"), 40, 12), 2));
+        emu().addFault({ ZR240Fault::Delay, "sp", "preset/PRS LEVL", 600, 1 });
+        const int from = emu().hostMessageCount();
+        m->updatePresetLevel(51); // in flight while the rest is asked
+        QTRY_COMPARE(wire(from).size(), 1);
+        m->onSliderValueChanged(1, kGain);
+        m->onSliderValueChanged(2, kLow);
+        m->onSliderValueChanged(3, kGain); // merges into the waiting GAIN 1, ahead of LOW
+        m->updateAmpModelOnDevice(QStringLiteral("preset/fxc/0"), QStringLiteral("amp.TWEED"));
+        m->onSliderValueChanged(4, kGain); // after the model change: its own place
+        QVERIFY(m_device.settle());
+        QCOMPARE(wire(from), (QStringList { "sp preset/PRS LEVL 51", "sp preset/fxc/0/fx/GAIN 3",
+                                 "sp preset/fxc/1/LOW 2", "ssc preset/fxc/0", "sp preset/fxc/0/fx/GAIN 4" }));
+        QCOMPARE(emu().deviceValue(kGain).asInt(), 4);
+
+        // Quick clicks in the library: the last selection takes the first one's place.
+        const int again = emu().hostMessageCount();
+        m->m_bIsReadyForNextRequest = false;
+        m->moveToPreset(5, true);
+        m->getCurrentPreset();
+        m->moveToPreset(6, true);
+        m->getCurrentPreset();
+        QCOMPARE(ZRManagerProbe::of(m).m_mapOfRequests.size(), 2);
+        m->m_bIsReadyForNextRequest = true;
+        QVERIFY(m_device.settle());
+        QCOMPARE(wire(again), QStringList { "mc banks/user/6 preset" });
+        QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+    }
+
+    // Two values wait behind an answer the device keeps for 600 ms; a store, a
+    // paste or an import is asked behind them; then the device does something.
+    void eachRequestLandsOnItsPresetOrNowhere_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("expectedWire");
+        QTest::addColumn<Checks>("checks");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("edited"); // -1: not checked
+
+        const QString gain = QStringLiteral("sp preset/fxc/0/fx/GAIN 77");
+        const QString low = QStringLiteral("sp preset/fxc/1/LOW 5");
+        const QString store = QStringLiteral("mc preset banks/user/2");
+        const auto at = [](const char* path, const Json::Value& v) { return qMakePair(QString::fromLatin1(path), v); };
+
+        QTest::newRow("edit, answered") << "edit" << "" << QStringList { gain, low }
+                                        << Checks { at("preset/fxc/1/LOW", 5), at("banks/user/2/fxc/1/LOW", 12) }
+                                        << "" << 1;
+        QTest::newRow("edit, device selects") << "edit" << "select" << QStringList { gain }
+                                              << Checks { at("preset/name", "Six"), at("preset/fxc/1/LOW", 20) }
+                                              << "" << -1;
+        QTest::newRow("edit, refused") << "edit" << "refuse" << QStringList { gain, low }
+                                       << Checks { at("preset/fxc/1/LOW", 12) } << "" << 1;
+        QTest::newRow("edit, unplugged") << "edit" << "unplug" << QStringList { gain }
+                                         << Checks { at("preset/fxc/1/LOW", 12) } << "" << -1;
+
+        QTest::newRow("quick store, answered") << "quick" << "" << QStringList { gain, low, store }
+                                               << Checks { at("banks/user/2/fxc/1/LOW", 5) } << "" << 0;
+        QTest::newRow("quick store, device selects")
+            << "quick" << "select" << QStringList { gain }
+            << Checks { at("banks/user/2/fxc/1/LOW", 12), at("preset/name", "Six") } << kStoreFailed << -1;
+        QTest::newRow("quick store, refused") << "quick" << "refuse" << QStringList { gain, low, store }
+                                              << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << 1;
+        // An edit made while the store is on its way is not in the slot: the mark stays.
+        QTest::newRow("quick store, answered late")
+            << "quick" << "late" << QStringList { gain, low, store, "sp preset/fxc/1/LOW 3" }
+            << Checks { at("banks/user/2/fxc/1/LOW", 5), at("preset/fxc/1/LOW", 3) } << "" << 1;
+        QTest::newRow("quick store, unplugged") << "quick" << "unplug" << QStringList { gain }
+                                                << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << -1;
+
+        const QString storeNew = QStringLiteral("mc preset banks/user/9");
+        QTest::newRow("store new, answered") << "new" << "" << QStringList { gain, low, storeNew }
+                                             << Checks { at("banks/user/9/name", "Two"), at("banks/user/9/fxc/1/LOW", 5) }
+                                             << "" << -1;
+        QTest::newRow("store new, device selects") << "new" << "select" << QStringList { gain }
+                                                   << Checks { at("banks/user/9/name", "Nine") } << kStoreFailed << -1;
+        QTest::newRow("store new, refused") << "new" << "refuse" << QStringList { gain, low, storeNew }
+                                            << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
+        // An edit asked after Store New is meant for the stored preset: it goes out once stored.
+        QTest::newRow("store new, answered late")
+            << "new" << "late" << QStringList { gain, low, storeNew, "sp preset/fxc/1/LOW 3" }
+            << Checks { at("banks/user/9/fxc/1/LOW", 5), at("preset/fxc/1/LOW", 3) } << "" << -1;
+        QTest::newRow("store new, unplugged") << "new" << "unplug" << QStringList { gain }
+                                              << Checks { at("banks/user/9/name", "Nine") } << kStoreFailed << -1;
+
+        const QString paste = QStringLiteral("ssc banks/user");
+        QTest::newRow("paste, answered") << "paste" << "" << QStringList { gain, low, paste }
+                                         << Checks { at("banks/user/2/name", "Copy"), at("banks/user/2/fxc/1/LOW", 44) }
+                                         << "" << -1;
+        QTest::newRow("paste, device selects") << "paste" << "select" << QStringList { gain }
+                                               << Checks { at("banks/user/2/name", "Two") } << kPasteDropped << -1;
+        QTest::newRow("paste, refused") << "paste" << "refuse" << QStringList { gain, low, paste }
+                                        << Checks { at("banks/user/2/name", "Two") } << "" << -1;
+        QTest::newRow("paste, unplugged") << "paste" << "unplug" << QStringList { gain }
+                                          << Checks { at("banks/user/2/name", "Two") } << kPasteDropped << -1;
+
+        const QString import = QStringLiteral("ssc /");
+        QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
+                                          << Checks { at("preset/name", "Imported"), at("preset/fxc/1/LOW", 66) }
+                                          << "" << -1;
+        QTest::newRow("import, device selects") << "import" << "select" << QStringList { gain }
+                                                << Checks { at("preset/name", "Six") } << "" << -1;
+        QTest::newRow("import, refused") << "import" << "refuse" << QStringList { gain, low, import }
+                                         << Checks { at("preset/name", "Two") } << "" << -1;
+        QTest::newRow("import, unplugged") << "import" << "unplug" << QStringList { gain }
+                                           << Checks { at("preset/name", "Two") } << "" << -1;
+    }
+
+    void eachRequestLandsOnItsPresetOrNowhere()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, event);
+        QFETCH(QStringList, expectedWire);
+        QFETCH(Checks, checks);
+        QFETCH(QString, message);
+        QFETCH(int, edited);
+
+        emu().setUserPreset(2, preset(QStringLiteral("Two"), 40, 12));
+        emu().setUserPreset(6, preset(QStringLiteral("Six"), 60, 20));
+        emu().setUserPreset(9, preset(QStringLiteral("Nine"), 40, 30));
+        if (operation == "paste") {
+            QVERIFY(m_device.loadPreset(preset(QStringLiteral("Copy"), 40, 44), 9));
+            m->copyDeviceDataForPasting();
+        }
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        m->resetDirtyFlag();
+        QVERIFY(!m->m_pDeviceData->isDirty);
+
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
+        QSignalSpy storeNewFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed);
+        emu().addFault({ ZR240Fault::Delay, "sp", kGain, 600, 1 });
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(77, kGain);
+        m->onSliderValueChanged(5, kLow);
+        // The first value goes out and is held; the second and the operation wait.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
+
+        const QString verb = operation == "edit" ? "sp" : operation == "quick" || operation == "new" ? "mc" : "ssc";
+        const QString path = operation == "quick" || operation == "new" ? "preset" : operation == "paste" ? "banks/user" : "";
+        if (event == "refuse")
+            emu().addFault({ ZR240Fault::Refuse, verb, operation == "edit" ? kLow : path, 0, 1 });
+        if (event == "late")
+            emu().addFault({ ZR240Fault::Delay, verb, path, 1000, 1 });
+
+        if (operation == "quick") {
+            m->onSavePresetClicked();
+        } else if (operation == "new") {
+            m->onSaveNewClicked(9, QStringLiteral("Two"));
+        } else if (operation == "paste") {
+            m->pastePreset(2, m->askedGeneration());
+        } else if (operation == "import") {
+            m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(preset(QStringLiteral("Imported"), 40, 66))));
+        }
+
+        if (event == "select") {
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+        } else if (event == "unplug") {
+            replug();
+        } else if (event == "late") {
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            QTest::qWait(100);
+            m->onSliderValueChanged(3, kLow); // while the answer is on its way
+        }
+        QVERIFY(m_device.settle(300));
+
+        QCOMPARE(wire(from), expectedWire);
+        for (const auto& check : checks)
+            QCOMPARE(emu().deviceValue(check.first), check.second);
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
+        if (edited >= 0)
+            QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
+        if (operation == "new")
+            QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
+        if (operation == "import") {
+            QVERIFY(!imported.isEmpty()); // the import box closes either way
+            QCOMPARE(imported.last().at(0).toBool(), event.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerQueue)
+#include "tst_zrcommunicationmanager_queue.moc"
