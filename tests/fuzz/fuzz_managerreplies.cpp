@@ -79,7 +79,7 @@ void startRequest(ZRCommunicationManager& manager, uint8_t kind)
         break;
     case 10:
         manager.copyDeviceDataForPasting();
-        manager.pastePreset();
+        manager.pastePreset(7, manager.askedGeneration());
         break;
     default:
         manager.onImportClicked(g_preset);
