@@ -73,11 +73,25 @@ class tst_ZRLineEditWidget : public QObject
 
     QPoint centreOf(QWidget* w) const { return w->mapTo(m_host, w->rect().center()); }
 
+    // On a shared X server without a window manager another test's window can take
+    // the activation, and focus moves inside an inactive window end no edit.
+    void activate()
+    {
+        if (m_host->isActiveWindow())
+            return;
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host));
+    }
     void doubleClick(ZRLineEditWidget* name)
     {
+        activate();
         QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(name));
     }
-    void clickElsewhere() { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere)); }
+    void clickElsewhere()
+    {
+        activate();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere));
+    }
     void type(const char* text)
     {
         for (const char* c = text; *c; ++c)
