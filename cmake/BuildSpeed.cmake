@@ -1,6 +1,6 @@
 # What makes the four build folders of scripts/test cheap enough for a two-core
-# machine: ccache when it is installed, lld when it is installed, and the Qt
-# headers that nearly every file includes compiled once per target.
+# machine: ccache when it is installed, lld when it is installed, and (clang)
+# the Qt headers that nearly every file includes compiled once per target.
 # ZR_FAST_BUILD=OFF turns all three off (a plain build, e.g. to see that every
 # file includes what it uses).
 option(ZR_FAST_BUILD "Use ccache, lld and precompiled Qt headers where available" ON)
@@ -41,10 +41,18 @@ set(ZR_PCH_QT
     <QPushButton> <QTabWidget> <QVBoxLayout> <QWidget>
     <functional> <memory> <vector>)
 
+# Only with clang: it reads a precompiled header lazily, while g++ loads all of
+# it (some 150 MB) into every file and writes the debugging information of
+# every type in it into every object, which costs more than it saves.
+set(ZR_PCH OFF)
+if(ZR_FAST_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(ZR_PCH ON)
+endif()
+
 # zr_precompile_qt(<target> [TESTS]): the target compiles the common Qt headers
 # once; TESTS adds Qt Test and the rest of what the test files share.
 function(zr_precompile_qt target)
-    if(NOT ZR_FAST_BUILD)
+    if(NOT ZR_PCH)
         return()
     endif()
     set(headers ${ZR_PCH_QT})
@@ -59,7 +67,11 @@ endfunction()
 # instead of compiling them again, which for a one-file program costs as much
 # as the file itself.
 function(zr_reuse_precompiled target from)
-    if(ZR_FAST_BUILD)
+    if(ZR_PCH)
         target_precompile_headers(${target} REUSE_FROM ${from})
+        # Its moc file is included by the source itself: the generated
+        # compilation unit is empty and needs no headers.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
