@@ -47,6 +47,9 @@ set(ZR_PCH_QT
 set(ZR_PCH OFF)
 if(ZR_FAST_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(ZR_PCH ON)
+    # Without a time stamp in it, a header compiled again in a new folder is
+    # the same file, so ccache still knows every file that includes it.
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
 # zr_precompile_qt(<target> [TESTS]): the target compiles the common Qt headers
