@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         window.showSplash(QString(), true);
         window.initialize();
 
-        QFile styleSheet(QLatin1String(ZR::kStyleSheet));
+        QFile styleSheet(QString::fromLatin1(ZR::kStyleSheet));
         if (styleSheet.open(QIODevice::ReadOnly)) {
             ZR_LOG("Opened successfully");
             app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));

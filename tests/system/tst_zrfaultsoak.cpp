@@ -245,7 +245,7 @@ private slots:
         settings->m_bManualUpdate = true;
         settings->m_bAppManualUpdate = true;
         settings->writeSettings();
-        QSettings raw(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+        QSettings raw(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
         raw.setValue(QStringLiteral("%1/%2").arg(QLatin1String(ZR::kSettingsGroup), QLatin1String(ZR::kUpdateServerKey)),
                      QStringLiteral("http://127.0.0.1:9"));
 
@@ -350,7 +350,7 @@ private slots:
         static std::atomic<int> answered { 0 };
         auto probe = [] {
             answered = 0;
-            TBQMessage request(Json::Value(Json::arrayValue));
+            TBQMessage request{Json::Value(Json::arrayValue)};
             request.append("rp");
             request.append(0);
             request.append("STATE");

@@ -49,7 +49,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ZRTest::registerBuiltResources());
-        QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+        QSettings settings(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
         settings.setValue(QStringLiteral("Settings/UpdateServer"), m_server.url("/").toString());
         m_pWindow = new ZRMainWindow();
         CFirmwareUpdate::instance();

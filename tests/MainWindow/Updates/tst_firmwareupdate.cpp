@@ -65,7 +65,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
-        QSettings settings(QLatin1String(ZR::kOrganisation), QLatin1String(ZR::kSettingsApplication));
+        QSettings settings(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
         settings.setValue(
             QStringLiteral("Settings/UpdateServer"), QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()));
         settings.sync();
