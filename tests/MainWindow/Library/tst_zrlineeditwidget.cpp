@@ -2,7 +2,9 @@
 // The name editor of a user row against the emulated device, driven through the
 // window system: names the edit cannot take still open and always close, and a
 // rename open while the edit buffer changes under it is cancelled, sending nothing.
-// ctest-labels: gui
+// Focus loss is part of what it checks, and on an X server without a window manager
+// a window of another test can keep the input focus: it runs alone ("screen").
+// ctest-labels: gui screen
 #include "../Manager/zrmanagerstate.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
@@ -73,25 +75,11 @@ class tst_ZRLineEditWidget : public QObject
 
     QPoint centreOf(QWidget* w) const { return w->mapTo(m_host, w->rect().center()); }
 
-    // On a shared X server without a window manager another test's window can take
-    // the activation, and focus moves inside an inactive window end no edit.
-    void activate()
-    {
-        if (m_host->isActiveWindow())
-            return;
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host));
-    }
     void doubleClick(ZRLineEditWidget* name)
     {
-        activate();
         QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(name));
     }
-    void clickElsewhere()
-    {
-        activate();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere));
-    }
+    void clickElsewhere() { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere)); }
     void type(const char* text)
     {
         for (const char* c = text; *c; ++c)
