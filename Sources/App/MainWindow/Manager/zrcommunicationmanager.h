@@ -438,7 +438,9 @@ public:
     void resetModelForRebuild();
 
     // ---- Preset JSON writer ----
-    Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy);
+    // From the paste copy, the preset is numbered `slot` (the slot a paste names),
+    // or the edit buffer's number when none is given.
+    Json::Value prepareToSave(bool wrapWithIndex, bool fromCopy, int slot = -1);
 
     // ---- Controller link renumbering ----
     void updateCtrlsOnDelete(int position);

@@ -197,11 +197,11 @@ QString ZRCommunicationManager::getCurrentPresetData(QString& name)
     return m_strPresetJson;
 }
 
-Json::Value ZRCommunicationManager::prepareToSave(bool wrapWithIndex, bool fromCopy)
+Json::Value ZRCommunicationManager::prepareToSave(bool wrapWithIndex, bool fromCopy, int slot)
 {
     ZRDeviceData* source = m_pDeviceData;
     if (fromCopy && m_paste.copy) {
-        m_paste.copy->presetIndex = m_pDeviceData->presetIndex;
+        m_paste.copy->presetIndex = slot >= 0 ? QString::number(slot) : m_pDeviceData->presetIndex;
         source = m_paste.copy;
     }
     const Json::Value preset = ZRPresetJson::write(*source);

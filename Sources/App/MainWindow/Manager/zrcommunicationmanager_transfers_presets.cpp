@@ -4,7 +4,6 @@
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
 #include "zrpresetfile.h"
-#include "zrpresetjson.h"
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrlog.h"
@@ -85,11 +84,7 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
         emit showMessageBox(QString::fromLatin1(kPasteDropped));
         return;
     }
-    m_paste.copy->presetIndex = QString::number(slot);
-    const Json::Value preset = ZRPresetJson::write(*m_paste.copy);
-    m_paste.copy->presetJson = QString::fromStdString(ZRJson::styled(preset));
-    Json::Value wrapped(Json::objectValue);
-    wrapped[std::to_string(slot)] = preset;
+    const Json::Value wrapped = prepareToSave(true, true, slot);
     stPresetData record;
     record.name = m_paste.copy->presetName;
     record.data = m_paste.copy->presetJson;
