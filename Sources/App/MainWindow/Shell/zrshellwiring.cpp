@@ -28,7 +28,12 @@ void install()
     ZRViewsHost* host = ZRViewsHost::instance();
     QObject::connect(host, &ZRViewsHost::messageBoxRequested, host,
         [](const QString& text) { ZRMainWidget::getInstance()->onShowMessageBox(text); });
-    QObject::connect(host, &ZRViewsHost::titleClearRequested, host, [] { ZRTitleWidget::getInstance()->clearUI(); });
+    QObject::connect(host, &ZRViewsHost::editorClearRequested, host, [] {
+        PedalLayout::getInstance(nullptr)->clearUI();
+        AmpCabinetLayout::getInstance(QString(), nullptr, Qt::WindowFlags())->clearUI();
+        ZRTitleWidget::getInstance()->clearUI();
+        ZRStompBoxAndExpressionWidget::getInstance(nullptr)->clearUI();
+    });
     QObject::connect(
         host, &ZRViewsHost::quickStoreRequested, host, [] { ZRTitleWidget::getInstance()->onStorePresetClicked(); });
     QObject::connect(

@@ -22,7 +22,8 @@ public:
 signals:
     // Asked by a view, done by the shell.
     void messageBoxRequested(const QString& text);
-    void titleClearRequested();
+    // Every editor panel and the title bar empty before another preset is shown.
+    void editorClearRequested();
     void quickStoreRequested();
     void storeNewRequested();
     void presetNameEdited(const QString& name);
