@@ -13,9 +13,9 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zrviewshost.h"
 #include "zrglobaleventfilter.h"
 #include "zrvaluepopup.h"
+#include "zrviewshost.h"
 
 #include <QFile>
 #include <QLabel>
