@@ -1,4 +1,5 @@
 #include "pedallayout.h"
+#include "zrconstants.h"
 
 #include "stamppedaldata.h"
 #include "pedallistwidgetitem.h"
@@ -239,7 +240,7 @@ bool PedalLayout::isPlaceHolderWidgetAdded() const
 
 void PedalLayout::addPlaceHolderWidgetIfNeeded()
 {
-    if (isPlaceHolderWidgetAdded() || m_pPedalsList->count() >= ZREditor::kMaxBoardItems)
+    if (isPlaceHolderWidgetAdded() || m_pPedalsList->count() >= ZR::kMaxBoardItems)
         return;
     QSharedPointer<stAmpPedalData> record(new stAmpPedalData());
     record->category = ZR_CATEGORY_EMPTY_SLOT;
