@@ -149,6 +149,15 @@ private slots:
         QVERIFY(!ZRCategory::rowOfPage(ZRCategory::kChooserPageCount + 1));
     }
 
+    void amplifierComponentsAreKnownByTheirPrefix()
+    {
+        QVERIFY(ZRCategory::isAmplifierComponent(QStringLiteral("amp.CLEAN 65")));
+        QVERIFY(!ZRCategory::isAmplifierComponent(QStringLiteral("amp")));
+        QVERIFY(!ZRCategory::isAmplifierComponent(QStringLiteral("ampx.CLEAN 65")));
+        QVERIFY(!ZRCategory::isAmplifierComponent(QStringLiteral("dist.amp.X")));
+        QVERIFY(!ZRCategory::row(ZR_CATEGORY_AMPLIFIER)->prefix);
+    }
+
     // The catalogue reads every row's Category element into the list of that row's
     // category, found through the table.
     void catalogueReadsEveryRow()

@@ -78,13 +78,23 @@ inline constexpr Row kRows[] = {
         maxByKey<ZRParamInfo::getMaxValueForEQ>, displayByKey<ZRParamInfo::getDisplayTextForEQ> },
     { ZR_CATEGORY_MODULATION, "Effects", "Mod", nullptr, true, "mod", 4, "Chorus/Mod", "Modulation",
         ZRParamInfo::getValueForMod, ZRParamInfo::getMaxValueForMod, ZRParamInfo::getDisplayTextForMod },
-    // The amplifier's prefix ("amp") is given where it is placed in the chain.
+    // The amplifier's prefix (kAmplifierPrefix) is given where it is placed in the chain.
     { ZR_CATEGORY_AMPLIFIER, "Amplifiers", "Amp", nullptr, true, nullptr, 0, nullptr, "Amp",
         valueByKey<ZRParamInfo::getValueForAmp>, maxByKey<ZRParamInfo::getMaxValueForAmp>,
         displayByKey<ZRParamInfo::getDisplayTextForAmp> },
     { ZR_CATEGORY_CABINET, "Cabinets", "Cabinet", nullptr, false, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
         nullptr },
 };
+
+// The device prefix of the amplifier's component id. The amplifier is no chain effect:
+// it is placed by its own panel, never chosen for the empty slot.
+inline constexpr char kAmplifierPrefix[] = "amp";
+
+// A component id with the amplifier's prefix and a dot.
+inline bool isAmplifierComponent(const QString& componentId)
+{
+    return componentId.startsWith(QLatin1String(kAmplifierPrefix) + QLatin1Char('.'));
+}
 
 // The row of a category number; null for a number without one.
 constexpr const Row* row(int category)

@@ -1,4 +1,5 @@
 #include "pedallayout.h"
+#include "zrcategorytable.h"
 #include "zrconstants.h"
 
 #include "stamppedaldata.h"
@@ -191,7 +192,7 @@ void PedalLayout::rebuild(ZRDeviceData* model)
         QSharedPointer<stAmpPedalData> record = component ? component->data : QSharedPointer<stAmpPedalData>();
         if (!record)
             continue;
-        if (record->componentId.startsWith(QLatin1String("amp.")))
+        if (ZRCategory::isAmplifierComponent(record->componentId))
             record->category = ZR_CATEGORY_AMPLIFIER;
         if (record->category == ZR_CATEGORY_AMPLIFIER) {
             m_pAmpData = record;
