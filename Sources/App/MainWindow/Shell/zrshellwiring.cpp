@@ -20,6 +20,20 @@
 
 namespace ZRShellWiring {
 
+namespace {
+// The toolbar's part in the sync of the presets' names.
+void wireToolbarSync(ZRCommunicationManager& manager, ZRToolbar* toolbar)
+{
+    const auto unique = Qt::UniqueConnection;
+    QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
+        &ZRToolbar::onSubscribeToDevice, unique);
+    QObject::connect(
+        &manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
+    QObject::connect(
+        &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
+}
+} // namespace
+
 void install()
 {
     static bool installed = false;
@@ -85,14 +99,8 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::loadingPresetsFailed, dock,
             &ZRMainWidget::onLoadingPresetsFailed, unique);
     }
-    if (ZRToolbar* toolbar = gToolBar) {
-        QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
-            &ZRToolbar::onSubscribeToDevice, unique);
-        QObject::connect(
-            &manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
-        QObject::connect(
-            &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
-    }
+    if (ZRToolbar* toolbar = gToolBar)
+        wireToolbarSync(manager, toolbar);
     if (ZRTitleWidget* title = ZRTitleWidget::m_pInstance) {
         QObject::connect(&manager, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI), title,
             &ZRTitleWidget::onRefreshUI, unique);
@@ -198,13 +206,8 @@ void wireToolbar(ZRCommunicationManager& manager, ZRToolbar* toolbar)
         &ZRToolbar::onFirmwareVersionInfoReceived, unique);
     QObject::connect(&manager, &ZRCommunicationManager::subscribedToDevice, toolbar,
         &ZRToolbar::onSubscribedToDevice, unique);
-    // wireManager names these too; a unique connection is made once.
-    QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
-        &ZRToolbar::onSubscribeToDevice, unique);
-    QObject::connect(&manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived,
-        unique);
-    QObject::connect(&manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar,
-        &ZRToolbar::onUpdateSyncIDInFile, unique);
+    // wireManager makes these for the window's toolbar too; a unique connection is made once.
+    wireToolbarSync(manager, toolbar);
     QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::firmwareVersionFailed, toolbar,
         &ZRToolbar::onFirmwareVersionFailed, unique);
     QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::syncDataUnavailable, toolbar,
