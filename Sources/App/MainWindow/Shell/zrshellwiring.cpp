@@ -7,6 +7,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
 #include "zrmainwidget.h"
+#include "zrmytonesdockwidget.h"
 #include "zrmytoneswidget.h"
 #include "zrsavenewdialog.h"
 #include "zrsettingsdialog.h"
@@ -31,6 +32,31 @@ void wireToolbarSync(ZRCommunicationManager& manager, ZRToolbar* toolbar)
         &manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
     QObject::connect(
         &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
+}
+// What one editor room tells a room above it through the host, joined to the one
+// panel that acts, as a direct call inside the emit; each panel is made on first use
+// as before, and the left dock only when it exists.
+void wireEditorRooms(ZRViewsHost& host)
+{
+    QObject::connect(&host, &ZRViewsHost::amplifierAdded, &host,
+        [](QSharedPointer<stAmpPedalData> record) { PedalLayout::getInstance(nullptr)->m_pAmpData = record; });
+    QObject::connect(
+        &host, &ZRViewsHost::amplifierDeleted, &host, [] { PedalLayout::getInstance(nullptr)->onAmpDeleted(); });
+    QObject::connect(&host, &ZRViewsHost::amplifierModelChanged, &host, [](int category) {
+        ZRStompBoxAndExpressionWidget::getInstance(nullptr)->setNoLinkToExpressionAndLfo(category);
+    });
+    QObject::connect(&host, &ZRViewsHost::amplifierChooserRequested, &host,
+        [](int type, int sub, int id) { emit ZRMyTonesDockWidget::getInstance()->displayView(type, sub, id); });
+    QObject::connect(&host, &ZRViewsHost::pedalChooserRequested, &host,
+        [](PedalWidget* face, int category, int sub, int id) {
+            if (ZRMyTonesDockWidget* dock = ZRMyTonesDockWidget::m_pInstance)
+                emit dock->displayView(face, category, sub, id);
+        });
+    QObject::connect(&host, &ZRViewsHost::pedalFilterChooserRequested, &host,
+        [](PedalWidget* face, QMap<int, bool>* allowed) {
+            if (ZRMyTonesDockWidget* dock = ZRMyTonesDockWidget::m_pInstance)
+                emit dock->displayPedalFilterView(face, allowed);
+        });
 }
 } // namespace
 
@@ -58,6 +84,7 @@ void install()
         host, &ZRViewsHost::storeNewRequested, host, [] { ZRTitleWidget::getInstance()->onSaveNewClicked(); });
     QObject::connect(host, &ZRViewsHost::presetNameEdited, host,
         [](const QString& name) { ZRTitleWidget::getInstance()->onPresetNameEdited(name); });
+    wireEditorRooms(*host);
     // The store's answers reach the library through the host.
     QObject::connect(
         ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, host, &ZRViewsHost::quickStoreFinished);

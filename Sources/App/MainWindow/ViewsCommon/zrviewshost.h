@@ -3,9 +3,14 @@
 // here and the shell, which connects these signals when it starts, does the work, so
 // no view includes a shell header. News the shell has for the views comes down the
 // same way. GUI thread only.
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QWidget>
+
+class PedalWidget;
+struct stAmpPedalData;
 
 class ZRViewsHost : public QObject
 {
@@ -30,6 +35,21 @@ signals:
     // Every control's and face's edit, as (value, parameter address), on its way to
     // the device: the shell passes it on to the manager.
     void valueEdited(int value, QString address);
+
+    // Between the editor's rooms, which include only the rooms below them: a lower
+    // room says here what a higher one does, and the shell joins each signal to the
+    // one panel that acts. The connections are direct, so the panel acts inside the
+    // emit, where the lower room used to call it.
+    // The amplifier dock's news for the board, which keeps the amplifier's place in
+    // the chain: an amplifier was added (its shared record) or deleted.
+    void amplifierAdded(QSharedPointer<stAmpPedalData> record);
+    void amplifierDeleted();
+    // The amplifier's model changed: the expression and LFO pages drop its links.
+    void amplifierModelChanged(int category);
+    // A face or the chain's empty slot asks for a chooser; the left dock shows it.
+    void amplifierChooserRequested(int type, int sub, int id);
+    void pedalChooserRequested(PedalWidget* face, int category, int sub, int id);
+    void pedalFilterChooserRequested(PedalWidget* face, QMap<int, bool>* allowed);
 
     // Told by the shell.
     void windowCleared();

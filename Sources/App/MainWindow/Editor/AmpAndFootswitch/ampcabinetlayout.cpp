@@ -5,10 +5,9 @@
 #include "ampwidget.h"
 #include "cabinetwidget.h"
 #include "footswitchlayout.h"
-#include "pedallayout.h"
 #include "zrdragtokens.h"
 #include "zrparamlookup.h"
-#include "zrstompboxandexpressionwidget.h"
+#include "zrviewshost.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
 #include "zrlog.h"
@@ -311,7 +310,7 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
     const bool online = ZRCommunicationManager::isPortOpen();
     if (oldCategory == ZR_CATEGORY_EMPTY_SLOT) {
         // Added: at the end of the chain, with its default cabinet in the same request.
-        PedalLayout::getInstance()->m_pAmpData = m_pAmpWidget->m_pPedalData;
+        emit ZRViewsHost::instance()->amplifierAdded(m_pAmpWidget->m_pPedalData);
         const int position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
         applyDefaultCabinet(QString());
         if (online)
@@ -322,7 +321,7 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
         ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
     if (online)
         manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
-    ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(amp.category);
+    emit ZRViewsHost::instance()->amplifierModelChanged(amp.category);
 }
 
 void AmpCabinetLayout::applyDefaultCabinet(const QString& cabinetAddress)
@@ -373,7 +372,7 @@ void AmpCabinetLayout::onAmpDeletedFromPopUp()
         FootSwitchLayout::getInstance()->clearFootSwitchAssignment(amp->footSwitchMask);
     if (ZRCommunicationManager::isPortOpen())
         ZRCommunicationManager::getInstance()->onPedalDelete(path, position);
-    PedalLayout::getInstance()->onAmpDeleted();
+    emit ZRViewsHost::instance()->amplifierDeleted();
 }
 
 // ---- Cabinet ----
@@ -500,7 +499,7 @@ void AmpCabinetLayout::clearUI()
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_A);
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_B);
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_C);
-    PedalLayout::getInstance()->onAmpDeleted();
+    emit ZRViewsHost::instance()->amplifierDeleted();
 }
 
 // ---- Drag and drop ("AMP" and "CAB": nothing in the program makes them) ----

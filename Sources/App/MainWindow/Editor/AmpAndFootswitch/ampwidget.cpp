@@ -5,10 +5,10 @@
 #include "cabinetwidget.h"
 #include "zrdragtokens.h"
 #include "zrfilmstripknob.h"
-#include "zrmytonesdockwidget.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrvaluepopup.h"
+#include "zrviewshost.h"
 
 #include <QDrag>
 #include <QLabel>
@@ -33,14 +33,14 @@ int scaled(int v)
 
 void connectToChoosers(QObject* face)
 {
-    // Made at the first request, not at construction: the amplifier dock is built
-    // before the left dock, which is created in its own place.
+    // The left dock sits in the room above; the shell hands the host's request to it.
+    ZRViewsHost* host = ZRViewsHost::instance();
     if (auto* amp = qobject_cast<ampWidget*>(face))
-        QObject::connect(amp, &ampWidget::clicked_signal, ZRMyTonesDockWidget::getInstance(),
-            qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
+        QObject::connect(amp, &ampWidget::clicked_signal, host, &ZRViewsHost::amplifierChooserRequested,
+            Qt::UniqueConnection);
     else if (auto* cab = qobject_cast<cabinetWidget*>(face))
-        QObject::connect(cab, &cabinetWidget::clicked_signal, ZRMyTonesDockWidget::getInstance(),
-            qOverload<int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
+        QObject::connect(cab, &cabinetWidget::clicked_signal, host, &ZRViewsHost::amplifierChooserRequested,
+            Qt::UniqueConnection);
 }
 
 bool zrChooserPressAllowed()

@@ -3,7 +3,6 @@
 #include "ampwidget.h"
 #include "footswitchlayout.h"
 #include "pedallistwidgetitem.h"
-#include "pedalslistwidget.h"
 #include "zrdragexec.h"
 #include "zrdragtokens.h"
 #include "zrparamlookup.h"
@@ -15,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -33,11 +33,10 @@ QString thumbnailStyle(const QString& path)
 }
 
 // The record of the board slot a token names; only a drag from the board's own
-// chain list counts, and only a slot still in it.
+// chain list counts (board items live in no other list), and only a slot still in it.
 QSharedPointer<stAmpPedalData> draggedPedal(const QByteArray& payload, QObject* source)
 {
-    auto* list = qobject_cast<PedalsListWidget*>(source);
-    PedalListWidgetItem* item = list ? list->itemForPayload(payload) : nullptr;
+    PedalListWidgetItem* item = PedalListWidgetItem::fromPayload(payload, qobject_cast<QListWidget*>(source));
     return item ? item->m_pPedalData : QSharedPointer<stAmpPedalData>();
 }
 

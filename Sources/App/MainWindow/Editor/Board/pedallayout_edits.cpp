@@ -7,7 +7,7 @@
 #include "pedallistwidgetitem.h"
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
-#include "zrlistwidgetforthumbs.h"
+#include "zrlistwidgetitem.h"
 #include "zrpedalzoomedwidget.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrcommunicationmanager.h"

@@ -8,7 +8,6 @@
 #include "zrdragexec.h"
 #include "zrdragtokens.h"
 #include "zreditorconstants.h"
-#include "zrmytonesdockwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrviewshost.h"
 
@@ -40,15 +39,9 @@ PedalsListWidget::PedalsListWidget(QWidget* parent) : QListWidget(parent)
     setStyleSheet(QStringLiteral("background-color:transparent;"));
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFocusPolicy(Qt::NoFocus);
-    connectToDock();
-}
-
-void PedalsListWidget::connectToDock()
-{
-    // The board is built before the left dock; the relay is made once the dock exists.
-    if (ZRMyTonesDockWidget* dock = ZRMyTonesDockWidget::m_pInstance)
-        connect(this, &PedalsListWidget::addEffectClicked, dock, &ZRMyTonesDockWidget::displayPedalFilterView,
-                Qt::UniqueConnection);
+    // To the left dock, in the room above, through the host.
+    connect(this, &PedalsListWidget::addEffectClicked, ZRViewsHost::instance(),
+            &ZRViewsHost::pedalFilterChooserRequested, Qt::UniqueConnection);
 }
 
 PedalListWidgetItem* PedalsListWidget::pedalItem(int row) const
@@ -63,11 +56,7 @@ PedalWidget* PedalsListWidget::faceOf(QListWidgetItem* listItem) const
 
 PedalListWidgetItem* PedalsListWidget::itemForPayload(const QByteArray& payload) const
 {
-    qint64 token = 0;
-    if (!ZRDragTokens::readPayload(payload, token))
-        return nullptr;
-    auto* found = static_cast<PedalListWidgetItem*>(ZRDragTokens::resolve(token, ZRDragTokens::BoardItem));
-    return found && row(found) >= 0 ? found : nullptr;
+    return PedalListWidgetItem::fromPayload(payload, this);
 }
 
 PedalWidget* PedalsListWidget::makeFace(PedalListWidgetItem* listItem)
@@ -109,7 +98,6 @@ void PedalsListWidget::mousePressEvent(QMouseEvent* event)
                 free[other->m_pPedalData->category] = false;
         }
         if (PedalWidget* face = faceOf(pressed)) {
-            connectToDock();
             // The receivers may change the chain; the pressed item is found again afterwards.
             emit addEffectClicked(face, &free);
         }

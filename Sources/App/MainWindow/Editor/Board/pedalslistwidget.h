@@ -45,7 +45,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void connectToDock();
     // The item of the last press while it is still in the list (the board may have
     // been cleared since), found by its token and never through a stale pointer.
     PedalListWidgetItem* pressedItem() const;

@@ -8,7 +8,6 @@
 #include "zreditorconstants.h"
 #include "zreqslider.h"
 #include "zrfilmstripknob.h"
-#include "zrmytonesdockwidget.h"
 #include "zrpedalzoomedwidget.h"
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
@@ -86,9 +85,9 @@ void PedalWidget::initialize()
     m_pValueTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &PedalWidget::onTimerTimeOut, Qt::UniqueConnection);
     connect(m_pValueTimer, &QTimer::timeout, this, &PedalWidget::onValueTimerTimeOut, Qt::UniqueConnection);
-    if (ZRMyTonesDockWidget* dock = ZRMyTonesDockWidget::m_pInstance)
-        connect(this, &PedalWidget::clicked_signal, dock,
-                qOverload<PedalWidget*, int, int, int>(&ZRMyTonesDockWidget::displayView), Qt::UniqueConnection);
+    // To the left dock, in the room above, through the host.
+    connect(this, &PedalWidget::clicked_signal, ZRViewsHost::instance(), &ZRViewsHost::pedalChooserRequested,
+            Qt::UniqueConnection);
 }
 
 void PedalWidget::createLabels()
@@ -451,10 +450,6 @@ void PedalWidget::paintEvent(QPaintEvent*) {}
 void PedalWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && m_pPedalData) {
-        if (ZRMyTonesDockWidget* dock = ZRMyTonesDockWidget::m_pInstance)
-            connect(this, &PedalWidget::clicked_signal, dock,
-                qOverload<PedalWidget*, int, int, int>(&ZRMyTonesDockWidget::displayView),
-                    Qt::UniqueConnection);
         emit clicked_signal(this, m_pPedalData->category, 0, m_pPedalData->id);
     }
     QFrame::mousePressEvent(event);

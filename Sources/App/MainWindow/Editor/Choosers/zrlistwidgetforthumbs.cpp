@@ -11,13 +11,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-ZRListWidgetItem::ZRListWidgetItem(QSharedPointer<stAmpPedalData> record, QListWidget* parent)
-    : QListWidgetItem(parent)
-    , m_pPedalData(std::move(record))
-{ }
-
-ZRListWidgetItem::~ZRListWidgetItem() = default;
-
 ZRIconWidget::ZRIconWidget(const QString& imagePath, int category, QWidget* parent)
     : QWidget(parent)
     , m_strImagePath(imagePath)

@@ -3,6 +3,7 @@
 // model records, and a press on an entry applies that model at once.
 #include "stamppedaldata.h"
 #include "pedalwidget.h"
+#include "zrlistwidgetitem.h"
 
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -11,16 +12,6 @@
 #include <QWidget>
 
 class QLabel;
-
-// One chooser entry: shares a catalogue record, never copies or changes it.
-class ZRListWidgetItem : public QListWidgetItem
-{
-public:
-    explicit ZRListWidgetItem(QSharedPointer<stAmpPedalData> record, QListWidget* parent = nullptr);
-    ~ZRListWidgetItem() override;
-
-    QSharedPointer<stAmpPedalData> m_pPedalData;
-};
 
 // The picture of one entry, stretched over the whole widget; loaded at every paint.
 class ZRIconWidget : public QWidget

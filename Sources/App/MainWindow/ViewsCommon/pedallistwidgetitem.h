@@ -1,6 +1,7 @@
 #pragma once
 // One slot of the board's chain list: holds the shared model record of its block
-// (or of the empty slot) and the drag token that names it inside the window.
+// (or of the empty slot) and the drag token that names it inside the window. Here
+// below the editor's rooms, since the footswitch tiles take it from a drop too.
 #include <QListWidgetItem>
 #include <QSharedPointer>
 
@@ -15,6 +16,8 @@ public:
     PedalListWidgetItem& operator=(const PedalListWidgetItem&) = delete;
 
     qint64 dragToken() const { return m_iDragToken; }
+    // The board item a payload names, when it is live and still in `list`.
+    static PedalListWidgetItem* fromPayload(const QByteArray& payload, const QListWidget* list);
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
 
