@@ -33,6 +33,7 @@ void wireToolbarSync(ZRCommunicationManager& manager, ZRToolbar* toolbar)
     QObject::connect(
         &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
 }
+
 // What one editor room tells a room above it through the host, joined to the one
 // panel that acts, as a direct call inside the emit; each panel is made on first use
 // as before, and the left dock only when it exists.

@@ -7,6 +7,7 @@
 #include "zrdatamanager.h"
 #include "ampcabinetlayout.h"
 #include "ampwidget.h"
+#include "cabinetwidget.h"
 #include "pedallayout.h"
 #include "pedallistwidgetitem.h"
 #include "pedalslistwidget.h"
@@ -309,6 +310,49 @@ private slots:
                 QCOMPARE(it.value()->size(), QSize(1280, 215));
         }
         hideAll();
+    }
+
+    // The faces and the chain's empty slot sit in rooms below the dock: a right press
+    // on a face and a press on the empty slot reach it through the views' host and
+    // open the chooser they ask for.
+    void pressesReachTheDock()
+    {
+        loadChain();
+        // The board may sit in the main widget by now; each window is shown.
+        const auto press = [](QWidget* widget, QPoint at, Qt::MouseButton button) {
+            QWidget* top = widget->window();
+            top->show();
+            QVERIFY(QTest::qWaitForWindowExposed(top));
+            at = widget->mapTo(top, at);
+            QTest::mousePress(top->windowHandle(), button, {}, at);
+            QTest::mouseRelease(top->windowHandle(), button, {}, at);
+        };
+        // A pedal face is pressed above its knobs, where its name is.
+        const auto aboveKnobs = [](QWidget* face) { return QPoint(face->width() / 2, 30); };
+        struct Case {
+            QWidget* pressed;
+            QPoint at;
+            Qt::MouseButton button;
+            QWidget* opened;
+        };
+        QWidget* amp = m_ampCab->m_pAmpWidget;
+        QWidget* cabinet = m_ampCab->m_pCabinetWidget;
+        PedalWidget* dist = faceAt(1);
+        PedalWidget* slot = emptySlot();
+        QVERIFY(dist && slot);
+        // The board's window is made wide enough to show the whole chain.
+        m_board->window()->resize(1300, m_board->window()->height());
+        const Case cases[] { { amp, amp->rect().center(), Qt::RightButton, m_content->amplifiersChooser() },
+            { cabinet, cabinet->rect().center(), Qt::RightButton, m_content->cabinetsChooser() },
+            { dist, aboveKnobs(dist), Qt::RightButton, m_content->pedalsChooser() },
+            { slot, aboveKnobs(slot), Qt::LeftButton, m_content->pedalsChooser() } };
+        for (const Case& c : cases) {
+            press(c.pressed, c.at, c.button);
+            QTRY_VERIFY2(c.opened->isVisible(), c.pressed->metaObject()->className());
+            hideAll();
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        m_ampCab->hide();
     }
 
     void aCategory8FaceOpensOnlyChorusMod()
