@@ -3,6 +3,7 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
 #include "zrbackupfile.h"
+#include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
 #include "zrdatamanager.h"
@@ -10,7 +11,9 @@
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
+#include "zrnamesync.h"
 #include "zrpresetfile.h"
+#include "zrrestoretransfer.h"
 #include "zrsharedflags.h"
 #include "zrtestenv.h"
 
@@ -394,7 +397,7 @@ private slots:
         QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("5"));
         QVERIFY(!m->m_bIsUserPreset);
         QCOMPARE(selected.last().at(0).toBool(), false);
-        QCOMPARE(gUserPresetNameCounter, 0);
+        QCOMPARE(m->nameSync()->gUserPresetNameCounter, 0);
     }
 
     void userPresetNamesFailOnSilenceOrOddReplies_data()
@@ -416,7 +419,7 @@ private slots:
         m->loadUserPresetNamesFromDevice(0);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(rows.size(), 40);
-        QCOMPARE(gUserPresetNameCounter, 0);
+        QCOMPARE(m->nameSync()->gUserPresetNameCounter, 0);
         // The pump is free again (it may already have sent whatever else was waiting).
         QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 5000);
         emu().setDeviceValue("banks/user/40/name", oldName);
@@ -426,6 +429,10 @@ private slots:
     {
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
+        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
+        int progressWhenFinished = -1;
+        QMetaObject::Connection watch = connect(m->backupTransfer(), &ZRBackupTransfer::finished, this,
+                                                [&] { progressWhenFinished = progress.size(); });
         const QString path = m_device.homePath() + QStringLiteral("/all.zr240b");
         QFile::remove(path);
         m->m_strBackUpFilePath = path;
@@ -433,6 +440,7 @@ private slots:
         const int from = emu().hostMessageCount();
         m->backUpPresets(0);
         QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 99, 20000);
+        disconnect(watch);
         QCOMPARE(failed.size(), 0);
         QByteArray expected;
         for (int slot = 0; slot < 99; ++slot) {
@@ -448,9 +456,13 @@ private slots:
         const auto reads = emu().hostMessagesMatching(Emu::verbIs("rc"), from);
         QCOMPARE(reads.size(), 99);
         QCOMPARE(reads.at(98).path(), QStringLiteral("banks/user/98"));
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
         QVERIFY(m->m_bIsBackUpReady);
+        // The end is told once, after the last progress, with the file that is now whole.
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), path);
+        QCOMPARE(progressWhenFinished, 99);
     }
 
     void backupFailuresLeaveNoHalfFile_data()
@@ -462,6 +474,8 @@ private slots:
     void backupFailuresLeaveNoHalfFile()
     {
         QFETCH(bool, unwritable);
+        QSignalSpy told(m->backupTransfer(), &ZRBackupTransfer::failed);
+        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
         QSignalSpy reload(m, &ZRCommunicationManager::updatePresetsUI);
@@ -485,7 +499,12 @@ private slots:
             QVERIFY(!QFile::exists(path));
         else
             QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(gPresetCounter, 0);
+        // The backup says why once, and never that it finished.
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!told.at(0).at(0).toString().isEmpty());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!m->backupTransfer()->isRunning());
+        QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 
@@ -569,7 +588,7 @@ private slots:
                                           stored.at(1).at(0).value<stPresetData*>(),
                                           stored.at(2).at(0).value<stPresetData*>() });
         QCOMPARE(sent("ssc", "banks/user", from), 4);
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 
@@ -617,7 +636,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(failed.at(0).at(0).toBool(), false);
         QVERIFY(progress.size() < 99);
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
         for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
             delete args.at(0).value<stPresetData*>();

@@ -4,7 +4,7 @@
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
-#include "zrmainwindow.h"
+#include "zrshellglobals.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -59,9 +59,6 @@ ZRMainWidget::ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlag
 {
     initialize();
     ZRViewsHost::instance()->setMainWidget(this);
-    if (pMainWindow)
-        connect(this, &ZRMainWidget::backUpComplete, pMainWindow, &ZRMainWindow::onBackUpComplete,
-                Qt::UniqueConnection);
 }
 
 ZRMainWidget::~ZRMainWidget()
@@ -170,12 +167,9 @@ void ZRMainWidget::onProgressUpdateForBackUpOrRestore(QString /*text*/, int perc
     const QString label = isBackup ? QStringLiteral("Backing up presets... ") : QStringLiteral("Restoring presets... ");
     dialog->setLabelText(label + QString::number(percent) + QLatin1Char('%'));
     showProgress(dialog, percent);
-    if (percent == 100 && dialog == m_pBackupRestoreDialog) {
+    // The backup's end is told by the backup itself (backUpComplete), once its file is whole.
+    if (percent == 100 && dialog == m_pBackupRestoreDialog)
         retire(m_pBackupRestoreDialog);
-        // Only a finished backup has a file to hand on; a restore never touches one.
-        if (isBackup)
-            emit backUpComplete();
-    }
 }
 
 void ZRMainWidget::onProgressDialogUpdate(QString /*text*/, int value)

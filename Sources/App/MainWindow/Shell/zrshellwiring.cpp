@@ -2,9 +2,11 @@
 
 #include "ampcabinetlayout.h"
 #include "pedallayout.h"
+#include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
 #include "zrmainwidget.h"
+#include "zrmainwindow.h"
 #include "zrmytoneswidget.h"
 #include "zrshellglobals.h"
 #include "zrstompboxandexpressionwidget.h"
@@ -58,6 +60,8 @@ void wireManager(ZRCommunicationManager& manager)
             &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateRestoreProgressDialog, dock,
             &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
+        QObject::connect(manager.backupTransfer(), &ZRBackupTransfer::finished, dock, &ZRMainWidget::backUpComplete,
+            unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateDbAfterRestorePreset, dock,
             &ZRMainWidget::onUpdateDbAfterRestorePreset, unique);
         QObject::connect(&manager, &ZRCommunicationManager::showProgressDialogForPresetName, dock,
@@ -73,6 +77,10 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::loadingPresetsFailed, dock,
             &ZRMainWidget::onLoadingPresetsFailed, unique);
     }
+    // A backup's end: the file is whole, and the main window moves it to the chosen place.
+    if (ZRMainWindow* window = pMainWindow)
+        QObject::connect(manager.backupTransfer(), &ZRBackupTransfer::finished, window,
+            &ZRMainWindow::onBackUpComplete, unique);
     if (ZRToolbar* toolbar = gToolBar) {
         QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
             &ZRToolbar::onSubscribeToDevice, unique);

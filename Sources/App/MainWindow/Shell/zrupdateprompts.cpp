@@ -1,6 +1,7 @@
 #include "zrupdateprompts.h"
 
 #include "zrbackupfile.h"
+#include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrfileio.h"
 #include "zrmainwidget.h"
@@ -279,7 +280,7 @@ bool startBackup(const QString& fileName, bool deviceReady)
               if (pMainWindow)
                   emit pMainWindow->firmwareUpdateCheckComplete();
           });
-    *finished = QObject::connect(mainWidget, &ZRMainWidget::backUpComplete, manager, [failed, finished]() {
+    *finished = QObject::connect(manager->backupTransfer(), &ZRBackupTransfer::finished, manager, [failed, finished]() {
         QObject::disconnect(*failed);
         QObject::disconnect(*finished);
     });
