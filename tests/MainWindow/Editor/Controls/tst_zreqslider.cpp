@@ -2,7 +2,7 @@
 // a value from the device moves it without an echo.
 #include "stamppedaldata.h"
 #include "zreqslider.h"
-#include "zrslidermouse.h"
+#include "../zrslidermouse.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -25,12 +25,12 @@
 #include "zr240emulator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
-#include "zreditorfixture.h"
+#include "../zreditorfixture.h"
 #include "zrconstants.h"
 #include "zrmanagerconstants.h"
 #include "zrplatformconstants.h"
 #include "zrfilmstripknob.h"
-#include "zrslidermouse.h"
+#include "../zrslidermouse.h"
 
 #include <QMessageBox>
 #include <QPointer>

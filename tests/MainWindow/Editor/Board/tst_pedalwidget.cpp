@@ -10,7 +10,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zreditorfixture.h"
+#include "../zreditorfixture.h"
 
 #include <QFile>
 #include <QLabel>

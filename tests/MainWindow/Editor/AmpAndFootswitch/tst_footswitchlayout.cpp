@@ -12,11 +12,11 @@
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
 #include "zrdragexec.h"
-#include "zrdragreference.h"
+#include "../zrdragreference.h"
 #include "zrdragtokens.h"
 #include "zrpushbutton.h"
-#include "zreditordevice.h"
-#include "zreditorfixture.h"
+#include "../zreditordevice.h"
+#include "../zreditorfixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -11,7 +11,7 @@
 #include "footswitchlayout.h"
 #include "pedallayout.h"
 #include "zrfilmstripknob.h"
-#include "zreditordevice.h"
+#include "../zreditordevice.h"
 
 #include <QApplication>
 #include <QFrame>

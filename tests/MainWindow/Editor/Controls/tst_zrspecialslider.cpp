@@ -1,6 +1,6 @@
 // The relative-drag slider: the value follows the distance dragged from the
 // press, whatever the range.
-#include "zrslidermouse.h"
+#include "../zrslidermouse.h"
 #include "zrspecialslider.h"
 
 #include <QtTest>

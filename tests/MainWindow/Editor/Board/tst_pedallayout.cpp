@@ -20,7 +20,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
-#include "zreditorfixture.h"
+#include "../zreditorfixture.h"
 #include "zrjson.h"
 #include "zrmanagerconstants.h"
 

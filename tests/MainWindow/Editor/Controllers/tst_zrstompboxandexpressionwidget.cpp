@@ -4,7 +4,7 @@
 // without sending anything back, send exactly the user's choices (and the link's
 // re-read), follow the wah block, and send nothing while no device is connected.
 // ctest-labels: gui
-#include "../Manager/zrsignallog.h"
+#include "../../Manager/zrsignallog.h"
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
 #include "zrcontrollertext.h"
