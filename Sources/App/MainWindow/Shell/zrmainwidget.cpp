@@ -1,24 +1,21 @@
 #include "zrmainwidget.h"
 
 #include "pedallayout.h"
+#include "zrbackuproad.h"
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
-#include "zrshellglobals.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 
 #include <QDataStream>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 ZRMainWidget* ZRMainWidget::m_pInstance = nullptr;
@@ -250,13 +247,7 @@ void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
     retire(m_pBackupRestoreDialog);
     if (bIsBackUp) {
         onShowMessageBox(QStringLiteral("Presets back up failed."));
-        if (!g_backupFilePath_Tmp.isEmpty() && QFile::exists(g_backupFilePath_Tmp)) {
-            QFile::remove(g_backupFilePath_Tmp);
-            const QString tmp = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
-                + QStringLiteral("Klevaron") + QDir::separator() + QStringLiteral("TarvoZudorirer")
-                + QDir::separator() + QStringLiteral("Tmp");
-            QDir(tmp).removeRecursively();
-        }
+        ZRBackupRoad::discardTemporary();
         return;
     }
     onShowMessageBox(QStringLiteral("Restoring presets failed."));
