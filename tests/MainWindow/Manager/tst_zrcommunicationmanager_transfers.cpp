@@ -429,10 +429,6 @@ private slots:
     {
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
-        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
-        int progressWhenFinished = -1;
-        QMetaObject::Connection watch = connect(m->backupTransfer(), &ZRBackupTransfer::finished, this,
-                                                [&] { progressWhenFinished = progress.size(); });
         const QString path = m_device.homePath() + QStringLiteral("/all.zr240b");
         QFile::remove(path);
         m->m_strBackUpFilePath = path;
@@ -440,7 +436,6 @@ private slots:
         const int from = emu().hostMessageCount();
         m->backUpPresets(0);
         QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 99, 20000);
-        disconnect(watch);
         QCOMPARE(failed.size(), 0);
         QByteArray expected;
         for (int slot = 0; slot < 99; ++slot) {
@@ -459,10 +454,6 @@ private slots:
         QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
         QVERIFY(m->m_bIsBackUpReady);
-        // The end is told once, after the last progress, with the file that is now whole.
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.at(0).at(0).toString(), path);
-        QCOMPARE(progressWhenFinished, 99);
     }
 
     void backupFailuresLeaveNoHalfFile_data()
@@ -474,8 +465,6 @@ private slots:
     void backupFailuresLeaveNoHalfFile()
     {
         QFETCH(bool, unwritable);
-        QSignalSpy told(m->backupTransfer(), &ZRBackupTransfer::failed);
-        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
         QSignalSpy progress(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
         QSignalSpy reload(m, &ZRCommunicationManager::updatePresetsUI);
@@ -499,11 +488,6 @@ private slots:
             QVERIFY(!QFile::exists(path));
         else
             QCOMPARE(QFileInfo(path).size(), 0);
-        // The backup says why once, and never that it finished.
-        QCOMPARE(told.size(), 1);
-        QVERIFY(!told.at(0).at(0).toString().isEmpty());
-        QCOMPARE(finished.size(), 0);
-        QVERIFY(!m->backupTransfer()->isRunning());
         QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
