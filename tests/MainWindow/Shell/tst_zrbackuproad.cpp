@@ -1,13 +1,13 @@
 // The backup road's end: a finished temporary backup replaces the chosen file
 // only when complete, a move that fails is told and stops a waiting update.
 // ctest-labels: gui
-#include "zrbackupfile.h"
-#include "zrbackuproad.h"
-#include "zrmainwindow.h"
-#include "zrshellglobals.h"
 #include "../Manager/zrpresetfixture.h"
 #include "modaldriver.h"
+#include "zrbackupfile.h"
+#include "zrbackuproad.h"
 #include "zrconstants.h"
+#include "zrmainwindow.h"
+#include "zrshellglobals.h"
 #include "zrtestenv.h"
 
 #include <QSignalSpy>

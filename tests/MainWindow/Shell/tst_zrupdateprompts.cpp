@@ -7,8 +7,6 @@
 #include "zrbackupname.h"
 #include "zrbackuproad.h"
 #include "zrupdateprompts.h"
-#include "../Manager/zrpresetfixture.h"
-#include "zrbackupfile.h"
 #include "localhttpserver.h"
 #include "modaldriver.h"
 #include "zrconstants.h"
@@ -29,15 +27,6 @@ class tst_ZRUpdatePrompts : public QObject
     LocalHttpServer m_server;
     ZRMainWindow* m_pWindow = nullptr;
     QList<QUrl> m_opened;
-
-    // A complete backup text: 99 presets, each named after its slot and `tag`.
-    static QByteArray backupText(const QString& tag)
-    {
-        QByteArray text;
-        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
-            text += ZRBackupFile::recordText(ZRTestPreset::make(QStringLiteral("%1 %2").arg(tag).arg(slot)));
-        return text;
-    }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
     {

@@ -3,11 +3,11 @@
 
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
-#include "zrpresetfile.h"
-#include "zrtransfertext.h"
 #include "zrjson.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
+#include "zrpresetfile.h"
+#include "zrtransfertext.h"
 
 using namespace ZRTransfers;
 
@@ -18,11 +18,6 @@ void backupReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
 }
 } // namespace
 
-ZRBackupTransfer::ZRBackupTransfer(ZRCommunicationManager& manager)
-    : QObject(&manager)
-    , m_manager(manager)
-{
-}
 
 bool ZRBackupTransfer::start(const QString& path)
 {
@@ -46,8 +41,8 @@ void ZRBackupTransfer::requestSlot(int slot)
     ticket.chain = m_chain.current();
     ticket.slot = slot;
     if (!sendWithTicket(m_manager,
-                        ZRCommunicationManager::makeRequest(ZRVocab::kReadComponent, ZRVocab::userSlotPath(slot)),
-                        sendAsyncRequestCallbackForBackup, ZR::kTransferStepTimeoutS, ticket, backupReplyOnGui))
+            ZRCommunicationManager::makeRequest(ZRVocab::kReadComponent, ZRVocab::userSlotPath(slot)),
+            sendAsyncRequestCallbackForBackup, ZR::kTransferStepTimeoutS, ticket, backupReplyOnGui))
         fail(QStringLiteral("the read of user slot %1 could not be sent").arg(slot));
 }
 

@@ -1,21 +1,20 @@
 #pragma once
 // A backup of the user presets into one file.
-#include "zrcommunicationmanager_transfers_p.h"
+#include "zrchaintransfer.h"
 #include "zrconstants.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 // Owns a backup's chain of reads, its counters, the presets read so far and the
 // file they go to, written in one piece (a temporary file renamed over it) once
 // the last preset came, so a failed backup never leaves a half file.
-class ZRBackupTransfer : public QObject
+class ZRBackupTransfer : public ZRChainTransfer
 {
     Q_OBJECT
 
 public:
-    explicit ZRBackupTransfer(ZRCommunicationManager& manager);
+    using ZRChainTransfer::ZRChainTransfer;
 
     // Starts afresh into the file at `path`, whatever an interrupted backup left
     // behind. False, with failed(why) told, when that file cannot be written.
@@ -35,16 +34,7 @@ public:
     int gPresetCounter = 0;                             // presets read in the running backup
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a backup reads
 
-signals:
-    // After each preset: the share read, in percent.
-    void progress(int percent);
-    // Once, after the last progress, when the whole file is at `path`.
-    void finished(QString path);
-    void failed(QString why);
-
 private:
-    ZRCommunicationManager& m_manager;
-    ZRTransfers::Chain m_chain;
     QByteArray m_buffer;
     QString m_path;
     bool m_running = false;

@@ -12,16 +12,16 @@
 //   _preset        the model rebuilt from a preset object, and written back as one
 //   _chain         chain edits from the views, chain lookups, controller renumbering
 //   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
-//   _transfers     transfer plumbing, connection start, sync id, USB settings
+//   _transfers     the ticket book, connection start, sync id, USB settings
 //   _transfers_store    Quick Store, Store New, rename
 //   _transfers_presets  select, copy, paste, import, export
 //   _transfers_names    the 99 user preset names and the last preset
 //   _transfers_backup   backup into one file and restore from it
-// The transfers that run as chains own their state: ZRBackupTransfer,
-// ZRRestoreTransfer and ZRNameSync (the manager's children; each tells
-// progress, finished and failed, which the manager's signals pass on).
 //   _firmware      progress of a firmware transfer
 //   _signals       the wiring hook and the one-signal forwarders
+// The chained transfers own their state: ZRBackupTransfer,
+// ZRRestoreTransfer and ZRNameSync (the manager's children; each tells
+// progress, finished and failed, which the manager's signals pass on).
 // The declarations put first what the views use (the model, the operations, the
 // signals), then the internals.
 //

@@ -25,7 +25,8 @@ void ZRCommunicationManager::backUpPresets(int slot)
             return;
     }
     if (!isPortOpen() || slot < 0 || slot >= m_backup->gPresetCountForProgress) {
-        emitBackUpOrRestoreFailed(true);
+        m_backup->fail(isPortOpen() ? QStringLiteral("no user slot %1").arg(slot)
+                                    : QStringLiteral("the port is closed"));
         return;
     }
     if (!m_bIsBackUpReady)
@@ -59,7 +60,8 @@ QString ZRCommunicationManager::getNextPresetForRestore()
     *m_pPresetData = stPresetData();
     const ZRBackupFile::Record* record = m_restore->nextRecord();
     if (!record || !isPortOpen()) {
-        emitBackUpOrRestoreFailed(false);
+        m_restore->fail(record ? QStringLiteral("the port is closed")
+                               : QStringLiteral("no record for user slot %1").arg(m_restore->gPresetCounter));
         return QString();
     }
     const Json::Value& preset = record->preset;
@@ -79,6 +81,7 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
     m_restore->reportProgress();
 }
 
+// Ends the backup or the restore from outside it.
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
     if (isBackup)

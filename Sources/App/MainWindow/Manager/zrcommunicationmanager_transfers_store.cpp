@@ -185,7 +185,8 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
     }
     queueWholePresetStep(
         [this, ticket]() {
-            return sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
+            return sendWithTicket(*this,
+                                  makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
                                   sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket,
                                   saveNewNameReplyOnGui);
         },

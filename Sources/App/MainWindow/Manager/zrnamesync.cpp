@@ -2,9 +2,9 @@
 #include "zrnamesync.h"
 
 #include "zrdevicevocabulary.h"
-#include "zrtransfertext.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
+#include "zrtransfertext.h"
 
 using namespace ZRTransfers;
 
@@ -15,11 +15,6 @@ void nameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const
 }
 } // namespace
 
-ZRNameSync::ZRNameSync(ZRCommunicationManager& manager)
-    : QObject(&manager)
-    , m_manager(manager)
-{
-}
 
 void ZRNameSync::start()
 {
@@ -33,8 +28,8 @@ void ZRNameSync::requestSlot(int slot)
     ticket.chain = m_chain.current();
     ticket.slot = slot;
     if (!sendWithTicket(m_manager,
-                        ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
-                        sendAsyncRequestCallbackForPresetNames, ZR::kStateTimeoutS, ticket, nameReplyOnGui))
+            ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
+            sendAsyncRequestCallbackForPresetNames, ZR::kStateTimeoutS, ticket, nameReplyOnGui))
         fail(QStringLiteral("the read of user slot %1's name could not be sent").arg(slot));
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 // The read of the user presets' names after every connection.
-#include "zrcommunicationmanager_transfers_p.h"
+#include "zrchaintransfer.h"
 #include "zrconstants.h"
 
-#include <QObject>
 #include <QString>
 
 // Owns the name sync's chain of reads and its counters: one name at a time, the
 // next read on its way before a name is handed on.
-class ZRNameSync : public QObject
+class ZRNameSync : public ZRChainTransfer
 {
     Q_OBJECT
 
 public:
-    explicit ZRNameSync(ZRCommunicationManager& manager);
+    using ZRChainTransfer::ZRChainTransfer;
 
     // Starts afresh: a new sync never continues an interrupted one.
     void start();
@@ -28,15 +27,4 @@ public:
 
     int gUserPresetNameCounter = 0;               // names received in the running sync
     int gTotalUserPresets = ZR::kPresetSlotCount; // names a sync reads
-
-signals:
-    // After each name: the share read, in percent.
-    void progress(int percent);
-    // Once, after the last progress. Nothing is written to a file: `path` is empty.
-    void finished(QString path);
-    void failed(QString why);
-
-private:
-    ZRCommunicationManager& m_manager;
-    ZRTransfers::Chain m_chain;
 };

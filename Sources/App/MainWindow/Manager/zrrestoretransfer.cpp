@@ -2,9 +2,9 @@
 #include "zrrestoretransfer.h"
 
 #include "zrdevicevocabulary.h"
-#include "zrtransfertext.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
+#include "zrtransfertext.h"
 
 using namespace ZRTransfers;
 
@@ -15,11 +15,6 @@ void restoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, co
 }
 } // namespace
 
-ZRRestoreTransfer::ZRRestoreTransfer(ZRCommunicationManager& manager)
-    : QObject(&manager)
-    , m_manager(manager)
-{
-}
 
 bool ZRRestoreTransfer::start(const QByteArray& text)
 {
@@ -54,9 +49,8 @@ void ZRRestoreTransfer::sendNextRecord()
     ticket.chain = m_chain.current();
     ticket.slot = gPresetCounter;
     if (!sendWithTicket(m_manager,
-                        ZRCommunicationManager::makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
-                        sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket,
-                        restoreReplyOnGui))
+            ZRCommunicationManager::makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
+            sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket, restoreReplyOnGui))
         fail(QStringLiteral("the write of user slot %1 could not be sent").arg(ticket.slot));
 }
 

@@ -1,21 +1,20 @@
 #pragma once
 // A restore of the user presets from a backup.
 #include "zrbackupfile.h"
-#include "zrcommunicationmanager_transfers_p.h"
+#include "zrchaintransfer.h"
 #include "zrconstants.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 // Owns a restore's chain of writes, its counters and the checked records of the
 // backup, which is read whole and checked before the first preset is sent.
-class ZRRestoreTransfer : public QObject
+class ZRRestoreTransfer : public ZRChainTransfer
 {
     Q_OBJECT
 
 public:
-    explicit ZRRestoreTransfer(ZRCommunicationManager& manager);
+    using ZRChainTransfer::ZRChainTransfer;
 
     // Starts afresh with the backup `text`. False, with failed(why) told, when
     // the backup is refused.
@@ -34,15 +33,6 @@ public:
     int gPresetCounter = 0;                             // presets written; also the slot written next
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a restore writes
 
-signals:
-    // After each preset the device took: the share written, in percent.
-    void progress(int percent);
-    // Once, after the last progress. Nothing is written to a file: `path` is empty.
-    void finished(QString path);
-    void failed(QString why);
-
 private:
-    ZRCommunicationManager& m_manager;
-    ZRTransfers::Chain m_chain;
     QList<ZRBackupFile::Record> m_records;
 };

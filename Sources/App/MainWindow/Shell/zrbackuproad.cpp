@@ -3,15 +3,15 @@
 #include "zrbackuproad.h"
 
 #include "zrbackupfile.h"
+#include "zrbackupname.h"
 #include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrfileio.h"
+#include "zrlog.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
 #include "zrupdateprompts.h"
-#include "zrbackupname.h"
-#include "zrlog.h"
 
 #include <QDir>
 #include <QFile>

@@ -145,11 +145,11 @@ void ZRFactoryRead::onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Js
         gTotalCounter = 0;
         gFactoryPresetCounter = 0;
     }
-    storeRow(slot, preset.name, preset.data, preset.factModify, preset.presetVolume, received);
+    insertRowInDb(slot, preset.name, preset.data, preset.factModify, preset.presetVolume, received);
 }
 
-void ZRFactoryRead::storeRow(int slot, const QString& name, const QString& data, int factModify, int presetVolume,
-                             int received)
+void ZRFactoryRead::insertRowInDb(int slot, const QString& name, const QString& data, int factModify,
+                                  int presetVolume, int received)
 {
     if (!m_store.insertPreset(ZR::kRowTypeFactory, slot, name, data, factModify, presetVolume)) {
         ZR_WARN("SqlError: %s", qUtf8Printable(m_store.lastError().text()));

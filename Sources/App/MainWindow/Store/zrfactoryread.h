@@ -43,8 +43,8 @@ private:
     friend struct ZRFactoryReadTicket;
     void onDeviceRemoved();
     void onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply);
-    void storeRow(int slot, const QString& name, const QString& data, int factModify, int presetVolume,
-                  int received);
+    void insertRowInDb(int slot, const QString& name, const QString& data, int factModify, int presetVolume,
+                       int received);
     void fail(const char* why);
     bool sendPresetRequest(int slot, bool userBank);
 
