@@ -1,4 +1,5 @@
 #include "stamppedaldata.h"
+#include "zrcategorytable.h"
 
 void stAmpPedalData::reset()
 {
@@ -30,37 +31,11 @@ void stAmpPedalData::reset()
 
 bool zrDevicePrefixForCategory(int category, QString& prefix)
 {
-    switch (category) {
-    case ZR_CATEGORY_WAH:
-        prefix = QStringLiteral("wah");
-        return true;
-    case ZR_CATEGORY_COMPRESSOR:
-        prefix = QStringLiteral("cmpr");
-        return true;
-    case ZR_CATEGORY_DISTORTION:
-        prefix = QStringLiteral("dist");
-        return true;
-    case ZR_CATEGORY_VOLUME:
-        prefix = QStringLiteral("vol");
-        return true;
-    case ZR_CATEGORY_MODULATION:
-        prefix = QStringLiteral("mod");
-        return true;
-    case ZR_CATEGORY_DELAY:
-        prefix = QStringLiteral("dly");
-        return true;
-    case ZR_CATEGORY_REVERB:
-        prefix = QStringLiteral("rvb");
-        return true;
-    case ZR_CATEGORY_GATE:
-        prefix = QStringLiteral("gate");
-        return true;
-    case ZR_CATEGORY_EQ:
-        prefix = QStringLiteral("eq");
-        return true;
-    default:
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    if (!row || !row->prefix)
         return false; // amplifiers get "amp" where they are placed; cabinets have none
-    }
+    prefix = QLatin1String(row->prefix);
+    return true;
 }
 
 QString zrComponentId(const QString& prefix, const QString& modelKey)

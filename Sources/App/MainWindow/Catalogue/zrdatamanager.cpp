@@ -1,6 +1,6 @@
 #include "zrdatamanager.h"
 #include "zrcatalogueconstants.h"
-
+#include "zrcategorytable.h"
 
 #include <QFile>
 
@@ -80,95 +80,89 @@ void ZRDataManager::readSection(const QString& section)
             skipCurrentElement();
             continue;
         }
-        const QString type = attributes().value(kType).toString();
-        if (section == QLatin1String("Cabinets")) {
-            if (type == QLatin1String("Cabinet"))
-                readCabinets();
-            else
-                skipCurrentElement();
-            continue;
-        }
-        if (section == QLatin1String("Amplifiers")) {
-            if (type == QLatin1String("Amp"))
-                readAmplifiers();
-            else
-                skipCurrentElement();
-            continue;
-        }
-        if (type == QLatin1String("Mod")) {
-            readModPedals(); // reads every SubCategory and ends on the Category's end tag
-            continue;
-        }
-        if (type == QLatin1String("Wah"))
-            readWahPedals();
-        else if (type == QLatin1String("Compressor"))
-            readCompressorPedals();
-        else if (type == QLatin1String("Distortion"))
-            readDistortionPedals();
-        else if (type == QLatin1String("Delay"))
-            readDelayPedals();
-        else if (type == QLatin1String("Reverb"))
-            readReverbPedals();
-        else if (type == QLatin1String("Other"))
-            readOtherPedals();
-        else if (type == QLatin1String("Gate"))
-            readGatePedals();
-        else if (type == QLatin1String("EQ"))
-            readEQPedals();
-        else {
+        const ZRCategory::Row* row = rowOfCategory(section, attributes().value(kType));
+        if (!row) {
             skipCurrentElement();
             continue;
         }
-        // Pass over the rest of the Category (its further SubCategory elements),
-        // unless the reader already stands on its end tag (a Category without children).
-        if (!(isEndElement() && name() == kCategory))
+        readCategory(*row);
+        // A reader of every SubCategory ends on the Category's end tag. After one of
+        // a named model, pass over the rest of the Category (its further SubCategory
+        // elements), unless the reader already stands on its end tag (a Category
+        // without children).
+        if (row->modelElement && !(isEndElement() && name() == kCategory))
             skipCurrentElement();
     }
 }
 
+const ZRCategory::Row* ZRDataManager::rowOfCategory(const QString& section, const QStringRef& type)
+{
+    for (const ZRCategory::Row& row : ZRCategory::kRows)
+        if (section == QLatin1String(row.section) && type == QLatin1String(row.type))
+            return &row;
+    return nullptr;
+}
+
+void ZRDataManager::readCategory(int category)
+{
+    if (const ZRCategory::Row* row = ZRCategory::row(category))
+        readCategory(*row);
+}
+
+void ZRDataManager::readCategory(const ZRCategory::Row& row)
+{
+    ZRModelList* list = listOf(row.id);
+    if (!list)
+        return;
+    if (row.modelElement)
+        readNamedCategory(QLatin1String(row.modelElement), row.id, *list);
+    else
+        readAnyNamedCategory(row.id, *list, row.readsParams);
+}
+
 void ZRDataManager::readWahPedals()
 {
-    readNamedCategory(QStringLiteral("Wah"), ZR_CATEGORY_WAH, m_lstWahPedals);
+    readCategory(ZR_CATEGORY_WAH);
 }
 void ZRDataManager::readCompressorPedals()
 {
-    readNamedCategory(QStringLiteral("Compressor"), ZR_CATEGORY_COMPRESSOR, m_lstCompressorPedals);
+    readCategory(ZR_CATEGORY_COMPRESSOR);
 }
 void ZRDataManager::readDistortionPedals()
 {
-    readNamedCategory(QStringLiteral("Distortion"), ZR_CATEGORY_DISTORTION, m_lstDistortionPedals);
+    readCategory(ZR_CATEGORY_DISTORTION);
 }
 void ZRDataManager::readOtherPedals()
 {
-    readNamedCategory(QStringLiteral("Other"), ZR_CATEGORY_VOLUME, m_lstOtherPedals);
+    readCategory(ZR_CATEGORY_VOLUME);
 }
 void ZRDataManager::readGatePedals()
 {
-    readNamedCategory(QStringLiteral("Gate"), ZR_CATEGORY_GATE, m_lstGatePedals);
+    readCategory(ZR_CATEGORY_GATE);
 }
 void ZRDataManager::readEQPedals()
 {
-    readNamedCategory(QStringLiteral("EQ"), ZR_CATEGORY_EQ, m_lstEQPedals);
+    readCategory(ZR_CATEGORY_EQ);
 }
 void ZRDataManager::readDelayPedals()
 {
-    readNamedCategory(QStringLiteral("Delay"), ZR_CATEGORY_DELAY, m_lstDelayPedals);
+    readCategory(ZR_CATEGORY_DELAY);
 }
 void ZRDataManager::readReverbPedals()
 {
-    readNamedCategory(QStringLiteral("Reverb"), ZR_CATEGORY_REVERB, m_lstReverbPedals);
+    readCategory(ZR_CATEGORY_REVERB);
 }
 void ZRDataManager::readModPedals()
 {
-    readAnyNamedCategory(ZR_CATEGORY_MODULATION, m_lstModPedals, true);
+    readCategory(ZR_CATEGORY_MODULATION);
 }
 void ZRDataManager::readAmplifiers()
 {
-    readAnyNamedCategory(ZR_CATEGORY_AMPLIFIER, m_lstAmplifiers, true);
+    readCategory(ZR_CATEGORY_AMPLIFIER);
 }
 void ZRDataManager::readCabinets()
 {
-    readAnyNamedCategory(ZR_CATEGORY_CABINET, m_lstCabinets, false);
+    readCategory(ZR_CATEGORY_CABINET);
 }
 
 void ZRDataManager::readNamedCategory(const QString& modelElement, int category, ZRModelList& list)

@@ -10,6 +10,9 @@
 #include <QXmlStreamReader>
 
 class QIODevice;
+namespace ZRCategory {
+struct Row;
+}
 
 using ZRModelList = QList<QSharedPointer<stAmpPedalData>>;
 
@@ -65,6 +68,13 @@ public:
 private:
     void readDocument(QIODevice* device);
     void readSection(const QString& section);
+    // The row of a Category element of `type` in `section`; null when none reads it.
+    static const ZRCategory::Row* rowOfCategory(const QString& section, const QStringRef& type);
+    void readCategory(int category);
+    void readCategory(const ZRCategory::Row& row);
+    // The list of a category; null for a number without one.
+    const ZRModelList* listOf(int category) const;
+    ZRModelList* listOf(int category);
     void readNamedCategory(const QString& modelElement, int category, ZRModelList& list);
     void readAnyNamedCategory(int category, ZRModelList& list, bool withParams);
     void skipToModelEnd();

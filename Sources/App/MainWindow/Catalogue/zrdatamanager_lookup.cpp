@@ -1,51 +1,65 @@
 // Catalogue lookups: linear walks in list order, first match wins. Every answer is
 // copied into the caller's record; the catalogue's own records are never changed.
 #include "zrdatamanager.h"
+#include "zrcategorytable.h"
 
 ZRModelList ZRDataManager::getModelList(int category) const
 {
-    switch (category) {
+    const ZRModelList* list = listOf(category);
+    return list ? *list : ZRModelList();
+}
+
+const ZRModelList* ZRDataManager::listOf(int category) const
+{
+    // No default branch: a category added to the enumeration without a list here is
+    // a compiler warning, not a silent empty list.
+    switch (static_cast<zrComponentCategory>(category)) {
     case ZR_CATEGORY_WAH:
-        return m_lstWahPedals;
+        return &m_lstWahPedals;
     case ZR_CATEGORY_COMPRESSOR:
-        return m_lstCompressorPedals;
+        return &m_lstCompressorPedals;
     case ZR_CATEGORY_DISTORTION:
-        return m_lstDistortionPedals;
+        return &m_lstDistortionPedals;
     case ZR_CATEGORY_VOLUME:
-        return m_lstOtherPedals;
+        return &m_lstOtherPedals;
     case ZR_CATEGORY_MODULATION:
-        return m_lstModPedals;
+        return &m_lstModPedals;
     case ZR_CATEGORY_DELAY:
-        return m_lstDelayPedals;
+        return &m_lstDelayPedals;
     case ZR_CATEGORY_REVERB:
-        return m_lstReverbPedals;
+        return &m_lstReverbPedals;
     case ZR_CATEGORY_GATE:
-        return m_lstGatePedals;
+        return &m_lstGatePedals;
     case ZR_CATEGORY_EQ:
-        return m_lstEQPedals;
+        return &m_lstEQPedals;
     case ZR_CATEGORY_AMPLIFIER:
-        return m_lstAmplifiers;
+        return &m_lstAmplifiers;
     case ZR_CATEGORY_CABINET:
-        return m_lstCabinets;
-    default:
-        return ZRModelList();
+        return &m_lstCabinets;
+    case ZR_CATEGORY_NONE:
+    case ZR_CATEGORY_EMPTY_SLOT:
+        return nullptr;
     }
+    return nullptr; // a number outside the enumeration
+}
+
+ZRModelList* ZRDataManager::listOf(int category)
+{
+    return const_cast<ZRModelList*>(static_cast<const ZRDataManager*>(this)->listOf(category));
 }
 
 bool ZRDataManager::getPedalDataWithAddress(const QString& key, stAmpPedalData& target, bool& isAmplifier) const
 {
     isAmplifier = false;
-    // The order decides which list answers a key that several hold.
-    const ZRModelList* const effects[] = { &m_lstWahPedals, &m_lstCompressorPedals, &m_lstDistortionPedals,
-        &m_lstOtherPedals, &m_lstDelayPedals, &m_lstReverbPedals, &m_lstGatePedals, &m_lstEQPedals, &m_lstModPedals };
-    for (const ZRModelList* list : effects)
-        if (searchForPedalDataWithAddress(key, target, *list))
+    // The table's row order decides which list answers a key that several hold.
+    for (const ZRCategory::Row& row : ZRCategory::kRows) {
+        const ZRModelList* list = listOf(row.id);
+        if (list && searchForPedalDataWithAddress(key, target, *list)) {
+            isAmplifier = row.id == ZR_CATEGORY_AMPLIFIER;
             return true;
-    if (searchForPedalDataWithAddress(key, target, m_lstAmplifiers)) {
-        isAmplifier = true;
-        return true;
+        }
     }
-    return searchForPedalDataWithAddress(key, target, m_lstCabinets);
+    return false;
 }
 
 bool ZRDataManager::searchForPedalDataWithAddress(

@@ -1,5 +1,5 @@
 // Raw ranges and display names of the parameters.
-#include "stamppedaldata.h"
+#include "zrcategorytable.h"
 #include "zrparaminfo.h"
 
 namespace {
@@ -16,30 +16,8 @@ int ZRParamInfo::getMaxValue(int category, QString key, QString modelKey)
 {
     if (key == QLatin1String("ENABLE"))
         return 1;
-    switch (category) {
-    case ZR_CATEGORY_WAH:
-        return getMaxValueForWah(key);
-    case ZR_CATEGORY_COMPRESSOR:
-        return getMaxValueForCompressor(key);
-    case ZR_CATEGORY_VOLUME:
-        return getMaxValueForVolume(key);
-    case ZR_CATEGORY_GATE:
-        return getMaxValueForGate(key);
-    case ZR_CATEGORY_DISTORTION:
-        return getMaxValueForDistortion(key);
-    case ZR_CATEGORY_AMPLIFIER:
-        return getMaxValueForAmp(key);
-    case ZR_CATEGORY_MODULATION:
-        return getMaxValueForMod(key, modelKey);
-    case ZR_CATEGORY_DELAY:
-        return getMaxValueForDelay(key, modelKey);
-    case ZR_CATEGORY_REVERB:
-        return getMaxValueForReverb(key);
-    case ZR_CATEGORY_EQ:
-        return getMaxValueForEQ(key);
-    default:
-        return -1;
-    }
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    return row && row->maxValue ? row->maxValue(key, modelKey) : -1;
 }
 
 int ZRParamInfo::getMinValue(int category, QString key)
@@ -150,24 +128,8 @@ int ZRParamInfo::getMaxValueForEQ(QString key)
 
 QString ZRParamInfo::getDisplayTextForParam(int category, QString key, QString modelKey)
 {
-    switch (category) {
-    case ZR_CATEGORY_WAH:
-        return getDisplayTextForWah(key);
-    case ZR_CATEGORY_DISTORTION:
-        return getDisplayTextForDistortion(key, modelKey);
-    case ZR_CATEGORY_MODULATION:
-        return getDisplayTextForMod(key, modelKey);
-    case ZR_CATEGORY_DELAY:
-        return getDisplayTextForDelay(key, modelKey);
-    case ZR_CATEGORY_REVERB:
-        return getDisplayTextForReverb(key);
-    case ZR_CATEGORY_GATE:
-        return getDisplayTextForGate(key);
-    case ZR_CATEGORY_EQ:
-        return getDisplayTextForEQ(key);
-    default:
-        return key; // compressor, amplifier, volume and the rest show the key
-    }
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    return row && row->display ? row->display(key, modelKey) : key;
 }
 
 QString ZRParamInfo::getDisplayTextForWah(QString key)

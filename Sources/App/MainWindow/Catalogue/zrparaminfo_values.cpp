@@ -1,5 +1,5 @@
 // Value texts: what the user sees for a parameter's raw value.
-#include "stamppedaldata.h"
+#include "zrcategorytable.h"
 #include "zrparaminfo.h"
 
 namespace {
@@ -44,30 +44,8 @@ QString ZRParamInfo::getValue(int category, QString key, QString modelKey, int v
 {
     if (key == QLatin1String("ENABLE"))
         return value == 0 ? QStringLiteral("BYPASS") : QStringLiteral("ON");
-    switch (category) {
-    case ZR_CATEGORY_WAH:
-        return getValueForWah(key, value);
-    case ZR_CATEGORY_COMPRESSOR:
-        return getValueForCompressor(key, value);
-    case ZR_CATEGORY_DISTORTION:
-        return getValueForDistortion(key, value);
-    case ZR_CATEGORY_AMPLIFIER:
-        return getValueForAmp(key, value);
-    case ZR_CATEGORY_VOLUME:
-        return getValueForVolume(key, value);
-    case ZR_CATEGORY_MODULATION:
-        return getValueForMod(key, modelKey, value);
-    case ZR_CATEGORY_DELAY:
-        return getValueForDelay(key, modelKey, value);
-    case ZR_CATEGORY_REVERB:
-        return getValueForReverb(key, value);
-    case ZR_CATEGORY_GATE:
-        return getValueForGate(key, value);
-    case ZR_CATEGORY_EQ:
-        return getValueForEQ(key, value);
-    default:
-        return QStringLiteral("-1");
-    }
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    return row && row->value ? row->value(key, modelKey, value) : QStringLiteral("-1");
 }
 
 QString ZRParamInfo::getValueForWah(QString key, int value)

@@ -50,10 +50,6 @@ inline constexpr int kBankLabelMinimumWidth = 40;
 inline constexpr int kNameMaximumWidth = 110;
 inline constexpr int kAlternateGrey = 52;
 
-// ---- Name editor ----
-inline constexpr int kNameMaxLength = 16;
-inline const char kNamePattern[] = R"(^[A-Za-z0-9 ~!@#\$%\^&()\{\}\-_,.;|:<>?+=*/]{0,30}$)";
-
 // ---- Prompts ----
 inline const char kBoxStyle[] = "QMessageBox{color:black;}";
 inline constexpr int kBoxWidth = 400;

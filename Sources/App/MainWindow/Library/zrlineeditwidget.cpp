@@ -1,6 +1,7 @@
 #include "zrlineeditwidget.h"
 
 #include "zrlibraryconstants.h"
+#include "zrconstants.h"
 #include "zrcommunicationmanager.h"
 #include "zrviewshost.h"
 
@@ -52,9 +53,9 @@ void ZRLineEditWidget::createLineEdit()
     m_pLineEdit->setMaximumWidth(kNameMaximumWidth);
     m_pLineEdit->setObjectName(QLatin1String(kNameWidgetName));
     m_pLineEdit->setFocusPolicy(Qt::NoFocus);
-    m_pLineEdit->setMaxLength(kNameMaxLength);
+    m_pLineEdit->setMaxLength(ZR::kPresetNameMaxLength);
     m_pLineEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kNamePattern)), m_pLineEdit));
+        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(ZR::kPresetNamePattern)), m_pLineEdit));
     m_pLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pLineEdit->hide();
     m_pLineEdit->installEventFilter(this);

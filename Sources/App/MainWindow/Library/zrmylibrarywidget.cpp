@@ -1,4 +1,5 @@
 #include "zrmylibrarywidget.h"
+#include "zrconstants.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -9,7 +10,6 @@
 
 namespace {
 const char kViewName[] = "ZRMyLibraryWidget";
-const char kPresetFiles[] = "*.zr240p";
 } // namespace
 
 // The models are read-only: a drop would copy nothing, so none is taken, and the
@@ -62,7 +62,7 @@ void ZRMyLibraryWidget::initializeUiComponents()
     m_pFileModel = new QFileSystemModel(this);
     m_pFileModel->setReadOnly(true);
     m_pFileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    m_pFileModel->setNameFilters({ QLatin1String(kPresetFiles) });
+    m_pFileModel->setNameFilters({ ZR::extensionFilter(ZR::kPresetFileExtension) });
     m_pFileModel->setRootPath(QDir::currentPath());
     m_pFileModel->sort(0, Qt::AscendingOrder);
 

@@ -1,5 +1,6 @@
 #include "zrmytonescontentdetails.h"
 #include "zrwindowhost.h"
+#include "zrconstants.h"
 
 #include "zrlibraryconstants.h"
 #include "zrsqltablemodel.h"
@@ -140,7 +141,7 @@ void ZRMyTonesContentDetails::onSaveAsClicked()
 void ZRMyTonesContentDetails::saveCurrentPreset()
 {
     const QString path = QFileDialog::getSaveFileName(
-        ZRWindowHost::mainWindow(), QStringLiteral("Save As"), m_strLastFolder, QStringLiteral("*.zr240p"));
+        ZRWindowHost::mainWindow(), QStringLiteral("Save As"), m_strLastFolder, ZR::extensionFilter(ZR::kPresetFileExtension));
     if (path.isEmpty())
         return;
     m_strLastFolder = QFileInfo(path).absolutePath();

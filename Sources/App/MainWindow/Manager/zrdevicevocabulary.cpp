@@ -94,7 +94,12 @@ bool parseDecimal(const QString& text, int& out, int maxDigits)
 
 bool parseChainMember(const QString& text, int& position)
 {
-    return text.size() == 1 && parseDecimal(text, position, 1);
+    // A chain position within the chain's size, written without leading zeros.
+    int value = -1;
+    if (!parseDecimal(text, value) || value > ZR::kMaxChainPosition || text != QString::number(value))
+        return false;
+    position = value;
+    return true;
 }
 
 QString componentPathOf(const QString& path)

@@ -2,6 +2,8 @@
 // The device's property vocabulary: verbs, property paths, keys and the small
 // text rules that build and take apart component paths, parameter addresses,
 // component ids, slot paths and controller link texts. Pure logic, no Qt objects.
+#include "zrconstants.h"
+
 #include <QString>
 
 namespace ZRVocab {
@@ -94,8 +96,8 @@ inline const char kVolumeComponent[] = "vol.VOLUME";
 inline const char kVolumeModelKey[] = "VOLUME";
 
 // ---- Counts ----
-constexpr int kLastPresetLimit = 197;  // "system/LAST PRES": 0..98 user, 99..197 factory
-constexpr int kMaxChainPosition = 9;   // positions 0..9 in a chain from the device or a file
+// "system/LAST PRES": 0..98 user, 99..197 factory.
+constexpr int kLastPresetLimit = 2 * ZR::kPresetSlotCount - 1;
 
 // "preset/fxc/" and the position.
 QString componentPath(int position);
@@ -123,7 +125,7 @@ int linkPosition(const QString& link);
 
 // Parses a decimal number of at most `maxDigits` digits with no sign or blanks; false otherwise.
 bool parseDecimal(const QString& text, int& out, int maxDigits = 9);
-// A chain member name as sent by the device or kept in a file: "0".."9".
+// A chain member name as sent by the device or kept in a file: "0" to ZR::kMaxChainPosition.
 bool parseChainMember(const QString& text, int& position);
 
 // Path terms of notifications: the first three fields joined by "/" (missing fields empty)

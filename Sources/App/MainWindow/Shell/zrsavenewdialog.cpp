@@ -21,8 +21,6 @@
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
-const char* const ZRSaveNewDialog::kNamePattern = R"(^[A-Za-z0-9 ~!@#\$%\^&()\{\}\-_,.;|:<>?+=*/]{0,30}$)";
-
 ZRSaveNewDialog::ZRSaveNewDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
@@ -48,10 +46,10 @@ void ZRSaveNewDialog::initializeUiComponents()
 
     m_pNameEdit = new QLineEdit(this);
     m_pNameEdit->setMaximumWidth(140);
-    m_pNameEdit->setMaxLength(16);
+    m_pNameEdit->setMaxLength(ZR::kPresetNameMaxLength);
     m_pNameEdit->setText(ZRCommunicationManager::getInstance()->getCurrentPresetName());
     m_pNameEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QString::fromLatin1(kNamePattern)), m_pNameEdit));
+        QRegularExpression(QString::fromLatin1(ZR::kPresetNamePattern)), m_pNameEdit));
 
     m_pLocationLabel = new QLabel(QStringLiteral("Please select the preset location:"), this);
 

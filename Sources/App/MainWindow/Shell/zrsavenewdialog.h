@@ -25,9 +25,6 @@ public:
     // The user slot of the chosen entry (-1 when none is chosen).
     int selectedSlot() const;
 
-    // The pattern the name edit accepts (the name is also cut to 16 characters).
-    static const char* const kNamePattern;
-
     QLineEdit* m_pNameEdit = nullptr;
     QLabel* m_pNameLabel = nullptr;
     QLabel* m_pLocationLabel = nullptr;

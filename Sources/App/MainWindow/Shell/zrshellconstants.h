@@ -17,7 +17,6 @@ inline constexpr int kAnotherInstanceTimeoutMs = 5000;
 inline const char kSyncIdFileName[] = "ZR_Sync_Info.txt";
 inline const char kBackupFolder[] = "Backups";
 inline const char kTmpFolder[] = "Tmp";
-inline const char kBackupExtension[] = "zr240b";
 inline const char kOnlineManualUrl[] = "https://help.klevaron.example/tarvo-zudorirer";
 
 } // namespace ZR

@@ -2,6 +2,7 @@
 #include "zrtitlewidget.h"
 
 #include "zrcommunicationmanager.h"
+#include "zrconstants.h"
 #include "zrmainwidget.h"
 #include "zrsavefileprompt.h"
 #include "zrlog.h"
@@ -15,7 +16,7 @@ void ZRTitleWidget::onImportClicked()
 {
     ZR_ENTER();
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select a preset file"),
-                                                      m_strPresetFileDir, QStringLiteral("Files (*.zr240p)"));
+                                                      m_strPresetFileDir, QStringLiteral("Files (%1)").arg(ZR::extensionFilter(ZR::kPresetFileExtension)));
     if (path.isEmpty() || !QFile::exists(path)) {
         ZR_EXIT();
         return;
@@ -45,7 +46,7 @@ void ZRTitleWidget::onSaveToFileClicked()
     ZR_ENTER();
     ZRSaveFilePrompt prompt;
     prompt.caption = QStringLiteral("Save As");
-    prompt.filter = QStringLiteral("*.zr240p");
+    prompt.filter = ZR::extensionFilter(ZR::kPresetFileExtension);
     prompt.selectedFilter = prompt.filter;
     prompt.fileName = &ZRTitleWidget::presetFileName;
     const QString fileName = prompt.exec(this, m_strPresetFileDir);

@@ -1,5 +1,6 @@
 // The title bar's text forms and the name of the file Save to File writes.
 #include "zrtitlewidget.h"
+#include "zrconstants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ QString ZRTitleWidget::presetFileName(const QString& chosenPath, const QString& 
     if (extension.startsWith(QLatin1String("*.")))
         extension.remove(0, 2);
     if (extension.isEmpty())
-        extension = QStringLiteral("zr240p");
+        extension = QLatin1String(ZR::kPresetFileExtension);
 
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : path.mid(dot + 1);

@@ -29,7 +29,7 @@ void ZRToolbar::onBackupClicked()
 {
     ZRSaveFilePrompt prompt;
     prompt.caption = QStringLiteral("Save As");
-    prompt.filter = QStringLiteral("*.zr240b");
+    prompt.filter = ZR::extensionFilter(ZR::kBackupExtension);
     prompt.fileName = &ZRBackupName::withExtension;
     const QString file = prompt.exec(this, m_strBackupFolder);
     if (!file.isEmpty())
@@ -68,7 +68,7 @@ void ZRToolbar::onRestoreClicked()
         return;
 
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select a backup file to load presets"),
-                                                      m_strBackupFolder, QStringLiteral("Files (*.zr240b)"));
+                                                      m_strBackupFolder, QStringLiteral("Files (%1)").arg(ZR::extensionFilter(ZR::kBackupExtension)));
     startRestoreFrom(path);
 }
 

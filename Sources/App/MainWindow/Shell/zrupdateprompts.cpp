@@ -4,6 +4,7 @@
 
 #include "zrbackupfile.h"
 #include "zrcommunicationmanager.h"
+#include "zrconstants.h"
 #include "zrfileio.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
@@ -228,7 +229,7 @@ QString chooseBackupFile(QWidget* parent, QString& folder)
 {
     ZRSaveFilePrompt prompt;
     prompt.caption = QCoreApplication::translate("ZRMainWindow", "Save As");
-    prompt.filter = QStringLiteral("*.zr240b");
+    prompt.filter = ZR::extensionFilter(ZR::kBackupExtension);
     prompt.fileName = &ZRBackupName::withExtension;
     prompt.refuse = [parent](const QString& fileName) {
         if (!ZRBackupName::isInside(fileName, ZRBackupRoad::tmpFolder()))

@@ -27,7 +27,9 @@ class ZRDatabaseManager : public QObject
     Q_OBJECT
 
 public:
-    enum E_TABLETYPE
+    // Of a fixed type, so that any other number a caller passes is a kind the
+    // store refuses rather than a value the enumeration cannot hold.
+    enum E_TABLETYPE : int
     {
         E_TABLE_QUERY = 0,   // run the statement the caller passes
         E_TABLE_PRESETS = 1, // run the store's own statement on `presets`

@@ -1,4 +1,5 @@
 #include "zrbackupname.h"
+#include "zrconstants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,7 @@ QString withExtension(const QString& chosenPath, const QString& selectedFilter)
     QString extension = selectedFilter;
     extension.remove(QStringLiteral("*."));
     if (extension.isEmpty())
-        extension = QStringLiteral("zr240b");
+        extension = QLatin1String(ZR::kBackupExtension);
     if (QFileInfo(chosenPath).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         return chosenPath + QLatin1Char('.') + extension;
     return chosenPath;
@@ -18,8 +19,8 @@ QString withExtension(const QString& chosenPath, const QString& selectedFilter)
 
 QString temporaryName(const QString& fileName)
 {
-    if (QFileInfo(fileName).suffix() != QLatin1String("zr240b"))
-        return fileName + QStringLiteral(".zr240b");
+    if (QFileInfo(fileName).suffix() != QLatin1String(ZR::kBackupExtension))
+        return fileName + QLatin1Char('.') + QLatin1String(ZR::kBackupExtension);
     return fileName;
 }
 

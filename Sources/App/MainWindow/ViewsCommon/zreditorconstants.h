@@ -25,7 +25,6 @@ constexpr int kFaceWidth = 110;
 constexpr int kFaceHeight = 182;
 constexpr int kGridWidth = 116;
 constexpr int kListSpacing = 5;
-constexpr int kMaxBoardItems = 9;
 constexpr int kValueLabelWidth = 75;
 
 // ---- Timings (ms)

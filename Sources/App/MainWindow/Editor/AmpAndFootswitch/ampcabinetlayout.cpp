@@ -1,4 +1,5 @@
 #include "ampcabinetlayout.h"
+#include "zrcategorytable.h"
 
 #include "zrdatamanager.h"
 #include "ampwidget.h"
@@ -216,7 +217,7 @@ void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
         if (!component || !component->data)
             continue;
         const QSharedPointer<stAmpPedalData> record = component->data;
-        if (record->componentId.startsWith(QLatin1String("amp.")))
+        if (ZRCategory::isAmplifierComponent(record->componentId))
             record->category = ZR_CATEGORY_AMPLIFIER;
         if (record->category != ZR_CATEGORY_AMPLIFIER)
             continue;
@@ -265,7 +266,7 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
         if (const stParamData* enable = zrFirstParam(amp, ZRVocab::kEnable))
             oldEnable = enable->value;
 
-    amp.componentId = QStringLiteral("amp.") + record->modelKey;
+    amp.componentId = zrComponentId(QLatin1String(ZRCategory::kAmplifierPrefix), record->modelKey);
     amp.modelKey = record->modelKey;
     amp.id = record->id;
     amp.name = record->name;

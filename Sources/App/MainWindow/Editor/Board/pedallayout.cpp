@@ -1,4 +1,6 @@
 #include "pedallayout.h"
+#include "zrcategorytable.h"
+#include "zrconstants.h"
 
 #include "stamppedaldata.h"
 #include "pedallistwidgetitem.h"
@@ -190,7 +192,7 @@ void PedalLayout::rebuild(ZRDeviceData* model)
         QSharedPointer<stAmpPedalData> record = component ? component->data : QSharedPointer<stAmpPedalData>();
         if (!record)
             continue;
-        if (record->componentId.startsWith(QLatin1String("amp.")))
+        if (ZRCategory::isAmplifierComponent(record->componentId))
             record->category = ZR_CATEGORY_AMPLIFIER;
         if (record->category == ZR_CATEGORY_AMPLIFIER) {
             m_pAmpData = record;
@@ -239,7 +241,7 @@ bool PedalLayout::isPlaceHolderWidgetAdded() const
 
 void PedalLayout::addPlaceHolderWidgetIfNeeded()
 {
-    if (isPlaceHolderWidgetAdded() || m_pPedalsList->count() >= ZREditor::kMaxBoardItems)
+    if (isPlaceHolderWidgetAdded() || m_pPedalsList->count() >= ZR::kMaxBoardItems)
         return;
     QSharedPointer<stAmpPedalData> record(new stAmpPedalData());
     record->category = ZR_CATEGORY_EMPTY_SLOT;

@@ -18,21 +18,7 @@
 
 void PedalLayout::getDeviceAddressForPedalType(int category, QString& prefix)
 {
-    switch (category) {
-    case ZR_CATEGORY_WAH:
-    case ZR_CATEGORY_COMPRESSOR:
-    case ZR_CATEGORY_DISTORTION:
-    case ZR_CATEGORY_VOLUME:
-    case ZR_CATEGORY_MODULATION:
-    case ZR_CATEGORY_DELAY:
-    case ZR_CATEGORY_REVERB:
-    case ZR_CATEGORY_GATE:
-    case ZR_CATEGORY_EQ:
-        zrDevicePrefixForCategory(category, prefix);
-        break;
-    default:
-        break;
-    }
+    zrDevicePrefixForCategory(category, prefix);
 }
 
 PedalListWidgetItem* PedalLayout::itemOfFace(const PedalWidget* face) const

@@ -1,6 +1,7 @@
 #include "pedalslistwidget.h"
 
 #include "stamppedaldata.h"
+#include "zrcategorytable.h"
 #include "footswitchlayout.h"
 #include "pedallistwidgetitem.h"
 #include "pedalwidget.h"
@@ -98,8 +99,9 @@ void PedalsListWidget::mousePressEvent(QMouseEvent* event)
     m_bPressUserFlag = manager->m_bIsUserPreset;
     if (pressed && pressed->m_pPedalData && pressed->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT) {
         QMap<int, bool> free;
-        for (int category : { 2, 3, 4, 7, 8, 9, 10, 11, 15 })
-            free.insert(category, true);
+        for (const ZRCategory::Row& row : ZRCategory::kRows)
+            if (ZRCategory::isChainEffect(row))
+                free.insert(row.id, true);
         for (int i = 0; i < count(); ++i) {
             const PedalListWidgetItem* other = pedalItem(i);
             if (other->m_pPedalData && other->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)

@@ -1,6 +1,6 @@
 #include "zrchooserpaths.h"
 
-#include "stamppedaldata.h"
+#include "zrcategorytable.h"
 
 const QString gThumnailPath = QStringLiteral(":/images/Pedals");
 const QString gAmpThumbnailPath = QStringLiteral(":/images/Amp/");
@@ -14,25 +14,6 @@ namespace ZRChooser {
 const char* const kLastPedalMessage = "Cannot delete the last pedal. Atleast one pedal is needed for a valid preset.";
 
 namespace {
-    struct Page
-    {
-        int category;
-        const char* title;
-    };
-    // Index = page number - 1.
-    constexpr Page kPages[] = {
-        { ZR_CATEGORY_WAH, "Wah" },
-        { ZR_CATEGORY_COMPRESSOR, "Compressor" },
-        { ZR_CATEGORY_DISTORTION, "Distortion" },
-        { ZR_CATEGORY_MODULATION, "Chorus/Mod" },
-        { ZR_CATEGORY_DELAY, "Delay" },
-        { ZR_CATEGORY_REVERB, "Reverb" },
-        { ZR_CATEGORY_GATE, "Gate" },
-        { ZR_CATEGORY_EQ, "EQ" },
-        { ZR_CATEGORY_VOLUME, "Other" },
-    };
-    constexpr int kPageCount = int(sizeof(kPages) / sizeof(kPages[0]));
-
     // The name up to the first `stop` character, or the whole name without one.
     QString upTo(const QString& name, QChar stop)
     {
@@ -43,20 +24,20 @@ namespace {
 
 int pageForCategory(int category)
 {
-    for (int i = 0; i < kPageCount; ++i)
-        if (kPages[i].category == category)
-            return i + 1;
-    return 0;
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    return row ? row->chooserPage : 0;
 }
 
 int categoryForPage(int page)
 {
-    return page >= 1 && page <= kPageCount ? kPages[page - 1].category : -1;
+    const ZRCategory::Row* row = ZRCategory::rowOfPage(page);
+    return row ? row->id : -1;
 }
 
 QString pageTitle(int page)
 {
-    return page >= 1 && page <= kPageCount ? QString::fromLatin1(kPages[page - 1].title) : QString();
+    const ZRCategory::Row* row = ZRCategory::rowOfPage(page);
+    return row ? QString::fromLatin1(row->pageTitle) : QString();
 }
 
 QString pedalThumbPath(const QString& thumb)

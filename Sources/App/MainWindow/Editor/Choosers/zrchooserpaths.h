@@ -28,7 +28,7 @@ constexpr int kFilterViewDy = 50;
 constexpr int kPedalEntryWidth = 80;
 constexpr int kPedalEntryHeight = 130;
 
-// Page of the pedal chooser (1 Wah ... 9 Other) that shows an effect category;
+// Page of the pedal chooser (from 1, as the category table numbers them) that shows an effect category;
 // 0 for a category that has no page.
 int pageForCategory(int category);
 // The effect category a page shows (inverse of pageForCategory); -1 for no page.

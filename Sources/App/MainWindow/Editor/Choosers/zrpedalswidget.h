@@ -1,8 +1,9 @@
 #pragma once
-// The pedal chooser pop-up: nine category pages of catalogue pedals, aimed at one
+// The pedal chooser pop-up: a page of catalogue pedals per effect category, aimed at one
 // pedal face (to replace its model or delete it) or at the chain's empty slot (to
 // add a pedal of a category the chain does not hold yet).
 #include "pedalwidget.h"
+#include "zrcategorytable.h"
 
 #include <QMap>
 #include <QPointer>
@@ -18,6 +19,7 @@ class ZRPedalGroupWidget : public QWidget
     Q_OBJECT
 
 public:
+    // The page numbers by name; the category table gives each page its category and title.
     enum ePedalType {
         E_WAH = 1,
         E_COMPRESSOR = 2,
@@ -63,7 +65,7 @@ class ZRPedalsHolderWidget : public QWidget
 public:
     explicit ZRPedalsHolderWidget(QWidget* parent = nullptr);
 
-    static constexpr int kPageCount = 9;
+    static constexpr int kPageCount = ZRCategory::kChooserPageCount;
     ZRPedalGroupWidget* page(int index) const { return m_pPages[index]; }
     QPushButton* categoryButton(int index) const { return m_pButtons[index]; }
     QPushButton* deleteButton() const { return m_pDeleteButton; }

@@ -1,28 +1,16 @@
 #include "zrcontrollertext.h"
 
-#include "stamppedaldata.h"
+#include "zrcategorytable.h"
 
 namespace ZRControllerText {
 
 bool categoryDisplayName(int category, QString& name)
 {
-    static const struct
-    {
-        int category;
-        const char* name;
-    } names[] = {
-        {ZR_CATEGORY_WAH, "Wah"},       {ZR_CATEGORY_COMPRESSOR, "Compressor"}, {ZR_CATEGORY_DISTORTION, "Distortion"},
-        {ZR_CATEGORY_AMPLIFIER, "Amp"}, {ZR_CATEGORY_VOLUME, "Volume"},         {ZR_CATEGORY_MODULATION, "Modulation"},
-        {ZR_CATEGORY_DELAY, "Delay"},   {ZR_CATEGORY_REVERB, "Reverb"},         {ZR_CATEGORY_GATE, "Gate"},
-        {ZR_CATEGORY_EQ, "Eq"},
-    };
-    for (const auto& entry : names) {
-        if (entry.category == category) {
-            name = QLatin1String(entry.name);
-            return true;
-        }
-    }
-    return false;
+    const ZRCategory::Row* row = ZRCategory::row(category);
+    if (!row || !row->controllerText)
+        return false;
+    name = QLatin1String(row->controllerText);
+    return true;
 }
 
 QString linkOfAddress(const QString& address)
