@@ -1,9 +1,6 @@
 #include "zrbankwidget.h"
 #include "zrviewshost.h"
 
-#include "ampcabinetlayout.h"
-#include "pedallayout.h"
-#include "zrstompboxandexpressionwidget.h"
 #include "zrlibraryconstants.h"
 #include "zrmytoneswidget.h"
 #include "zrpresetwidget.h"
@@ -180,8 +177,7 @@ void ZRBankWidget::onPresetClicked(QListWidgetItem* item)
 
 void ZRBankWidget::clearAllUI()
 {
-    PedalLayout::getInstance(nullptr)->clearUI();
-    AmpCabinetLayout::getInstance(QString(), nullptr, Qt::WindowFlags())->clearUI();
-    emit ZRViewsHost::instance()->titleClearRequested();
-    ZRStompBoxAndExpressionWidget::getInstance(nullptr)->clearUI();
+    // The board, the amplifier panel, the title bar and the stomp-box panel, in that
+    // order: the shell, which holds them, clears them.
+    emit ZRViewsHost::instance()->editorClearRequested();
 }

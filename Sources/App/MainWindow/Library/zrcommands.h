@@ -1,15 +1,13 @@
 #pragma once
-// The library's undo commands: ZRMyTonesCommand writes one field of one row of
-// the table `presets` back to its value before or after an edit; ZRPedalBoardCommand
-// turns one slot of the pedal board into the empty add-new-pedal slot and back.
+// The library's undo command: ZRMyTonesCommand writes one field of one row of the
+// table `presets` back to its value before or after an edit. (The board's command,
+// ZRPedalBoardCommand, lives with the board.)
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QUndoCommand>
 #include <QVariant>
 
-class PedalListWidgetItem;
-class PedalsListWidget;
 class QSqlTableModel;
 class ZRMyTonesContentDetails;
 
@@ -55,34 +53,4 @@ public:
 
 private:
     void write(const QVariant& value);
-};
-
-class ZRPedalBoardCommand : public QUndoCommand
-{
-public:
-    enum E_COMMAND_TYPE : int {
-        E_COMMAND_EMPTY_SLOT = 0, // the slot becomes the empty add-new-pedal slot
-    };
-
-    ZRPedalBoardCommand(E_COMMAND_TYPE type, PedalsListWidget* list, int index, QUndoCommand* parent);
-    ~ZRPedalBoardCommand() override;
-
-    void undo() override;
-    void redo() override;
-
-    // The style sheet of a face showing `thumb`; its url always names the resource folder.
-    static QString faceStyleSheet(const QString& thumb);
-
-    E_COMMAND_TYPE m_eCommandType;
-    int m_iIndex = -1;
-    PedalsListWidget* m_pListWidget = nullptr; // not owned
-    PedalListWidgetItem* m_pItem = nullptr;
-    int m_iSavedCategory = 0;
-    QString m_strSavedThumb;
-
-private:
-    // The slot's item while it is still on the board (compared, never read, when gone).
-    PedalListWidgetItem* liveItem() const;
-    void restyleFace(PedalListWidgetItem* item);
-    QPointer<PedalsListWidget> m_guardList;
 };

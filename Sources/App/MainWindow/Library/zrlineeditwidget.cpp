@@ -88,13 +88,9 @@ void ZRLineEditWidget::mouseDoubleClickEvent(QMouseEvent* event)
     if (!m_pLineEdit)
         createLineEdit();
     // Whatever changes the edit buffer while the rename is open cancels it.
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    connect(manager, &ZRCommunicationManager::userPresetSelected, this, &ZRLineEditWidget::cancelEdit,
-        Qt::UniqueConnection);
-    connect(manager, &ZRCommunicationManager::dismissPresetEditedDialog, this, &ZRLineEditWidget::cancelEdit,
-        Qt::UniqueConnection);
-    connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRLineEditWidget::cancelEdit,
-        Qt::UniqueConnection);
+    ZRViewsHost* host = ZRViewsHost::instance();
+    connect(host, &ZRViewsHost::editBufferChanged, this, &ZRLineEditWidget::cancelEdit, Qt::UniqueConnection);
+    connect(host, &ZRViewsHost::windowCleared, this, &ZRLineEditWidget::cancelEdit, Qt::UniqueConnection);
     // The edit starts on the name shown, all of it selected: typing replaces a name
     // the validator would refuse to extend.
     m_pLineEdit->setText(m_pLabel->text());

@@ -6,7 +6,6 @@
 #include "zrsqltablemodel.h"
 #include "zrwidgetforallpresets.h"
 #include "zrcommunicationmanager.h"
-#include "zrconnectionevents.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -60,8 +59,8 @@ void ZRMyTonesWidget::initializeBankTabs()
     // Quick Store (false) and an accepted Store New (true) settle the rows' names.
     connect(ZRViewsHost::instance(), &ZRViewsHost::revertBackToOldPresetName, this,
         &ZRMyTonesWidget::revertBackToOldPresetName, Qt::UniqueConnection);
-    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, this,
-        &ZRMyTonesWidget::onQuickStoreFinished, Qt::UniqueConnection);
+    connect(ZRViewsHost::instance(), &ZRViewsHost::quickStoreFinished, this, &ZRMyTonesWidget::onQuickStoreFinished,
+        Qt::UniqueConnection);
 
     m_pTabWidget = new QTabWidget(this);
     m_pTabWidget->addTab(m_pUserPresetsWidget, QLatin1String(kUserTab));

@@ -162,14 +162,9 @@ void ZRMainWindow::connectEditorPanels(ZRDatabaseManager* store)
     AmpCabinetLayout* ampCab = AmpCabinetLayout::getInstance();
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance(1, nullptr);
-    connect(ampCab, &AmpCabinetLayout::ampOnBypassClicked, manager, &ZRCommunicationManager::onSliderValueChanged,
-            Qt::UniqueConnection);
-    connect(ampCab, &AmpCabinetLayout::cabinetValueChanged, manager, &ZRCommunicationManager::onSliderValueChanged,
-            Qt::UniqueConnection);
+    ZRShellWiring::wireEditorPanels(*manager, ampCab, footSwitches);
     connect(footSwitches, &FootSwitchLayout::footSwitchClicked, ampCab, &AmpCabinetLayout::onFootSwitchClicked,
             Qt::UniqueConnection);
-    connect(manager, &ZRCommunicationManager::footSwitchAssignmentChanged, footSwitches,
-            &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, Qt::UniqueConnection);
     // The toolbar's clearing of the window (device removed, User tab offline) empties the dock.
     connect(gToolBar, &ZRToolbar::windowCleared, ampCab, &AmpCabinetLayout::clearUI, Qt::UniqueConnection);
 

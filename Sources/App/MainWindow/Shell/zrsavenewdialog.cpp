@@ -1,4 +1,5 @@
 #include "zrsavenewdialog.h"
+#include "zrshellwiring.h"
 
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
@@ -25,8 +26,7 @@ ZRSaveNewDialog::ZRSaveNewDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
     initializeUiComponents();
-    connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::userPresetSelected, this,
-            &ZRSaveNewDialog::abandon);
+    ZRShellWiring::wireSaveNewDialog(*ZRCommunicationManager::getInstance(), this);
     connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRSaveNewDialog::abandon);
 }
 

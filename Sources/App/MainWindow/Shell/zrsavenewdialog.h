@@ -39,12 +39,12 @@ signals:
 public slots:
     void onAccept();
     void onReject();
+    // The edit buffer changed or the device went away: nothing is stored.
+    void abandon();
 
 private:
     void initializeUiComponents();
     void fillLocations();
-    // The edit buffer changed or the device went away: nothing is stored.
-    void abandon();
 
     QPointer<QMessageBox> m_pConfirmBox; // the replace question, while it is open
     bool m_bAbandoned = false;

@@ -1,4 +1,5 @@
 #include "zrsettingsdialog.h"
+#include "zrshellwiring.h"
 
 #include "zrbackuproad.h"
 #include "zrcommunicationmanager.h"
@@ -223,12 +224,7 @@ void ZRSettingsDialog::connectControls(ZRCommunicationManager* manager)
 {
     connect(m_pRecordSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBRecordValueChanged);
     connect(m_pMixSlider, &QSlider::valueChanged, this, &ZRSettingsDialog::onUSBMixValueChanged);
-    connect(manager, &ZRCommunicationManager::UpdateUsbRecord, this, &ZRSettingsDialog::onUpdateUsbRecord,
-        Qt::UniqueConnection);
-    connect(manager, &ZRCommunicationManager::UpdateUsbPlayBack, this, &ZRSettingsDialog::onUpdateUsbPlayBack,
-        Qt::UniqueConnection);
-    connect(manager, &ZRCommunicationManager::UpdateUsbInfo, this, &ZRSettingsDialog::onUpdateUsbInfo,
-        Qt::UniqueConnection);
+    ZRShellWiring::wireSettingsDialog(*manager, this);
     connect(m_pOkButton, &QPushButton::clicked, this, &ZRSettingsDialog::onAccept);
     connect(m_pCancelButton, &QPushButton::clicked, this, &ZRSettingsDialog::onReject);
     connect(m_pFwCheckNowButton, &QPushButton::clicked, this, &ZRSettingsDialog::checkForFirmwareUpdate);

@@ -1,6 +1,8 @@
 #include "zrshellwiring.h"
 
 #include "ampcabinetlayout.h"
+#include "footswitchlayout.h"
+#include "progressdialog.h"
 #include "pedallayout.h"
 #include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
@@ -8,6 +10,8 @@
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrmytoneswidget.h"
+#include "zrsavenewdialog.h"
+#include "zrsettingsdialog.h"
 #include "zrshellglobals.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrtitlewidget.h"
@@ -17,6 +21,20 @@
 #include <QApplication>
 
 namespace ZRShellWiring {
+
+namespace {
+// The toolbar's part in the sync of the presets' names.
+void wireToolbarSync(ZRCommunicationManager& manager, ZRToolbar* toolbar)
+{
+    const auto unique = Qt::UniqueConnection;
+    QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
+        &ZRToolbar::onSubscribeToDevice, unique);
+    QObject::connect(
+        &manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
+    QObject::connect(
+        &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
+}
+} // namespace
 
 void install()
 {
@@ -30,13 +48,21 @@ void install()
     ZRViewsHost* host = ZRViewsHost::instance();
     QObject::connect(host, &ZRViewsHost::messageBoxRequested, host,
         [](const QString& text) { ZRMainWidget::getInstance()->onShowMessageBox(text); });
-    QObject::connect(host, &ZRViewsHost::titleClearRequested, host, [] { ZRTitleWidget::getInstance()->clearUI(); });
+    QObject::connect(host, &ZRViewsHost::editorClearRequested, host, [] {
+        PedalLayout::getInstance(nullptr)->clearUI();
+        AmpCabinetLayout::getInstance(QString(), nullptr, Qt::WindowFlags())->clearUI();
+        ZRTitleWidget::getInstance()->clearUI();
+        ZRStompBoxAndExpressionWidget::getInstance(nullptr)->clearUI();
+    });
     QObject::connect(
         host, &ZRViewsHost::quickStoreRequested, host, [] { ZRTitleWidget::getInstance()->onStorePresetClicked(); });
     QObject::connect(
         host, &ZRViewsHost::storeNewRequested, host, [] { ZRTitleWidget::getInstance()->onSaveNewClicked(); });
     QObject::connect(host, &ZRViewsHost::presetNameEdited, host,
         [](const QString& name) { ZRTitleWidget::getInstance()->onPresetNameEdited(name); });
+    // The store's answers reach the library through the host.
+    QObject::connect(
+        ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, host, &ZRViewsHost::quickStoreFinished);
 }
 
 void wireManager(ZRCommunicationManager& manager)
@@ -81,14 +107,8 @@ void wireManager(ZRCommunicationManager& manager)
     if (ZRMainWindow* window = pMainWindow)
         QObject::connect(manager.backupTransfer(), &ZRBackupTransfer::finished, window,
             &ZRMainWindow::onBackUpComplete, unique);
-    if (ZRToolbar* toolbar = gToolBar) {
-        QObject::connect(&manager, &ZRCommunicationManager::subscribeAndSyncPresets, toolbar,
-            &ZRToolbar::onSubscribeToDevice, unique);
-        QObject::connect(
-            &manager, &ZRCommunicationManager::syncDataReceived, toolbar, &ZRToolbar::onSyncDataReceived, unique);
-        QObject::connect(
-            &manager, &ZRCommunicationManager::updateSyncIdInFile, toolbar, &ZRToolbar::onUpdateSyncIDInFile, unique);
-    }
+    if (ZRToolbar* toolbar = gToolBar)
+        wireToolbarSync(manager, toolbar);
     if (ZRTitleWidget* title = ZRTitleWidget::m_pInstance) {
         QObject::connect(&manager, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI), title,
             &ZRTitleWidget::onRefreshUI, unique);
@@ -130,9 +150,12 @@ void wireManager(ZRCommunicationManager& manager)
     // The first run creates the stomp-box panel, which the main window then places. Its
     // pages reach the manager through getInstance(), so only the one manager creates it,
     // and only where widgets can exist.
-    if (ZRCommunicationManager::m_pInstance == &manager && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QObject::connect(&manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI),
-            ZRStompBoxAndExpressionWidget::getInstance(nullptr), &ZRStompBoxAndExpressionWidget::onRefreshUI, unique);
+    const bool theManager = ZRCommunicationManager::m_pInstance == &manager;
+    if (theManager && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        ZRStompBoxAndExpressionWidget* stompBox = ZRStompBoxAndExpressionWidget::getInstance(nullptr);
+        stompBox->wire(manager);
+        QObject::connect(&manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), stompBox,
+            &ZRStompBoxAndExpressionWidget::onRefreshUI, unique);
     }
     if (ampCab) {
         QObject::connect(&manager, &ZRCommunicationManager::ampKnobValueChanged, ampCab,
@@ -146,6 +169,86 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::presetLevelChanged, ampCab,
             &AmpCabinetLayout::onPresetLevelChangedFromDevice, unique);
     }
+    if (theManager)
+        wireViewsHost(manager);
+}
+
+void wireViewsHost(ZRCommunicationManager& manager)
+{
+    // Every knob, slider, switch, on/off button and footswitch tile reports its edit
+    // to the views' host; the one manager hears them all from there. Views made and
+    // rebuilt later (the zoomed pedal) hear the manager's news through the host too,
+    // after the panels wired above, and so do the library's rename fields.
+    const auto unique = Qt::UniqueConnection;
+    ZRViewsHost* host = ZRViewsHost::instance();
+    QObject::connect(host, &ZRViewsHost::valueEdited, &manager, &ZRCommunicationManager::onSliderValueChanged, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::pedalKnobValueChanged, host,
+        &ZRViewsHost::pedalKnobValueChanged, unique);
+    QObject::connect(&manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), host,
+        &ZRViewsHost::presetRefreshed, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::userPresetSelected, host, &ZRViewsHost::editBufferChanged,
+        unique);
+    QObject::connect(&manager, &ZRCommunicationManager::dismissPresetEditedDialog, host,
+        &ZRViewsHost::editBufferChanged, unique);
+}
+
+void wireEditorPanels(ZRCommunicationManager& manager, AmpCabinetLayout* ampCab, FootSwitchLayout* footSwitches)
+{
+    const auto unique = Qt::UniqueConnection;
+    QObject::connect(ampCab, &AmpCabinetLayout::ampOnBypassClicked, &manager,
+        &ZRCommunicationManager::onSliderValueChanged, unique);
+    QObject::connect(ampCab, &AmpCabinetLayout::cabinetValueChanged, &manager,
+        &ZRCommunicationManager::onSliderValueChanged, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::footSwitchAssignmentChanged, footSwitches,
+        &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, unique);
+}
+
+void wireToolbar(ZRCommunicationManager& manager, ZRToolbar* toolbar)
+{
+    const auto unique = Qt::UniqueConnection;
+    QObject::connect(&manager, &ZRCommunicationManager::currentStateInfo, toolbar, &ZRToolbar::onCurrentStateInfo,
+        unique);
+    QObject::connect(&manager, &ZRCommunicationManager::resendStateRequest, toolbar,
+        &ZRToolbar::onResendStateRequest, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::currentFirmwareVersion, toolbar,
+        &ZRToolbar::onFirmwareVersionInfoReceived, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::subscribedToDevice, toolbar,
+        &ZRToolbar::onSubscribedToDevice, unique);
+    // wireManager makes these for the window's toolbar too; a unique connection is made once.
+    wireToolbarSync(manager, toolbar);
+    QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::firmwareVersionFailed, toolbar,
+        &ZRToolbar::onFirmwareVersionFailed, unique);
+    QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::syncDataUnavailable, toolbar,
+        &ZRToolbar::onSyncDataUnavailable, unique);
+}
+
+void wireSettingsDialog(ZRCommunicationManager& manager, ZRSettingsDialog* dialog)
+{
+    const auto unique = Qt::UniqueConnection;
+    QObject::connect(&manager, &ZRCommunicationManager::UpdateUsbRecord, dialog,
+        &ZRSettingsDialog::onUpdateUsbRecord, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::UpdateUsbPlayBack, dialog,
+        &ZRSettingsDialog::onUpdateUsbPlayBack, unique);
+    QObject::connect(&manager, &ZRCommunicationManager::UpdateUsbInfo, dialog, &ZRSettingsDialog::onUpdateUsbInfo,
+        unique);
+}
+
+void wireFirmwareVersion(ZRCommunicationManager& manager, ZRSettingsDialog* dialog)
+{
+    QObject::connect(&manager, &ZRCommunicationManager::currentFirmwareVersion, dialog,
+        &ZRSettingsDialog::onCurrentFirmwareVersion, Qt::UniqueConnection);
+}
+
+void wireSaveNewDialog(ZRCommunicationManager& manager, ZRSaveNewDialog* dialog)
+{
+    QObject::connect(&manager, &ZRCommunicationManager::userPresetSelected, dialog, &ZRSaveNewDialog::abandon);
+}
+
+void wireFirmwareProgress(ZRCommunicationManager& manager, ProgressDialog* dialog)
+{
+    QObject::connect(&manager, &ZRCommunicationManager::dataSent, dialog, &ProgressDialog::onProgress);
+    QObject::connect(&manager, &ZRCommunicationManager::operationFinished, dialog,
+        qOverload<int, bool>(&ProgressDialog::onOperationFinished));
 }
 
 } // namespace ZRShellWiring

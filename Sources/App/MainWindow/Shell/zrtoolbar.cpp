@@ -1,6 +1,7 @@
 // The toolbar's construction and its Settings, Help and About actions.
 #include "zrtoolbar.h"
 #include "zrviewshost.h"
+#include "zrshellwiring.h"
 
 #include "zrcommunicationmanager.h"
 #include "zrmainwindow.h"
@@ -165,8 +166,7 @@ void ZRToolbar::ShowSettingsDialog()
     dialog->setFixedSize(QSize(450, 400).expandedTo(dialog->minimumSizeHint()));
     dialog->setLayoutDirection(Qt::LeftToRight);
     dialog->setModal(true);
-    connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::currentFirmwareVersion, dialog,
-            &ZRSettingsDialog::onCurrentFirmwareVersion, Qt::UniqueConnection);
+    ZRShellWiring::wireFirmwareVersion(*ZRCommunicationManager::getInstance(), dialog);
     // The dialog deletes itself when closed. Nothing waits here: the event loop
     // keeps running while it is shown.
     dialog->show();

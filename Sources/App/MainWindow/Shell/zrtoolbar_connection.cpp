@@ -1,8 +1,8 @@
 // The connection chain, the preset cache sync and the removal of the device.
 #include "zrtoolbar.h"
+#include "zrshellwiring.h"
 
 #include "zrcommunicationmanager.h"
-#include "zrconnectionevents.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrsettings.h"
@@ -93,25 +93,7 @@ void ZRToolbar::onDeviceDetected()
 
     ZRCommunicationManager* comm = manager();
     comm->connectSignalsAndSlots();
-    connect(comm, &ZRCommunicationManager::currentStateInfo, this, &ZRToolbar::onCurrentStateInfo,
-            Qt::UniqueConnection);
-    connect(comm, &ZRCommunicationManager::resendStateRequest, this, &ZRToolbar::onResendStateRequest,
-            Qt::UniqueConnection);
-    connect(comm, &ZRCommunicationManager::currentFirmwareVersion, this, &ZRToolbar::onFirmwareVersionInfoReceived,
-            Qt::UniqueConnection);
-    connect(comm, &ZRCommunicationManager::subscribedToDevice, this, &ZRToolbar::onSubscribedToDevice,
-            Qt::UniqueConnection);
-    // The manager's own wiring names these too; a unique connection is made once.
-    connect(comm, &ZRCommunicationManager::subscribeAndSyncPresets, this, &ZRToolbar::onSubscribeToDevice,
-            Qt::UniqueConnection);
-    connect(comm, &ZRCommunicationManager::syncDataReceived, this, &ZRToolbar::onSyncDataReceived,
-            Qt::UniqueConnection);
-    connect(comm, &ZRCommunicationManager::updateSyncIdInFile, this, &ZRToolbar::onUpdateSyncIDInFile,
-            Qt::UniqueConnection);
-    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::firmwareVersionFailed, this,
-            &ZRToolbar::onFirmwareVersionFailed, Qt::UniqueConnection);
-    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::syncDataUnavailable, this,
-            &ZRToolbar::onSyncDataUnavailable, Qt::UniqueConnection);
+    ZRShellWiring::wireToolbar(*comm, this);
 
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Connected"));

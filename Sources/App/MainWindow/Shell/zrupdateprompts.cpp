@@ -1,12 +1,9 @@
 #include "zrupdateprompts.h"
+#include "zrshellwiring.h"
 
 #include "zrbackuproad.h"
-
-#include "zrbackupfile.h"
 #include "zrcommunicationmanager.h"
 #include "zrconstants.h"
-#include "zrfileio.h"
-#include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrsavefileprompt.h"
 #include "zrsettings.h"
@@ -82,9 +79,7 @@ namespace {
         QObject::connect(checker, &CFirmwareUpdate::updateCheckFailed, dialog,
             qOverload<QString, bool>(&ProgressDialog::onOperationFinished));
         QObject::connect(checker, &CFirmwareUpdate::updateText, dialog, &ProgressDialog::onUpdateText);
-        QObject::connect(manager, &ZRCommunicationManager::dataSent, dialog, &ProgressDialog::onProgress);
-        QObject::connect(manager, &ZRCommunicationManager::operationFinished, dialog,
-            qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+        ZRShellWiring::wireFirmwareProgress(*manager, dialog);
     }
 
     // A download that fails or is refused ends the offer road in the dialog; its OK
@@ -312,10 +307,7 @@ bool writeLocalImage(const QString& path)
         serial->setFwFilePath(path);
     ProgressDialog dialog(pMainWindow);
     dialog.setWindowTitle(QStringLiteral("Firmware Update"));
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    QObject::connect(manager, &ZRCommunicationManager::dataSent, &dialog, &ProgressDialog::onProgress);
-    QObject::connect(manager, &ZRCommunicationManager::operationFinished, &dialog,
-        qOverload<int, bool>(&ProgressDialog::onOperationFinished));
+    ZRShellWiring::wireFirmwareProgress(*ZRCommunicationManager::getInstance(), &dialog);
     // A device unplugged while its image is written ends the write unfinished: the
     // dialog tells so, and the road counts as failed.
     bool removed = false;

@@ -22,14 +22,27 @@ public:
 signals:
     // Asked by a view, done by the shell.
     void messageBoxRequested(const QString& text);
-    void titleClearRequested();
+    // Every editor panel and the title bar empty before another preset is shown.
+    void editorClearRequested();
     void quickStoreRequested();
     void storeNewRequested();
     void presetNameEdited(const QString& name);
+    // Every control's and face's edit, as (value, parameter address), on its way to
+    // the device: the shell passes it on to the manager.
+    void valueEdited(int value, QString address);
 
     // Told by the shell.
     void windowCleared();
     void revertBackToOldPresetName(bool revert);
+    // The manager's news for the views made after the shell wired it (the zoomed
+    // pedal): the preset was rebuilt; a pedal's parameter changed.
+    void presetRefreshed();
+    void pedalKnobValueChanged(int value, QString componentPath, QString address);
+    // Another preset was selected, or the unsaved-edits prompt was dismissed: the
+    // edit buffer is not the one an open rename started on.
+    void editBufferChanged();
+    // A Quick Store (or an accepted Store New) was answered.
+    void quickStoreFinished(quint64 id, bool stored);
 
 private:
     using QObject::QObject;

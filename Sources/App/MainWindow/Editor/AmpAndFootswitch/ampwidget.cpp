@@ -8,6 +8,7 @@
 #include "zrmytonesdockwidget.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
+#include "zrvaluepopup.h"
 
 #include <QDrag>
 #include <QLabel>
@@ -58,14 +59,7 @@ ampWidget::ampWidget(QFrame* parent)
     , m_iDragToken(ZRDragTokens::issue(this, ZRDragTokens::AmpFace))
 {
     setAcceptDrops(true);
-    m_pValueLabel = new QLabel(this);
-    m_pValueLabel->setStyleSheet(
-        QStringLiteral("QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                       "max-width:75;max-height:50;color:white;}"));
-    m_pValueLabel->setAlignment(Qt::AlignCenter);
-    m_pValueLabel->setWordWrap(true);
-    m_pValueLabel->show();
-    m_pValueLabel->hide();
+    m_pValueLabel = ZRValuePopup::create(this);
     m_pValueTimer = new QTimer(this);
     connect(m_pValueTimer, &QTimer::timeout, this, &ampWidget::onValueTimerTimeOut, Qt::UniqueConnection);
     m_bIsPressed = false;
@@ -140,9 +134,9 @@ void ampWidget::showValue(int value, QString address)
     if (!knob || !m_pPedalData)
         return;
     const stAmpPedalData& record = *m_pPedalData;
-    m_pValueLabel->setText(QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(
-                               record.category, knob->m_strParamName, record.modelKey))
-        + ZRParamInfo::getValue(record.category, knob->m_strParamName, record.modelKey, value));
+    const QString text = QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(
+                             record.category, knob->m_strParamName, record.modelKey))
+        + ZRParamInfo::getValue(record.category, knob->m_strParamName, record.modelKey, value);
     const QRect box = knob->geometry();
     int x = box.center().x();
     int y = box.center().y() + 25;
@@ -151,10 +145,7 @@ void ampWidget::showValue(int value, QString address)
     // The knobs sit low on the face: below the lowest ones the pop-up would be cut off.
     while (y > 0 && height() < y + m_pValueLabel->height())
         y -= 20;
-    m_pValueLabel->move(x, y);
-    m_pValueLabel->show();
-    m_pValueLabel->raise();
-    m_pValueTimer->start(kValueShowMs);
+    ZRValuePopup::show(m_pValueLabel, m_pValueTimer, text, QPoint(x, y), kValueShowMs);
 }
 
 void ampWidget::deleteAmp()

@@ -8,6 +8,7 @@
 #include "zrdragtokens.h"
 #include "zrparamlookup.h"
 #include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 #include "zrdevicevocabulary.h"
 
 #include <QContextMenuEvent>
@@ -89,8 +90,8 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
     }
 
     connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
-    connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRCommunicationManager::getInstance(),
-        &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRViewsHost::instance(),
+        &ZRViewsHost::valueEdited, Qt::UniqueConnection);
 }
 
 void FootSwitchWidget::releaseLinkedRecord()

@@ -10,6 +10,7 @@
 #include "zreditorconstants.h"
 #include "zrmytonesdockwidget.h"
 #include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -72,8 +73,8 @@ PedalListWidgetItem* PedalsListWidget::itemForPayload(const QByteArray& payload)
 PedalWidget* PedalsListWidget::makeFace(PedalListWidgetItem* listItem)
 {
     auto* face = new PedalWidget(nullptr);
-    connect(face, &PedalWidget::pedalOnOffSwitchClicked, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(face, &PedalWidget::pedalOnOffSwitchClicked, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
     connect(FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr),
             &FootSwitchLayout::footSwitchClicked, face, &PedalWidget::onFootSwitchClicked, Qt::UniqueConnection);
     face->m_pPedalData = listItem->m_pPedalData;

@@ -13,8 +13,9 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zrcommunicationmanager.h"
 #include "zrglobaleventfilter.h"
+#include "zrvaluepopup.h"
+#include "zrviewshost.h"
 
 #include <QFile>
 #include <QLabel>
@@ -25,8 +26,6 @@
 bool PedalWidget::isPedalZoomed = false;
 
 namespace {
-const char kValueLabelStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                                "max-width:75;max-height:50;color:white;}";
 const char kVolumeSliderStyle[]
     = "QSlider::handle:vertical{border-image: url(:/images/Pedals/wah/4_Volume_handle.png);height: 5px; width: "
       "10px;}QSlider::groove:vertical{border-image: url(:/images/Pedals/wah/4_Volume_bg.png);width: "
@@ -94,12 +93,7 @@ void PedalWidget::initialize()
 
 void PedalWidget::createLabels()
 {
-    m_pValueLabel = new QLabel(this);
-    m_pValueLabel->setStyleSheet(QLatin1String(kValueLabelStyle));
-    m_pValueLabel->setAlignment(Qt::AlignCenter);
-    m_pValueLabel->setWordWrap(true);
-    m_pValueLabel->show();
-    m_pValueLabel->hide();
+    m_pValueLabel = ZRValuePopup::create(this);
     m_pAmountLabel = new QLabel(this);
     m_pScaleLabel = new QLabel(this);
     m_pKeyLabel = new QLabel(this);
@@ -170,8 +164,8 @@ void PedalWidget::drawKnobs()
 {
     if (!m_pPedalData)
         return;
-    connect(this, &PedalWidget::sliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(this, &PedalWidget::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
     // Every rebuild starts from nothing, so a face never stacks pictures or keeps a
     // control (and its connections) of an earlier model.
     clearChildren();
@@ -262,8 +256,8 @@ void PedalWidget::buildVolumeSlider(stParamData& param)
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &PedalWidget::showVolumeValue);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &PedalWidget::onVolumeSliderValueChanged,
             Qt::UniqueConnection);
-    connect(this, &PedalWidget::volumeSliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(this, &PedalWidget::volumeSliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
     m_pVolumeSlider->show();
 }
 
@@ -286,8 +280,8 @@ void PedalWidget::buildSwitch(stParamData& param)
     m_pSwitch->m_pParamData = &param;
     connect(m_pSwitch, &QAbstractButton::toggled, this, &PedalWidget::showSwitchValue);
     connect(m_pSwitch, &QAbstractButton::toggled, m_pSwitch, &ZRSwitch::onSwitchValueChanged);
-    connect(m_pSwitch, &ZRSwitch::switchValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(m_pSwitch, &ZRSwitch::switchValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
     m_pSwitch->show();
 }
 
@@ -304,8 +298,8 @@ void PedalWidget::buildEQSlider(stParamData& param)
     m_pEQSlider->m_pParamData = &param;
     connect(m_pEQSlider, &QSlider::valueChanged, this, &PedalWidget::showEQValue);
     connect(m_pEQSlider, &QSlider::valueChanged, m_pEQSlider, &ZREQSlider::onEQSliderValueChanged);
-    connect(m_pEQSlider, &ZREQSlider::sliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(m_pEQSlider, &ZREQSlider::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
     m_pEQSlider->show();
 }
 

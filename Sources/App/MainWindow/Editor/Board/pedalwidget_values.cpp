@@ -10,6 +10,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
+#include "zrvaluepopup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +20,6 @@
 namespace {
 const char kNameLabelStyle[] = "QLabel{background-color:transparent;min-width:45;min-height:10;max-width:45;"
                                "max-height:10;color:white;font: 6pt;}";
-const char kValueLabelStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;min-height:50;"
-                                "max-width:75;max-height:50;color:white;}";
 } // namespace
 
 void PedalWidget::placePopUp(const QWidget* control, const QString& text)
@@ -32,11 +31,7 @@ void PedalWidget::placePopUp(const QWidget* control, const QString& text)
     const int y = (r.top() + r.bottom()) / 2 + 15;
     while (width() < x + m_pValueLabel->width() && x > -m_pValueLabel->width())
         x -= 20;
-    m_pValueLabel->setText(text);
-    m_pValueLabel->move(x, y);
-    m_pValueLabel->show();
-    m_pValueLabel->raise();
-    m_pValueTimer->start(ZREditor::kValuePopUpMs);
+    ZRValuePopup::show(m_pValueLabel, m_pValueTimer, text, QPoint(x, y), ZREditor::kValuePopUpMs);
 }
 
 void PedalWidget::showValue(int value)
@@ -52,7 +47,7 @@ void PedalWidget::showValue(int value)
                            || (m_strLastParamKey == QLatin1String("AMOUNT") && key == QLatin1String("MIX")
                                && m_strLastModelKey == QLatin1String("VELTRO"));
     if (!keepShown) {
-        m_pValueLabel->setStyleSheet(QLatin1String(kValueLabelStyle));
+        ZRValuePopup::restyle(m_pValueLabel);
         placePopUp(knob, QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(m_pPedalData->category, key,
                                                                                         model))
                              + ZRParamInfo::getValue(m_pPedalData->category, key, model, value));
@@ -90,11 +85,8 @@ void PedalWidget::showVolumeValue(int value)
 {
     if (!m_pVolumeSlider || !m_pValueLabel)
         return;
-    m_pValueLabel->setText(QStringLiteral("Volume\n") + QString::number(value));
-    m_pValueLabel->move(m_pVolumeSlider->x() - 30, y() + 10);
-    m_pValueLabel->show();
-    m_pValueLabel->raise();
-    m_pValueTimer->start(ZREditor::kValuePopUpMs);
+    ZRValuePopup::show(m_pValueLabel, m_pValueTimer, QStringLiteral("Volume\n") + QString::number(value),
+                       QPoint(m_pVolumeSlider->x() - 30, y() + 10), ZREditor::kValuePopUpMs);
     m_strLastParamKey.clear();
     m_strLastModelKey.clear();
 }

@@ -22,8 +22,6 @@ constexpr int kVolumeSliderHalfWidth = 15;
 constexpr int kEQDragSpan = 30;
 constexpr int kNameLabelWidth = 75;
 constexpr int kNameLabelHeight = 20;
-inline constexpr char kValuePopupStyle[] = "QLabel{border-image:url(:/images/Library/Label_bg.png);min-width:75;"
-                                           "min-height:50;max-width:75;max-height:50;color:white;}";
 
 // The wah (category 2) and the volume pedal (category 7, model key exactly "VOLUME").
 bool isNarrow(int category, const QString& modelKey);

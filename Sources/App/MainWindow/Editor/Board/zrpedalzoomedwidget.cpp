@@ -7,7 +7,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zrcommunicationmanager.h"
+#include "zrvaluepopup.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -50,27 +50,23 @@ void ZRPedalZoomedWidget::initialize()
     m_pValueTimer = new QTimer(this);
     connect(m_pValueTimer, &QTimer::timeout, this, &ZRPedalZoomedWidget::onValueTimerTimeOut, Qt::UniqueConnection);
 
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    connect(manager, &ZRCommunicationManager::pedalKnobValueChanged, this,
-            &ZRPedalZoomedWidget::onPedalKnobValueChanged, Qt::UniqueConnection);
-    connect(this, &ZRPedalZoomedWidget::pedalOnOffSwitchClicked, manager, &ZRCommunicationManager::onSliderValueChanged,
+    // The manager's news and the user's edits pass through the views' host, which
+    // the shell joins to the manager.
+    ZRViewsHost* host = ZRViewsHost::instance();
+    connect(host, &ZRViewsHost::pedalKnobValueChanged, this, &ZRPedalZoomedWidget::onPedalKnobValueChanged,
+            Qt::UniqueConnection);
+    connect(this, &ZRPedalZoomedWidget::pedalOnOffSwitchClicked, host, &ZRViewsHost::valueEdited,
             Qt::UniqueConnection);
 
     // A rebuilt preset or a removed device takes this pedal's record away: the
     // zoomed pedal closes like any other way out, so the window comes back.
-    connect(manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this,
-            &ZRPedalZoomedWidget::closeForReload);
-    connect(ZRViewsHost::instance(), &ZRViewsHost::windowCleared, this, &ZRPedalZoomedWidget::closeForReload);
+    connect(host, &ZRViewsHost::presetRefreshed, this, &ZRPedalZoomedWidget::closeForReload);
+    connect(host, &ZRViewsHost::windowCleared, this, &ZRPedalZoomedWidget::closeForReload);
 }
 
 void ZRPedalZoomedWidget::addValueLabel()
 {
-    m_pValueLabel = new QLabel(this);
-    m_pValueLabel->setStyleSheet(QLatin1String(ZRZoomedPedal::kValuePopupStyle));
-    m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pValueLabel->setWordWrap(true);
-    m_pValueLabel->show();
-    m_pValueLabel->hide();
+    m_pValueLabel = ZRValuePopup::create(this);
 }
 
 QSize ZRPedalZoomedWidget::sizeHint() const

@@ -10,7 +10,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 
 #include <QFile>
 #include <QIcon>
@@ -76,8 +76,7 @@ void ZRPedalZoomedWidget::drawKnobs()
         return;
     delete m_pVolumeSlider;
     m_pVolumeSlider = nullptr;
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    connect(this, &ZRPedalZoomedWidget::sliderValueChanged, manager, &ZRCommunicationManager::onSliderValueChanged,
+    connect(this, &ZRPedalZoomedWidget::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
             Qt::UniqueConnection);
 
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -184,8 +183,8 @@ void ZRPedalZoomedWidget::addVolumeSlider(stParamData& param)
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::showVolumeValue);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::onVolumeSliderValueChanged,
             Qt::UniqueConnection);
-    connect(this, &ZRPedalZoomedWidget::volumeSliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(this, &ZRPedalZoomedWidget::volumeSliderValueChanged, ZRViewsHost::instance(),
+            &ZRViewsHost::valueEdited, Qt::UniqueConnection);
 }
 
 void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
@@ -210,8 +209,8 @@ void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
     toggle->m_pParamData = &param;
     connect(toggle, &QAbstractButton::toggled, this, &ZRPedalZoomedWidget::showSwitchValue);
     connect(toggle, &QAbstractButton::toggled, toggle, &ZRSwitch::onSwitchValueChanged);
-    connect(toggle, &ZRSwitch::switchValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(toggle, &ZRSwitch::switchValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
 }
 
 void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
@@ -230,8 +229,8 @@ void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
     slider->m_pParamData = &param;
     connect(slider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::showEQValue);
     connect(slider, &QSlider::valueChanged, slider, &ZREQSlider::onEQSliderValueChanged);
-    connect(slider, &ZREQSlider::sliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(slider, &ZREQSlider::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
 }
 
 void ZRPedalZoomedWidget::addKnob(stParamData& param)

@@ -9,6 +9,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
+#include "zrvaluepopup.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -23,11 +24,9 @@ void ZRPedalZoomedWidget::popUp(const QString& text, QWidget* control)
 {
     if (!m_pValueLabel)
         return;
-    m_pValueLabel->setText(text);
-    m_pValueLabel->move(ZRZoomedPedal::popupPosition(control->geometry(), m_pValueLabel->width(), width()));
-    m_pValueLabel->setVisible(true);
-    m_pValueLabel->raise();
-    m_pValueTimer->start(ZRZoomedPedal::kPopupTimeoutMs);
+    ZRValuePopup::show(m_pValueLabel, m_pValueTimer, text,
+                       ZRZoomedPedal::popupPosition(control->geometry(), m_pValueLabel->width(), width()),
+                       ZRZoomedPedal::kPopupTimeoutMs);
 }
 
 void ZRPedalZoomedWidget::showValue(int value)
@@ -43,9 +42,7 @@ void ZRPedalZoomedWidget::showValue(int value)
         || (m_strLastParamName == QLatin1String("AMOUNT") && key == QLatin1String("MIX")
             && m_strLastModelKey == QLatin1String("VELTRO"));
     if (!silent) {
-        m_pValueLabel->setStyleSheet(QLatin1String(ZRZoomedPedal::kValuePopupStyle));
-        m_pValueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        m_pValueLabel->setWordWrap(true);
+        ZRValuePopup::restyle(m_pValueLabel);
         popUp(QStringLiteral("%1\n").arg(ZRParamInfo::getDisplayTextForParam(model.category, key, model.modelKey))
                   + ZRParamInfo::getValue(model.category, key, model.modelKey, value),
               knob);
@@ -84,11 +81,8 @@ void ZRPedalZoomedWidget::showVolumeValue(int value)
 {
     if (!m_pVolumeSlider || !m_pValueLabel)
         return;
-    m_pValueLabel->setText(QStringLiteral("Volume\n") + QString::number(value));
-    m_pValueLabel->move(m_pVolumeSlider->x() - 30, m_pVolumeSlider->y() - 50);
-    m_pValueLabel->setVisible(true);
-    m_pValueLabel->raise();
-    m_pValueTimer->start(ZRZoomedPedal::kPopupTimeoutMs);
+    ZRValuePopup::show(m_pValueLabel, m_pValueTimer, QStringLiteral("Volume\n") + QString::number(value),
+                       QPoint(m_pVolumeSlider->x() - 30, m_pVolumeSlider->y() - 50), ZRZoomedPedal::kPopupTimeoutMs);
     m_strLastParamName.clear();
     m_strLastModelKey.clear();
 }

@@ -15,8 +15,14 @@ void ZRExpressionWidget::initialize()
 {
     buildSelectionAndRange();
 
+    // Nothing to edit until the model names a chain: built unlinked, knobs disabled.
+    clearUI();
+}
+
+void ZRExpressionWidget::wire(ZRCommunicationManager& manager)
+{
     const auto unique = Qt::UniqueConnection;
-    ZRCommunicationManager* m = ZRCommunicationManager::getInstance(nullptr);
+    ZRCommunicationManager* m = &manager;
     connect(m, &ZRCommunicationManager::updateExpressionParams, this,
             &ZRExpressionWidget::onUpdateEffectAndParamCombo, unique);
     connect(m, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo), this,
@@ -29,9 +35,6 @@ void ZRExpressionWidget::initialize()
             &ZRExpressionWidget::onTreadleMinChangedOnDevice, unique);
     connect(m, &ZRCommunicationManager::treadleMaxChangedOnDevice, this,
             &ZRExpressionWidget::onTreadleMaxChangedOnDevice, unique);
-
-    // Nothing to edit until the model names a chain: built unlinked, knobs disabled.
-    clearUI();
 }
 
 QString ZRExpressionWidget::linkPath() const

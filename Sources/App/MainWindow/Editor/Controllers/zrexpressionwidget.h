@@ -3,6 +3,8 @@
 // pedal ("preset/ctrls/treadle") moves, and between which Min and Max.
 #include "zrcontrollerlinkpage.h"
 
+class ZRCommunicationManager;
+
 class ZRExpressionWidget : public ZRControllerLinkPage
 {
     Q_OBJECT
@@ -12,6 +14,8 @@ public:
     ~ZRExpressionWidget() override;
 
     void initialize();
+    // Joins the page to the manager's news of the expression pedal; the shell's wiring calls it.
+    void wire(ZRCommunicationManager& manager);
 
 public slots:
     void onUpdateTreadleInfo(QString link, int min, int max);

@@ -42,8 +42,14 @@ void ZRLFOWidget::initialize()
     m_pWaveformKnob = waveform.knob;
     connect(m_pWaveformKnob, &QAbstractSlider::valueChanged, this, &ZRLFOWidget::onWaveformValueChanged);
 
+    // Nothing to edit until the model names a chain: built unlinked, knobs disabled.
+    clearUI();
+}
+
+void ZRLFOWidget::wire(ZRCommunicationManager& manager)
+{
     const auto unique = Qt::UniqueConnection;
-    ZRCommunicationManager* m = manager();
+    ZRCommunicationManager* m = &manager;
     connect(m, &ZRCommunicationManager::updateExpressionParams, this, &ZRLFOWidget::onUpdateEffectAndParamCombo,
             unique);
     connect(m, &ZRCommunicationManager::lfoChanged, this, &ZRLFOWidget::onUpdateLFOInfo, unique);
@@ -55,9 +61,6 @@ void ZRLFOWidget::initialize()
             unique);
     connect(m, &ZRCommunicationManager::lfoWaveformChangedOnDevice, this,
             &ZRLFOWidget::onLFOWaveformChangedOnDevice, unique);
-
-    // Nothing to edit until the model names a chain: built unlinked, knobs disabled.
-    clearUI();
 }
 
 QList<KnobColumn> ZRLFOWidget::linkedColumns() const

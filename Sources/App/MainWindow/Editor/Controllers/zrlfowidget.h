@@ -4,6 +4,8 @@
 // wave shape.
 #include "zrcontrollerlinkpage.h"
 
+class ZRCommunicationManager;
+
 class ZRLFOWidget : public ZRControllerLinkPage
 {
     Q_OBJECT
@@ -13,6 +15,8 @@ public:
     ~ZRLFOWidget() override;
 
     void initialize();
+    // Joins the page to the manager's news of the LFO; the shell's wiring calls it.
+    void wire(ZRCommunicationManager& manager);
     void updateSpeedLabel(int value);
     void updateWaveformLabel(int value);
 

@@ -69,6 +69,13 @@ void ZRStompBoxAndExpressionWidget::initializeUIComponents()
     row->addWidget(controllerTabs, 0);
 }
 
+void ZRStompBoxAndExpressionWidget::wire(ZRCommunicationManager& manager)
+{
+    m_pExpressionWidget->wire(manager);
+    m_pLFOWidget->wire(manager);
+    m_pWahSettingsWidget->wire(manager);
+}
+
 void ZRStompBoxAndExpressionWidget::clearUI()
 {
     if (m_pExpressionWidget)

@@ -2,10 +2,11 @@
 // The strip at the bottom of the main window that holds the current preset's
 // controllers: the footswitch panel on its "Stompbox Mode" tab, and the expression
 // pedal, LFO and wah pages. It keeps the footswitches in step with every rebuilt
-// preset model; the pages follow the communication manager themselves.
+// preset model; the pages hear the communication manager through wire().
 #include <QWidget>
 
 class FootSwitchLayout;
+class ZRCommunicationManager;
 class ZRDeviceData;
 class ZRExpressionWidget;
 class ZRLFOWidget;
@@ -22,6 +23,9 @@ public:
     ~ZRStompBoxAndExpressionWidget() override;
 
     void initializeUIComponents();
+    // Joins the expression, LFO and wah pages to `manager`, in that order; the
+    // shell's wiring calls it once the panel exists.
+    void wire(ZRCommunicationManager& manager);
     // The expression and LFO pages unlinked, the wah page without a wah; the
     // footswitches are left as they are. Sends nothing.
     void clearUI();

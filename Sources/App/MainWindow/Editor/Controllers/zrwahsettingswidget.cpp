@@ -60,8 +60,14 @@ void ZRWahSettingsWidget::initialize()
     m_pPedalKnob = pedal.knob;
     connect(m_pPedalKnob, &QAbstractSlider::valueChanged, this, &ZRWahSettingsWidget::onPedalValueChanged);
 
+    // Nothing to edit until the model names a wah block.
+    clearUI();
+}
+
+void ZRWahSettingsWidget::wire(ZRCommunicationManager& manager)
+{
     const auto unique = Qt::UniqueConnection;
-    ZRCommunicationManager* m = manager();
+    ZRCommunicationManager* m = &manager;
     connect(m, &ZRCommunicationManager::WahLevelValueChanged, this, &ZRWahSettingsWidget::onWahLevelValueChanged,
             unique);
     connect(m, &ZRCommunicationManager::wahPedalValueChanged, this,
@@ -75,9 +81,6 @@ void ZRWahSettingsWidget::initialize()
             &ZRWahSettingsWidget::onUpdateAltTreadleProperies, unique);
     connect(m, &ZRCommunicationManager::wahPedalDeleted, this, &ZRWahSettingsWidget::onWahPedalDeleted, unique);
     connect(m, &ZRCommunicationManager::wahPedalAdded, this, &ZRWahSettingsWidget::onWahPedalAdded, unique);
-
-    // Nothing to edit until the model names a wah block.
-    clearUI();
 }
 
 // ---- States ----

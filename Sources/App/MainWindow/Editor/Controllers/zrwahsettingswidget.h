@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class ZRCommunicationManager;
 class ZRFilmStripKnob;
 
 class ZRWahSettingsWidget : public QWidget
@@ -18,6 +19,8 @@ public:
     ~ZRWahSettingsWidget() override;
 
     void initialize();
+    // Joins the page to the manager's news of the wah; the shell's wiring calls it.
+    void wire(ZRCommunicationManager& manager);
     // The no-wah state whatever the model holds: labels empty, knobs at 0 and disabled.
     void clearUI();
 

@@ -2,7 +2,7 @@
 
 #include "stamppedaldata.h"
 #include "zrknobmath.h"
-#include "zrcommunicationmanager.h"
+#include "zrviewshost.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -112,8 +112,8 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
         m_iFrameHeight = frame.height();
     }
     connect(this, &QDial::valueChanged, this, &ZRFilmStripKnob::onSliderValueChanged, Qt::UniqueConnection);
-    connect(this, &ZRFilmStripKnob::sliderValueChanged, ZRCommunicationManager::getInstance(),
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
+    connect(this, &ZRFilmStripKnob::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
+            Qt::UniqueConnection);
 }
 
 ZRFilmStripKnob::~ZRFilmStripKnob() = default;
