@@ -16,6 +16,7 @@
 #include "zrshellglobals.h"
 #include "firmwareupdate.h"
 #include "zrupdateprompts.h"
+#include "zrbackuproad.h"
 #include "localhttpserver.h"
 #include "modaldriver.h"
 #include "tbqcommunicator.h"
@@ -530,7 +531,7 @@ private slots:
         QCOMPARE(driver.texts.at(1), QStringLiteral("Do you want to update firmware now?"));
         waitForFlasherIdle();
         QVERIFY(QFileInfo(backup).size() > 0);
-        QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
+        QVERIFY(!QDir(ZRBackupRoad::tmpFolder()).exists());
         QByteArray written;
         for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))
             written += w.data;

@@ -8,6 +8,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
+#include "zrnamesync.h"
 #include "zrserialcommunicationthread.h"
 #include "zrsharedflags.h"
 #include "zrsignallog.h"
@@ -525,7 +526,7 @@ private slots:
         QTRY_COMPARE(failed.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(rows.size(), 0);
-        QCOMPARE(gUserPresetNameCounter, 0);
+        QCOMPARE(manager->nameSync()->gUserPresetNameCounter, 0);
         delete manager;
         TBQCommunicator::GetInstance()->Reset();
     }

@@ -3,6 +3,7 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
 #include "zrbackupfile.h"
+#include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
 #include "zrdatamanager.h"
@@ -10,7 +11,9 @@
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
+#include "zrnamesync.h"
 #include "zrpresetfile.h"
+#include "zrrestoretransfer.h"
 #include "zrsharedflags.h"
 #include "zrtestenv.h"
 
@@ -394,7 +397,7 @@ private slots:
         QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("5"));
         QVERIFY(!m->m_bIsUserPreset);
         QCOMPARE(selected.last().at(0).toBool(), false);
-        QCOMPARE(gUserPresetNameCounter, 0);
+        QCOMPARE(m->nameSync()->gUserPresetNameCounter, 0);
     }
 
     void userPresetNamesFailOnSilenceOrOddReplies_data()
@@ -416,7 +419,7 @@ private slots:
         m->loadUserPresetNamesFromDevice(0);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(rows.size(), 40);
-        QCOMPARE(gUserPresetNameCounter, 0);
+        QCOMPARE(m->nameSync()->gUserPresetNameCounter, 0);
         // The pump is free again (it may already have sent whatever else was waiting).
         QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 5000);
         emu().setDeviceValue("banks/user/40/name", oldName);
@@ -448,7 +451,7 @@ private slots:
         const auto reads = emu().hostMessagesMatching(Emu::verbIs("rc"), from);
         QCOMPARE(reads.size(), 99);
         QCOMPARE(reads.at(98).path(), QStringLiteral("banks/user/98"));
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
         QVERIFY(m->m_bIsBackUpReady);
     }
@@ -485,7 +488,7 @@ private slots:
             QVERIFY(!QFile::exists(path));
         else
             QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->backupTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 
@@ -569,7 +572,7 @@ private slots:
                                           stored.at(1).at(0).value<stPresetData*>(),
                                           stored.at(2).at(0).value<stPresetData*>() });
         QCOMPARE(sent("ssc", "banks/user", from), 4);
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 
@@ -617,7 +620,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(failed.at(0).at(0).toBool(), false);
         QVERIFY(progress.size() < 99);
-        QCOMPARE(gPresetCounter, 0);
+        QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
         for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
             delete args.at(0).value<stPresetData*>();

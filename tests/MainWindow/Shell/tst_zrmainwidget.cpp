@@ -75,14 +75,13 @@ private slots:
         m_dock->onProgressUpdateForBackUpOrRestore(QString(), 100, backup);
         QVERIFY(!m_dock->m_pBackupRestoreDialog);
         QVERIFY(!dialog->isVisible());
-        // Only a backup has a file to hand on: a restore never reaches the backup's end.
-        const int completions = backup ? 1 : 0;
-        QCOMPARE(complete.count(), completions);
+        // 100 % only closes the dialog: the backup's end is told by the backup, once its file is whole.
+        QCOMPARE(complete.count(), 0);
         QTRY_VERIFY(!dialog); // deleted by the event loop
 
         // Progress for a dialog that is gone changes nothing and signals nothing.
         m_dock->onProgressUpdateForBackUpOrRestore(QString(), 100, backup);
-        QCOMPARE(complete.count(), completions);
+        QCOMPARE(complete.count(), 0);
     }
 
     // A progress step runs no other work: a backup cut by an unplug ends the dialog from

@@ -1,13 +1,12 @@
-// The update prompts: offers, the backup before a firmware update and its
-// completion, the local image choice and the install question.
+// The update prompts: offers, the backup before a firmware update and the
+// question once it finished, the local image choice and the install question.
 // ctest-labels: gui
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
 #include "firmwareupdate.h"
 #include "zrbackupname.h"
+#include "zrbackuproad.h"
 #include "zrupdateprompts.h"
-#include "../Manager/zrpresetfixture.h"
-#include "zrbackupfile.h"
 #include "localhttpserver.h"
 #include "modaldriver.h"
 #include "zrconstants.h"
@@ -28,15 +27,6 @@ class tst_ZRUpdatePrompts : public QObject
     LocalHttpServer m_server;
     ZRMainWindow* m_pWindow = nullptr;
     QList<QUrl> m_opened;
-
-    // A complete backup text: 99 presets, each named after its slot and `tag`.
-    static QByteArray backupText(const QString& tag)
-    {
-        QByteArray text;
-        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
-            text += ZRBackupFile::recordText(ZRTestPreset::make(QStringLiteral("%1 %2").arg(tag).arg(slot)));
-        return text;
-    }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
@@ -237,7 +227,7 @@ private slots:
         QVERIFY(second.finished());
         QCOMPARE(QFileInfo(g_backupFilePath).canonicalFilePath(), QFileInfo(existing).canonicalFilePath());
         QCOMPARE(QFileInfo(g_backupFilePath_Tmp).fileName(), QStringLiteral("old.zr240b"));
-        QVERIFY(QDir(ZRUpdatePrompts::tmpFolder()).exists());
+        QVERIFY(QDir(ZRBackupRoad::tmpFolder()).exists());
         QVERIFY(!QFile::exists(g_backupFilePath_Tmp));
         QCOMPARE(ZRTest::readFile(existing), QByteArray("old backup"));
         QCOMPARE(fw.count(), 2);
@@ -248,7 +238,7 @@ private slots:
         ModalDriver third;
         third.answer("Update")
             .answer("Backup")
-            .chooseFile(ZRUpdatePrompts::tmpFolder() + "/inside.zr240b")
+            .chooseFile(ZRBackupRoad::tmpFolder() + "/inside.zr240b")
             .answer("OK")
             .chooseFile(existing)
             .then([](QWidget* w) {
@@ -266,67 +256,6 @@ private slots:
         QCOMPARE(fw.count(), 3);
     }
 
-    void finishingABackup()
-    {
-        const QString dest = m_home.path() + "/Backups/mine.zr240b";
-        writeFile(dest, "previous backup");
-        g_backupFilePath = dest;
-        g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/mine.zr240b";
-        writeFile(g_backupFilePath_Tmp, backupText("new"));
-
-        // Outside a firmware update nothing is asked.
-        ModalDriver driver;
-        driver.answer("Cancel");
-        ZRUpdatePrompts::onBackUpComplete(m_pWindow);
-        QCOMPARE(driver.pending(), 1);
-        QCOMPARE(ZRTest::readFile(dest), backupText("new"));
-        QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
-        QVERIFY(g_backupFilePath_Tmp.isEmpty());
-
-        // An incomplete (cut or empty) backup never replaces the chosen file, and is told.
-        for (const QByteArray& cut : { QByteArray(), backupText("cut").left(5000) }) {
-            g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/mine.zr240b";
-            writeFile(g_backupFilePath_Tmp, cut);
-            ModalDriver told;
-            told.answer("OK");
-            ZRUpdatePrompts::onBackUpComplete(m_pWindow);
-            QVERIFY(told.finished());
-            QVERIFY(told.texts.first().startsWith("The backup could not be saved"));
-            QCOMPARE(ZRTest::readFile(dest), backupText("new"));
-            QVERIFY(!QDir(ZRUpdatePrompts::tmpFolder()).exists());
-        }
-
-        // A destination inside Tmp is refused.
-        g_backupFilePath = ZRUpdatePrompts::tmpFolder() + "/inside.zr240b";
-        g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/inside.zr240b";
-        writeFile(g_backupFilePath_Tmp, backupText("kept"));
-        QString error;
-        QVERIFY(!ZRUpdatePrompts::finishBackup(&error));
-        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), backupText("kept"));
-    }
-
-    void aBackupThatCannotBeSavedStopsTheUpdate()
-    {
-        // The destination is a folder: the copy fails, the old content and Tmp stay.
-        const QString dest = m_home.path() + "/Blocked/taken.zr240b";
-        QDir().mkpath(dest + "/inside");
-        g_backupFilePath = dest;
-        g_backupFilePath_Tmp = ZRUpdatePrompts::tmpFolder() + "/taken.zr240b";
-        writeFile(g_backupFilePath_Tmp, backupText("fresh"));
-        bIsFirmwareUpdateMode = true;
-        bIsFirmwareUpdateFromFile = true;
-        QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
-        ModalDriver driver;
-        driver.answer("OK");
-        ZRUpdatePrompts::onBackUpComplete(m_pWindow);
-        QVERIFY(driver.finished());
-        QVERIFY(driver.texts.first().startsWith("The backup could not be saved"));
-        QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), backupText("fresh"));
-        QVERIFY(QFileInfo(dest).isDir());
-        QCOMPARE(fw.count(), 1);
-        QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
-    }
-
     void updateAfterBackupWithoutAnImageClearsTheFlags()
     {
         bIsFirmwareUpdateMode = true;
@@ -334,7 +263,7 @@ private slots:
         QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
         ModalDriver driver;
         driver.answer("Update").chooseFile(QString());
-        ZRUpdatePrompts::onBackUpComplete(m_pWindow);
+        m_pWindow->onBackUpComplete();
         QVERIFY(driver.finished());
         QCOMPARE(driver.texts.first(), QStringLiteral("Do you want to update firmware now?"));
         QCOMPARE(fw.count(), 1);

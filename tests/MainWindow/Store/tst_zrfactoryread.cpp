@@ -3,6 +3,7 @@
 // pseudo-terminal into a real SQLite file: rows, progress, completion, and
 // every way a read can fail or be started again.
 #include "zrdatabasemanager.h"
+#include "zrfactoryread.h"
 #include "zrpresetrows.h"
 #include "zr240emulator.h"
 #include "zrjson.h"
@@ -115,6 +116,7 @@ private slots:
         QSignalSpy ui(m_store, &ZRDatabaseManager::updateUI);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
+        QSignalSpy finished(m_store->factoryRead(), &ZRFactoryRead::finished);
         QList<int> order; // updateUI then updateSyncId
         connect(m_store, &ZRDatabaseManager::updateUI, this, [&order] { order << 1; });
         connect(m_store, &ZRDatabaseManager::updateSyncId, this, [&order] { order << 2; });
@@ -125,6 +127,10 @@ private slots:
         disconnect(m_store, nullptr, this, nullptr);
 
         QCOMPARE(failed.count(), 0);
+        // The read tells its end once and is ready for the next one.
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m_store->factoryRead()->gTotalCounter, 0);
+        QCOMPARE(m_store->factoryRead()->gFactoryPresetCounter, 0);
         QCOMPARE(ui.count(), 1);
         QCOMPARE(ui.at(0).at(0).value<QVariant>().toInt(), 0);
         QCOMPARE(order, QList<int>({1, 2}));
@@ -181,10 +187,13 @@ private slots:
         m_store->setRequestTimeout(1.0f);
         m_device.emu().addFault(faultAt(ZR240Fault::NoAnswer, 40));
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
+        QSignalSpy why(m_store->factoryRead(), &ZRFactoryRead::failed);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
 
         m_store->readFromDevice(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QCOMPARE(why.count(), 1);
+        QCOMPARE(why.at(0).at(0).toString(), QStringLiteral("no reply in time"));
         QTest::qWait(300);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(syncId.count(), 0);
@@ -198,11 +207,15 @@ private slots:
     {
         m_device.emu().addFault(faultAt(ZR240Fault::Refuse, 98)); // the 99th reply is a "nack"
         QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
+        QSignalSpy why(m_store->factoryRead(), &ZRFactoryRead::failed);
+        QSignalSpy finished(m_store->factoryRead(), &ZRFactoryRead::finished);
         QSignalSpy progress(m_store, &ZRDatabaseManager::updateProgressDialog);
         QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
 
         m_store->readFromDevice(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QCOMPARE(why.at(0).at(0).toString(), QStringLiteral("a reply without a preset"));
+        QCOMPARE(finished.count(), 0);
         QCOMPARE(syncId.count(), 0);
         QCOMPARE(progress.count(), 98);
         QCOMPARE(factoryRows(m_store).size(), 98);

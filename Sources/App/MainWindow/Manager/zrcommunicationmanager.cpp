@@ -2,7 +2,11 @@
 // handler and the dirty flag.
 #include "zrcommunicationmanager.h"
 
+#include "zrbackuptransfer.h"
+#include "zrcommunicationmanager_transfers_p.h"
 #include "zrdevicevocabulary.h"
+#include "zrnamesync.h"
+#include "zrrestoretransfer.h"
 #include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
@@ -58,6 +62,10 @@ ZRCommunicationManager* ZRCommunicationManager::getInstance(QObject* parent)
 
 ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
     : QObject(parent)
+    , m_tickets(std::make_unique<ZRTransfers::TicketBook>())
+    , m_backup(new ZRBackupTransfer(*this))
+    , m_restore(new ZRRestoreTransfer(*this))
+    , m_names(new ZRNameSync(*this))
 {
     ZR_ENTER();
     qRegisterMetaType<ZRDeviceData*>("ZRDeviceData*");
@@ -65,6 +73,8 @@ ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
     qRegisterMetaType<stPresetData*>("stPresetData*");
     m_pDeviceData = new ZRDeviceData();
     m_pPresetData = new stPresetData();
+    wireBackupAndRestore();
+    wireNameSync();
     installEventCallback();
     ZR_EXIT();
 }

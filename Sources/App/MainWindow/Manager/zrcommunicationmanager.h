@@ -12,13 +12,16 @@
 //   _preset        the model rebuilt from a preset object, and written back as one
 //   _chain         chain edits from the views, chain lookups, controller renumbering
 //   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
-//   _transfers     transfer plumbing, connection start, sync id, USB settings
+//   _transfers     the ticket book, connection start, sync id, USB settings
 //   _transfers_store    Quick Store, Store New, rename
 //   _transfers_presets  select, copy, paste, import, export
 //   _transfers_names    the 99 user preset names and the last preset
 //   _transfers_backup   backup into one file and restore from it
 //   _firmware      progress of a firmware transfer
 //   _signals       the wiring hook and the one-signal forwarders
+// The chained transfers own their state: ZRBackupTransfer,
+// ZRRestoreTransfer and ZRNameSync (the manager's children; each tells
+// progress, finished and failed, which the manager's signals pass on).
 // The declarations put first what the views use (the model, the operations, the
 // signals), then the internals.
 //
@@ -44,13 +47,20 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 class QMutex;
 class QTimer;
 class TBQMessage;
+class ZRBackupTransfer;
+class ZRNameSync;
+class ZRRestoreTransfer;
 struct stAmpPedalData;
+namespace ZRTransfers {
+class TicketBook;
+}
 
 // A reply handler as the message layer calls it: the reply (owned by the handler)
 // or null on time-out, and the sender's context.
@@ -203,6 +213,10 @@ public:
     void emitBackUpOrRestoreFailed(bool isBackup);
     // The device went away: a backup still reading presets can never complete, and fails.
     void abandonBackupOnRemoval();
+    // The transfers and their state.
+    ZRBackupTransfer* backupTransfer() const { return m_backup; }
+    ZRRestoreTransfer* restoreTransfer() const { return m_restore; }
+    ZRNameSync* nameSync() const { return m_names; }
 
     // ---- Connection start ----
     void getStateInformation();
@@ -341,6 +355,8 @@ public:
     // backup step is done.
     bool m_bIsReadyForNextRequest = true;
     bool m_bIsBackUpReady = true;
+    // The ticketed requests still waiting for their reply.
+    ZRTransfers::TicketBook& tickets() { return *m_tickets; }
 
     // ---- Sending (GUI thread) ----
     // A message [verb, 0, path] or [verb, 0, path, value]; the message layer stamps item 1.
@@ -495,7 +511,17 @@ private:
     QString m_strPresetJson;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
-    bool m_bIsBackUpRunning = false; // from the first read until the file is written or the backup fails
+
+    // ---- The chained transfers, one object for each, and the tickets of their requests ----
+    std::unique_ptr<ZRTransfers::TicketBook> m_tickets;
+    ZRBackupTransfer* m_backup = nullptr;
+    ZRRestoreTransfer* m_restore = nullptr;
+    ZRNameSync* m_names = nullptr;
+    // Joins the transfers' ends to the manager's flags and signals.
+    void wireBackupAndRestore();
+    void wireNameSync();
+    // The failure path shared by backup and restore.
+    void backUpOrRestoreEnded(bool isBackup);
 
     static QTimer* m_pTimer;
     // ---- The state of the stores, the paste and the import, one object for each ----

@@ -3,6 +3,7 @@
 #include "zrcommunicationmanager.h"
 
 #include "stamppedaldata.h"
+#include "zrnamesync.h"
 #include "zrsharedflags.h"
 
 namespace {
@@ -38,7 +39,7 @@ void ZRCommunicationManager::emitCurrentFirmwareVersion(QString version) { emit 
 
 void ZRCommunicationManager::emitLoadingPresetsFailed()
 {
-    gUserPresetNameCounter = 0;
+    m_names->gUserPresetNameCounter = 0;
     m_bIsReadyForNextRequest = true;
     emit loadingPresetsFailed();
 }

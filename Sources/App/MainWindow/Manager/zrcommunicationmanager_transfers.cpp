@@ -11,41 +11,18 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
-#include <QHash>
-
 namespace ZRTransfers {
 
 namespace {
-struct Pending
-{
-    Ticket ticket;
-    TicketHandler handler = nullptr;
-};
-
-// GUI thread only: tickets of the requests still waiting for their reply. A
-// request forgotten by the message layer's reset leaves its small entry behind.
-QHash<quint64, Pending>& pendingTickets()
-{
-    static QHash<quint64, Pending> pending;
-    return pending;
-}
-
-quint64 gNextTicket = 1;
-quint64 gChains[ChainCount] = {};
-
 const char kEnvelopeTicket[] = "ticket";
 const char kEnvelopeReply[] = "reply";
 
 void ticketReplyOnGui(ZRCommunicationManager& manager, const ZRReply& envelope)
 {
     const Json::Value& id = envelope.message[kEnvelopeTicket];
-    if (!id.isUInt64())
+    TicketBook::Pending pending;
+    if (!id.isUInt64() || !manager.tickets().take(id.asUInt64(), pending))
         return;
-    const auto found = pendingTickets().find(id.asUInt64());
-    if (found == pendingTickets().end())
-        return;
-    const Pending pending = found.value();
-    pendingTickets().erase(found);
     ZRReply reply;
     reply.received = envelope.message.isMember(kEnvelopeReply);
     if (reply.received)
@@ -54,13 +31,29 @@ void ticketReplyOnGui(ZRCommunicationManager& manager, const ZRReply& envelope)
 }
 } // namespace
 
-bool sendWithTicket(const Json::Value& message, ZRReplyHandler callback, float seconds, const Ticket& ticket,
-                    TicketHandler handler)
+quint64 TicketBook::enter(const Ticket& ticket, TicketHandler handler)
+{
+    const quint64 id = m_nextTicket++;
+    m_pending.insert(id, Pending { ticket, handler });
+    return id;
+}
+
+bool TicketBook::take(quint64 id, Pending& pending)
+{
+    const auto found = m_pending.find(id);
+    if (found == m_pending.end())
+        return false;
+    pending = found.value();
+    m_pending.erase(found);
+    return true;
+}
+
+bool sendWithTicket(ZRCommunicationManager& manager, const Json::Value& message, ZRReplyHandler callback,
+                    float seconds, const Ticket& ticket, TicketHandler handler)
 {
     if (!ZRCommunicationManager::isPortOpen())
         return false;
-    const quint64 id = gNextTicket++;
-    pendingTickets().insert(id, Pending { ticket, handler });
+    const quint64 id = manager.tickets().enter(ticket, handler);
     TBQMessage request(message);
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(id)), callback,
                                                      seconds);
@@ -78,27 +71,6 @@ void postTicketReply(TBQMessage* reply, void* context)
         delete reply;
     }
     ZRCommunicationManager::postReply(envelope, ticketReplyOnGui);
-}
-
-quint64 startChain(Chain chain)
-{
-    return ++gChains[chain];
-}
-
-quint64 currentChain(Chain chain)
-{
-    return gChains[chain];
-}
-
-void endChain(Chain chain)
-{
-    ++gChains[chain];
-}
-
-QByteArray& backupBuffer()
-{
-    static QByteArray buffer;
-    return buffer;
 }
 
 } // namespace ZRTransfers
@@ -292,7 +264,7 @@ QString ZRCommunicationManager::updateSyncIDInDevice()
     gStrSyncID = id;
     Ticket ticket;
     ticket.text = id;
-    sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kSyncId, id.toStdString()),
+    sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kSyncId, id.toStdString()),
                    sendAsyncCallbackForSyncId, ZR::kRequestTimeoutS, ticket, syncIdReplyOnGui);
     return id;
 }

@@ -1,48 +1,16 @@
 // The names of the 99 user presets, read one by one after every connection, and
-// the preset the device last selected.
+// the preset the device last selected: the manager's side. The sync itself
+// (ZRNameSync) holds its chain and counters.
 #include "zrcommunicationmanager.h"
 #include "zrcommunicationmanager_transfers_p.h"
 
 #include "zrdevicevocabulary.h"
-#include "zrtransfertext.h"
+#include "zrnamesync.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
-using namespace ZRTransfers;
-
 namespace {
-// The chain cannot go on: the pump is freed and the dialog closes with the failure text.
-void failNames(ZRCommunicationManager& manager)
-{
-    endChain(NameChain);
-    manager.emitLoadingPresetsFailed();
-}
-
-void nameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
-{
-    if (ticket.chain != currentChain(NameChain))
-        return; // a reply of an abandoned chain
-    if (reply.timedOut()) {
-        ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
-        failNames(manager);
-        return;
-    }
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()
-        || ticket.slot != gUserPresetNameCounter) {
-        ZR_LOG("Unusable reply to the name of user slot %d", ticket.slot);
-        failNames(manager);
-        return;
-    }
-    ++gUserPresetNameCounter;
-    if (gUserPresetNameCounter < gTotalUserPresets)
-        manager.loadUserPresetNamesFromDevice(gUserPresetNameCounter);
-    // The next read could not go out (the port closed): the chain failed, no row follows.
-    if (ticket.chain != currentChain(NameChain))
-        return;
-    manager.updateUserPresetName(QString::fromStdString(reply.item(3).asString()));
-}
-
 void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
@@ -68,49 +36,42 @@ void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
 {
     m_bIsReadyForNextRequest = false;
-    if (slot == 0) {
-        // A new chain never continues an interrupted one.
-        startChain(NameChain);
-        gUserPresetNameCounter = 0;
-    }
-    if (slot < 0 || slot >= gTotalUserPresets) {
-        failNames(*this);
+    if (slot == 0)
+        m_names->start();
+    if (slot < 0 || slot >= m_names->gTotalUserPresets) {
+        m_names->fail(QStringLiteral("no user slot %1").arg(slot));
         return;
     }
     if (!isPortOpen()) {
         if (slot == 0)
             m_bIsReadyForNextRequest = true; // nothing started
         else
-            failNames(*this);
+            m_names->fail(QStringLiteral("the port closed"));
         return;
     }
     if (slot == 0)
         emit showProgressDialogForPresetName();
-    Ticket ticket;
-    ticket.chain = currentChain(NameChain);
-    ticket.slot = slot;
-    if (!sendWithTicket(makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
-                        sendAsyncRequestCallbackForPresetNames, ZR::kStateTimeoutS, ticket, nameReplyOnGui))
-        failNames(*this);
+    m_names->requestSlot(slot);
 }
 
 void ZRCommunicationManager::updateUserPresetName(QString name)
 {
-    emit insertRowInDbForPreset(name, gUserPresetNameCounter - 1);
-    emit updateProgressDialogForPresetName(ZRTransferText::progressPercent(gUserPresetNameCounter, gTotalUserPresets));
-    if (gUserPresetNameCounter < gTotalUserPresets)
-        return;
-    emit updateUserPresetTreeAfterSync();
-    gUserPresetNameCounter = 0;
-    endChain(NameChain);
-    m_bIsReadyForNextRequest = true;
-    if (isPortOpen())
-        sendDirect(cannedRequest(ZR::kCannedLastPreset), sendAsyncRequestCallbackForLastPreset, ZR::kRequestTimeoutS);
+    emit insertRowInDbForPreset(name, m_names->gUserPresetNameCounter - 1);
+    m_names->reportProgress();
 }
 
-void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context)
+void ZRCommunicationManager::wireNameSync()
 {
-    postTicketReply(reply, context);
+    connect(m_names, &ZRNameSync::progress, this, &ZRCommunicationManager::updateProgressDialogForPresetName);
+    connect(m_names, &ZRNameSync::finished, this, [this]() {
+        emit updateUserPresetTreeAfterSync();
+        m_bIsReadyForNextRequest = true;
+        if (isPortOpen())
+            sendDirect(cannedRequest(ZR::kCannedLastPreset), sendAsyncRequestCallbackForLastPreset,
+                       ZR::kRequestTimeoutS);
+    });
+    // The pump is freed and the dialog closes with the failure text.
+    connect(m_names, &ZRNameSync::failed, this, &ZRCommunicationManager::emitLoadingPresetsFailed);
 }
 
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void*)

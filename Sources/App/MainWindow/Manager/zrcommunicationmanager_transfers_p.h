@@ -5,6 +5,7 @@
 // never shift the chain that replaced it.
 #include "zrcommunicationmanager.h"
 
+#include <QHash>
 #include <QString>
 
 namespace ZRTransfers {
@@ -22,24 +23,47 @@ struct Ticket
 // The GUI-thread half of a ticketed reply handler.
 using TicketHandler = void (*)(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket);
 
+// The manager's book of the ticketed requests still waiting for their reply. A
+// request forgotten by the message layer's reset leaves its small entry behind.
+class TicketBook
+{
+public:
+    struct Pending
+    {
+        Ticket ticket;
+        TicketHandler handler = nullptr;
+    };
+    // Enters a request and gives the number its reply comes back with.
+    quint64 enter(const Ticket& ticket, TicketHandler handler);
+    // Takes out the request of number `id`; false when none waits under it.
+    bool take(quint64 id, Pending& pending);
+
+private:
+    QHash<quint64, Pending> m_pending;
+    quint64 m_nextTicket = 1;
+};
+
 // Sends `message` at once while a port is open, with `callback` as the message
-// layer's reply handler (one of the free handlers, which call postTicketReply).
-// False when nothing was sent.
-bool sendWithTicket(const Json::Value& message, ZRReplyHandler callback, float seconds, const Ticket& ticket,
-                    TicketHandler handler);
+// layer's reply handler (one of the free handlers, which call postTicketReply),
+// and enters it in `manager`'s book. False when nothing was sent.
+bool sendWithTicket(ZRCommunicationManager& manager, const Json::Value& message, ZRReplyHandler callback,
+                    float seconds, const Ticket& ticket, TicketHandler handler);
 
 // Serial-thread side: hands the reply (or the time-out) with its ticket to the
 // manager on the GUI thread, in arrival order with every other reply.
 void postTicketReply(TBQMessage* reply, void* context);
 
-// Chain generations: a new chain of one kind makes every earlier reply of that kind stale.
-enum Chain { NameChain, BackupChain, RestoreChain, ChainCount };
-quint64 startChain(Chain chain);
-quint64 currentChain(Chain chain);
-// Makes the running chain's outstanding replies stale without starting a new one.
-void endChain(Chain chain);
+// One transfer's chain generation: a new chain makes every earlier reply of it stale.
+class Chain
+{
+public:
+    quint64 start() { return ++m_generation; }
+    quint64 current() const { return m_generation; }
+    // Makes the running chain's outstanding replies stale without starting a new one.
+    void end() { ++m_generation; }
 
-// The presets read by a running backup, written to its file in one piece at the end.
-QByteArray& backupBuffer();
+private:
+    quint64 m_generation = 0;
+};
 
 } // namespace ZRTransfers

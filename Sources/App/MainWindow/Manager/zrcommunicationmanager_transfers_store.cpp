@@ -56,7 +56,7 @@ void tellStoreDropped(bool storeNew)
         emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
-bool sendSaveNewCopy(const Ticket& ticket);
+bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket);
 
 // The library's record of a stored new preset; the receiver owns it.
 void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name, bool stillCurrent = true)
@@ -103,15 +103,15 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         tellStoreDropped(true);
         return;
     }
-    if (sendSaveNewCopy(ticket))
+    if (sendSaveNewCopy(manager, ticket))
         manager.m_bIsReadyForNextRequest = false;
     else
         tellStoreDropped(true);
 }
 
-bool sendSaveNewCopy(const Ticket& ticket)
+bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket)
 {
-    return sendWithTicket(ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+    return sendWithTicket(manager, ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                           sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
 }
@@ -143,8 +143,8 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.id = id;
     ticket.edits = m_iEditCount;
     queueWholePresetStep(
-        [ticket]() {
-            return sendWithTicket(makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
+        [this, ticket]() {
+            return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket,
                                   quickStoreReplyOnGui);
@@ -180,12 +180,13 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
     ticket.generation = openGeneration();
     const auto dropped = []() { tellStoreDropped(true); };
     if (name == m_pDeviceData->presetName) {
-        queueWholePresetStep([ticket]() { return sendSaveNewCopy(ticket); }, dropped, bound);
+        queueWholePresetStep([this, ticket]() { return sendSaveNewCopy(*this, ticket); }, dropped, bound);
         return;
     }
     queueWholePresetStep(
-        [ticket]() {
-            return sendWithTicket(makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
+        [this, ticket]() {
+            return sendWithTicket(*this,
+                                  makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(ticket.text)),
                                   sendAsyncRequestCallbackForPresetNameChange, ZR::kRequestTimeoutS, ticket,
                                   saveNewNameReplyOnGui);
         },
@@ -200,7 +201,7 @@ void ZRCommunicationManager::saveNewPreset()
     Ticket ticket;
     ticket.slot = slot;
     ticket.text = m_storeNew.name;
-    sendSaveNewCopy(ticket);
+    sendSaveNewCopy(*this, ticket);
 }
 
 void ZRCommunicationManager::emitUpdateDbAfterSaveNew()

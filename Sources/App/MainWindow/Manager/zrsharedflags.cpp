@@ -2,7 +2,6 @@
 
 #include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
-#include "zrconstants.h"
 
 bool m_bIsStartUp = false;
 bool m_bIsFactoryResetFromFWUpdate = true;
@@ -17,8 +16,4 @@ bool bIsNewAppInstallAccepted = false;
 
 QSharedPointer<stAmpPedalData> g_pAmpData;
 QString gStrSyncID;
-int gPresetCounter = 0;
-int gPresetCountForProgress = ZR::kPresetSlotCount;
-int gUserPresetNameCounter = 0;
-int gTotalUserPresets = ZR::kPresetSlotCount;
 bool gPresetStoredFromDevice = false;

@@ -23,8 +23,4 @@ extern bool bIsNewAppInstallAccepted;      // the user accepted a new program; p
 // ---- The manager's own transfers (written by the manager; the views only read) ----
 extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
 extern QString gStrSyncID;             // the device's sync id as last read; the toolbar stores it in the file
-extern int gPresetCounter;             // presets done in the running backup or restore
-extern int gPresetCountForProgress;    // presets that backup or restore walks, for the progress dialog
-extern int gUserPresetNameCounter;     // user preset names read so far in a name sync
-extern int gTotalUserPresets;          // user preset names the name sync reads in all
 extern bool gPresetStoredFromDevice;   // the device reported a store of its own; the next re-read is not an edit

@@ -1,24 +1,21 @@
 #include "zrmainwidget.h"
 
 #include "pedallayout.h"
+#include "zrbackuproad.h"
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
-#include "zrmainwindow.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 
 #include <QDataStream>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 ZRMainWidget* ZRMainWidget::m_pInstance = nullptr;
@@ -59,9 +56,6 @@ ZRMainWidget::ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlag
 {
     initialize();
     ZRViewsHost::instance()->setMainWidget(this);
-    if (pMainWindow)
-        connect(this, &ZRMainWidget::backUpComplete, pMainWindow, &ZRMainWindow::onBackUpComplete,
-                Qt::UniqueConnection);
 }
 
 ZRMainWidget::~ZRMainWidget()
@@ -170,12 +164,9 @@ void ZRMainWidget::onProgressUpdateForBackUpOrRestore(QString /*text*/, int perc
     const QString label = isBackup ? QStringLiteral("Backing up presets... ") : QStringLiteral("Restoring presets... ");
     dialog->setLabelText(label + QString::number(percent) + QLatin1Char('%'));
     showProgress(dialog, percent);
-    if (percent == 100 && dialog == m_pBackupRestoreDialog) {
+    // The backup's end is told by the backup itself (backUpComplete), once its file is whole.
+    if (percent == 100 && dialog == m_pBackupRestoreDialog)
         retire(m_pBackupRestoreDialog);
-        // Only a finished backup has a file to hand on; a restore never touches one.
-        if (isBackup)
-            emit backUpComplete();
-    }
 }
 
 void ZRMainWidget::onProgressDialogUpdate(QString /*text*/, int value)
@@ -256,13 +247,7 @@ void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
     retire(m_pBackupRestoreDialog);
     if (bIsBackUp) {
         onShowMessageBox(QStringLiteral("Presets back up failed."));
-        if (!g_backupFilePath_Tmp.isEmpty() && QFile::exists(g_backupFilePath_Tmp)) {
-            QFile::remove(g_backupFilePath_Tmp);
-            const QString tmp = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
-                + QStringLiteral("Klevaron") + QDir::separator() + QStringLiteral("TarvoZudorirer")
-                + QDir::separator() + QStringLiteral("Tmp");
-            QDir(tmp).removeRecursively();
-        }
+        ZRBackupRoad::discardTemporary();
         return;
     }
     onShowMessageBox(QStringLiteral("Restoring presets failed."));

@@ -39,6 +39,7 @@ public:
     QMessageBox* m_pMessageBox = nullptr;
 
 signals:
+    // A backup's file is whole: the shell's wiring relays the backup's finished(path) here.
     void backUpComplete();
 
 public slots:

@@ -1,5 +1,6 @@
 // The main window's update prompts; the conversation itself lives with the
 // rest of the updates.
+#include "zrbackuproad.h"
 #include "zrupdateprompts.h"
 #include "zrmainwindow.h"
 
@@ -15,5 +16,5 @@ void ZRMainWindow::onAppDownLoadFinished(QString installer)
 
 void ZRMainWindow::onBackUpComplete()
 {
-    ZRUpdatePrompts::onBackUpComplete(this);
+    ZRBackupRoad::onFinished(this);
 }

@@ -1,6 +1,7 @@
 #include "zrsettingsdialog.h"
 #include "zrshellwiring.h"
 
+#include "zrbackuproad.h"
 #include "zrcommunicationmanager.h"
 #include "zrmainwindow.h"
 #include "zrsettings.h"
@@ -589,7 +590,7 @@ void ZRSettingsDialog::firmwareFromFileBackupRoad()
         endFirmwareRoadWithoutUpdate();
         return;
     }
-    if (!ZRUpdatePrompts::startBackup(fileName, portOpen())) {
+    if (!ZRBackupRoad::start(fileName, portOpen())) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Firmware Update"),
             QStringLiteral("The backup could not be started."), QMessageBox::Ok, this);
         box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));

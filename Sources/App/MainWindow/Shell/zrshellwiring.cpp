@@ -4,9 +4,11 @@
 #include "footswitchlayout.h"
 #include "progressdialog.h"
 #include "pedallayout.h"
+#include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
 #include "zrmainwidget.h"
+#include "zrmainwindow.h"
 #include "zrmytonesdockwidget.h"
 #include "zrmytoneswidget.h"
 #include "zrsavenewdialog.h"
@@ -112,6 +114,8 @@ void wireManager(ZRCommunicationManager& manager)
             &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateRestoreProgressDialog, dock,
             &ZRMainWidget::onProgressUpdateForBackUpOrRestore, unique);
+        QObject::connect(manager.backupTransfer(), &ZRBackupTransfer::finished, dock, &ZRMainWidget::backUpComplete,
+            unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateDbAfterRestorePreset, dock,
             &ZRMainWidget::onUpdateDbAfterRestorePreset, unique);
         QObject::connect(&manager, &ZRCommunicationManager::showProgressDialogForPresetName, dock,
@@ -127,6 +131,10 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::loadingPresetsFailed, dock,
             &ZRMainWidget::onLoadingPresetsFailed, unique);
     }
+    // A backup's end: the file is whole, and the main window moves it to the chosen place.
+    if (ZRMainWindow* window = pMainWindow)
+        QObject::connect(manager.backupTransfer(), &ZRBackupTransfer::finished, window,
+            &ZRMainWindow::onBackUpComplete, unique);
     if (ZRToolbar* toolbar = gToolBar)
         wireToolbarSync(manager, toolbar);
     if (ZRTitleWidget* title = ZRTitleWidget::m_pInstance) {

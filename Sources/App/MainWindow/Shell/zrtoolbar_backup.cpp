@@ -8,7 +8,7 @@
 #include "zrmainwidget.h"
 #include "zrsavefileprompt.h"
 #include "zrshellglobals.h"
-#include "zrupdateprompts.h"
+#include "zrbackuproad.h"
 #include "zrbackupname.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
@@ -40,7 +40,7 @@ void ZRToolbar::startBackupTo(const QString& chosenPath)
 {
     m_strBackupFolder = QDir::toNativeSeparators(QFileInfo(chosenPath).absolutePath());
     // The same temporary file and transfer as the backup before an update.
-    if (!ZRUpdatePrompts::startBackup(chosenPath, m_bIsConnected) && m_bIsConnected)
+    if (!ZRBackupRoad::start(chosenPath, m_bIsConnected) && m_bIsConnected)
         ZR_WARN("Cannot create the temporary backup file %s", qUtf8Printable(g_backupFilePath_Tmp));
 }
 

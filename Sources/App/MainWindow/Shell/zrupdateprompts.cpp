@@ -1,11 +1,9 @@
 #include "zrupdateprompts.h"
 #include "zrshellwiring.h"
 
-#include "zrbackupfile.h"
+#include "zrbackuproad.h"
 #include "zrcommunicationmanager.h"
 #include "zrconstants.h"
-#include "zrfileio.h"
-#include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrsavefileprompt.h"
 #include "zrsettings.h"
@@ -26,8 +24,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
-#include <memory>
 
 namespace ZRUpdatePrompts {
 
@@ -125,7 +121,7 @@ namespace {
     }
 
     // The firmware offer's Backup: choose the file, then start the backup; the
-    // road goes on in onBackUpComplete.
+    // road goes on once the backup finished (ZRBackupRoad::onFinished).
     void backupRoad(ZRMainWindow* window)
     {
         const QString fileName = chooseBackupFile(window, window->m_strBackupPath);
@@ -133,7 +129,7 @@ namespace {
             emit window->firmwareUpdateCheckComplete();
             return;
         }
-        if (!startBackup(fileName, window->m_bIsDeviceDetected)) {
+        if (!ZRBackupRoad::start(fileName, window->m_bIsDeviceDetected)) {
             informUser(window, QMessageBox::Warning, QStringLiteral("The backup could not be started."));
             clearFirmwareUpdateFlags();
             emit window->firmwareUpdateCheckComplete();
@@ -161,11 +157,6 @@ int eraseWarning(QWidget* parent)
     return 2;
 }
 
-QString tmpFolder()
-{
-    return QDir::homePath() + QDir::separator() + QStringLiteral("Klevaron") + QDir::separator()
-        + QStringLiteral("TarvoZudorirer") + QDir::separator() + QStringLiteral("Tmp");
-}
 
 void clearFirmwareUpdateFlags()
 {
@@ -236,7 +227,7 @@ QString chooseBackupFile(QWidget* parent, QString& folder)
     prompt.filter = ZR::extensionFilter(ZR::kBackupExtension);
     prompt.fileName = &ZRBackupName::withExtension;
     prompt.refuse = [parent](const QString& fileName) {
-        if (!ZRBackupName::isInside(fileName, tmpFolder()))
+        if (!ZRBackupName::isInside(fileName, ZRBackupRoad::tmpFolder()))
             return false;
         // The temporary folder is emptied once a backup is finished.
         informUser(parent, QMessageBox::Warning,
@@ -248,103 +239,22 @@ QString chooseBackupFile(QWidget* parent, QString& folder)
     return fileName;
 }
 
-bool startBackup(const QString& fileName, bool deviceReady)
+
+
+
+void backupNotSaved(ZRMainWindow* window, const QString& error)
 {
-    g_backupFilePath = fileName;
-    const QString temporary = ZRBackupName::temporaryName(fileName);
-    QDir().mkpath(tmpFolder());
-    const QString tmpPath = QDir::toNativeSeparators(tmpFolder() + QDir::separator() + QFileInfo(temporary).fileName());
-    g_backupFilePath_Tmp = tmpPath;
-    if (!deviceReady)
-        return false;
-    QFile file(tmpPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    file.close();
-    ZRMainWidget* mainWidget = ZRMainWidget::getInstance();
-    mainWidget->showProgressDialogForPresetsBackup();
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-
-    // A failed backup never reaches onBackUpComplete: a firmware update waiting
-    // for it ends here, so a later ordinary backup does not offer one.
-    auto failed = std::make_shared<QMetaObject::Connection>();
-    auto finished = std::make_shared<QMetaObject::Connection>();
-    *failed
-        = QObject::connect(manager, &ZRCommunicationManager::backUpOrRestoreFailed, manager, [failed, finished](bool) {
-              QObject::disconnect(*failed);
-              QObject::disconnect(*finished);
-              if (!bIsFirmwareUpdateMode)
-                  return;
-              clearFirmwareUpdateFlags();
-              if (pMainWindow)
-                  emit pMainWindow->firmwareUpdateCheckComplete();
-          });
-    *finished = QObject::connect(mainWidget, &ZRMainWidget::backUpComplete, manager, [failed, finished]() {
-        QObject::disconnect(*failed);
-        QObject::disconnect(*finished);
-    });
-
-    manager->m_strBackUpFilePath = tmpPath;
-    manager->resetCounter();
-    manager->backUpPresets(0);
-    return true;
+    informUser(window, QMessageBox::Warning,
+        QStringLiteral("The backup could not be saved to %1.").arg(QDir::toNativeSeparators(g_backupFilePath)), error);
+    // Without its backup the update that erases the presets does not go on.
+    if (bIsFirmwareUpdateMode) {
+        clearFirmwareUpdateFlags();
+        emit window->firmwareUpdateCheckComplete();
+    }
 }
 
-bool finishBackup(QString* error)
+void askToUpdateAfterBackup(ZRMainWindow* window)
 {
-    const QString tmpPath = g_backupFilePath_Tmp;
-    if (tmpPath.isEmpty() || !QFile::exists(tmpPath))
-        return true;
-    auto fail = [&](const QString& why) {
-        ZR_WARN("backup not moved to %s: %s", qUtf8Printable(g_backupFilePath), qUtf8Printable(why));
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (ZRBackupName::isInside(g_backupFilePath, tmpFolder()))
-        return fail(QStringLiteral("The backup file cannot be kept in the temporary folder."));
-
-    // Only a complete backup replaces the chosen file; the temporary one is used once.
-    QByteArray text;
-    QString why;
-    const bool read = ZRFileIO::readWhole(tmpPath, ZRBackupFile::kMaxBackupFileBytes, text, &why);
-    QList<ZRBackupFile::Record> records;
-    if (!read || !ZRBackupFile::parseBackup(text, records, &why)) {
-        QDir(tmpFolder()).removeRecursively();
-        g_backupFilePath_Tmp.clear();
-        return fail(QStringLiteral("The backup is incomplete: %1").arg(why));
-    }
-    // Written beside the destination and renamed over it only when complete. A
-    // complete backup that cannot be saved stays in the temporary folder.
-    QSaveFile target(g_backupFilePath);
-    if (!target.open(QIODevice::WriteOnly))
-        return fail(target.errorString());
-    if (target.write(text) != text.size())
-        return fail(target.errorString());
-    if (!target.commit())
-        return fail(target.errorString());
-    QDir(tmpFolder()).removeRecursively();
-    g_backupFilePath_Tmp.clear();
-    return true;
-}
-
-void onBackUpComplete(ZRMainWindow* window)
-{
-    QString error;
-    if (!finishBackup(&error)) {
-        informUser(window, QMessageBox::Warning,
-            QStringLiteral("The backup could not be saved to %1.").arg(QDir::toNativeSeparators(g_backupFilePath)),
-            error);
-        // Without its backup the update that erases the presets does not go on.
-        if (bIsFirmwareUpdateMode) {
-            clearFirmwareUpdateFlags();
-            emit window->firmwareUpdateCheckComplete();
-        }
-        return;
-    }
-    if (!bIsFirmwareUpdateMode)
-        return;
-
     ProgressDialog dialog(window);
     wireOfferDialog(&dialog);
     const Answer answer = ask(

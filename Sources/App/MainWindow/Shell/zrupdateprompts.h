@@ -1,8 +1,9 @@
 #pragma once
 // The conversation with the user about updates: the firmware and application
-// offers, the backup that may come first, finishing that backup, the choice of
-// a local firmware image and the install question. The main window's slots and
-// the Preferences dialog's firmware road call in here.
+// offers, the backup that may come first (whose road is ZRBackupRoad), the
+// question once it finished, the choice of a local firmware image and the
+// install question. The main window's slots and the Preferences dialog's
+// firmware road call in here.
 #include <QString>
 
 class QWidget;
@@ -13,22 +14,16 @@ namespace ZRUpdatePrompts {
 
 void onNewVersions(ZRMainWindow* window, const QString& fwVersion, const QString& fwUrl, const QString& appVersion,
     const QString& appUrl);
-void onBackUpComplete(ZRMainWindow* window);
 void onAppDownLoadFinished(ZRMainWindow* window, const QString& installer);
 
 // Asks for the backup file (the replace prompt included) starting in `folder`,
 // which follows every choice. Empty when the user chose none.
 QString chooseBackupFile(QWidget* parent, QString& folder);
-// Records the chosen file and its temporary twin, creates the Tmp folder and,
-// when `deviceReady`, starts the backup into the temporary file. False when
-// the backup could not start.
-bool startBackup(const QString& fileName, bool deviceReady);
-// Moves a finished temporary backup over the chosen file: the old file stays
-// until the new one is complete; the Tmp folder goes only after success.
-// True when there was nothing to move or the move succeeded.
-bool finishBackup(QString* error);
-// The folder a backup is first written into.
-QString tmpFolder();
+// A finished backup could not be moved into place: the user is told, and an
+// update waiting for the backup ends.
+void backupNotSaved(ZRMainWindow* window, const QString& error);
+// In a firmware update, once its backup is in place: asks whether to update now.
+void askToUpdateAfterBackup(ZRMainWindow* window);
 
 // Lets the user pick a firmware image, reads and checks it; on a problem the
 // user is told in a box. Empty when there is nothing to write.

@@ -1,6 +1,7 @@
 #include "zrdatabasemanager.h"
 
 #include "zrconstants.h"
+#include "zrfactoryread.h"
 #include "zrlog.h"
 #include "zrpresetrows.h"
 #include "zrstoreconstants.h"
@@ -30,8 +31,28 @@ ZRDatabaseManager* ZRDatabaseManager::GetInstance(QObject* /*parent*/)
 
 ZRDatabaseManager::ZRDatabaseManager()
     : QObject(nullptr)
-    , m_fRequestTimeout(ZR::kFactoryReadTimeoutSeconds)
+    , m_pFactoryRead(new ZRFactoryRead(*this))
 {
+    connect(m_pFactoryRead, &ZRFactoryRead::progress, this,
+            [this](int percent) { emit updateProgressDialog(QString(), percent); });
+    connect(m_pFactoryRead, &ZRFactoryRead::finished, this, [this]() {
+        emit updateUI(QVariant(0), 0, 0);
+        emit updateSyncId();
+    });
+    connect(m_pFactoryRead, &ZRFactoryRead::failed, this, &ZRDatabaseManager::loadPresetFailed);
+}
+
+// The factory read goes with the store, as its child.
+ZRDatabaseManager::~ZRDatabaseManager() = default;
+
+void ZRDatabaseManager::readFromDevice(int iIndex, bool bIsUserPrset)
+{
+    m_pFactoryRead->readFromDevice(iIndex, bIsUserPrset);
+}
+
+void ZRDatabaseManager::setRequestTimeout(float seconds)
+{
+    m_pFactoryRead->setRequestTimeout(seconds);
 }
 
 bool ZRDatabaseManager::isOpen() const

@@ -1,11 +1,11 @@
 #pragma once
 // The preset store: the one SQLite connection "TarvoZudorirer", the table
-// `presets` and the read of the device's factory presets into it.
+// `presets` and the read of the device's factory presets into it (a
+// ZRFactoryRead, whose progress, end and failure the store's signals pass on).
 //
 // Every statement runs on the GUI thread. Values that come from the device, a
 // file or the user always reach the database as bound values.
 #include <QObject>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -17,7 +17,7 @@
 #include <optional>
 
 class QSqlQuery;
-struct ZRFactoryReadTicket;
+class ZRFactoryRead;
 
 // The connection name, also the name of the database folder.
 extern const QString gDatabaseName;
@@ -87,9 +87,6 @@ signals:
     void loadPresetFailed();
     void updateSyncId();
 
-private slots:
-    void onDeviceRemoved();
-
 private:
     explicit ZRDatabaseManager();
 
@@ -105,25 +102,12 @@ private:
     bool isOpen() const;
     QString databasePassword() const;
 
-    friend struct ZRFactoryReadTicket;
-    void onFactoryReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply);
-    void insertRowInDb(int slot, const QString& name, const QString& data, int type, int factModify,
-                       int presetVolume, int received);
-    void failRead(const char* why);
-    bool sendPresetRequest(int slot, bool userBank);
-
     QSqlError m_lastError;
-
-    // The factory read. Its state lives on the GUI thread; the reply handler
-    // only hands each reply over. A generation number tells a fresh read's
-    // replies from those of a read that was abandoned.
-    quint64 m_uReadGeneration = 0;
-    bool m_bReadActive = false;
-    int m_iStoredRows = 0;
-    QSet<ZRFactoryReadTicket*> m_pendingTickets;
-    float m_fRequestTimeout;
+    ZRFactoryRead* m_pFactoryRead = nullptr;
 
 public:
+    // The factory read and its state.
+    ZRFactoryRead* factoryRead() const { return m_pFactoryRead; }
     // Seam for tests: the time-out of one preset request, in seconds.
-    void setRequestTimeout(float seconds) { m_fRequestTimeout = seconds; }
+    void setRequestTimeout(float seconds);
 };

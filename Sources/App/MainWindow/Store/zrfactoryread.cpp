@@ -3,37 +3,29 @@
 // The reply handler runs on the serial thread with the message layer's lock
 // held: it only copies the reply and hands it to the GUI thread, where the
 // read's state lives, the next request leaves and the row is stored.
-#include "zrdatabasemanager.h"
+#include "zrfactoryread.h"
 
-#include "zrconstants.h"
+#include "zrdatabasemanager.h"
 #include "zrlog.h"
 #include "zrpresetrows.h"
-
-#include <QMetaObject>
-#include <QSqlQuery>
+#include "zrstoreconstants.h"
 
 #include "tbqcommunicator.h"
 #include "zrserialcommunicationthread.h"
 #include "zrthread.h"
 
-namespace {
-const int gTotalCount = ZR::kPresetSlotCount; // replies that make a complete read
-int gTotalCounter = 0;                        // replies received in the current read
-int gFactoryPresetCounter = 0;                // the next slot to request
-} // namespace
-
 // One request of the read: which slot it asked for and which read it belongs
 // to. It travels as the request's context and comes back with its reply.
 struct ZRFactoryReadTicket
 {
-    ZRDatabaseManager* store;
+    ZRFactoryRead* read;
     quint64 generation;
     int slot;
 
     static void deliver(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
     {
-        ZRDatabaseManager* store = ticket->store;
-        ZRThread::postQueued(store, [store, ticket, gotReply, reply]() { store->onFactoryReply(ticket, gotReply, reply); });
+        ZRFactoryRead* read = ticket->read;
+        ZRThread::postQueued(read, [read, ticket, gotReply, reply]() { read->onReply(ticket, gotReply, reply); });
     }
 };
 
@@ -52,7 +44,19 @@ void sendAsyncRequestCallbackForPresets(TBQMessage* reply, void* context)
 }
 } // namespace
 
-void ZRDatabaseManager::readFromDevice(int iIndex, bool bIsUserPrset)
+ZRFactoryRead::ZRFactoryRead(ZRDatabaseManager& store)
+    : QObject(&store)
+    , m_store(store)
+    , m_fRequestTimeout(ZR::kFactoryReadTimeoutSeconds)
+{
+}
+
+ZRFactoryRead::~ZRFactoryRead()
+{
+    qDeleteAll(m_pendingTickets);
+}
+
+void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
 {
     if (iIndex == 0) {
         // Slot 0 always starts afresh: replies of an earlier read that are
@@ -62,20 +66,20 @@ void ZRDatabaseManager::readFromDevice(int iIndex, bool bIsUserPrset)
         gFactoryPresetCounter = 0;
         m_iStoredRows = 0;
         m_bReadActive = true;
-        m_bIsReady = true;
+        m_store.m_bIsReady = true;
     }
-    if (!m_bReadActive || !m_bIsReady.exchange(false))
+    if (!m_bReadActive || !m_store.m_bIsReady.exchange(false))
         return;
     if (!sendPresetRequest(iIndex, bIsUserPrset))
-        failRead("the device is not connected");
+        fail("the device is not connected");
 }
 
-bool ZRDatabaseManager::sendPresetRequest(int slot, bool userBank)
+bool ZRFactoryRead::sendPresetRequest(int slot, bool userBank)
 {
     ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
     if (!serial || !ZRSerialCommunicationThread::isPortOpen())
         return false;
-    connect(serial, &ZRSerialCommunicationThread::deviceRemoved, this, &ZRDatabaseManager::onDeviceRemoved,
+    connect(serial, &ZRSerialCommunicationThread::deviceRemoved, this, &ZRFactoryRead::onDeviceRemoved,
             Qt::UniqueConnection);
 
     const QString path = ZRPresetRows::presetPath(slot, userBank);
@@ -91,23 +95,23 @@ bool ZRDatabaseManager::sendPresetRequest(int slot, bool userBank)
     return true;
 }
 
-void ZRDatabaseManager::onDeviceRemoved()
+void ZRFactoryRead::onDeviceRemoved()
 {
-    failRead("the device was removed");
+    fail("the device was removed");
 }
 
-void ZRDatabaseManager::failRead(const char* why)
+void ZRFactoryRead::fail(const char* why)
 {
     if (!m_bReadActive)
         return;
     ZR_LOG("Factory preset read failed: %s", why);
     m_bReadActive = false;
-    m_bIsReady = false;
+    m_store.m_bIsReady = false;
     ++m_uReadGeneration;
-    emit loadPresetFailed();
+    emit failed(QString::fromUtf8(why));
 }
 
-void ZRDatabaseManager::onFactoryReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
+void ZRFactoryRead::onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
 {
     const quint64 generation = ticket->generation;
     const int slot = ticket->slot;
@@ -117,12 +121,12 @@ void ZRDatabaseManager::onFactoryReply(ZRFactoryReadTicket* ticket, bool gotRepl
         return;
 
     if (!gotReply) {
-        failRead("no reply in time");
+        fail("no reply in time");
         return;
     }
     ZRPresetRows::StoredPreset preset;
     if (!ZRPresetRows::presetFromReply(reply, preset)) {
-        failRead("a reply without a preset");
+        fail("a reply without a preset");
         return;
     }
 
@@ -131,7 +135,7 @@ void ZRDatabaseManager::onFactoryReply(ZRFactoryReadTicket* ticket, bool gotRepl
     const int received = gTotalCounter;
     if (gFactoryPresetCounter < gTotalCount) {
         // The next request leaves before this row is stored.
-        m_bIsReady = true;
+        m_store.m_bIsReady = true;
         readFromDevice(gFactoryPresetCounter, false);
         ZR_PLAIN("Factory Index: %d", gFactoryPresetCounter);
         if (!m_bReadActive)
@@ -141,30 +145,23 @@ void ZRDatabaseManager::onFactoryReply(ZRFactoryReadTicket* ticket, bool gotRepl
         gTotalCounter = 0;
         gFactoryPresetCounter = 0;
     }
-    insertRowInDb(slot, preset.name, preset.data, ZR::kRowTypeFactory, preset.factModify, preset.presetVolume,
-                  received);
+    insertRowInDb(slot, preset.name, preset.data, preset.factModify, preset.presetVolume, received);
 }
 
-void ZRDatabaseManager::insertRowInDb(int slot, const QString& name, const QString& data, int type,
-                                      int factModify, int presetVolume, int received)
+void ZRFactoryRead::insertRowInDb(int slot, const QString& name, const QString& data, int factModify,
+                                  int presetVolume, int received)
 {
-    if (!insertPreset(type, slot, name, data, factModify, presetVolume)) {
-        ZR_WARN("SqlError: %s", qUtf8Printable(lastError().text()));
-        failRead("a row could not be stored");
+    if (!m_store.insertPreset(ZR::kRowTypeFactory, slot, name, data, factModify, presetVolume)) {
+        ZR_WARN("SqlError: %s", qUtf8Printable(m_store.lastError().text()));
+        fail("a row could not be stored");
         return;
     }
     ++m_iStoredRows;
 
     const int percent = ZRPresetRows::progressPercent(received, gTotalCount);
-    emit updateProgressDialog(QString(), percent);
+    emit progress(percent);
     if (percent == 100 && m_iStoredRows == gTotalCount) {
         m_bReadActive = false;
-        emit updateUI(QVariant(0), 0, 0);
-        emit updateSyncId();
+        emit finished(QString());
     }
-}
-
-ZRDatabaseManager::~ZRDatabaseManager()
-{
-    qDeleteAll(m_pendingTickets);
 }

@@ -1,0 +1,112 @@
+// The backup's reads, their answers and its file.
+#include "zrbackuptransfer.h"
+
+#include "zrdevicevocabulary.h"
+#include "zrfileio.h"
+#include "zrjson.h"
+#include "zrlog.h"
+#include "zrmanagerconstants.h"
+#include "zrpresetfile.h"
+#include "zrtransfertext.h"
+
+using namespace ZRTransfers;
+
+namespace {
+void backupReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.backupTransfer()->onReply(reply, ticket);
+}
+} // namespace
+
+
+bool ZRBackupTransfer::start(const QString& path)
+{
+    m_chain.start();
+    gPresetCounter = 0;
+    m_running = true;
+    m_buffer.clear();
+    m_path = path;
+    QString why;
+    if (!ZRFileIO::canWrite(m_path, &why)) {
+        ZR_WARN("Cannot write the backup file %s: %s", qUtf8Printable(m_path), qUtf8Printable(why));
+        fail(why);
+        return false;
+    }
+    return true;
+}
+
+void ZRBackupTransfer::requestSlot(int slot)
+{
+    Ticket ticket;
+    ticket.chain = m_chain.current();
+    ticket.slot = slot;
+    if (!sendWithTicket(m_manager,
+            ZRCommunicationManager::makeRequest(ZRVocab::kReadComponent, ZRVocab::userSlotPath(slot)),
+            sendAsyncRequestCallbackForBackup, ZR::kTransferStepTimeoutS, ticket, backupReplyOnGui))
+        fail(QStringLiteral("the read of user slot %1 could not be sent").arg(slot));
+}
+
+void ZRBackupTransfer::onReply(const ZRReply& reply, const Ticket& ticket)
+{
+    if (ticket.chain != m_chain.current())
+        return;
+    if (reply.timedOut()) {
+        ZR_LOG("Backup read of user slot %d timed out", ticket.slot);
+        fail(QStringLiteral("the read of user slot %1 timed out").arg(ticket.slot));
+        return;
+    }
+    // Only a preset fills a slot: any other answer would leave a gap that moves
+    // every later preset into the wrong slot, so it fails the backup.
+    const Json::Value& payload = reply.item(3);
+    if (reply.verb() != QLatin1String(ZRVocab::kReadComponentReply) || !payload.isObject() || payload.empty()
+        || !ZRPresetFile::hasPresetShape(*payload.begin()) || ticket.slot != gPresetCounter) {
+        ZR_LOG("Unusable backup reply for user slot %d", ticket.slot);
+        fail(QStringLiteral("an unusable reply for user slot %1").arg(ticket.slot));
+        return;
+    }
+    ++gPresetCounter;
+    if (gPresetCounter < gPresetCountForProgress) {
+        // The next read is on its way before this preset is kept.
+        m_manager.m_bIsBackUpReady = true;
+        m_manager.backUpPresets(gPresetCounter);
+    }
+    m_manager.writeToBackUpFile(QString::fromStdString(ZRJson::styled(*payload.begin())));
+}
+
+void ZRBackupTransfer::append(const QString& text)
+{
+    m_buffer += text.toUtf8() + "##";
+    const int percent = ZRTransferText::progressPercent(gPresetCounter, gPresetCountForProgress);
+    const bool last = percent == 100;
+    if (last) {
+        // The file is complete before anyone hears of 100 %.
+        QString why;
+        const bool written = ZRFileIO::writeWhole(m_path, m_buffer, &why);
+        m_buffer.clear();
+        if (!written) {
+            ZR_WARN("Cannot write the backup file %s: %s", qUtf8Printable(m_path), qUtf8Printable(why));
+            fail(why);
+            return;
+        }
+        m_chain.end();
+        m_running = false;
+        gPresetCounter = 0;
+    }
+    emit progress(percent);
+    if (last)
+        emit finished(m_path);
+}
+
+void ZRBackupTransfer::fail(const QString& why)
+{
+    m_chain.end();
+    m_running = false;
+    m_buffer.clear();
+    gPresetCounter = 0;
+    emit failed(why);
+}
+
+void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
+}

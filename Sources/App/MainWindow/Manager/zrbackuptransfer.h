@@ -1,0 +1,41 @@
+#pragma once
+// A backup of the user presets into one file.
+#include "zrchaintransfer.h"
+#include "zrconstants.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Owns a backup's chain of reads, its counters, the presets read so far and the
+// file they go to, written in one piece (a temporary file renamed over it) once
+// the last preset came, so a failed backup never leaves a half file.
+class ZRBackupTransfer : public ZRChainTransfer
+{
+    Q_OBJECT
+
+public:
+    using ZRChainTransfer::ZRChainTransfer;
+
+    // Starts afresh into the file at `path`, whatever an interrupted backup left
+    // behind. False, with failed(why) told, when that file cannot be written.
+    bool start(const QString& path);
+    // Sends the read of user `slot`; the backup fails when it cannot go out.
+    void requestSlot(int slot);
+    // The answer to the read `ticket` asked for (GUI thread).
+    void onReply(const ZRReply& reply, const ZRTransfers::Ticket& ticket);
+    // Appends one preset's text; the last one writes the file and ends the backup.
+    void append(const QString& text);
+    // Ends the backup unfinished: its presets are dropped, the file is not
+    // touched, and failed(why) follows.
+    void fail(const QString& why);
+    // From the start until the file is written or the backup fails.
+    bool isRunning() const { return m_running; }
+
+    int gPresetCounter = 0;                             // presets read in the running backup
+    int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a backup reads
+
+private:
+    QByteArray m_buffer;
+    QString m_path;
+    bool m_running = false;
+};

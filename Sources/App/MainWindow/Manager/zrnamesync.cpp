@@ -1,0 +1,80 @@
+// The name sync's reads and their answers.
+#include "zrnamesync.h"
+
+#include "zrdevicevocabulary.h"
+#include "zrlog.h"
+#include "zrmanagerconstants.h"
+#include "zrtransfertext.h"
+
+using namespace ZRTransfers;
+
+namespace {
+void nameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.nameSync()->onReply(reply, ticket);
+}
+} // namespace
+
+
+void ZRNameSync::start()
+{
+    m_chain.start();
+    gUserPresetNameCounter = 0;
+}
+
+void ZRNameSync::requestSlot(int slot)
+{
+    Ticket ticket;
+    ticket.chain = m_chain.current();
+    ticket.slot = slot;
+    if (!sendWithTicket(m_manager,
+            ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
+            sendAsyncRequestCallbackForPresetNames, ZR::kStateTimeoutS, ticket, nameReplyOnGui))
+        fail(QStringLiteral("the read of user slot %1's name could not be sent").arg(slot));
+}
+
+void ZRNameSync::onReply(const ZRReply& reply, const Ticket& ticket)
+{
+    const quint64 chain = m_chain.current();
+    if (ticket.chain != chain)
+        return; // a reply of an abandoned chain
+    if (reply.timedOut()) {
+        ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
+        fail(QStringLiteral("the name of user slot %1 timed out").arg(ticket.slot));
+        return;
+    }
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()
+        || ticket.slot != gUserPresetNameCounter) {
+        ZR_LOG("Unusable reply to the name of user slot %d", ticket.slot);
+        fail(QStringLiteral("an unusable name for user slot %1").arg(ticket.slot));
+        return;
+    }
+    ++gUserPresetNameCounter;
+    if (gUserPresetNameCounter < gTotalUserPresets)
+        m_manager.loadUserPresetNamesFromDevice(gUserPresetNameCounter);
+    // The next read could not go out (the port closed): the chain failed, no row follows.
+    if (m_chain.current() != chain)
+        return;
+    m_manager.updateUserPresetName(QString::fromStdString(reply.item(3).asString()));
+}
+
+void ZRNameSync::reportProgress()
+{
+    emit progress(ZRTransferText::progressPercent(gUserPresetNameCounter, gTotalUserPresets));
+    if (gUserPresetNameCounter < gTotalUserPresets)
+        return;
+    gUserPresetNameCounter = 0;
+    m_chain.end();
+    emit finished(QString());
+}
+
+void ZRNameSync::fail(const QString& why)
+{
+    m_chain.end();
+    emit failed(why);
+}
+
+void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
+}

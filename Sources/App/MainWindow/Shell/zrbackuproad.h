@@ -1,0 +1,29 @@
+#pragma once
+// A backup into a file the user chose, from its start to its end: the temporary
+// file it is first written into and, once the backup says it finished, the move
+// over the chosen file. Both the toolbar's Backup and the backup before a
+// firmware update take this road.
+#include <QString>
+
+class ZRMainWindow;
+
+namespace ZRBackupRoad {
+
+// The folder a backup is first written into.
+QString tmpFolder();
+// Records the chosen file and its temporary twin, creates the Tmp folder and,
+// when `deviceReady`, starts the backup into the temporary file. False when
+// the backup could not start.
+bool start(const QString& fileName, bool deviceReady);
+// Moves a finished temporary backup over the chosen file: the old file stays
+// until the new one is complete; the Tmp folder goes only after success.
+// True when there was nothing to move or the move succeeded.
+bool finish(QString* error);
+// A failed backup: its temporary file and the Tmp folder go.
+void discardTemporary();
+// The backup's end (the main window's onBackUpComplete, which hears the
+// backup's finished): the file is moved into place or the user is told it could
+// not be; in a firmware update the update's question follows.
+void onFinished(ZRMainWindow* window);
+
+} // namespace ZRBackupRoad
