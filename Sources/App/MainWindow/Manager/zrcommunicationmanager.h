@@ -210,7 +210,6 @@ public:
     void restorePresets(QString text, int unused);
     QString getNextPresetForRestore();
     void emitRestoreProgressUpdate();
-    void emitBackUpOrRestoreFailed(bool isBackup);
     // The device went away: a backup still reading presets can never complete, and fails.
     void abandonBackupOnRemoval();
     // The transfers and their state.
@@ -520,8 +519,8 @@ private:
     // Joins the transfers' ends to the manager's flags and signals.
     void wireBackupAndRestore();
     void wireNameSync();
-    // The failure path shared by backup and restore.
-    void backUpOrRestoreEnded(bool isBackup);
+    // The failure path shared by backup and restore, run when either transfer fails.
+    void emitBackUpOrRestoreFailed(bool isBackup);
 
     static QTimer* m_pTimer;
     // ---- The state of the stores, the paste and the import, one object for each ----

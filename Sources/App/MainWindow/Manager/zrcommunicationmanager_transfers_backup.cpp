@@ -81,15 +81,6 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
     m_restore->reportProgress();
 }
 
-// Ends the backup or the restore from outside it.
-void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
-{
-    if (isBackup)
-        m_backup->fail(QStringLiteral("the backup was ended"));
-    else
-        m_restore->fail(QStringLiteral("the restore was ended"));
-}
-
 void ZRCommunicationManager::abandonBackupOnRemoval()
 {
     if (m_backup->isRunning())
@@ -104,7 +95,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
         m_bIsReadyForNextRequest = true;
         m_bIsBackUpReady = true;
     });
-    connect(m_backup, &ZRBackupTransfer::failed, this, [this]() { backUpOrRestoreEnded(true); });
+    connect(m_backup, &ZRBackupTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(true); });
 
     connect(m_restore, &ZRRestoreTransfer::progress, this,
             [this](int percent) { emit updateRestoreProgressDialog(QString(), percent, false); });
@@ -118,10 +109,10 @@ void ZRCommunicationManager::wireBackupAndRestore()
             moveToPreset(m_strPresetIndex.toInt(), true);
         getCurrentPreset();
     });
-    connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() { backUpOrRestoreEnded(false); });
+    connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(false); });
 }
 
-void ZRCommunicationManager::backUpOrRestoreEnded(bool isBackup)
+void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
     if (!isBackup)
         m_strRestoreData.clear();
