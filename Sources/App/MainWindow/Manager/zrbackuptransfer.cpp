@@ -77,7 +77,8 @@ void ZRBackupTransfer::append(const QString& text)
 {
     m_buffer += text.toUtf8() + "##";
     const int percent = ZRTransferText::progressPercent(gPresetCounter, gPresetCountForProgress);
-    const bool last = percent == 100;
+    // The end is the last slot kept, not a progress figure that reads 100.
+    const bool last = gPresetCountForProgress > 0 && gPresetCounter >= gPresetCountForProgress;
     if (last) {
         // The file is complete before anyone hears of 100 %.
         QString why;
