@@ -160,7 +160,7 @@ void ZRFactoryRead::insertRowInDb(int slot, const QString& name, const QString& 
 
     const int percent = ZRPresetRows::progressPercent(received, gTotalCount);
     emit progress(percent);
-    if (percent == 100 && m_iStoredRows == gTotalCount) {
+    if (received >= gTotalCount && m_iStoredRows == gTotalCount) {
         m_bReadActive = false;
         emit finished(QString());
     }
