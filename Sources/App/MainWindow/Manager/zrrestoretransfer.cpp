@@ -74,7 +74,7 @@ void ZRRestoreTransfer::reportProgress()
 {
     const int percent = ZRTransferText::progressPercent(gPresetCounter, gPresetCountForProgress);
     emit progress(percent);
-    if (percent != 100)
+    if (gPresetCounter < gPresetCountForProgress)
         return;
     // The counter stays at the last slot until the next start.
     m_chain.end();
