@@ -124,6 +124,10 @@ public:
     QString m_strBackUpFilePath;           // where the next backup goes (the update prompts set it)
     static ZRCommunicationManager* m_pInstance;
 
+    // Counts the device's own changes of the chain, not the echoes of the program's
+    // own edits: a drag that began under another count would move blocks it never saw.
+    quint64 chainVersion() const { return m_iChainVersion; }
+
     // ---- Effect chain edits ----
     void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
     void onPedalDelete(QString componentPath, int position);
@@ -625,6 +629,18 @@ private:
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
     void parameterChangedOnDevice(const Json::Value& notification);
+    // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours.
+    void chainChangedOnDevice(const QString& verb, const Json::Value& notification);
+    // The chain notification the device answers one of our chain edits with.
+    void expectChainEcho(const QString& verb, const QString& path, const Json::Value& order = Json::Value());
+    static QString chainEchoText(const QString& verb, const QString& path, const Json::Value& order);
+    struct ChainEcho
+    {
+        QString text;
+        quint64 generation = 0;
+    };
+    QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
+    quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;
     ZRComponent* wahBlock() const;

@@ -6,6 +6,7 @@
 #include "stamppedaldata.h"
 #include "zrdatamanager.h"
 #include "zrdevicevocabulary.h"
+#include "zrjson.h"
 #include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -82,8 +83,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     }
     if (verb == QLatin1String(ZRVocab::kChainShuffled) || verb == QLatin1String(ZRVocab::kComponentDeleted)
         || verb == QLatin1String(ZRVocab::kComponentAdded)) {
-        getCurrentPreset();
-        m_bIsPresetEditedOnDevice = true;
+        chainChangedOnDevice(verb, note);
         return;
     }
 
@@ -175,6 +175,42 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kSystemPrefix))
         return;
     parameterChangedOnDevice(note);
+}
+
+QString ZRCommunicationManager::chainEchoText(const QString& verb, const QString& path, const Json::Value& order)
+{
+    QString text = verb + QLatin1Char(' ') + path;
+    if (order.isArray())
+        text += QLatin1Char(' ') + QString::fromStdString(ZRJson::compact(order));
+    return text;
+}
+
+void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString& path, const Json::Value& order)
+{
+    // A device that never echoes must not grow the list without end.
+    if (m_ownChainEchoes.size() >= 64)
+        m_ownChainEchoes.removeFirst();
+    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
+}
+
+void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
+{
+    const QString path = note.size() > 2 && note[2].isString() ? QString::fromStdString(note[2].asString()) : QString();
+    const Json::Value order = verb == QLatin1String(ZRVocab::kChainShuffled) && note.size() > 3 ? note[3] : Json::Value();
+    const QString text = chainEchoText(verb, path, order);
+    // Echoes of edits asked for an edit buffer that is gone will not come any more.
+    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
+        m_ownChainEchoes.removeFirst();
+    const bool own = !m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().text == text;
+    if (own) {
+        // The device did what we asked: the model holds it already, and the views'
+        // gestures began on this chain.
+        m_ownChainEchoes.removeFirst();
+    } else {
+        ++m_iChainVersion;
+        m_bIsPresetEditedOnDevice = true;
+    }
+    getCurrentPreset();
 }
 
 void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const QString& slot, bool user)

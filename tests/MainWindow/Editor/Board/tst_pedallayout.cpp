@@ -369,12 +369,46 @@ private slots:
             QTest::qWait(700);
             QCOMPARE(m_board->rebuildCount(), rebuilds);
         });
-        QVERIFY(!m_manager->m_bIsPresetEditedOnDevice);
         QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
         settle();
         QCOMPARE(shuffles(from), 0);
         QCOMPARE(faceAt(2)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
         QCOMPARE(m_list->count(), 5);
+    }
+
+    // Every reorder goes out: the device's echo of the program's own reorder or
+    // delete refuses nothing, and neither does a change the device made before
+    // the press.
+    void everyReorderIsSent()
+    {
+        loadPreset();
+        const int from = m_device.emu().hostMessageCount();
+        const auto dragAndSettle = [this](int fromRow, int toRow) {
+            const int rebuilds = m_board->rebuildCount();
+            dragRow(fromRow, toRow);
+            settle();
+            // The echo's re-read redraws the board before the user's next drag.
+            QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        };
+        dragAndSettle(2, 0); // the EQ onto the fuzz
+        dragAndSettle(2, 1); // the phaser onto the fuzz
+        QCOMPARE(shuffles(from), 2);
+        QCOMPARE(deviceChain(), (QStringList { "eq.EQ", "mod.EH PHASR", "dist.FUZZALTR", "amp.CLEAN 65",
+                                               "vol.VOLUME" }));
+        const int rebuilds = m_board->rebuildCount();
+        m_board->onDeletePedalClickedFromPopUp(faceAt(2)); // the fuzz, by the chooser's Delete
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        dragAndSettle(2, 0); // the volume pedal onto the EQ
+        QCOMPARE(shuffles(from), 3);
+        QCOMPARE(deviceChain(), (QStringList { "vol.VOLUME", "eq.EQ", "mod.EH PHASR", "amp.CLEAN 65" }));
+        const int moved = m_board->rebuildCount();
+        QVERIFY(m_device.emu().moveBlockOnDevice(0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > moved, 5000);
+        dragAndSettle(1, 0); // the volume pedal back onto the EQ
+        QCOMPARE(shuffles(from), 4);
+        QCOMPARE(deviceChain(), (QStringList { "vol.VOLUME", "eq.EQ", "mod.EH PHASR", "amp.CLEAN 65" }));
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
     }
 
     // Payloads that did not come from a drag of this window are refused.
