@@ -10,6 +10,7 @@
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
 #include "zrdragexec.h"
+#include "zrpedalzoomedwidget.h"
 #include "zrdragtokens.h"
 #include "zreqslider.h"
 #include "zrfilmstripknob.h"
@@ -48,6 +49,16 @@ const char kPreset[] = R"({
     "2": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
     "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
     "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
+  }
+})";
+
+// A chain of two pedals and no amplifier, for a preset the device selects by itself.
+const char kOtherPreset[] = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Other",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1}
   }
 })";
 
@@ -409,6 +420,45 @@ private slots:
         QCOMPARE(shuffles(from), 4);
         QCOMPARE(deviceChain(), (QStringList { "vol.VOLUME", "eq.EQ", "mod.EH PHASR", "amp.CLEAN 65" }));
         QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
+    }
+
+    // The zoomed pedal takes the release of the double click that opened it, and
+    // the press of the click outside that closes it. When the pop-up is gone before
+    // that click's release arrives (a busy program runs its deferred delete first),
+    // the window system has no window left to deliver the release to. The board
+    // still follows the device's next selection, and the next on/off click on a
+    // face toggles at once.
+    void theBoardFollowsAfterTheZoomedPedal()
+    {
+        loadPreset();
+        QWindow* window = m_board->windowHandle();
+        PedalWidget* face = faceAt(1);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, face->mapTo(m_board, QPoint(55, 120)));
+        QTRY_VERIFY(face->m_pZoomedPedal && QApplication::activePopupWidget() == static_cast<QWidget*>(face->m_pZoomedPedal));
+        QPointer<QWindow> popUp = face->m_pZoomedPedal->windowHandle();
+        QVERIFY(popUp);
+        const QPoint outside = popUp->mapFromGlobal(m_board->mapToGlobal(QPoint(700, 100)));
+        QTest::mousePress(popUp, Qt::LeftButton, {}, outside);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (popUp)
+            QTest::mouseRelease(popUp, Qt::LeftButton, {}, outside);
+
+        Json::Value other;
+        QVERIFY(ZRJson::parseComplete(std::string(kOtherPreset), other));
+        m_device.emu().setUserPreset(41, other);
+        QVERIFY(m_device.emu().selectPresetOnDevice(true, 41));
+        QTRY_COMPARE_WITH_TIMEOUT(m_list->count(), 3, 3000);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("AMPDRIVR"));
+        settle();
+
+        const int from = m_device.emu().hostMessageCount();
+        ZRPushButton* onOff = faceAt(0)->m_pOnOffSwitch;
+        QTest::mouseClick(window, Qt::LeftButton, {}, onOff->mapTo(m_board, onOff->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!setProperties(from).isEmpty(), 3000);
+        settle();
+        QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/0/ENABLE=0") });
+        QVERIFY(!onOff->isDown());
     }
 
     // Payloads that did not come from a drag of this window are refused.
