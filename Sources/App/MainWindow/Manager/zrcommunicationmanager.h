@@ -11,6 +11,7 @@
 //   _notifications what the device says unasked: selection, store, chain, links, values
 //   _preset        the model rebuilt from a preset object, and written back as one
 //   _chain         chain edits from the views, chain lookups, controller renumbering
+//   _devicechain   the device's own chain changes and values, applied to the model at once
 //   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
 //   _transfers     the ticket book, connection start, sync id, USB settings
 //   _transfers_store    Quick Store, Store New, rename
@@ -640,6 +641,11 @@ private:
         quint64 generation = 0;
     };
     QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
+    // The device's own delete, move or add, applied to the model as the notification
+    // names it; false when it names nothing the model can follow (the re-read will).
+    bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
+    // A device value into the record of the block at its address, if there is one.
+    void storeDeviceValue(const QString& path, int value);
     quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;

@@ -209,6 +209,9 @@ void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Jso
     } else {
         ++m_iChainVersion;
         m_bIsPresetEditedOnDevice = true;
+        // The model follows at once: a value the device sends next finds its block.
+        if (applyDeviceChainChange(verb, note))
+            emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
     }
     getCurrentPreset();
 }
@@ -271,11 +274,14 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
 {
     QString path;
     int value = 0;
+    bool hasValue = false;
     for (Json::ArrayIndex i = 2; i < note.size(); ++i) {
-        if (note[i].isString())
+        if (note[i].isString()) {
             path = QString::fromStdString(note[i].asString());
-        else if (note[i].isInt())
+        } else if (note[i].isInt()) {
             value = note[i].asInt();
+            hasValue = true;
+        }
     }
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString keyPart = ZRVocab::keyPartOf(path);
@@ -294,5 +300,10 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
             emit wahPedalValueChanged(value);
         emit pedalKnobValueChanged(value, componentPath, path);
     }
+    // The model takes the value whether or not a face showed it: a face built
+    // before the last chain change holds another block's record, and the next
+    // rebuild draws from the model. After the views, which compare with the old value.
+    if (hasValue)
+        storeDeviceValue(path, value);
     setDirtyFlag();
 }

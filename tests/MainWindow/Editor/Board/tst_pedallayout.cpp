@@ -395,6 +395,9 @@ private slots:
         loadPreset();
         const int from = m_device.emu().hostMessageCount();
         const auto dragAndSettle = [this](int fromRow, int toRow) {
+            // The board is whole and laid out, as it is by the time a hand reaches it.
+            QTRY_VERIFY(m_board->isPlaceHolderWidgetAdded() && m_list->item(fromRow)
+                        && m_list->itemAt(rowCentre(fromRow)) == m_list->item(fromRow));
             const int rebuilds = m_board->rebuildCount();
             dragRow(fromRow, toRow);
             settle();
@@ -459,6 +462,29 @@ private slots:
         settle();
         QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/0/ENABLE=0") });
         QVERIFY(!onOff->isDown());
+    }
+
+    // A value the device sets right after its own chain change, when the re-read
+    // has come but the board has not been rebuilt yet, reaches the model, the knob
+    // after the rebuild, and what an export writes.
+    void aDeviceValueRightAfterAChainChangeIsKept()
+    {
+        loadPreset();
+        PedalLayout::m_pTimer->stop();
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().deleteBlockOnDevice(0)); // the phaser moves from 2 to 1
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("rc")), 5000, nullptr, from));
+        settle(); // the re-read is answered and the model rebuilt; the faces are the old ones
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        QSignalSpy heard(m_manager, &ZRCommunicationManager::pedalKnobValueChanged);
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/SPEED"), 77));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, 5000);
+        PedalLayout::m_pTimer->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_list->count(), 4, 3000);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("EH PHASR"));
+        QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("SPEED"))->value(), 77);
+        QCOMPARE(m_manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["SPEED"].asInt(), 77);
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/1/fx/SPEED")).asInt(), 77);
     }
 
     // Payloads that did not come from a drag of this window are refused.
