@@ -337,12 +337,11 @@ private slots:
         send("[\"rp\",0,\"STATE\"]", 30.0f);
         QVERIFY(comm.waitingForAck());
         QTest::qWait(70);
-        // A complete message waiting goes first; the time-out comes in the next step.
+        // A complete message waiting goes first, and the time-out in the same step.
         deviceSends("[\"np\",1,\"a\",1]");
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty());
+        QCOMPARE(g_events.last(), TBQCommunicator::NotificationQueued);
         delete layer->NextNotification();
-        layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
         QVERIFY(!g_calls[0].hadReply);
         QCOMPARE(g_calls[0].context, static_cast<void*>(&context));
@@ -350,6 +349,42 @@ private slots:
         QCOMPARE(comm.headLength(), 0);
         layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
+    }
+
+    // A device that never stops sending must not hold a request past its time-out,
+    // nor lose its own messages when the time-out clears a lost frame's leftovers.
+    void timeoutHoldsUnderAFlood()
+    {
+        const int serial = send("[\"rp\",0,\"VERSION\"]", 0.05f);
+        send("[\"rp\",0,\"STATE\"]", 30.0f);
+        sentText();
+        const qint64 expiry = TBQCommunicator::NowMs() + 50;
+        int sent = 0;
+        int received = 0;
+        // Two notifications arrive for every one handled: the backlog only grows.
+        while (g_calls.isEmpty() && TBQCommunicator::NowMs() < expiry + 5000) {
+            deviceSends(QStringLiteral("[\"np\",1,\"a\",%1][\"np\",1,\"a\",%2]").arg(sent).arg(sent + 1).toUtf8());
+            sent += 2;
+            layer->DoReceive();
+            while (TBQMessage* note = layer->NextNotification()) {
+                QCOMPARE((*note)[3].asInt(), received++);
+                delete note;
+            }
+        }
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(!g_calls[0].hadReply);
+        QVERIFY(TBQCommunicator::NowMs() < expiry + 1000);
+        // The backlog is intact and drains in order; a late reply is lost, not taken.
+        deviceSends(QStringLiteral("[\"rpr\",2,%1,0]").arg(serial).toUtf8());
+        for (int i = 0; i <= sent - received; ++i)
+            layer->DoReceive();
+        while (TBQMessage* note = layer->NextNotification()) {
+            QCOMPARE((*note)[3].asInt(), received++);
+            delete note;
+        }
+        QCOMPARE(received, sent);
+        QCOMPARE(g_calls.size(), 1);
+        delete layer->NextLostMessage();
     }
 
     // The serial thread sleeps until the earliest time-out, so it must be the earliest.

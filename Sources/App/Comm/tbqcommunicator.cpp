@@ -185,8 +185,10 @@ void TBQCommunicator::DoReceive()
     if (serial && QThread::currentThread() == serial && serial->serialRead() > 0)
         raiseEvent(BytesReceived);
     pullPayload();
-    if (!dispatchOneMessage())
-        handleTimeout();
+    // Time-outs are checked on every pass, not only when nothing waits: a
+    // device flooding notifications must not hold an unanswered request open.
+    dispatchOneMessage();
+    handleTimeout();
 }
 
 void TBQCommunicator::pullPayload()
@@ -402,8 +404,9 @@ void TBQCommunicator::handleTimeout()
         comm.clearWaitingForAck();
         // So is an unfinished message: a frame of it was lost (a bad checksum), and
         // every message after it would otherwise be taken for its missing rest,
-        // leaving the link deaf until the next connection.
-        if (!m_receiveBuffer.isEmpty()) {
+        // leaving the link deaf until the next connection. Complete messages still
+        // waiting (a flood) are kept: they are handled on the next passes.
+        if (!m_receiveBuffer.isEmpty() && m_cutter.nextMessageSize(m_receiveBuffer) == 0) {
             ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", m_receiveBuffer.size());
             m_receiveBuffer.clear();
             m_frameStarts.clear();

@@ -51,7 +51,7 @@ public:
 
     // Serial thread: send queued acknowledgements and at most one data frame.
     void DoTransmit();
-    // Serial thread: read the port, then handle one message or one time-out.
+    // Serial thread: read the port, handle one message, then one expired request.
     void DoReceive();
     // Raw serial bytes into the frame layer.
     void ReceiveBytes(const char* bytes, int count);
