@@ -452,9 +452,31 @@ private slots:
         }
     }
 
-    void resetForgetsRequestsAndLinkState()
+    // A reset cuts the link: every pending request ends once, in the order sent,
+    // told apart from a time-out, and only after the link is clean.
+    void resetEndsEveryPendingRequestOnce()
     {
-        const int serial = send("[\"rp\",0,\"VERSION\"]", 0.01f);
+        static QList<bool> cutAtReset;
+        static bool linkCleanAtCall = true;
+        cutAtReset.clear();
+        struct Watch
+        {
+            static void call(TBQMessage* reply, void* context)
+            {
+                cutAtReset << TBQCommunicator::EndingAtReset();
+                linkCleanAtCall = linkCleanAtCall && !comm.waitingForAck()
+                    && !TBQCommunicator::GetInstance()->PeekNextNotification();
+                recordReply(reply, context);
+            }
+        };
+        int first = 0;
+        int second = 0;
+        TBQCommunicator::_nextSerialNumber = 65535; // the order holds across the serials' wrap
+        for (int* context : { &first, &second }) {
+            TBQMessage message(json("[\"rp\",0,\"VERSION\"]"));
+            layer->SendAsyncRequest(&message, context, Watch::call, context == &first ? 30.0f : 0.01f);
+        }
+        const int serial = 65535;
         char frame[64];
         QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
         QVERIFY(comm.waitingForAck()); // its acknowledgement never comes
@@ -462,19 +484,29 @@ private slots:
         layer->DoReceive();
         QCOMPARE(g_events.size(), 1);
         layer->Reset();
+        QCOMPARE(g_calls.size(), 2);
+        QCOMPARE(g_calls[0].context, static_cast<void*>(&first));
+        QCOMPARE(g_calls[1].context, static_cast<void*>(&second));
+        QVERIFY(!g_calls[0].hadReply && !g_calls[1].hadReply);
+        QCOMPARE(cutAtReset, QList<bool>({ true, true }));
+        QVERIFY(linkCleanAtCall);
+        QVERIFY(!TBQCommunicator::EndingAtReset());
+        QCOMPARE(layer->PendingRequestCount(), 0);
         QVERIFY(!layer->NextNotification());
         QVERIFY(!comm.waitingForAck());
         QVERIFY(!comm.hasData());
         QTest::qWait(20);
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty()); // no time-out call for a forgotten request
+        QCOMPARE(g_calls.size(), 2); // no time-out call after the reset's ending
+        layer->Reset();
+        QCOMPARE(g_calls.size(), 2);
         // The first request of the new connection goes out at once.
         send("[\"rp\",0,\"STATE\"]");
         QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
-        // A late reply to the forgotten request is lost; the half message is gone.
+        // A late reply to a cut request is lost; the half message is gone.
         deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty());
+        QCOMPARE(g_calls.size(), 2);
         QCOMPARE(g_events.last(), TBQCommunicator::LostMessageQueued);
         delete layer->NextLostMessage();
     }

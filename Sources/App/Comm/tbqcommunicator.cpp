@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -462,9 +464,27 @@ void TBQCommunicator::clearQueues()
     m_lostMessages.clear();
 }
 
+namespace {
+thread_local bool t_endingAtReset = false;
+} // namespace
+
+bool TBQCommunicator::EndingAtReset()
+{
+    return t_endingAtReset;
+}
+
 void TBQCommunicator::Reset()
 {
     CommLock lock(tbqCommMutex);
+    std::vector<AsyncRequestInfo> cut;
+    cut.reserve(m_pending.size());
+    for (const auto& entry : m_pending)
+        cut.push_back(entry.second);
+    // In the order sent: the oldest is the furthest behind the next serial, across a wrap too.
+    const uint16_t next = _nextSerialNumber;
+    std::sort(cut.begin(), cut.end(), [next](const AsyncRequestInfo& a, const AsyncRequestInfo& b) {
+        return uint16_t(next - a.id) > uint16_t(next - b.id);
+    });
     m_pending.clear();
     clearQueues();
     m_receiveBuffer.clear();
@@ -474,6 +494,14 @@ void TBQCommunicator::Reset()
     m_bCheckingCut = false;
     // An acknowledgement lost on the old connection must not hold up the new one.
     comm.reset();
+    // The link is clean before any owner hears of its cut request, so whatever
+    // it sends next goes out on the new connection.
+    const bool outer = t_endingAtReset;
+    t_endingAtReset = true;
+    for (const AsyncRequestInfo& info : cut)
+        if (info.callback)
+            info.callback(nullptr, info.userData);
+    t_endingAtReset = outer;
 }
 
 int TBQCommunicator::NextMessageSize()
