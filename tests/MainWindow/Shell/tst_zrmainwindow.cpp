@@ -318,6 +318,9 @@ private slots:
         edited->isDirty = true;
         edited->isUserPreset = true;
         edited->presetIndex = QStringLiteral("05");
+        // The device's record agrees: a store goes only to the slot both name.
+        ZRCommunicationManager::getInstance()->m_strPresetIndex = QStringLiteral("5");
+        ZRCommunicationManager::getInstance()->m_bIsUserPreset = true;
         QVERIFY(ZRDatabaseManager::GetInstance()->insertPresetName(1, 5, QStringLiteral("Mine")));
         answerUnsavedEditsQuestion(this, QStringLiteral("Cancel"));
         QVERIFY(!window.close());
@@ -390,6 +393,8 @@ private slots:
         edited->isDirty = true;
         edited->isUserPreset = true;
         edited->presetIndex = QStringLiteral("05");
+        manager->m_strPresetIndex = QStringLiteral("5");
+        manager->m_bIsUserPreset = true;
         const QString stored = QString::fromStdString(emu.userPreset(5)["name"].asString());
         if (earlierStore) {
             // Answered 1.5 s into the close: it is not the close's own store.
