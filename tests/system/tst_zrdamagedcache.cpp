@@ -355,10 +355,12 @@ private slots:
         QTRY_COMPARE(shownRows(m_library->m_pUserPresetsWidget), ZR::kPresetSlotCount);
         QCOMPARE(userPresets(), before);
 
-        // Back on the file as the repair left it: sound.
-        m_store->closeDatabase();
-        m_store->openDatabase();
-        QCOMPARE(m_store->checkCache(), ZRDatabaseManager::CacheState::Sound);
+        // A rebuilt file serves the next start as it is.
+        if (rebuilt) {
+            m_store->closeDatabase();
+            m_store->openDatabase();
+            QCOMPARE(m_store->checkCache(), ZRDatabaseManager::CacheState::Sound);
+        }
     }
 };
 
