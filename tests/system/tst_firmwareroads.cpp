@@ -234,7 +234,7 @@ private slots:
         if (served == "missing") {
             m_server.fail(path, 404);
         } else if (served == "slow") {
-            LocalHttpServer::Answer slow { 200, bytes };
+            LocalHttpServer::Answer slow { 200, bytes, {} };
             slow.chunk = 1;
             slow.everyMs = 100;
             m_server.serveAnswer(path, slow);
@@ -281,10 +281,9 @@ private slots:
         QVERIFY(m_pWindow->isEnabled());
         QVERIFY(!bIsFirmwareUpdateMode);
         QCOMPARE(blocksSent(), 0);
-        // Nothing but a whole, accepted installer stays in the download folders.
-        const int kept = QDir(CFirmwareUpdate::downloadDir() + "/FirmwareImage").entryList(QDir::Files).size()
-            + QDir(CFirmwareUpdate::downloadDir() + "/AppImage").entryList(QDir::Files).size();
-        QCOMPARE(kept, answers.last() == "No" ? 1 : 0);
+        // Nothing but a whole installer kept for later stays in the road's download folder.
+        const QString folder = CFirmwareUpdate::downloadDir() + (application ? "/AppImage" : "/FirmwareImage");
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), answers.last() == "No" ? 1 : 0);
     }
 
     // The device still in update mode after COMPLETE: the progress dialog closed at
@@ -435,7 +434,7 @@ private slots:
     {
         QFETCH(bool, cancel);
         ChainToolbar chain;
-        LocalHttpServer::Answer slow { 200, QByteArray(2000, ' ') };
+        LocalHttpServer::Answer slow { 200, QByteArray(2000, ' '), {} };
         slow.chunk = 1;
         slow.everyMs = 100;
         m_server.serveAnswer("/updater/common/config/UpdateTargets.xml", slow);

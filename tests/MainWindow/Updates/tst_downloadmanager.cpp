@@ -64,15 +64,15 @@ private slots:
         m_server.serveAnnouncing("/cut.bin", QByteArray(3000, 'c'), 5000);
         m_server.redirect("/loopA", "/loopB");
         m_server.redirect("/loopB", "/loopA");
-        LocalHttpServer::Answer trickle { 200, QByteArray(4000, 't') };
+        LocalHttpServer::Answer trickle { 200, QByteArray(4000, 't'), {} };
         trickle.chunk = 1;
         trickle.everyMs = 50;
         m_server.serveAnswer("/trickle.bin", trickle);
-        LocalHttpServer::Answer steady { 200, QByteArray(3000, 's') };
+        LocalHttpServer::Answer steady { 200, QByteArray(3000, 's'), {} };
         steady.chunk = 100;
         steady.everyMs = 20;
         m_server.serveAnswer("/steady.bin", steady);
-        LocalHttpServer::Answer stalled { 200, QByteArray(100, 'p') };
+        LocalHttpServer::Answer stalled { 200, QByteArray(100, 'p'), {} };
         stalled.announced = 5000;
         stalled.holdOpen = true;
         m_server.serveAnswer("/stalled.bin", stalled);

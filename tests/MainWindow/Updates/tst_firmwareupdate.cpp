@@ -219,7 +219,7 @@ private slots:
         if (path == "/cut/feed.xml") {
             m_server.serveAnnouncing(kFeedPath, feed("ZR240", ""), 100000);
         } else if (path == "/slow/feed.xml") {
-            LocalHttpServer::Answer slow { 200, feed("ZR240", "") };
+            LocalHttpServer::Answer slow { 200, feed("ZR240", ""), {} };
             slow.chunk = 1;
             slow.everyMs = 100;
             m_server.serveAnswer(kFeedPath, slow);
@@ -263,7 +263,7 @@ private slots:
     // offered it carries the road on.
     void cancelledDownloadSaysNothing()
     {
-        LocalHttpServer::Answer slow { 200, QByteArray(100000, 'i') };
+        LocalHttpServer::Answer slow { 200, QByteArray(100000, 'i'), {} };
         slow.chunk = 10;
         slow.everyMs = 20;
         m_server.serveAnswer("/files/slow.dmg", slow);

@@ -68,7 +68,7 @@ private slots:
         QDir().mkpath(QFileInfo(settingsFile).absolutePath());
         QFile old(settingsFile);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("[General]\nx=1\n\n[Settings]\nManualUpdate=true\nUpdateServer=https://elsewhere\n"
+        old.write("[Other]\nx=1\n\n[Settings]\nManualUpdate=true\nUpdateServer=https://elsewhere\n"
                   "Language=2\n");
         old.close();
 
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("Settings/UpdateServer")).toString(), base.toString());
         QCOMPARE(settings.value(QStringLiteral("Settings/ManualUpdate")).toBool(), true);
         QCOMPARE(settings.value(QStringLiteral("Settings/Language")).toInt(), 2);
-        QCOMPARE(settings.value(QStringLiteral("General/x")).toInt(), 1);
+        QCOMPARE(settings.value(QStringLiteral("Other/x")).toInt(), 1);
 
         for (const bool app : { false, true }) {
             const ZRUpdateFeed::Result result
@@ -90,6 +90,8 @@ private slots:
             QCOMPARE(int(result.status), int(ZRUpdateFeed::Result::Read));
             QVERIFY(result.fwUrl.isEmpty() && result.appUrl.isEmpty());
         }
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
     }
 
     void offersAWritableFirmwareImageWhenAsked()
@@ -110,6 +112,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex()),
             result.fwSha256);
         QVERIFY(ZRFirmwareImage::parse(image).isValid());
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
     }
 };
 
