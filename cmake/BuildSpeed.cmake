@@ -5,6 +5,14 @@
 # file includes what it uses).
 option(ZR_FAST_BUILD "Use ccache, lld and precompiled Qt headers where available" ON)
 
+# ZR_UNITY_BUILD=ON compiles each library's files in batches, one compiler run
+# per batch: with g++ most of a file's compile time is reading the Qt headers,
+# which a batch reads once. It is how scripts/run and scripts/test's normal build
+# make the first build of ./build fit a two-core machine; the sources stay
+# separate files (Sources/CMakeLists.txt names the few that cannot share a batch).
+option(ZR_UNITY_BUILD "Compile the libraries' files in batches (g++ first builds)" OFF)
+set(ZR_UNITY_BATCH 8)
+
 if(ZR_FAST_BUILD)
     # The user's own launcher (a cache variable or the environment) wins.
     if(NOT CMAKE_CXX_COMPILER_LAUNCHER AND "$ENV{CMAKE_CXX_COMPILER_LAUNCHER}" STREQUAL "")
@@ -78,3 +86,11 @@ function(zr_reuse_precompiled target from)
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
+
+# zr_unity(<target>): the target compiles in batches when ZR_UNITY_BUILD is on.
+function(zr_unity target)
+    if(ZR_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZR_UNITY_BATCH})
+    endif()
+endfunction()
+

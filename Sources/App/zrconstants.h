@@ -38,5 +38,12 @@ inline constexpr int kRowTypeFactory = 3;
 inline const char kUpdateServerDefault[] = "https://update.klevaron.com";
 // The settings key of the update server's base URL (group "Settings").
 inline const char kUpdateServerKey[] = "UpdateServer";
+// A download that brings fewer bytes than this rate over one window is given up:
+// a server that trickles or falls silent must not hold a dialog open for ever.
+// Settings keys (group "Settings") may set both, in bytes a second and milliseconds.
+inline constexpr qint64 kDownloadMinimumRateDefault = 1024;
+inline constexpr int kDownloadRateWindowMsDefault = 30000;
+inline const char kDownloadMinimumRateKey[] = "DownloadMinimumRate";
+inline const char kDownloadRateWindowKey[] = "DownloadRateWindow";
 
 } // namespace ZR

@@ -136,3 +136,18 @@ QString ZRSettings::updateServer()
     return store.settings.value(QLatin1String(ZR::kUpdateServerKey), QLatin1String(ZR::kUpdateServerDefault))
         .toString();
 }
+
+ZRSettings::DownloadPace ZRSettings::downloadPace()
+{
+    Store store;
+    bool rateOk = false;
+    bool windowOk = false;
+    const qint64 rate = store.settings.value(QLatin1String(ZR::kDownloadMinimumRateKey)).toLongLong(&rateOk);
+    const int window = store.settings.value(QLatin1String(ZR::kDownloadRateWindowKey)).toInt(&windowOk);
+    DownloadPace pace { ZR::kDownloadMinimumRateDefault, ZR::kDownloadRateWindowMsDefault };
+    if (rateOk && rate > 0 && rate <= 1024 * 1024 * 1024)
+        pace.minimumBytesPerSecond = rate;
+    if (windowOk && window >= 10 && window <= 3600 * 1000)
+        pace.windowMs = window;
+    return pace;
+}

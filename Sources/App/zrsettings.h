@@ -28,6 +28,15 @@ public:
 
     // The update server's base URL (key "UpdateServer"), read at each call.
     static QString updateServer();
+    // The slowest pace a download may keep (keys "DownloadMinimumRate" and
+    // "DownloadRateWindow"), read at each call; values out of range fall back
+    // to the defaults.
+    struct DownloadPace
+    {
+        qint64 minimumBytesPerSecond;
+        int windowMs;
+    };
+    static DownloadPace downloadPace();
 
     qint32 m_iLanguage = 0;
     bool m_bManualUpdate = false;

@@ -1,11 +1,16 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for the download tests: fixed answers by
-// path, every request recorded. One request per connection.
+// path, every request recorded. One request per connection. An answer may also
+// come slowly (a chunk at a time), stop part way and hold the connection open,
+// or never come at all.
 #include <QHash>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 class LocalHttpServer : public QTcpServer
 {
@@ -17,6 +22,13 @@ public:
         QByteArray location; // for 3xx
         // The Content-Length sent: the body's own (-1), none (-2), or this one.
         qint64 announced = -1;
+        // Sent `chunk` bytes every `everyMs` (0: all at once).
+        int chunk = 0;
+        int everyMs = 0;
+        // After the body (or the headers alone, with silent), the connection
+        // stays open instead of ending the answer.
+        bool holdOpen = false;
+        bool silent = false; // not even the headers
     };
 
     LocalHttpServer() { listen(QHostAddress::LocalHost, 0); }
@@ -41,6 +53,7 @@ public:
         m_answers.insert(path, Answer { 200, body, {}, length });
     }
     void fail(const QString& path, int status) { m_answers.insert(path, Answer { status, "error", {} }); }
+    void serveAnswer(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
 
     // Paths with their query, in arrival order.
     QStringList requests;
@@ -68,9 +81,28 @@ protected:
             if (answer.announced != -2)
                 reply += "Content-Length: "
                     + QByteArray::number(answer.announced == -1 ? answer.body.size() : answer.announced) + "\r\n";
-            reply += "Connection: close\r\n\r\n" + answer.body;
+            reply += "Connection: close\r\n\r\n";
+            if (answer.silent)
+                return;
+            if (answer.everyMs <= 0 || answer.chunk <= 0) {
+                socket->write(reply + answer.body);
+                if (!answer.holdOpen)
+                    socket->disconnectFromHost();
+                return;
+            }
             socket->write(reply);
-            socket->disconnectFromHost();
+            auto* timer = new QTimer(socket);
+            auto sent = std::make_shared<int>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer]() {
+                socket->write(answer.body.mid(*sent, answer.chunk));
+                *sent += answer.chunk;
+                if (*sent < answer.body.size())
+                    return;
+                timer->stop();
+                if (!answer.holdOpen)
+                    socket->disconnectFromHost();
+            });
+            timer->start(answer.everyMs);
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 class ModalDriver : public QObject
@@ -106,6 +108,24 @@ public:
             for (QPushButton* b : buttons) {
                 if (b->isVisible() && b->text() == label) {
                     b->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // The same, pressed and released through the window system at the button's centre.
+    ModalDriver& click(const QString& label, const char* className = nullptr)
+    {
+        return then([label, className](QWidget* w) {
+            if ((className && !w->inherits(className)) || !w->windowHandle())
+                return false;
+            const auto buttons = w->findChildren<QPushButton*>();
+            for (QPushButton* b : buttons) {
+                if (b->isVisible() && b->text() == label) {
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        b->mapTo(w, b->rect().center()));
                     return true;
                 }
             }

@@ -218,6 +218,10 @@ private slots:
         QTest::newRow("installer not found") << true << "missing" << QStringList { "Update", "OK" };
         QTest::newRow("installer digest refused") << true << "other" << QStringList { "Update", "OK" };
         QTest::newRow("installer not now") << true << "image" << QStringList { "Update", "No" };
+        // Cancel pressed while the file trickles in.
+        QTest::newRow("firmware download cancelled")
+            << false << "slow" << QStringList { "Update", "Update", "Cancel download" };
+        QTest::newRow("installer download cancelled") << true << "slow" << QStringList { "Update", "Cancel download" };
     }
     void everyOfferRoadEndGoesOnOnce()
     {
@@ -227,9 +231,14 @@ private slots:
         const QByteArray bytes = image(0x00300000, 500, 9);
         const QString path = application ? "/app/Tarvo.dmg" : "/fw/road.KlvBin";
         const QString url = m_server.url(path).toString();
-        if (served == "missing")
+        if (served == "missing") {
             m_server.fail(path, 404);
-        else
+        } else if (served == "slow") {
+            LocalHttpServer::Answer slow { 200, bytes, {} };
+            slow.chunk = 1;
+            slow.everyMs = 100;
+            m_server.serveAnswer(path, slow);
+        } else
             m_server.serve(path, served == "other" ? QByteArray("not the listed image") : bytes);
         const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         if (application) {
@@ -254,6 +263,8 @@ private slots:
         for (const QString& answer : answers) {
             if (answer == "OK")
                 driver.press("OK", "ProgressDialog");
+            else if (answer == "Cancel download")
+                driver.click("Cancel", "ProgressDialog");
             else
                 driver.answer(answer);
         }
@@ -270,6 +281,9 @@ private slots:
         QVERIFY(m_pWindow->isEnabled());
         QVERIFY(!bIsFirmwareUpdateMode);
         QCOMPARE(blocksSent(), 0);
+        // Nothing but a whole installer kept for later stays in the road's download folder.
+        const QString folder = CFirmwareUpdate::downloadDir() + (application ? "/AppImage" : "/FirmwareImage");
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), answers.last() == "No" ? 1 : 0);
     }
 
     // The device still in update mode after COMPLETE: the progress dialog closed at
@@ -407,6 +421,74 @@ private slots:
         settings->writeSettings();
     }
 
+    // The start-up firmware check whose feed trickles in: Cancel on its dialog, or
+    // the pace bound (lowered here) with its word and OK, carries the chain on to
+    // the subscription once, with the window usable and no part of the feed left.
+    void startUpCheckCancelledOrStalledGoesOn_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("below the pace") << false;
+    }
+    void startUpCheckCancelledOrStalledGoesOn()
+    {
+        QFETCH(bool, cancel);
+        ChainToolbar chain;
+        LocalHttpServer::Answer slow { 200, QByteArray(2000, ' '), {} };
+        slow.chunk = 1;
+        slow.everyMs = 100;
+        m_server.serveAnswer("/updater/common/config/UpdateTargets.xml", slow);
+        QSettings stored(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
+        if (!cancel) {
+            stored.setValue(QStringLiteral("Settings/DownloadMinimumRate"), 100);
+            stored.setValue(QStringLiteral("Settings/DownloadRateWindow"), 1000);
+            stored.sync();
+        }
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_bManualUpdate = false;
+        settings->m_bMonthlyUpdate = false;
+        settings->m_bAppManualUpdate = true;
+        settings->m_bAppMonthlyUpdate = false;
+        settings->writeSettings();
+        const int from = m_device.emu().hostMessageCount();
+        m_bIsStartUp = true;
+
+        QString told;
+        ModalDriver driver;
+        if (cancel) {
+            driver.click("Cancel", "ProgressDialog");
+        } else {
+            driver.then([&told](QWidget* w) {
+                if (!w->inherits("ProgressDialog"))
+                    return false;
+                for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                    if (b->isVisible() && b->text() == "OK") {
+                        told = w->findChild<QLabel*>()->text();
+                        b->click();
+                        return true;
+                    }
+                }
+                return false;
+            });
+        }
+        chain.toolbar.onFirmwareVersionInfoReceived(g_fwVersion);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1, 15000);
+        QTest::qWait(300); // nothing more follows
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 1);
+        stored.remove(QStringLiteral("Settings/DownloadMinimumRate"));
+        stored.remove(QStringLiteral("Settings/DownloadRateWindow"));
+        stored.sync();
+        settings->m_bManualUpdate = true;
+        settings->writeSettings();
+        if (!cancel)
+            QCOMPARE(told, QStringLiteral("The update server stopped answering. Please try again later."));
+        QVERIFY(!m_bIsStartUp);
+        QVERIFY(m_pWindow->isEnabled());
+        QVERIFY(QDir(CFirmwareUpdate::downloadDir() + "/UpdateTargets").entryList(QDir::Files).isEmpty());
+    }
+
     // Check Now from Preferences, against the local server: the dialog tells the
     // outcome, its OK ends the road with the window usable and nothing sent on.
     void checkNowTellsTheOutcome_data()
@@ -414,12 +496,12 @@ private slots:
         QTest::addColumn<bool>("application");
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("told");
-        const QString unreachable
-            = QStringLiteral("Connection to update server cannot be made. Please check your internet connection.");
+        const QString refused
+            = QStringLiteral("The update server could not provide the file. Please try again later.");
         QTest::newRow("firmware up to date") << false << true << "Device firmware is up to date.";
-        QTest::newRow("firmware, server unreachable") << false << false << unreachable;
+        QTest::newRow("firmware, feed not found") << false << false << refused;
         QTest::newRow("application up to date") << true << true << "Application is up to date.";
-        QTest::newRow("application, server unreachable") << true << false << unreachable;
+        QTest::newRow("application, feed not found") << true << false << refused;
     }
     void checkNowTellsTheOutcome()
     {

@@ -1,5 +1,6 @@
 // zr240-emulator: an emulated ZR240 on a pseudo-terminal.
 //   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
+//                  [--version-after-update N]
 // Prints the port path, then reads line commands on stdin (and on the local
 // socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
 #include "zr240emucontrol.h"
@@ -49,7 +50,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption bracketsOption(QStringLiteral("unbalanced-names"), QStringLiteral("Give every seventh preset a name with a lone bracket."));
     const QCommandLineOption latencyOption(QStringLiteral("latency"), QStringLiteral("Answer every request after MS milliseconds."), QStringLiteral("MS"));
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
-    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption});
+    const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
+    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, afterUpdateOption});
     parser.process(app);
 
     ZR240Emulator::Options options;
@@ -58,6 +60,7 @@ int main(int argc, char* argv[])
     options.replyLatencyMs = parser.value(latencyOption).toInt();
     options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
+    options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
     ZR240Emulator emulator(options);
     if (!emulator.start(parser.value(linkOption))) {
         std::fprintf(stderr, "zr240-emulator: cannot open a pseudo-terminal or make the link\n");

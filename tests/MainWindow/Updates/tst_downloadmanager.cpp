@@ -19,11 +19,14 @@ class tst_DownloadManager : public QObject
 {
     Q_OBJECT
 
+    using Failure = DownloadManager::Failure;
+
     struct Outcome
     {
         QString path;
         bool success = false;
         QString error;
+        Failure failure = Failure::None;
     };
 
     static constexpr qint64 kLimit = 1024 * 1024;
@@ -35,7 +38,7 @@ class tst_DownloadManager : public QObject
         dm.download(url, dir, hook, maxBytes);
         if (!spy.wait(10000) || spy.count() != 1)
             return { QStringLiteral("<no finished signal>"), false, {} };
-        return { spy.at(0).at(0).toString(), spy.at(0).at(1).toBool(), spy.at(0).at(2).toString() };
+        return { spy.at(0).at(0).toString(), spy.at(0).at(1).toBool(), spy.at(0).at(2).toString(), dm.failure() };
     }
 
     QTemporaryDir m_tmp;
@@ -58,6 +61,24 @@ private slots:
         m_server.serveUnannounced("/unsized-small.bin", QByteArray(3000, 'u'));
         m_server.serveUnannounced("/unsized-huge.bin", QByteArray(4 * 1024 * 1024, 'h'));
         m_server.serveAnnouncing("/claims-huge.bin", "short", 10LL * 1024 * 1024 * 1024);
+        m_server.serveAnnouncing("/cut.bin", QByteArray(3000, 'c'), 5000);
+        m_server.redirect("/loopA", "/loopB");
+        m_server.redirect("/loopB", "/loopA");
+        LocalHttpServer::Answer trickle { 200, QByteArray(4000, 't'), {} };
+        trickle.chunk = 1;
+        trickle.everyMs = 50;
+        m_server.serveAnswer("/trickle.bin", trickle);
+        LocalHttpServer::Answer steady { 200, QByteArray(3000, 's'), {} };
+        steady.chunk = 100;
+        steady.everyMs = 20;
+        m_server.serveAnswer("/steady.bin", steady);
+        LocalHttpServer::Answer stalled { 200, QByteArray(100, 'p'), {} };
+        stalled.announced = 5000;
+        stalled.holdOpen = true;
+        m_server.serveAnswer("/stalled.bin", stalled);
+        LocalHttpServer::Answer silent;
+        silent.silent = true;
+        m_server.serveAnswer("/silent.bin", silent);
     }
 
     void savesIntoTheFolderAndReportsProgress()
@@ -152,16 +173,45 @@ private slots:
         }
     }
 
-    void refusesWhatIsNotHttp()
+    // Every way a download can go wrong ends it, says which way, and leaves no
+    // part of the file behind; a slow download above the pace is not cut.
+    void endsAndLeavesNoPart_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<qint64>("expectedBytes");
+        // Pace in these cases: 200 bytes a second over 400 ms windows.
+        QTest::newRow("steady above the pace") << "/steady.bin" << int(Failure::None) << qint64(3000);
+        QTest::newRow("trickles below the pace") << "/trickle.bin" << int(Failure::NoAnswer) << qint64(0);
+        QTest::newRow("falls silent after a part") << "/stalled.bin" << int(Failure::NoAnswer) << qint64(0);
+        QTest::newRow("never answers") << "/silent.bin" << int(Failure::NoAnswer) << qint64(0);
+        QTest::newRow("cut short of its length") << "/cut.bin" << int(Failure::Incomplete) << qint64(0);
+        QTest::newRow("announced far too large") << "/claims-huge.bin" << int(Failure::TooLarge) << qint64(0);
+        QTest::newRow("server error") << "/broken.bin" << int(Failure::ServerError) << qint64(0);
+        QTest::newRow("redirect loop") << "/loopA" << int(Failure::Redirects) << qint64(0);
+        QTest::newRow("redirect off http") << "/toftp.bin" << int(Failure::Refused) << qint64(0);
+    }
+    void endsAndLeavesNoPart()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, failure);
+        QFETCH(qint64, expectedBytes);
         DownloadManager dm;
-        QFile secret(m_tmp.path() + "/secret.txt");
-        QVERIFY(secret.open(QIODevice::WriteOnly));
-        secret.write("secret");
-        secret.close();
-        const Outcome out = fetch(dm, QUrl::fromLocalFile(secret.fileName()), m_tmp.path() + "/Local");
-        QVERIFY(!out.success);
-        QVERIFY(QDir(m_tmp.path() + "/Local").isEmpty());
+        dm.setMinimumPace(200, 400);
+        const QString dir = m_tmp.path() + "/Paced";
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome out = fetch(dm, m_server.url(path), dir);
+        QCOMPARE(int(out.failure), failure);
+        QCOMPARE(out.success, failure == int(Failure::None));
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        if (expectedBytes > 0) {
+            QCOMPARE(left, QStringList { QFileInfo(out.path).fileName() });
+            QCOMPARE(QFileInfo(out.path).size(), expectedBytes);
+        } else {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+        }
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void unreachableServerFails()
@@ -174,7 +224,52 @@ private slots:
         const Outcome out
             = fetch(dm, QUrl(QStringLiteral("http://127.0.0.1:%1/x.xml").arg(port)), m_tmp.path() + "/Unreachable");
         QVERIFY(!out.success);
+        QCOMPARE(int(out.failure), int(Failure::Unreachable));
         QVERIFY(out.error.size() > 1);
+    }
+
+    // Cancel ends the request once, whether its reply is running or not yet
+    // started, and removes what had arrived; with nothing running it does nothing.
+    void cancelEndsTheRequestAndItsPart()
+    {
+        DownloadManager dm;
+        dm.setMinimumPace(1, 60000);
+        QSignalSpy spy(&dm, &DownloadManager::finished);
+        dm.cancel();
+        QCOMPARE(spy.count(), 0);
+
+        const QString dir = m_tmp.path() + "/Cancelled";
+        dm.download(m_server.url("/trickle.bin"), dir, nullptr, kLimit);
+        const QString part = dir + "/trickle.bin";
+        QTRY_VERIFY(QFileInfo(part).size() > 0);
+        QVERIFY(dm.isRunning());
+        dm.cancel();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(1).toBool(), false);
+        QCOMPARE(int(dm.failure()), int(Failure::Cancelled));
+        QVERIFY(!QFile::exists(part));
+        QVERIFY(!dm.isRunning());
+
+        m_server.requests.clear();
+        dm.download(m_server.url("/fw/image.KlvBin"), dir, nullptr, kLimit);
+        dm.cancel();
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(int(dm.failure()), int(Failure::Cancelled));
+        QTest::qWait(100);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(m_server.requests.isEmpty());
+    }
+
+    void refusesWhatIsNotHttp()
+    {
+        DownloadManager dm;
+        QFile secret(m_tmp.path() + "/secret.txt");
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+        secret.close();
+        const Outcome out = fetch(dm, QUrl::fromLocalFile(secret.fileName()), m_tmp.path() + "/Local");
+        QVERIFY(!out.success);
+        QVERIFY(QDir(m_tmp.path() + "/Local").isEmpty());
     }
 
     void unwritableSaveFileFails()

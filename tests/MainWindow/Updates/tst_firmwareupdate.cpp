@@ -187,25 +187,100 @@ private slots:
         QCOMPARE(closing, closes);
     }
 
+    // A failed download says what happened, with the sync wish; a cut feed is a
+    // failed check, not "no update"; a failed installer sends no empty offer.
+    void failedDownloads_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const int firmware = CFirmwareUpdate::CheckFirmware;
+        QTest::newRow("server error") << firmware << kFeedPath
+                                      << "The update server could not provide the file. Please try again later.";
+        QTest::newRow("feed cut short") << firmware << "/cut/feed.xml"
+                                        << "The download was cut short before it was complete. Please try again.";
+        QTest::newRow("feed trickles") << firmware << "/slow/feed.xml"
+                                       << "The update server stopped answering. Please try again later.";
+        QTest::newRow("unreachable server")
+            << firmware << "unreachable"
+            << "Connection to update server cannot be made. Please check your internet connection.";
+        QTest::newRow("installer missing") << int(CFirmwareUpdate::DownloadInstaller) << "/files/missing.dmg"
+                                           << "The update server could not provide the file. Please try again later.";
+        QTest::newRow("installer in a redirect loop")
+            << int(CFirmwareUpdate::DownloadInstaller) << "/files/loop.dmg"
+            << "The update server sent the download round in a loop of redirects.";
+    }
     void failedDownloads()
     {
-        m_server.fail(kFeedPath, 500);
+        QFETCH(int, event);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        // The feed's answer for the firmware checks.
+        if (path == "/cut/feed.xml") {
+            m_server.serveAnnouncing(kFeedPath, feed("ZR240", ""), 100000);
+        } else if (path == "/slow/feed.xml") {
+            LocalHttpServer::Answer slow { 200, feed("ZR240", ""), {} };
+            slow.chunk = 1;
+            slow.everyMs = 100;
+            m_server.serveAnswer(kFeedPath, slow);
+        } else {
+            m_server.fail(kFeedPath, 500);
+        }
+        m_server.redirect("/files/loop.dmg", "/files/loop2.dmg");
+        m_server.redirect("/files/loop2.dmg", "/files/loop.dmg");
+
+        QSettings settings(QString::fromLatin1(ZR::kOrganisation), QString::fromLatin1(ZR::kSettingsApplication));
+        if (path == "unreachable") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            settings.setValue(
+                QStringLiteral("Settings/UpdateServer"), QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+        }
+        // A lower pace bound than the program's, so a trickle ends within the test.
+        settings.setValue(QStringLiteral("Settings/DownloadMinimumRate"), 100);
+        settings.setValue(QStringLiteral("Settings/DownloadRateWindow"), 500);
+        settings.sync();
+
+        ZRSerialCommunicationThread holder; // holds the installer address
+        holder.setFirmwareImageUrl(m_server.url(path).toString());
         QSignalSpy failed(m_pChecker, &CFirmwareUpdate::updateCheckFailed);
         QSignalSpy offers(m_pChecker, &CFirmwareUpdate::newVersions);
-        runCheck(CFirmwareUpdate::CheckFirmware);
-        QCOMPARE(failed.last().at(0).toString(),
-            QStringLiteral("Connection to update server cannot be made. Please check your internet connection."));
-        QCOMPARE(failed.last().at(1).toBool(), true);
-        QCOMPARE(offers.count(), 1);
+        runCheck(event);
+        settings.setValue(QStringLiteral("Settings/UpdateServer"), m_server.url("/").toString());
+        settings.remove(QStringLiteral("Settings/DownloadMinimumRate"));
+        settings.remove(QStringLiteral("Settings/DownloadRateWindow"));
+        settings.sync();
 
-        // A failed installer download sends no empty offer.
-        offers.clear();
-        ZRSerialCommunicationThread probe; // holds the installer address
-        probe.setFirmwareImageUrl(m_server.url("/files/missing.dmg").toString());
-        runCheck(CFirmwareUpdate::DownloadInstaller);
-        QCOMPARE(offers.count(), 0);
-        QCOMPARE(failed.last().at(0).toString(),
-            QStringLiteral("Connection to update server cannot be made. Please check your internet connection."));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.last().at(0).toString(), message);
+        QCOMPARE(failed.last().at(1).toBool(), true);
+        QCOMPARE(offers.count(), event == CFirmwareUpdate::DownloadInstaller ? 0 : 1);
+        for (const char* folder : { "/UpdateTargets", "/AppImage" })
+            QVERIFY(QDir(CFirmwareUpdate::downloadDir() + folder).isEmpty());
+    }
+
+    // Cancel ends a download with no word from the checker: the dialog that
+    // offered it carries the road on.
+    void cancelledDownloadSaysNothing()
+    {
+        LocalHttpServer::Answer slow { 200, QByteArray(100000, 'i'), {} };
+        slow.chunk = 10;
+        slow.everyMs = 20;
+        m_server.serveAnswer("/files/slow.dmg", slow);
+        ZRSerialCommunicationThread holder;
+        holder.setFirmwareImageUrl(m_server.url("/files/slow.dmg").toString());
+        QVERIFY(!m_pChecker->cancelDownload());
+        QSignalSpy failed(m_pChecker, &CFirmwareUpdate::updateCheckFailed);
+        QSignalSpy finished(m_pChecker, &CFirmwareUpdate::operationFinished);
+        QSignalSpy offers(m_pChecker, &CFirmwareUpdate::newVersions);
+        post(CFirmwareUpdate::DownloadInstaller);
+        const QString part = CFirmwareUpdate::downloadDir() + "/AppImage/slow.dmg";
+        QTRY_VERIFY(QFileInfo(part).size() > 0);
+        QVERIFY(m_pChecker->cancelDownload());
+        settle(200);
+        QCOMPARE(failed.count() + finished.count() + offers.count(), 0);
+        QVERIFY(!QFile::exists(part));
+        QVERIFY(!m_pChecker->m_bIsDownloadingApp);
     }
 
     void portClosedRoads()

@@ -31,6 +31,13 @@ class tst_ProgressDialog : public QObject
     QLabel* busy(ProgressDialog& d) { return labels(d).at(4); }
     QProgressBar* bar(ProgressDialog& d) { return d.findChild<QProgressBar*>(); }
     QPushButton* ok(ProgressDialog& d) { return d.findChild<QPushButton*>(QStringLiteral("CancelProgress")); }
+    QPushButton* cancel(ProgressDialog& d)
+    {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Cancel"))
+                return b;
+        return nullptr;
+    }
 
     // Runs showProgess and hands the running dialog to `during`; returns once the modal run has ended.
     bool runModal(ProgressDialog& dialog, const QString& text, const std::function<void()>& during)
@@ -175,6 +182,56 @@ private slots:
             dialog.close();
             QVERIFY(!dialog.isVisible());
         });
+    }
+
+    // Offered while a download runs, Cancel pressed through the window system
+    // ends the dialog as a failed download's OK does, so the road goes on.
+    void cancelWhileDownloading()
+    {
+        ProgressDialog dialog;
+        QSignalSpy syncs(&dialog, &ProgressDialog::syncPresets);
+        QSignalSpy acknowledged(&dialog, &ProgressDialog::acknowledged);
+        dialog.offerCancel();
+        runModal(dialog, QStringLiteral("Checking for firmware update..."), [&]() {
+            QPushButton* button = cancel(dialog);
+            QVERIFY(button && button->isVisible());
+            QVERIFY(!ok(dialog)->isVisible());
+            QTest::mouseClick(
+                dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&dialog, button->rect().center()));
+        });
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(syncs.count(), 1);
+        QCOMPARE(acknowledged.count(), 1);
+    }
+
+    // Once the download has moved on (its status text, a result, a close), Cancel goes.
+    void cancelGoesWhenTheDownloadMovesOn_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("download finished") << "text";
+        QTest::newRow("result message") << "message";
+        QTest::newRow("disconnected") << "disconnected";
+    }
+    void cancelGoesWhenTheDownloadMovesOn()
+    {
+        QFETCH(QString, next);
+        ProgressDialog dialog;
+        dialog.offerCancel();
+        QSignalSpy syncs(&dialog, &ProgressDialog::syncPresets);
+        runModal(dialog, QStringLiteral("Downloading firmware..."), [&]() {
+            QVERIFY(cancel(dialog)->isVisible());
+            if (next == "text")
+                dialog.onUpdateText(QStringLiteral("Download finished."));
+            else if (next == "message")
+                dialog.onOperationFinished(QStringLiteral("The download was cut short."), true);
+            else
+                dialog.onOperationFinished(-1, false);
+            QVERIFY(!cancel(dialog)->isVisible());
+            dialog.onCancelDownload(); // a late press does nothing
+            QVERIFY(dialog.isVisible());
+            dialog.onOperationFinished(0, true);
+        });
+        QCOMPARE(syncs.count(), 0);
     }
 
     void deviceRemoval()

@@ -495,6 +495,7 @@ void ZRSettingsDialog::checkForFirmwareUpdate()
     QCoreApplication::postEvent(checker, event, Qt::NormalEventPriority);
     // The check's end carries a waiting connection chain on.
     m_bChainHandled = true;
+    dialog->offerCancel();
     dialog->showProgess(QStringLiteral("Checking for firmware update..."), this);
 }
 
@@ -525,6 +526,7 @@ void ZRSettingsDialog::checkForApplicationUpdate()
     settings->writeSettings();
     QCoreApplication::postEvent(checker, event, Qt::NormalEventPriority);
     m_bChainHandled = true;
+    dialog->offerCancel();
     dialog->showProgess(QStringLiteral("Checking for application update..."), this);
 }
 

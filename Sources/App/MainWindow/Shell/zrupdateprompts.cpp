@@ -83,7 +83,8 @@ namespace {
     }
 
     // A download that fails or is refused ends the offer road in the dialog; its OK
-    // carries the connection chain on, once. A written image goes on through the flasher.
+    // (or Cancel while it downloads) carries the connection chain on, once. A
+    // written image goes on through the flasher.
     void firmwareDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
         QObject::connect(dialog, &ProgressDialog::syncPresets, window, [window]() {
@@ -102,11 +103,12 @@ namespace {
         dialog->setEnabled(true);
         dialog->setWindowTitle(QStringLiteral("Firmware Update"));
         QCoreApplication::postEvent(CFirmwareUpdate::instance(), event, Qt::HighEventPriority);
+        dialog->offerCancel();
         dialog->showProgess(QStringLiteral("Downloading firmware..."));
     }
 
     // An installer that cannot be downloaded or fails its check ends the road in the
-    // dialog; its OK carries the connection chain on, once.
+    // dialog; its OK (or Cancel while it downloads) carries the connection chain on, once.
     void applicationDownloadRoad(ZRMainWindow* window, ProgressDialog* dialog, const QString& url)
     {
         QObject::connect(dialog, &ProgressDialog::syncPresets, window,
@@ -117,6 +119,7 @@ namespace {
         auto* event = new QEvent(QEvent::Type(CFirmwareUpdate::DownloadInstaller));
         dialog->setWindowTitle(QStringLiteral("Application Update"));
         QCoreApplication::postEvent(CFirmwareUpdate::instance(), event, Qt::HighEventPriority);
+        dialog->offerCancel();
         dialog->showProgess(QStringLiteral("Downloading application..."));
     }
 

@@ -1,5 +1,6 @@
 #include "downloadmanager.h"
 
+#include "zrconstants.h"
 #include "zrlog.h"
 #include "zrupdatesconstants.h"
 
@@ -10,15 +11,51 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+namespace {
+// What a network error says happened; the HTTP errors are told apart by the caller.
+DownloadManager::Failure failureOf(QNetworkReply::NetworkError error, bool answered)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+        // Closed after its answer began: the file is cut short; before: no answer.
+        return answered ? DownloadManager::Failure::Incomplete : DownloadManager::Failure::NoAnswer;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return DownloadManager::Failure::NoAnswer;
+    case QNetworkReply::TooManyRedirectsError:
+        return DownloadManager::Failure::Redirects;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::InsecureRedirectError:
+        return DownloadManager::Failure::Refused;
+    default:
+        break;
+    }
+    // Qt's content, protocol and server error ranges: the server was reached and
+    // refused, or answered with something other than the file.
+    const int code = int(error);
+    if (code >= int(QNetworkReply::ContentAccessDenied) && code <= int(QNetworkReply::UnknownServerError))
+        return DownloadManager::Failure::ServerError;
+    return DownloadManager::Failure::Unreachable;
+}
+} // namespace
+
 DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    setMinimumPace(ZR::kDownloadMinimumRateDefault, ZR::kDownloadRateWindowMsDefault);
+    connect(&m_paceTimer, &QTimer::timeout, this, &DownloadManager::checkPace);
 }
 
 DownloadManager::~DownloadManager()
 {
     abandonCurrentReply();
+}
+
+void DownloadManager::setMinimumPace(qint64 bytesPerSecond, int windowMs)
+{
+    m_iMinimumRate = qMax<qint64>(1, bytesPerSecond);
+    m_iPaceWindowMs = qMax(1, windowMs);
 }
 
 bool DownloadManager::isFetchable(const QUrl& url)
@@ -31,11 +68,17 @@ bool DownloadManager::isFetchable(const QUrl& url)
 void DownloadManager::download(const QUrl& url, const QString& saveDir, ProgressHook hook, qint64 maxBytes)
 {
     ZR_PLAIN("Entering");
-    abandonCurrentReply();
+    if (m_pCurrentReply) {
+        // The abandoned file is no file either.
+        const QString part = m_outputFile.fileName();
+        abandonCurrentReply();
+        QFile::remove(part);
+    }
     m_urlQueue.clear();
     ++m_uGeneration;
 
     m_strError.clear();
+    m_eFailure = Failure::None;
     m_pProgressHook = hook;
     m_iDownloaded = 0;
     m_iTotal = 0;
@@ -89,9 +132,9 @@ void DownloadManager::startNextDownload()
 
     const QUrl url = m_urlQueue.takeFirst();
     if (!isFetchable(url)) {
-        m_strError = QStringLiteral("Refused to fetch '%1': only http and https are fetched")
-                         .arg(url.toString(QUrl::RemoveUserInfo));
-        ZR_WARN("%s", qUtf8Printable(m_strError));
+        fail(Failure::Refused,
+            QStringLiteral("Refused to fetch '%1': only http and https are fetched")
+                .arg(url.toString(QUrl::RemoveUserInfo)));
         startNextDownload();
         return;
     }
@@ -100,6 +143,7 @@ void DownloadManager::startNextDownload()
     m_outputFile.setFileName(fileName);
     if (!m_outputFile.open(QIODevice::WriteOnly)) {
         m_strError = m_outputFile.errorString();
+        m_eFailure = Failure::WriteFailed;
         ZR_PLAIN_WARN("Problem opening save file '%s' for download '%s': %s", qUtf8Printable(fileName),
             url.toEncoded().constData(), qUtf8Printable(m_outputFile.errorString()));
         startNextDownload();
@@ -110,8 +154,6 @@ void DownloadManager::startNextDownload()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // Redirects are followed by this queue, where they are counted and checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A server that stops sending ends the request instead of leaving its dialog waiting.
-    request.setTransferTimeout(ZR::kDownloadStallMs);
     if (!m_pNetworkManager)
         m_pNetworkManager = new QNetworkAccessManager(this);
     m_pCurrentReply = m_pNetworkManager->get(request);
@@ -120,6 +162,11 @@ void DownloadManager::startNextDownload()
     connect(m_pCurrentReply, &QNetworkReply::readyRead, this, &DownloadManager::downloadReadyRead);
     // An announced length over the limit fails before any of the body is written.
     connect(m_pCurrentReply, &QNetworkReply::metaDataChanged, this, [this]() { withinLimit(0); });
+    // A server that stops sending, or sends too slowly to ever finish, ends the
+    // request instead of leaving its dialog waiting.
+    m_iReplyBytes = 0;
+    m_iWindowStart = 0;
+    m_paceTimer.start(m_iPaceWindowMs);
     ZR_PLAIN("Downloading %s.", url.toEncoded().constData());
 }
 
@@ -127,7 +174,60 @@ void DownloadManager::downloadReadyRead()
 {
     if (!m_pCurrentReply || !m_outputFile.isOpen() || !withinLimit(m_pCurrentReply->bytesAvailable()))
         return;
-    m_outputFile.write(m_pCurrentReply->readAll());
+    const QByteArray bytes = m_pCurrentReply->readAll();
+    m_iReplyBytes += bytes.size();
+    m_outputFile.write(bytes);
+}
+
+void DownloadManager::checkPace()
+{
+    if (!m_pCurrentReply) {
+        m_paceTimer.stop();
+        return;
+    }
+    const qint64 arrived = m_iReplyBytes - m_iWindowStart;
+    m_iWindowStart = m_iReplyBytes;
+    const qint64 wanted = m_iMinimumRate * m_iPaceWindowMs / 1000;
+    if (arrived >= qMax<qint64>(1, wanted))
+        return;
+    stopCurrent(Failure::NoAnswer,
+        QStringLiteral("Download of '%1' stopped: %2 bytes in %3 ms, fewer than %4")
+            .arg(m_pCurrentReply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+            .arg(arrived)
+            .arg(m_iPaceWindowMs)
+            .arg(wanted));
+}
+
+void DownloadManager::cancel()
+{
+    if (!isRunning())
+        return;
+    // A start still waiting for its zero-time timer is dropped with the queue.
+    ++m_uGeneration;
+    m_urlQueue.clear();
+    if (m_pCurrentReply) {
+        stopCurrent(Failure::Cancelled, QStringLiteral("Cancelled"));
+        return;
+    }
+    fail(Failure::Cancelled, QStringLiteral("Cancelled"));
+    startNextDownload();
+}
+
+void DownloadManager::fail(Failure why, const QString& error)
+{
+    m_eFailure = why;
+    m_strError = error;
+    ZR_WARN("%s", qUtf8Printable(error));
+}
+
+void DownloadManager::stopCurrent(Failure why, const QString& error)
+{
+    // A cut file is no file: nothing of it stays behind.
+    const QString path = m_outputFile.fileName();
+    abandonCurrentReply();
+    QFile::remove(path);
+    fail(why, error);
+    startNextDownload();
 }
 
 bool DownloadManager::withinLimit(qint64 incoming)
@@ -142,16 +242,11 @@ bool DownloadManager::withinLimit(qint64 incoming)
     const qint64 have = m_outputFile.isOpen() ? m_outputFile.size() : 0;
     if ((!announced || length <= m_iMaxBytes) && have + incoming <= limit)
         return true;
-    // Stopped here: a server must not fill the disk, and a cut file is no file.
-    const QUrl url = m_pCurrentReply->url();
-    const QString path = m_outputFile.fileName();
-    abandonCurrentReply();
-    QFile::remove(path);
-    m_strError = QStringLiteral("Download of '%1' stopped: larger than %2 bytes")
-                     .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                     .arg(limit);
-    ZR_WARN("%s", qUtf8Printable(m_strError));
-    startNextDownload();
+    // Stopped here: a server must not fill the disk.
+    stopCurrent(Failure::TooLarge,
+        QStringLiteral("Download of '%1' stopped: larger than %2 bytes")
+            .arg(m_pCurrentReply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+            .arg(limit));
     return false;
 }
 
@@ -169,29 +264,48 @@ void DownloadManager::downloadFinished()
     downloadReadyRead();
     if (m_pCurrentReply != reply)
         return; // its last bytes went over the limit; the request has ended
+    m_paceTimer.stop();
     const qint64 written = m_outputFile.size();
     const bool writeFailed = m_outputFile.error() != QFileDevice::NoError;
     m_outputFile.close();
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    bool whole = false;
 
     if (reply->error() != QNetworkReply::NoError) {
         ZR_PLAIN_WARN("Failed: %s:%d\n", qUtf8Printable(reply->errorString()), int(reply->error()));
         m_strError = reply->errorString();
+        m_eFailure = failureOf(reply->error(), answered);
     } else if (writeFailed) {
         m_strError = QStringLiteral("Could not write %1 (%2 bytes written)").arg(m_outputFile.fileName()).arg(written);
+        m_eFailure = Failure::WriteFailed;
         ZR_PLAIN_WARN("Failed: %s:%d\n", qUtf8Printable(m_strError), 0);
+    } else if (announced && written < length) {
+        // The connection ended early and Qt calls that a success.
+        fail(Failure::Incomplete,
+            QStringLiteral("Download of '%1' cut short: %2 of %3 bytes")
+                .arg(reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                .arg(written)
+                .arg(length));
     } else {
         ZR_PLAIN("Succeeded.");
         ++m_iDownloaded;
+        whole = true;
     }
+    // Only a whole file stays: a cut one, an error page or a half-written one goes at once.
+    if (!whole)
+        QFile::remove(m_outputFile.fileName());
 
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     const QUrl resolved = target.isEmpty() ? QUrl() : reply->url().resolved(target);
     if (!resolved.isEmpty() && resolved != reply->url()) {
         ZR_PLAIN("redirected URL is %s", resolved.toEncoded().constData());
+        // A redirect's own body is not the file asked for.
+        QFile::remove(m_outputFile.fileName());
         if (++m_iRedirects > ZR::kMaxRedirects) {
             // Counted as a URL that never finished, so the request reports failure.
-            m_strError = QStringLiteral("Too many redirects");
-            ZR_WARN("%s", qUtf8Printable(m_strError));
+            fail(Failure::Redirects, QStringLiteral("Too many redirects"));
             ++m_iTotal;
         } else {
             append(resolved);
@@ -213,6 +327,7 @@ void DownloadManager::abandonCurrentReply()
     reply->abort();
     reply->deleteLater();
     m_outputFile.close();
+    m_paceTimer.stop();
 }
 
 void DownloadManager::deleteDirRecursively(const QDir& dir)

@@ -22,6 +22,13 @@ CFirmwareUpdate* CFirmwareUpdate::m_pInstance = nullptr;
 
 namespace {
 const char kConnectionFailed[] = "Connection to update server cannot be made. Please check your internet connection.";
+const char kNoAnswer[] = "The update server stopped answering. Please try again later.";
+const char kIncomplete[] = "The download was cut short before it was complete. Please try again.";
+const char kTooLarge[] = "The download was stopped: it is larger than an update can be.";
+const char kServerError[] = "The update server could not provide the file. Please try again later.";
+const char kRedirects[] = "The update server sent the download round in a loop of redirects.";
+const char kRefused[] = "The update server pointed to an address that cannot be fetched.";
+const char kNotSaved[] = "The download could not be saved on this computer.";
 const char kFetchFailed[] = "Failed to fetch info from update server!";
 const char kParseFailed[] = "Could not parse the update info in server.";
 const char kNoUpdate[] = "No update found.";
@@ -106,9 +113,45 @@ QUrl CFirmwareUpdate::feedRequestUrl()
     return QUrl::fromUserInput(m_updateUrl.toDisplayString() + QLatin1String(ZR::kFeedQuerySuffix) + suffix);
 }
 
+QString CFirmwareUpdate::failureText(DownloadManager::Failure failure)
+{
+    switch (failure) {
+    case DownloadManager::Failure::NoAnswer:
+        return QString::fromLatin1(kNoAnswer);
+    case DownloadManager::Failure::Incomplete:
+        return QString::fromLatin1(kIncomplete);
+    case DownloadManager::Failure::TooLarge:
+        return QString::fromLatin1(kTooLarge);
+    case DownloadManager::Failure::ServerError:
+        return QString::fromLatin1(kServerError);
+    case DownloadManager::Failure::Redirects:
+        return QString::fromLatin1(kRedirects);
+    case DownloadManager::Failure::Refused:
+        return QString::fromLatin1(kRefused);
+    case DownloadManager::Failure::WriteFailed:
+        return QString::fromLatin1(kNotSaved);
+    case DownloadManager::Failure::None:
+    case DownloadManager::Failure::Unreachable:
+    case DownloadManager::Failure::Cancelled:
+        break;
+    }
+    return QString::fromLatin1(kConnectionFailed);
+}
+
+bool CFirmwareUpdate::cancelDownload()
+{
+    if (m_eDownload == Download::None || !m_downloadManager.isRunning())
+        return false;
+    ZR_PLAIN("Download cancelled");
+    m_downloadManager.cancel();
+    return true;
+}
+
 void CFirmwareUpdate::startDownload(
     Download kind, const QUrl& url, const QString& folder, DownloadManager::ProgressHook hook)
 {
+    const ZRSettings::DownloadPace pace = ZRSettings::downloadPace();
+    m_downloadManager.setMinimumPace(pace.minimumBytesPerSecond, pace.windowMs);
     m_eDownload = kind;
     m_downloadUrl = url;
     const qint64 maxBytes = kind == Download::Feed ? ZRUpdateFeed::kMaxFeedBytes
@@ -178,15 +221,21 @@ void CFirmwareUpdate::customEvent(QEvent* event)
 
 void CFirmwareUpdate::onDownloadFinished(QString filePath, bool success, QString errorString)
 {
-    Q_UNUSED(errorString);
     ZR_PLAIN("Download finished: %s", qUtf8Printable(filePath));
     const Download kind = m_eDownload;
     m_eDownload = Download::None;
 
     if (!success) {
+        const DownloadManager::Failure failure = m_downloadManager.failure();
+        ZR_PLAIN("Download failed: %s", qUtf8Printable(errorString));
+        if (failure == DownloadManager::Failure::Cancelled) {
+            // The user ended it; the dialog that offered Cancel carries the road on.
+            m_bIsDownloadingApp = false;
+            return;
+        }
         if (!m_bIsDownloadingApp)
             emit newVersions(QString(), QString(), QString(), QString());
-        emit updateCheckFailed(QString::fromLatin1(kConnectionFailed), true);
+        emit updateCheckFailed(failureText(failure), true);
         return;
     }
     const bool empty = QFileInfo(filePath).size() < 1;

@@ -42,6 +42,12 @@ public:
     QUrl feedRequestUrl();
     // The base folder of update downloads under the home folder.
     static QString downloadDir();
+    // Ends the running download as if it had never been asked for: its part file
+    // goes and nothing more is reported (whoever cancelled carries the road on).
+    // False when no download runs.
+    bool cancelDownload();
+    // What the user reads when a download failed for this reason.
+    static QString failureText(DownloadManager::Failure failure);
 
     DownloadManager m_downloadManager;
     QUrl m_updateUrl;

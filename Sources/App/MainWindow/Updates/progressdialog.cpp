@@ -58,6 +58,10 @@ ProgressDialog::ProgressDialog(QWidget* parent, Qt::WindowFlags flags)
     m_pBusyLabel->setAlignment(Qt::AlignCenter);
     m_pOkButton = new QPushButton(QStringLiteral("OK"), this);
     m_pOkButton->setObjectName(QStringLiteral("CancelProgress"));
+    m_pCancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancelButton->setObjectName(QStringLiteral("CancelProgress"));
+    m_pCancelButton->hide();
+    connect(m_pCancelButton, &QPushButton::clicked, this, &ProgressDialog::onCancelDownload);
 
     setObjectName(QStringLiteral("ProgressDialog"));
     installEventFilter(this);
@@ -119,6 +123,33 @@ void ProgressDialog::addBusyBarAndButton()
     connect(m_pOkButton, &QPushButton::clicked, this, &ProgressDialog::onCancelClicked);
     m_pOkButton->setEnabled(true);
     m_pOkButton->hide();
+
+    m_pMainLayout->addWidget(m_pCancelButton, 0, Qt::AlignCenter);
+    m_pCancelButton->setVisible(m_bCancelOffered);
+}
+
+void ProgressDialog::offerCancel()
+{
+    m_bCancelOffered = true;
+    m_pCancelButton->show();
+}
+
+void ProgressDialog::withdrawCancel()
+{
+    m_bCancelOffered = false;
+    m_pCancelButton->hide();
+}
+
+void ProgressDialog::onCancelDownload()
+{
+    if (!m_bCancelOffered)
+        return;
+    withdrawCancel();
+    if (CFirmwareUpdate::m_pInstance)
+        CFirmwareUpdate::m_pInstance->cancelDownload();
+    // Ends as a failed download's OK does: the connection chain goes on.
+    m_bSyncRequired = true;
+    onCancelClicked();
 }
 
 void ProgressDialog::showProgess(const QString& text, QDialog* dialogToClose)
@@ -183,6 +214,8 @@ void ProgressDialog::onProgress(qlonglong totalBytes, qlonglong sentBytes)
 
 void ProgressDialog::onUpdateText(QString text)
 {
+    // The download is over; what follows (the writing of firmware) is not cancelled.
+    withdrawCancel();
     m_pMessageLabel->setText(text);
     if (text == QLatin1String(kUpdatingFirmware)) {
         m_pWarningIcon->show();
@@ -204,6 +237,7 @@ void ProgressDialog::onOperationFinished(int i, bool bClose)
         m_pPercentLabel->hide();
         m_pMessageLabel->setAlignment(Qt::AlignCenter);
     }
+    withdrawCancel();
     if (i == 9999) {
         hide();
         return;
@@ -226,6 +260,7 @@ void ProgressDialog::onOperationFinished(QString message, bool syncRequired)
 {
     m_pWarningIcon->hide();
     m_pWarningText->hide();
+    withdrawCancel();
     m_bSyncRequired = syncRequired;
     if (!isShown())
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // The one modal dialog that follows every update operation: a status text, a
 // busy animation until measured progress is known, then a bar with its
-// percentage, a warning while firmware is written, and at the end a result
-// message with an OK button. Driven entirely by signals.
+// percentage, a warning while firmware is written, a Cancel button while a
+// download runs when its builder offers one, and at the end a result message
+// with an OK button. Driven entirely by signals.
 #include <QDialog>
 
 class QHBoxLayout;
@@ -29,6 +30,10 @@ public:
     void showProgess(const QString& text, QDialog* dialogToClose = nullptr);
     // The same layout shown without waiting.
     void showDialog(const QString& text);
+    // Shows Cancel until the download moves on (a status text or a result);
+    // Cancel ends the update checker's download and the dialog, and the road
+    // goes on as after a failed download (syncPresets, acknowledged).
+    void offerCancel();
     int status() const { return m_iStatus; }
 
 signals:
@@ -43,6 +48,7 @@ public slots:
     void onUpdateText(QString text);
     void onProgress(qlonglong totalBytes, qlonglong sentBytes);
     void onAccept();
+    void onCancelDownload();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +58,7 @@ private:
     void prepareMessageRow(const QString& text);
     void addBusyBarAndButton();
     void stopBusy();
+    void withdrawCancel();
     void cutUpdateConnections();
     QFont boldFont(const QFont& base) const;
 
@@ -66,6 +73,8 @@ private:
     QMovie* m_pBusyMovie = nullptr;
     QProgressBar* m_pProgressBar = nullptr;
     QPushButton* m_pOkButton = nullptr;
+    QPushButton* m_pCancelButton = nullptr;
+    bool m_bCancelOffered = false;
     int m_iStatus = NoStatus;
     bool m_bSyncRequired = false;
 };

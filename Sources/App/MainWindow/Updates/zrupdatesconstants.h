@@ -14,7 +14,6 @@ inline const char kFeedFolder[] = "/UpdateTargets";
 inline const char kFirmwareFolder[] = "/FirmwareImage";
 inline const char kInstallerFolder[] = "/AppImage";
 inline constexpr int kMaxRedirects = 5;
-inline constexpr int kDownloadStallMs = 60000; // a download with no data for this long fails
 // The most a firmware image or an installer download may hold, whatever the
 // server announces; a download beyond its limit stops and fails.
 inline constexpr qint64 kMaxFirmwareDownloadBytes = 64LL * 1024 * 1024;
