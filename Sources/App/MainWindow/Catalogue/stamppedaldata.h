@@ -84,6 +84,10 @@ struct stAmpPedalData
     QString switchOFFImg;
     bool isLinked = false;
     int footSwitchMask = 0;
+    // The block left the edit buffer's chain (deleted, or another preset loaded):
+    // the record names no block any more, its addresses are empty, and nothing a
+    // view does with it reaches the device.
+    bool retired = false;
     QList<stParamData> params;
 };
 

@@ -106,6 +106,9 @@ struct ZRQueuedRequest
     quint64 connection = 0;        // the port opening it was asked in
     quint64 generation = 0;        // the edit buffer it was asked for; 0: none (device settings)
     quint64 opensGeneration = 0;   // a selection: the edit buffer its sending begins
+    // A value bound to a block: its address where the block stands when it is sent,
+    // or "" when the block is gone, and the value is dropped.
+    std::function<QString()> resolve;
 };
 
 class ZRCommunicationManager : public QObject
@@ -391,7 +394,7 @@ public:
     // Every request the user causes waits in one ordered queue (m_mapOfRequests) and
     // goes out in the order asked, one per pump tick once the last one was answered.
     // A value: a newer value for the same path replaces a waiting one in its place.
-    void queueValue(const QString& path, int value);
+    void queueValue(const QString& path, int value, std::function<QString()> resolve = {});
     // A latest-wins request under a key, merged in place like a value.
     void queuePathRequest(const QString& key, const Json::Value& message, ZRReplyHandler handler = nullptr);
     // A request that must go out as it is, with its own handler.
@@ -473,7 +476,7 @@ public:
     // Resets the model and rebuilds it from the first member of a "rcr" payload.
     void rebuildFromReadReply(const ZRReply& reply);
     // Empties the model for a rebuild and gives it the current number and user flag.
-    void resetModelForRebuild();
+    void resetModelForRebuild(bool retire = true);
 
     // ---- Preset JSON writer ----
     // From the paste copy, the preset is numbered `slot` (the slot a paste names),
@@ -667,6 +670,19 @@ private:
     bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
     // A device value into the record of the block at its address, if there is one.
     void storeDeviceValue(const QString& path, int value);
+    // A chain edit of ours waits in the queue.
+    bool chainEditsWaiting() const;
+    // The record of the block of the model whose parameter has this address, or null.
+    QSharedPointer<stAmpPedalData> blockOfAddress(const QString& address) const;
+    // A record that leaves the chain names no block any more.
+    static void retireRecord(stAmpPedalData& record);
+    void retireChain();
+    // A re-read of the edit buffer the model shows keeps the records of the blocks
+    // still there, so the views' controls stay bound to them; the others retire.
+    void adoptRecords();
+    void keepWaitingValues();
+    QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
+    quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;

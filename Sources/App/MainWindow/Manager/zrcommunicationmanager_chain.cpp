@@ -72,6 +72,8 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
     ZRComponent* component = m_pDeviceData->components.takeAt(position);
     if (component && component->data && component->data->category == ZR_CATEGORY_WAH)
         emit wahPedalDeleted();
+    if (component && component->data)
+        retireRecord(*component->data);
     delete component;
     expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), componentPath);
     queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallback);
@@ -158,10 +160,60 @@ void ZRCommunicationManager::getEffectInfo(QString componentPath)
 
 void ZRCommunicationManager::onSliderValueChanged(int value, QString address)
 {
+    // A control bound to a block that left the chain, or to another preset, has no
+    // address any more; a chain address names a parameter of a block the model
+    // holds now, and the value follows that block until it is sent.
+    if (address.isEmpty() || address.startsWith(QLatin1Char('/')))
+        return;
+    QWeakPointer<stAmpPedalData> block;
+    QString key;
+    if (address.startsWith(QLatin1String(ZRVocab::kChain))) {
+        const QSharedPointer<stAmpPedalData> record = blockOfAddress(address);
+        if (!record)
+            return;
+        block = record;
+        key = address.section(QLatin1Char('/'), -1);
+    }
     setDirtyFlag();
     if (!isPortOpen())
         return;
-    queueValue(address, value);
+    if (block.isNull()) {
+        queueValue(address, value);
+        return;
+    }
+    // The address names the block where it will stand once the edits asked before
+    // it are done: it holds unless the device changed the chain itself meanwhile.
+    const quint64 version = m_iChainVersion;
+    queueValue(address, value, [this, block, key, address, version]() {
+        const QSharedPointer<stAmpPedalData> record = block.toStrongRef();
+        if (!record || record->retired)
+            return QString();
+        if (version == m_iChainVersion)
+            return address;
+        // With own chain edits still waiting, the block's place on the device at
+        // this moment is not the model's: nothing is sent rather than a guess.
+        if (chainEditsWaiting())
+            return QString();
+        for (const stParamData& param : qAsConst(record->params))
+            if (param.key == key)
+                return param.fullAddress;
+        return QString();
+    });
+}
+
+bool ZRCommunicationManager::chainEditsWaiting() const
+{
+    for (const ZRQueuedRequest& request : m_mapOfRequests) {
+        const Json::Value& message = request.message;
+        if (!message.isArray() || message.size() < 3 || !message[0].isString() || !message[2].isString())
+            continue;
+        const std::string verb = message[0].asString();
+        const bool chainVerb = verb == ZRVocab::kDeleteComponent || verb == ZRVocab::kShuffleComponents
+            || verb == ZRVocab::kSetSubComponents;
+        if (chainVerb && QString::fromStdString(message[2].asString()).startsWith(QLatin1String(ZRVocab::kChain)))
+            return true;
+    }
+    return false;
 }
 
 void ZRCommunicationManager::updatePresetLevel(int level)
@@ -204,6 +256,7 @@ QSharedPointer<stAmpPedalData> ZRCommunicationManager::getAmpPedalDataAtIndex(in
 
 void ZRCommunicationManager::resetDeviceData()
 {
+    retireChain();
     m_pDeviceData->reset();
     g_pAmpData.reset();
 }

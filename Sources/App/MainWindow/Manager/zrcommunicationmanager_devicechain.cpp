@@ -12,6 +12,8 @@
 
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 // The chain position a notification names: "preset/fxc/N", or "preset/fxc" with N
 // as the next item; -1 when it names none.
@@ -52,6 +54,7 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
                 emit wahPedalDeleted();
             if (gone->data == g_pAmpData)
                 g_pAmpData.reset();
+            retireRecord(*gone->data);
         }
         delete gone;
         updateCtrlsOnDelete(position);
@@ -116,5 +119,104 @@ void ZRCommunicationManager::storeDeviceValue(const QString& path, int value)
             param.value = value;
             return;
         }
+    }
+}
+
+QSharedPointer<stAmpPedalData> ZRCommunicationManager::blockOfAddress(const QString& address) const
+{
+    const QString componentPath = ZRVocab::componentPathOf(address);
+    const QString chain = QLatin1String(ZRVocab::kChain);
+    int position = -1;
+    if (!componentPath.startsWith(chain + QLatin1Char('/'))
+        || !ZRVocab::parseDecimal(componentPath.mid(chain.size() + 1), position, 2))
+        return {};
+    const ZRComponent* block = componentAt(position);
+    if (!block)
+        return {};
+    for (const stParamData& param : qAsConst(block->data->params))
+        if (param.fullAddress == address)
+            return block->data;
+    return {};
+}
+
+void ZRCommunicationManager::retireRecord(stAmpPedalData& record)
+{
+    record.retired = true;
+    record.devicePath.clear();
+    record.position = -1;
+    for (int i = 0; i < record.params.size(); ++i)
+        record.params[i].fullAddress.clear();
+}
+
+void ZRCommunicationManager::retireChain()
+{
+    if (!m_pDeviceData)
+        return;
+    for (ZRComponent* component : qAsConst(m_pDeviceData->components))
+        if (component && component->data)
+            retireRecord(*component->data);
+    m_iModelGeneration = 0;
+}
+
+void ZRCommunicationManager::adoptRecords()
+{
+    QList<QSharedPointer<stAmpPedalData>> previous;
+    previous.swap(m_adoptable);
+    if (m_pDeviceData) {
+        for (ZRComponent* component : qAsConst(m_pDeviceData->components)) {
+            if (!component || !component->data)
+                continue;
+            const QSharedPointer<stAmpPedalData> fresh = component->data;
+            // A chain holds one block of a model: the same model is the same block.
+            const auto same = [&fresh](const QSharedPointer<stAmpPedalData>& old) {
+                if (!old || old->componentId != fresh->componentId || old->params.size() != fresh->params.size())
+                    return false;
+                for (int i = 0; i < old->params.size(); ++i)
+                    if (old->params.at(i).key != fresh->params.at(i).key)
+                        return false;
+                return true;
+            };
+            const auto found = std::find_if(previous.begin(), previous.end(), same);
+            if (found == previous.end())
+                continue;
+            const QSharedPointer<stAmpPedalData> old = *found;
+            previous.erase(found);
+            // The old record takes everything the device said, in place: the controls
+            // hold pointers into its parameter list, which therefore stays where it is.
+            QList<stParamData> params;
+            params.swap(old->params);
+            *old = *fresh;
+            old->params.swap(params);
+            for (int i = 0; i < old->params.size(); ++i) {
+                old->params[i].value = params.at(i).value;
+                old->params[i].fullAddress = params.at(i).fullAddress;
+            }
+            component->data = old;
+            if (g_pAmpData == fresh)
+                g_pAmpData = old;
+        }
+    }
+    for (const QSharedPointer<stAmpPedalData>& gone : qAsConst(previous))
+        if (gone)
+            retireRecord(*gone);
+    keepWaitingValues();
+}
+
+void ZRCommunicationManager::keepWaitingValues()
+{
+    // A read answered before the user's values still waiting in the queue knows
+    // nothing of them: the model keeps what the user set, which is about to go out.
+    if (!m_pDeviceData)
+        return;
+    for (const ZRQueuedRequest& request : qAsConst(m_mapOfRequests)) {
+        if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
+            continue;
+        const QString address = request.resolve ? request.resolve() : request.key;
+        const QSharedPointer<stAmpPedalData> block = blockOfAddress(address);
+        if (!block)
+            continue;
+        for (int i = 0; i < block->params.size(); ++i)
+            if (block->params.at(i).fullAddress == address)
+                block->params[i].value = request.message.asInt();
     }
 }

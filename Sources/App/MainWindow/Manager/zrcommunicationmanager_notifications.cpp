@@ -225,8 +225,7 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
     else
         editBufferReplaced();
     emit dismissPresetEditedDialog();
-    m_pDeviceData->reset();
-    g_pAmpData.reset();
+    resetDeviceData(); // the views' records of the old chain retire with it
     m_strPresetIndex = slot;
     m_bIsUserPreset = user;
     emit userPresetSelected(user);

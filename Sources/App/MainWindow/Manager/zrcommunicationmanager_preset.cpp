@@ -46,8 +46,10 @@ QVariant ZRCommunicationManager::getJSONValue(const Json::Value& value)
     return QVariant();
 }
 
-void ZRCommunicationManager::resetModelForRebuild()
+void ZRCommunicationManager::resetModelForRebuild(bool retire)
 {
+    if (retire)
+        retireChain();
     m_pDeviceData->reset();
     // The old amplifier block is gone with the old chain.
     g_pAmpData.reset();
@@ -61,6 +63,7 @@ bool ZRCommunicationManager::parseJSONTree(Json::Value& preset, bool fromLocalEd
     const ZRPresetJson::ReadResult result = ZRPresetJson::read(preset, *m_pDeviceData);
     if (result.amplifier)
         g_pAmpData = result.amplifier;
+    adoptRecords();
     if (result.hadChain)
         emitRefreshSignal(fromLocalEdit);
     else if (fromLocalEdit)
@@ -134,9 +137,16 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
         ZR_WARN("A preset read was answered without a preset");
         return;
     }
-    resetModelForRebuild();
+    // The same edit buffer read again: its blocks keep their records.
+    const bool same = m_iModelGeneration != 0 && m_iModelGeneration == m_iGeneration;
+    if (same)
+        for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
+            if (component && component->data)
+                m_adoptable.append(component->data);
+    resetModelForRebuild(!same);
     Json::Value preset = payload[names.front()];
     parseJSONTree(preset, false);
+    m_iModelGeneration = m_iGeneration;
 }
 
 void ZRCommunicationManager::getCurrentPreset()

@@ -64,6 +64,7 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
             ZRQueuedRequest& waiting = it.value();
             if (waiting.kind == request.kind && waiting.key == request.key && waiting.connection == request.connection) {
                 waiting.message = request.message;
+                waiting.resolve = request.resolve;
                 if (request.opensGeneration)
                     waiting.opensGeneration = request.opensGeneration; // keeps the edit buffer it leaves
                 else
@@ -79,13 +80,14 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
     m_mapOfRequests.insert(m_nextQueueSequence++, std::move(request));
 }
 
-void ZRCommunicationManager::queueValue(const QString& path, int value)
+void ZRCommunicationManager::queueValue(const QString& path, int value, std::function<QString()> resolve)
 {
     forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Value;
     request.key = path;
     request.message = value;
+    request.resolve = std::move(resolve);
     request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
     enqueue(std::move(request));
 }
@@ -267,8 +269,16 @@ bool ZRCommunicationManager::sendNextQueued()
                 request.dropped();
             return false;
         }
+        // A value bound to a block goes where the block stands now, or not at all.
+        const QString key = request.resolve ? request.resolve() : request.key;
+        if (request.kind == ZRQueuedRequest::Value && key.isEmpty()) {
+            m_mapOfRequests.remove(sequence);
+            if (request.dropped)
+                request.dropped();
+            continue;
+        }
         const Json::Value message = request.kind == ZRQueuedRequest::Value
-            ? makeRequest(ZRVocab::kSetProperty, request.key, request.message)
+            ? makeRequest(ZRVocab::kSetProperty, key, request.message)
             : request.message;
         if (message.isNull()) {
             // Nothing to send: no reply would come to re-open the pump.

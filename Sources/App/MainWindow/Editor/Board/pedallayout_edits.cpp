@@ -121,6 +121,12 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     const stAmpPedalData chosen = *chosenItem->m_pPedalData;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     stAmpPedalData& old = *item->m_pPedalData;
+    if (old.retired) {
+        // The block the chooser was opened on left the chain (or the preset changed)
+        // meanwhile: the pick acts on nothing, and the board shows the device's chain.
+        onRefreshUI(manager->m_pDeviceData, 0);
+        return;
+    }
     const bool wasEmpty = old.category == ZR_CATEGORY_EMPTY_SLOT;
     // The volume pedal and the EQ cannot be replaced; a pick that changes nothing
     // leaves the preset as it was.
@@ -175,6 +181,11 @@ void PedalLayout::onDeletePedalClickedFromPopUp(PedalWidget* face)
     }
     if (!item)
         return;
+    if (item->m_pPedalData->retired) {
+        // Its block is gone already: nothing to delete, and the board shows the device's chain.
+        onRefreshUI(ZRCommunicationManager::getInstance()->m_pDeviceData, 0);
+        return;
+    }
     m_pPedalsList->takeItem(m_pPedalsList->row(item));
     const QSharedPointer<stAmpPedalData> record = item->m_pPedalData;
     if (ZRCommunicationManager::isPortOpen())

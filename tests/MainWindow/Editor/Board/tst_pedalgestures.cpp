@@ -1,0 +1,388 @@
+// ctest-timeout: 300
+// A gesture is bound to the block it touched and the preset the board showed: for
+// each kind of gesture on the board, the device acts between its press and its
+// release, and the test checks the wire, the device's edit buffer and the model.
+// ctest-labels: gui
+#include "stamppedaldata.h"
+#include "pedallayout.h"
+#include "pedallistwidgetitem.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "zrdragexec.h"
+#include "zreqslider.h"
+#include "zrfilmstripknob.h"
+#include "zrlistwidgetitem.h"
+#include "zrpedalzoomedwidget.h"
+#include "zrpushbutton.h"
+#include "zrswitch.h"
+#include "zrcommunicationmanager.h"
+#include "zrsharedflags.h"
+#include "zrdevicefixture.h"
+#include "../zreditorfixture.h"
+#include "zrjson.h"
+#include "zrtestenv.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace ZREditorFixture;
+
+namespace {
+// Phaser at 0, fuzz at 1 (knobs and a toggle), amplifier at 2, EQ at 3 (sliders), volume at 4.
+const char kPreset[] = R"({
+  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Probe",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
+    "1": {"ENABLE": 1, "fx": {"name": "dist.FUZZALTR", "FUZZ": 70, "TONE": 45, "LEVEL": 60, "LOOSETIGHT": 1}},
+    "2": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}},
+    "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
+    "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
+  }
+})";
+
+// Another preset the device selects by itself: its block 1 is an EQ.
+const char kOther[] = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Other",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1}
+  }
+})";
+
+Json::Value parse(const char* text)
+{
+    Json::Value value;
+    if (!ZRJson::parseComplete(std::string(text), value))
+        qFatal("fixture does not parse");
+    return value;
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+Qt::DropAction dropOn(QWidget* target, QPoint at, const QMimeData* mime)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, Unplug };
+} // namespace
+
+Q_DECLARE_METATYPE(Act)
+
+class tst_PedalGestures : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m_manager = nullptr;
+    PedalLayout* m_board = nullptr;
+    PedalsListWidget* m_list = nullptr;
+
+    void settle() { QVERIFY(m_device.settle()); }
+
+    void loadPreset()
+    {
+        if (!ZRCommunicationManager::isPortOpen())
+            plugBackIn();
+        settle();
+        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
+        m_manager->m_strPresetIndex = QStringLiteral("3");
+        m_manager->m_bIsUserPreset = true;
+        m_manager->getCurrentPreset();
+        QTRY_VERIFY_WITH_TIMEOUT(m_list->count() == 5 && m_board->isPlaceHolderWidgetAdded()
+                                     && faceAt(1)->m_pPedalData->modelKey == QLatin1String("FUZZALTR")
+                                     && faceAt(1)->m_pPedalData == m_manager->m_pDeviceData->components.at(1)->data,
+                                 5000);
+        settle();
+    }
+
+    void plugBackIn()
+    {
+        const int detections = m_device.detections;
+        QVERIFY(m_device.emu().replug());
+        QTRY_VERIFY_WITH_TIMEOUT(m_device.detections > detections && ZRCommunicationManager::isPortOpen(), 8000);
+        settle();
+        QVERIFY(m_device.subscribe());
+    }
+
+    // The faces the board shows for the model's chain, the empty slot included.
+    int boardRowsForTheModel() const
+    {
+        int rows = 1;
+        for (const ZRComponent* component : m_manager->m_pDeviceData->components)
+            rows += component->data->category == ZR_CATEGORY_AMPLIFIER ? 0 : 1;
+        return rows;
+    }
+
+    PedalWidget* faceAt(int row) const { return m_list->faceOf(m_list->item(row)); }
+
+    template <typename T>
+    static T* control(QWidget* face, const QString& key)
+    {
+        for (T* c : face->findChildren<T*>())
+            if (c->m_pParamData && c->m_pParamData->key == key)
+                return c;
+        return nullptr;
+    }
+
+    // The edits the host sent from `from` on, without serials.
+    QStringList editsSince(int from) const
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m : m_device.emu().hostMessages()) {
+            const QString verb = m.verb();
+            if (m.index >= from
+                && (verb == QLatin1String("sp") || verb == QLatin1String("ssc") || verb == QLatin1String("shc")
+                    || verb == QLatin1String("dc")))
+                out << ZRTest::withoutSerial(m);
+        }
+        return out;
+    }
+
+    // The device does `act` to the block at `position` (the one the gesture touched).
+    void deviceActs(Act act, int position, const QString& valuePath)
+    {
+        switch (act) {
+        case DeleteBefore:
+            QVERIFY(m_device.emu().deleteBlockOnDevice(0));
+            QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.size(), 4, 5000);
+            break;
+        case MoveIt: {
+            const quint64 before = m_manager->chainVersion();
+            QVERIFY(m_device.emu().moveBlockOnDevice(position, 4));
+            QTRY_VERIFY_WITH_TIMEOUT(m_manager->chainVersion() > before, 5000);
+            break;
+        }
+        case SelectOther:
+            m_device.emu().setUserPreset(41, parse(kOther));
+            QVERIFY(m_device.emu().selectPresetOnDevice(true, 41));
+            QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->presetName, QStringLiteral("Other"), 5000);
+            break;
+        case SetItsValue: {
+            QSignalSpy heard(m_manager, &ZRCommunicationManager::pedalKnobValueChanged);
+            QVERIFY(m_device.emu().setValueOnDevice(valuePath, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, 5000);
+            break;
+        }
+        case Unplug:
+            m_device.emu().unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
+            break;
+        }
+    }
+
+    // Every parameter of the model holds what the device's edit buffer holds.
+    void modelMatchesTheDevice()
+    {
+        const ZRDeviceData& model = *m_manager->m_pDeviceData;
+        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
+        QCOMPARE(int(chain.size()), model.components.size());
+        for (const ZRComponent* component : model.components) {
+            for (const stParamData& param : component->data->params) {
+                const Json::Value onDevice = m_device.emu().deviceValue(param.fullAddress);
+                if (onDevice.isInt())
+                    QVERIFY2(onDevice.asInt() == param.value, qPrintable(param.fullAddress));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadCatalogue());
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        m_board = PedalLayout::getInstance();
+        m_board->resize(1100, 220);
+        m_board->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_board));
+        m_list = m_board->chainList();
+        m_manager = ZRCommunicationManager::getInstance();
+        m_manager->connectSignalsAndSlots();
+        QVERIFY(m_device.start());
+        QVERIFY(m_device.subscribe());
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete PedalLayout::m_pInstance;
+        delete ZRCommunicationManager::m_pInstance;
+    }
+
+    void gestureBoundToItsBlock_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<Act>("act");
+        // What goes out: "" for nothing, else the start of the one edit sent.
+        QTest::addColumn<QString>("sent");
+        const struct
+        {
+            const char* name;
+            Act act;
+        } acts[] = { { "delete a block before it", DeleteBefore },
+                     { "move it", MoveIt },
+                     { "select another preset", SelectOther },
+                     { "set one of its values", SetItsValue },
+                     { "unplug", Unplug } };
+        const struct
+        {
+            const char* gesture;
+            // The edit at each act, in the order of `acts`.
+            const char* sent[5];
+        } rows[] = {
+            { "knob drag",
+              { R"(["sp","preset/fxc/0/fx/TONE",)", R"(["sp","preset/fxc/4/fx/TONE",)", "",
+                R"(["sp","preset/fxc/1/fx/TONE",)", "" } },
+            { "on/off",
+              { R"(["sp","preset/fxc/0/ENABLE",0])", R"(["sp","preset/fxc/4/ENABLE",0])", "",
+                R"(["sp","preset/fxc/1/ENABLE",)", "" } },
+            { "switch",
+              { R"(["sp","preset/fxc/0/fx/LOOSETIGHT",0])", R"(["sp","preset/fxc/4/fx/LOOSETIGHT",0])", "",
+                R"(["sp","preset/fxc/1/fx/LOOSETIGHT",)", "" } },
+            { "slider",
+              { R"(["sp","preset/fxc/2/LOW BW",2])", R"(["sp","preset/fxc/4/LOW BW",2])", "",
+                R"(["sp","preset/fxc/3/LOW BW",2])", "" } },
+            // A chain change or another preset closes the zoomed pedal: the drag ends there.
+            { "zoomed knob", { "", "", "", R"(["sp","preset/fxc/1/fx/TONE",)", "" } },
+            { "chooser pick",
+              { R"(["ssc","preset/fxc/0",{"fx":{"name":"dist.AMPDRIVR"}}])",
+                R"(["ssc","preset/fxc/4",{"fx":{"name":"dist.AMPDRIVR"}}])", "",
+                R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.AMPDRIVR"}}])", "" } },
+            // A drop after the device changed the chain or the preset moves nothing.
+            { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "" } },
+        };
+        for (const auto& row : rows)
+            for (int a = 0; a < 5; ++a)
+                QTest::addRow("%s, %s", row.gesture, acts[a].name)
+                    << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a]);
+    }
+
+    void gestureBoundToItsBlock()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(Act, act);
+        QFETCH(QString, sent);
+        loadPreset();
+        QWindow* window = m_board->windowHandle();
+        const bool slider = gesture == QLatin1String("slider");
+        const int position = slider ? 3 : 1;
+        PedalWidget* face = faceAt(slider ? 2 : 1);
+        const QString base = QStringLiteral("preset/fxc/%1").arg(position);
+        const int from = m_device.emu().hostMessageCount();
+        // The board waits while a button is held; the chooser and the drag hold it still too.
+        PedalLayout::m_pTimer->stop();
+
+        if (gesture == QLatin1String("knob drag")) {
+            ZRFilmStripKnob* knob = control<ZRFilmStripKnob>(face, QStringLiteral("TONE"));
+            QVERIFY(knob);
+            const QPoint at = knob->mapTo(m_board, QPoint(5, 10));
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            deviceActs(act, position, base + QStringLiteral("/fx/TONE"));
+            if (knob) {
+                sendMouse(knob, QEvent::MouseMove, QPoint(5, -30), Qt::LeftButton);
+                sendMouse(knob, QEvent::MouseButtonRelease, QPoint(5, -30), Qt::NoButton);
+            }
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at - QPoint(0, 40));
+        } else if (gesture == QLatin1String("on/off")) {
+            ZRPushButton* onOff = face->m_pOnOffSwitch;
+            const QPoint at = onOff->mapTo(m_board, onOff->rect().center());
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            deviceActs(act, position, base + QStringLiteral("/ENABLE"));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        } else if (gesture == QLatin1String("switch")) {
+            ZRSwitch* toggle = control<ZRSwitch>(face, QStringLiteral("LOOSETIGHT"));
+            QVERIFY(toggle);
+            const QPoint at = toggle->mapTo(m_board, toggle->rect().center());
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            deviceActs(act, position, base + QStringLiteral("/fx/LOOSETIGHT"));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        } else if (gesture == QLatin1String("slider")) {
+            QPointer<ZREQSlider> lowBw = control<ZREQSlider>(face, QStringLiteral("LOW BW"));
+            QVERIFY(lowBw);
+            sendMouse(lowBw, QEvent::MouseButtonPress, QPoint(2, 5), Qt::LeftButton);
+            deviceActs(act, position, base + QStringLiteral("/LOW BW"));
+            if (lowBw) {
+                sendMouse(lowBw, QEvent::MouseMove, QPoint(17, 5), Qt::LeftButton);
+                sendMouse(lowBw, QEvent::MouseButtonRelease, QPoint(17, 5), Qt::NoButton);
+            }
+        } else if (gesture == QLatin1String("zoomed knob")) {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, face->mapTo(m_board, QPoint(55, 120)));
+            QTRY_VERIFY(face->m_pZoomedPedal && face->m_pZoomedPedal->isVisible());
+            QPointer<ZRFilmStripKnob> knob = control<ZRFilmStripKnob>(face->m_pZoomedPedal, QStringLiteral("TONE"));
+            QVERIFY(knob);
+            const QPoint press = knob->rect().center();
+            QPointer<QWindow> popUp = face->m_pZoomedPedal->windowHandle();
+            const QPoint at = knob->mapTo(face->m_pZoomedPedal, press);
+            QTest::mousePress(popUp, Qt::LeftButton, {}, at);
+            deviceActs(act, position, base + QStringLiteral("/fx/TONE"));
+            if (knob)
+                sendMouse(knob, QEvent::MouseMove, press - QPoint(0, 40), Qt::LeftButton);
+            if (popUp)
+                QTest::mouseRelease(popUp, Qt::LeftButton, {}, at - QPoint(0, 40));
+            if (face->m_pZoomedPedal)
+                face->m_pZoomedPedal->hide();
+        } else if (gesture == QLatin1String("chooser pick")) {
+            QPointer<PedalWidget> picked = face;
+            deviceActs(act, position, base + QStringLiteral("/fx/TONE"));
+            ZRListWidgetItem chosen(chainRecord(QStringLiteral("AMPDRIVR"), -1));
+            if (picked)
+                m_board->updatePedalModelFromPopUp(picked, &chosen);
+        } else if (gesture == QLatin1String("drag to reorder")) {
+            const QPoint fuzz = m_list->visualItemRect(m_list->item(1)).center();
+            const QPoint phaser = m_list->visualItemRect(m_list->item(0)).center();
+            ZRDragExec::setRunner([&](QDrag* drag) {
+                deviceActs(act, position, base + QStringLiteral("/fx/TONE"));
+                return dropOn(m_list->viewport(), phaser, drag->mimeData());
+            });
+            sendMouse(m_list->viewport(), QEvent::MouseButtonPress, fuzz, Qt::LeftButton);
+            sendMouse(m_list->viewport(), QEvent::MouseMove, fuzz + QPoint(0, 3), Qt::LeftButton);
+            sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, fuzz, Qt::NoButton);
+            ZRDragExec::setRunner({});
+        }
+        PedalLayout::m_pTimer->start();
+
+        if (act == Unplug) {
+            // Nothing reaches the device, then or once it is back.
+            plugBackIn();
+            settle();
+            QCOMPARE(editsSince(from), QStringList());
+            return;
+        }
+        settle();
+        // Wait until the board shows the device's chain again, as the user sees it.
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->isPlaceHolderWidgetAdded()
+                                     && m_list->count() == boardRowsForTheModel(),
+                                 5000);
+        settle();
+        const QStringList edits = editsSince(from);
+        if (sent.isEmpty()) {
+            QCOMPARE(edits, QStringList());
+        } else {
+            QCOMPARE(edits.size(), 1);
+            QVERIFY2(edits.first().startsWith(sent), qPrintable(edits.first()));
+        }
+        modelMatchesTheDevice();
+    }
+};
+
+QTEST_MAIN(tst_PedalGestures)
+#include "tst_pedalgestures.moc"
