@@ -11,6 +11,7 @@
 //   _notifications what the device says unasked: selection, store, chain, links, values
 //   _preset        the model rebuilt from a preset object, and written back as one
 //   _chain         chain edits from the views, chain lookups, controller renumbering
+//   _devicechain   the device's own chain changes and values, applied to the model at once
 //   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
 //   _transfers     the ticket book, connection start, sync id, USB settings
 //   _transfers_store    Quick Store, Store New, rename
@@ -124,6 +125,10 @@ public:
     bool m_bIsPresetEditedOnDevice = false; // the current preset has unsaved edits
     QString m_strBackUpFilePath;           // where the next backup goes (the update prompts set it)
     static ZRCommunicationManager* m_pInstance;
+
+    // Counts the device's own changes of the chain, not the echoes of the program's
+    // own edits: a drag that began under another count would move blocks it never saw.
+    quint64 chainVersion() const { return m_iChainVersion; }
 
     // ---- Effect chain edits ----
     void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
@@ -649,6 +654,23 @@ private:
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
     void parameterChangedOnDevice(const Json::Value& notification);
+    // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours.
+    void chainChangedOnDevice(const QString& verb, const Json::Value& notification);
+    // The chain notification the device answers one of our chain edits with.
+    void expectChainEcho(const QString& verb, const QString& path, const Json::Value& order = Json::Value());
+    static QString chainEchoText(const QString& verb, const QString& path, const Json::Value& order);
+    struct ChainEcho
+    {
+        QString text;
+        quint64 generation = 0;
+    };
+    QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
+    // The device's own delete, move or add, applied to the model as the notification
+    // names it; false when it names nothing the model can follow (the re-read will).
+    bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
+    // A device value into the record of the block at its address, if there is one.
+    void storeDeviceValue(const QString& path, int value);
+    quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;
     ZRComponent* wahBlock() const;
