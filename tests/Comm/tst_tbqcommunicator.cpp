@@ -474,7 +474,9 @@ private slots:
         TBQCommunicator::_nextSerialNumber = 65535; // the order holds across the serials' wrap
         for (int* context : { &first, &second }) {
             TBQMessage message(json("[\"rp\",0,\"VERSION\"]"));
-            layer->SendAsyncRequest(&message, context, Watch::call, context == &first ? 30.0f : 0.01f);
+            // The second ends sooner, so an ending by time-out order would call it first;
+            // both stay far from their time-out however slow the build.
+            layer->SendAsyncRequest(&message, context, Watch::call, context == &first ? 30.0f : 20.0f);
         }
         const int serial = 65535;
         char frame[64];

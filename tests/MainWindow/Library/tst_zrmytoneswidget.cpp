@@ -784,6 +784,31 @@ private slots:
         QCOMPARE(query.value(0).toString(), stored);
     }
 
+    // A rename the device refuses: the row and the title show the name the edit
+    // buffer still holds, read back from the device, and the user is told.
+    void refusedRenameShowsTheDevicesName()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 3);
+        const QString held = QString::fromStdString(emu().currentPreset()["name"].asString());
+        ZRLineEditWidget* name = user()->rowOf(3)->m_pLineEditWidget;
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Refuse, "sp", "preset/name", 0, 1 });
+        QTest::mouseDClick(name, Qt::LeftButton);
+        name->m_pLineEdit->selectAll();
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Zed"));
+        QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(name->m_pLabel->text(), held, 8000);
+        settle();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).at(0).toString(), QStringLiteral("The device did not take the new name."));
+        QCOMPARE(m->m_pDeviceData->presetName, held);
+        QCOMPARE(m_title->m_pTitleLabel->text().section(QLatin1String(". "), 1).remove(QLatin1Char('*')), held);
+        QCOMPARE(user()->rowOf(3)->m_stPresetData.name, deviceName(true, 3));
+        m->resetDirtyFlag();
+    }
+
     void copyAndPaste()
     {
         p->m_pTabWidget->setCurrentIndex(0);

@@ -26,6 +26,7 @@ const char kLow[] = "preset/fxc/1/LOW";
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
+const char kRenameRefused[] = "The device did not take the new name.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
@@ -253,6 +254,16 @@ private slots:
             << "paste" << "timeout" << QStringList { gain, low, paste }
             << Checks { at("banks/user/2/name", "Copy") } << kPasteUnanswered << -1;
 
+        const QString rename = QStringLiteral("sp preset/name");
+        QTest::newRow("rename, answered") << "rename" << "" << QStringList { gain, low, rename }
+                                          << Checks { at("preset/name", "Zed"), at("banks/user/2/name", "Two") }
+                                          << "" << 1;
+        // Not taken: the name the edit buffer holds is read back and shown.
+        QTest::newRow("rename, refused") << "rename" << "refuse" << QStringList { gain, low, rename }
+                                         << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+        QTest::newRow("rename, cut") << "rename" << "cut" << QStringList { gain, low, rename }
+                                     << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+
         const QString import = QStringLiteral("ssc /");
         QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
                                           << Checks { at("preset/name", "Imported"), at("preset/fxc/1/LOW", 66) }
@@ -311,8 +322,8 @@ private slots:
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
 
         const bool store = operation == "quick" || operation == "new" || operation == "newNamed";
-        const QString verb = operation == "edit" ? "sp" : store ? "mc" : "ssc";
-        const QString path = store ? "preset" : operation == "paste" ? "banks/user" : "";
+        const QString verb = operation == "edit" || operation == "rename" ? "sp" : store ? "mc" : "ssc";
+        const QString path = store ? "preset" : operation == "paste" ? "banks/user" : operation == "rename" ? "preset/name" : "";
         if (event == "refuse")
             emu().addFault({ ZR240Fault::Refuse, verb, operation == "edit" ? kLow : path, 0, 1 });
         if (event == "late")
@@ -328,6 +339,8 @@ private slots:
             m->onSaveNewClicked(9, QStringLiteral("Two"));
         } else if (operation == "newNamed") {
             m->onSaveNewClicked(9, QStringLiteral("Fresh"));
+        } else if (operation == "rename") {
+            m->renamePresetOnDevice(QStringLiteral("Zed"));
         } else if (operation == "paste") {
             m->pastePreset(2, m->askedGeneration());
         } else if (operation == "import") {
@@ -376,9 +389,10 @@ private slots:
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
         if (operation == "new" || operation == "newNamed")
             QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
-        if (operation == "import") {
-            // The model shows the preset the edit buffer holds, whatever the answer.
+        // The model shows the name the edit buffer holds, whatever the answer.
+        if (operation == "import" || operation == "rename")
             QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
+        if (operation == "import") {
             QVERIFY(!imported.isEmpty()); // the import box closes either way
             QCOMPARE(imported.last().at(0).toBool(), event.isEmpty());
         }

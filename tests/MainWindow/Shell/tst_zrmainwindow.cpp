@@ -386,7 +386,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
         // The connection chain has run to its end: the user names are cached.
         QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
-        QTest::qWait(600);
+        // And the manager has nothing left to ask: a read still to come would replace
+        // the model edited below (on a loaded machine it came after a fixed wait).
+        QVERIFY(device.settle(600));
 
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         ZRDeviceData* edited = manager->m_pDeviceData;

@@ -71,10 +71,12 @@ class tst_ZRToolbar : public QObject
                                           QStringLiteral("{}"), 0, 50));
     }
 
-    // Waits for the user preset names of a sync (the end of every sync road).
+    // Waits for the user preset names of a sync (the end of every sync road). A
+    // first sync reads 99 factory presets and 99 names: under the sanitizers, with
+    // the other tests beside it, that alone has taken over 30 s.
     bool waitNamesLoaded(int expected, QSignalSpy& tree)
     {
-        return QTest::qWaitFor([&] { return tree.size() >= expected; }, 30000);
+        return QTest::qWaitFor([&] { return tree.size() >= expected; }, 90000);
     }
 
 private slots:

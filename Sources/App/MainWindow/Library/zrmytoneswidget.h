@@ -144,6 +144,8 @@ public slots:
     // Names, copy and paste.
     void onCopyClicked();
     void onUpdatePresetName(QString name, int index);
+    // The edit buffer's name as the device holds it: the row shows it, unstored.
+    void onEditBufferNameRead(QString name, int index);
     void onUpdateUIAfterSaveNew(stPresetData* record, bool pasted);
     void onUpdateDbWithNewName(QString name, int index);
     void insertUserPresetNameInDB(QString name, int index);

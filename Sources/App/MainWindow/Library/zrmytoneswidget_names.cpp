@@ -1,6 +1,7 @@
 // The My Tones panel's names, copy and paste: the user rows written at each
 // connection, names stored on the device, and Store New or paste acknowledged.
 #include "zrlibraryconstants.h"
+#include "zrlineeditwidget.h"
 #include "zrmytoneswidget.h"
 #include "zrpresetwidget.h"
 #include "zrwidgetforallpresets.h"
@@ -24,6 +25,15 @@ void ZRMyTonesWidget::onUpdatePresetName(QString name, int index)
     // The device has stored the name: it is the row's accepted name from now on,
     // whenever the store's answer arrives relative to the prompts.
     m_pUserPresetsWidget->updateStoredPresetName(index, name);
+}
+
+void ZRMyTonesWidget::onEditBufferNameRead(QString name, int index)
+{
+    ZRPresetWidget* row = m_pUserPresetsWidget ? m_pUserPresetsWidget->rowOf(index) : nullptr;
+    if (!row || !row->m_pLineEditWidget)
+        return;
+    row->m_pLineEditWidget->m_strShownName = name;
+    row->m_pLineEditWidget->showName(name);
 }
 
 void ZRMyTonesWidget::onUpdateDbWithNewName(QString name, int index)

@@ -364,6 +364,9 @@ signals:
     void presetLevelChanged(int level);
     void loadingPresetsFailed();
     void updatePresetNameInPresetTree(QString name, int number);
+    // The name the edit buffer holds, read back after a rename the device did not
+    // confirm: user preset `number`'s row shows it, its stored name unchanged.
+    void editBufferNameRead(QString name, int number);
     void resendStateRequest();
     void subscribedToDevice();
     void subscribeToDeviceFailed();
@@ -729,6 +732,8 @@ void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);

@@ -14,6 +14,7 @@ namespace {
 const char kNoDeviceForStore[] = "Please make sure that the device is connected for storing the preset on the device.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
+const char kRenameRefused[] = "The device did not take the new name.";
 
 bool isUserSlot(int slot)
 {
@@ -44,6 +45,29 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     }
     emit manager.updatePresetName(ticket.text, ticket.slot);
     emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
+}
+
+// A rename the device did not confirm (refused, unanswered or cut): the name the
+// edit buffer holds is read back, and the title and the row show that one.
+void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+        return;
+    emit manager.showMessageBox(QString::fromLatin1(kRenameRefused));
+    manager.queueRequest(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                         sendAsyncRequestCallbackForEditBufferName);
+}
+
+void editBufferNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+        return;
+    const QString name = QString::fromStdString(reply.item(3).asString());
+    manager.nameTakenByDevice(name);
+    if (manager.m_pDeviceData && manager.m_pDeviceData->isUserPreset)
+        emit manager.editBufferNameRead(name, manager.m_pDeviceData->presetIndex.toInt());
 }
 
 // A store asked for an edit buffer the device has since left stored nothing.
@@ -245,7 +269,8 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name)
     if (!m_pDeviceData)
         return;
     m_pDeviceData->presetName = name;
-    queuePathRequest(ZRVocab::kPresetName, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)));
+    queuePathRequest(ZRVocab::kPresetName, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)),
+                     sendAsyncRequestCallbackForRename);
     setDirtyFlag();
 }
 
@@ -257,6 +282,16 @@ void sendAsyncRequestCallbackForQuickStore(TBQMessage* reply, void* context)
 void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* context)
 {
     postTicketReply(reply, context);
+}
+
+void sendAsyncRequestCallbackForRename(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, renameReplyOnGui);
+}
+
+void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, editBufferNameReplyOnGui);
 }
 
 void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context)

@@ -153,6 +153,8 @@ void wireManager(ZRCommunicationManager& manager)
             &ZRMyTonesWidget::insertUserPresetNameInDB, unique);
         QObject::connect(
             &manager, &ZRCommunicationManager::updatePresetName, library, &ZRMyTonesWidget::onUpdatePresetName, unique);
+        QObject::connect(&manager, &ZRCommunicationManager::editBufferNameRead, library,
+            &ZRMyTonesWidget::onEditBufferNameRead, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync, library,
             &ZRMyTonesWidget::onLoadUserPresetNamesOnSync, unique);
         QObject::connect(&manager, &ZRCommunicationManager::dismissPresetEditedDialog, library,

@@ -668,7 +668,12 @@ private slots:
         PedalLayout::m_pTimer->start();
         settle();
         QCOMPARE(setProperties(from), QStringList());
-        QCOMPARE(faceAt(1)->m_pPedalData->componentId, QStringLiteral("vol.VOLUME"));
+        // The board shows the moved chain on a later tick of its own.
+        const auto shownAt1 = [this] {
+            const PedalWidget* face = faceAt(1);
+            return face && face->m_pPedalData ? face->m_pPedalData->componentId : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownAt1(), QStringLiteral("vol.VOLUME"), 5000);
         QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/3/ENABLE")).asInt(), 0);
     }
 
