@@ -71,6 +71,7 @@ using ZRReplyHandler = void (*)(TBQMessage* reply, void* context);
 struct ZRReply
 {
     bool received = false;
+    bool cutByReset = false; // no answer: a reset of the link ended the request, not its time-out
     Json::Value message;
 
     bool timedOut() const { return !received; }
@@ -193,9 +194,22 @@ public:
     void saveNewPreset();
     void emitUpdateDbAfterSaveNew();
     void renamePresetOnDevice(QString name);
+    // The device took `name` for the preset in its edit buffer: the title shows it.
+    void nameTakenByDevice(const QString& name);
+    // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
+    bool holdsUserSlot(int slot) const;
 
     // ---- Select, copy, paste, import and export ----
-    void moveToPreset(int number, bool isUser);
+    // Asks the device to load user or factory preset `number`. Which slot the edit
+    // buffer holds changes only once the device has taken it; a factory preset is
+    // then shown from `cachedPreset`, the library's copy, until the device's own is read.
+    void moveToPreset(int number, bool isUser, const QString& cachedPreset = QString());
+    // The device's answer to the selection last sent (GUI thread).
+    void selectionAnswered(bool taken);
+    // Counts the selections the user asked: a read of the last preset that a
+    // selection overtook must not undo it.
+    quint64 selectionsAsked() const { return m_iSelectionsAsked; }
+    quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     // Overwrites user `slot` with the copy, bound to the edit buffer `generation`
@@ -204,7 +218,11 @@ public:
     void pastePreset(int slot, quint64 generation);
     // Hands the record of the oldest paste still waiting to the store when `stored`.
     // Each paste keeps its own slot and record until its answer comes, in order.
-    void emitUpdateDbAfterPastePreset(bool stored = true);
+    // Gives that paste's slot, or -1 when none waited.
+    int emitUpdateDbAfterPastePreset(bool stored = true);
+    // Reads user `slot`'s name from the device in the queue's turn and shows it
+    // (updatePresetName): for a request whose outcome is unknown.
+    void rereadUserSlotName(int slot);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -378,7 +396,7 @@ public:
     // A value: a newer value for the same path replaces a waiting one in its place.
     void queueValue(const QString& path, int value, std::function<QString()> resolve = {});
     // A latest-wins request under a key, merged in place like a value.
-    void queuePathRequest(const QString& key, const Json::Value& message);
+    void queuePathRequest(const QString& key, const Json::Value& message, ZRReplyHandler handler = nullptr);
     // A request that must go out as it is, with its own handler.
     void queueRequest(const Json::Value& message, ZRReplyHandler handler);
     // A chain edit (add, delete, move, model change, link): goes out in the order made.
@@ -565,6 +583,9 @@ private:
     quint64 m_iLastGeneration = 1;   // the last generation handed out
     quint64 m_iEditCount = 0;
     QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
+    quint64 m_iSelectionsAsked = 0;
+    quint64 m_iSelectionsAtLastPresetRead = 0; // when the sync's read of the last preset went out
+    QPair<QString, QString> m_selectionCache; // a factory selection's bank path and the library's copy of it
 
     // Appends `request` bound to the present connection and asked generation, or
     // merges it into a waiting one of the same kind and key that nothing asked
@@ -706,6 +727,8 @@ void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* contex
 void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
