@@ -32,6 +32,9 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("a name with control characters, imported and stored")
             << QStringList { "import 1", "quick-store", "row user 4 no", "row user 0 no" };
+        // The row and the store took the name of whatever preset was read next.
+        QTest::newRow("the device stores, then selects another preset")
+            << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
     }
 
     void replays()

@@ -115,13 +115,13 @@ protected:
     void start()
     {
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
-        QVERIFY(ZRTest::registerBuiltResources());
         QVERIFY(m_device.plug());
-        connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
-        m_answerer.start(40);
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
         m_window->initialize();
+        // Once the window made its panels: the answerer looks into the library's.
+        connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
+        m_answerer.start(40);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();
@@ -183,6 +183,7 @@ protected:
     void runStep(const QString& line)
     {
         m_sinceQuiet << line;
+        qInfo("storm: %s", qPrintable(line));
         const int bar = line.indexOf(QStringLiteral(" | "));
         const QString act = bar < 0 ? line : line.left(bar);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
@@ -325,11 +326,10 @@ protected:
                 .arg(m->m_bIsUserPreset ? "user" : "factory", m->m_strPresetIndex, user ? "user" : "factory")
                 .arg(slot);
         ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
-        ZRPresetWidget* row = tones->m_pCurrentPresetWidget;
-        if (!row || row->presetIndex() != slot || (row->m_stPresetData.type == ZR::kRowTypeUser) != user)
-            return QStringLiteral("the library's current row is %1, the device's LAST PRES %2")
-                .arg(row ? QStringLiteral("%1 of type %2").arg(row->presetIndex()).arg(row->m_stPresetData.type)
-                         : QStringLiteral("none"))
+        const QList<int> selected = selectedRows(user ? tones->m_pUserPresetsWidget : tones->m_pFactoryPresetsWidget);
+        if (selected != QList<int> { slot })
+            return QStringLiteral("the library's selected %1 rows are (%2), the device's LAST PRES %3")
+                .arg(user ? "user" : "factory", toText(selected))
                 .arg(last);
 
         // Every user row and the store's rows carry the device's names; the current
@@ -381,6 +381,24 @@ protected:
         return QString();
     }
 
+    static QList<int> selectedRows(ZRWidgetForAllPresets* tab)
+    {
+        QList<int> out;
+        for (ZRBankWidget* bank : tab->m_lstBankWidgets)
+            for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
+                if (ZRPresetWidget* row = bank->rowAt(item))
+                    out << row->presetIndex();
+        return out;
+    }
+
+    static QString toText(const QList<int>& numbers)
+    {
+        QStringList out;
+        for (int n : numbers)
+            out << QString::number(n);
+        return out.join(QLatin1Char(','));
+    }
+
     static QString valueAt(const Json::Value& root, const QString& path)
     {
         const Json::Value* v = &root;
@@ -427,8 +445,19 @@ protected:
             return QStringLiteral("dev-delete %1").arg(pick(n));
         case 4:
             return QStringLiteral("dev-move %1 %2").arg(pick(n)).arg(pick(n));
-        case 5:
-            return QStringLiteral("dev-model %1 %2").arg(pick(n)).arg(m_componentIds.value(pick(m_componentIds.size())));
+        case 5: {
+            // Another model of the block's own kind, as the device's model knob offers.
+            const QStringList chain = ZRStormChecks::chainIds(emu().currentPreset());
+            const int position = pick(n);
+            const QString prefix = chain.value(position).section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+            QStringList kin;
+            for (const QString& id : m_componentIds)
+                if (id.startsWith(prefix))
+                    kin << id;
+            if (!kin.isEmpty())
+                return QStringLiteral("dev-model %1 %2").arg(position).arg(kin.value(pick(kin.size())));
+            return QStringLiteral("dev-refuse");
+        }
         case 6:
         case 7: {
             const QStringList paths = valuePaths(emu().currentPreset());
@@ -628,26 +657,35 @@ protected:
         return out;
     }
 
-    // A press on `w`, `moves` steps of `delta` with the button held, the device's act in the middle, a release.
+    // A press on `w`, `moves` steps of `delta` with the button held, the device's
+    // act in the middle, a release. The hand stays on the window where it pressed,
+    // whatever becomes of the control under it.
     void dragControl(QWidget* w, QPoint delta, int moves = 4)
     {
-        const QPoint at = w->rect().center();
-        pressAt(w, at);
-        for (int i = 1; i <= moves; ++i) {
-            moveTo(w, at + delta * i / moves);
+        QWidget* top = w->window();
+        QPointer<QWindow> window(top->windowHandle());
+        const QPoint at = w->mapTo(top, w->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 1; i <= moves && window; ++i) {
+            QTest::mouseMove(window, at + delta * i / moves);
             QTest::qWait(20);
             if (i == moves / 2)
                 midGesture();
         }
-        releaseAt(w, at + delta);
+        if (window)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + delta);
     }
 
     void holdAndRelease(QWidget* w)
     {
-        pressAt(w, w->rect().center());
+        QWidget* top = w->window();
+        QPointer<QWindow> window(top->windowHandle());
+        const QPoint at = w->mapTo(top, w->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(30);
         midGesture();
-        releaseAt(w, w->rect().center());
+        if (window)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     // Waits for a visible top-level widget of type T.
@@ -762,6 +800,19 @@ protected:
             m_intents << intent;
     }
 
+    // Escape on a pop-up, which may close and go at the press.
+    static void escape(QWidget* popup)
+    {
+        QPointer<QWidget> guard(popup);
+        if (!guard || !guard->isVisible())
+            return;
+        QPointer<QWindow> window(guard->windowHandle());
+        QTest::keyPress(window, Qt::Key_Escape);
+        if (window)
+            QTest::keyRelease(window, Qt::Key_Escape);
+        (void)QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, 2000);
+    }
+
     void zoom(int index, int knob, int dy)
     {
         QWidget* f = face(index);
@@ -769,7 +820,7 @@ protected:
             return;
         QWidget* top = f->window();
         QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
-        ZRPedalZoomedWidget* zoomed = waitTopLevel<ZRPedalZoomedWidget>(2000);
+        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(2000));
         if (!zoomed) {
             midGesture();
             return;
@@ -780,9 +831,8 @@ protected:
             dragControl(knobs.value(knob % knobs.size()), QPoint(0, -dy));
         else
             midGesture();
-        if (zoomed->isVisible())
-            QTest::keyClick(zoomed->windowHandle(), Qt::Key_Escape);
-        (void)QTest::qWaitFor([zoomed] { return !zoomed->isVisible(); }, 2000);
+        if (zoomed)
+            escape(zoomed);
     }
 
     void reorder(int from, int to)
@@ -823,14 +873,14 @@ protected:
         if (!f)
             return;
         clickOn(f, Qt::RightButton);
-        ZRPedalsWidget* chooser = waitTopLevel<ZRPedalsWidget>(2000);
+        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(2000));
         if (!chooser) {
             midGesture();
             return;
         }
         m_openedDialog = true;
         midGesture();
-        if (!chooser->isVisible())
+        if (!chooser || !chooser->isVisible())
             return;
         if (entry < 0) {
             QPushButton* del = chooser->holder()->deleteButton();
@@ -848,9 +898,8 @@ protected:
                 clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(item).center());
             }
         }
-        if (chooser->isVisible())
-            QTest::keyClick(chooser->windowHandle(), Qt::Key_Escape);
-        (void)QTest::qWaitFor([chooser] { return !chooser->isVisible(); }, 1000);
+        if (chooser)
+            escape(chooser);
     }
 
     // Expects a question with a button `label`; `before` runs just before the click.
@@ -894,8 +943,10 @@ protected:
                 m_answers.removeFirst();
             return;
         }
-        // A message of one button: read and closed.
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->buttons().size() == 1) {
+        // A message of one button: read and closed. The wait at connection is left
+        // to close itself, as its text asks.
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
             m_told << box->text();
             clickLater(box->buttons().first());
         }
@@ -1101,7 +1152,7 @@ protected:
         } else if (kind == QLatin1String("dev-move")) {
             emu().moveBlockOnDevice(arg(1), arg(2));
         } else if (kind == QLatin1String("dev-model")) {
-            emu().setValueOnDevice(QStringLiteral("preset/fxc/%1/fx/name").arg(arg(1)), w.value(2).toStdString());
+            emu().changeModelOnDevice(arg(1), w.value(2));
         } else if (kind == QLatin1String("dev-value")) {
             QString path = w.value(1);
             path.replace(QStringLiteral("%20"), QStringLiteral(" "));

@@ -683,6 +683,21 @@ bool DeviceModel::changeModel(int position, const QString& componentId)
     return true;
 }
 
+QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QString& componentId, bool* ok)
+{
+    QVector<Json::Value> out;
+    const bool done = changeModel(position, componentId);
+    if (ok)
+        *ok = done;
+    if (done) {
+        markDirty(true);
+        Json::Value n = message("np", QStringLiteral("preset/fxc/%1/fx/name").arg(position));
+        n.append(s(componentId));
+        notify(&out, n);
+    }
+    return out;
+}
+
 QVector<Json::Value> DeviceModel::setValueOnDevice(const QString& path, const Json::Value& v, bool* ok)
 {
     QVector<Json::Value> out;

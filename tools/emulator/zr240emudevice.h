@@ -62,6 +62,8 @@ public:
     QVector<Json::Value> addBlockOnDevice(int position, const QString& componentId, bool* ok = nullptr);
     QVector<Json::Value> deleteBlockOnDevice(int position, bool* ok = nullptr);
     QVector<Json::Value> moveBlockOnDevice(int from, int to, bool* ok = nullptr);
+    // Another model in the block at `position`, with that model's values; the host hears the model's name.
+    QVector<Json::Value> changeModelOnDevice(int position, const QString& componentId, bool* ok = nullptr);
 
     // Direct access for tests and the control commands (no notification).
     Json::Value value(const QString& path) const; // null when missing

@@ -746,6 +746,11 @@ bool ZR240Emulator::moveBlockOnDevice(int from, int to)
     return d->action([&](bool* ok) { return d->device->moveBlockOnDevice(from, to, ok); });
 }
 
+bool ZR240Emulator::changeModelOnDevice(int position, const QString& componentId)
+{
+    return d->action([&](bool* ok) { return d->device->changeModelOnDevice(position, componentId, ok); });
+}
+
 void ZR240Emulator::requestResubscribe()
 {
     Json::Value n(Json::arrayValue);

@@ -121,6 +121,7 @@ public:
     bool addBlockOnDevice(int position, const QString& componentId);
     bool deleteBlockOnDevice(int position);
     bool moveBlockOnDevice(int from, int to);
+    bool changeModelOnDevice(int position, const QString& componentId);
     void requestResubscribe();                       // ["np", s, "SUBSCRIBE", 1]
     bool sendNotification(const Json::Value& message); // any array, item 1 gets the device's serial; false while not subscribed
     void sendMessage(const Json::Value& message);      // the same, also when not subscribed

@@ -712,6 +712,11 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     QVERIFY(one(device.addBlockOnDevice(2, "vol.VOLUME")).startsWith(QStringLiteral(R"(["nac",0,"preset/fxc/2",{)")));
     QCOMPARE(device.value("preset/fxc/2/name").asString(), std::string("vol.VOLUME")); // flat block
+    // Another model takes that model's values, and the host hears only its name.
+    QCOMPARE(one(device.changeModelOnDevice(0, "dist.FUZZ")), QStringLiteral(R"(["np",0,"preset/fxc/0/fx/name","dist.FUZZ"])"));
+    QCOMPARE(device.value("preset/fxc/0/fx/GAIN").asInt(), 80);
+    QVERIFY(device.changeModelOnDevice(0, "dist.NOPE", &ok).isEmpty());
+    QVERIFY(!ok);
     QVERIFY(device.selectPresetOnDevice(false, 99, &ok).isEmpty());
     QVERIFY(!ok);
     QVERIFY(device.addBlockOnDevice(0, "dist.NOPE", &ok).isEmpty());
