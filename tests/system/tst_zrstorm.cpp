@@ -26,7 +26,8 @@ private slots:
     void initTestCase() { start(); }
     void cleanupTestCase() { finish(); }
 
-    // Short traces of faults the storm found, each replayed after a quiet point.
+    // Short traces of faults the storm found, each replayed after a quiet point
+    // ("quiet": wait for one and check it there too).
     void replays_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -35,6 +36,9 @@ private slots:
         // The row and the store took the name of whatever preset was read next.
         QTest::newRow("the device stores, then selects another preset")
             << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
+        // The model kept the refused value: export, Store New and paste would write it.
+        // (A knob held while the re-read comes is the board's own road: not here.)
+        QTest::newRow("an on/off value refused") << QStringList { "dev-select user 2", "quiet", "dev-refuse", "onoff 0" };
     }
 
     void replays()

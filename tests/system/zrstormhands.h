@@ -190,6 +190,10 @@ protected:
         const QStringList w = act.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (w.isEmpty())
             return;
+        if (w[0] == QLatin1String("quiet")) {
+            quietPoint(QStringLiteral("in the replay"));
+            return;
+        }
         const int sentBefore = emu().hostMessageCount();
         m_openedDialog = false;
         if (w[0].startsWith(QLatin1String("dev-")))
