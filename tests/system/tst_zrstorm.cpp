@@ -39,6 +39,9 @@ private slots:
         // The model kept the refused value: export, Store New and paste would write it.
         // (A knob held while the re-read comes is the board's own road: not here.)
         QTest::newRow("an on/off value refused") << QStringList { "dev-select user 2", "quiet", "dev-refuse", "onoff 0" };
+        // The board dropped the pedal whose delete the device refused.
+        QTest::newRow("a chooser's Delete refused")
+            << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
     }
 
     void replays()

@@ -32,7 +32,9 @@ struct Intent
             .arg(QLatin1String(kinds[kind]), slot < 0 ? QStringLiteral("any slot") : QString::number(slot), step);
     }
 
-    bool accepts(const ZREmu::SlotWrite& w) const
+    // `storedInto`: the origins a store of the user gives the buffer it stored
+    // ("user:n" once stored into n); the content is still what the user meant.
+    bool accepts(const ZREmu::SlotWrite& w, const QSet<QString>& storedInto) const
     {
         if (slot >= 0 && w.slot != slot)
             return false;
@@ -41,7 +43,7 @@ struct Intent
             return w.verb == QLatin1String("mc")
                 && (w.origin == QStringLiteral("user:%1").arg(w.slot) || w.origin.startsWith(QLatin1String("file:")));
         case StoreNew:
-            return w.verb == QLatin1String("mc") && origins.contains(w.origin);
+            return w.verb == QLatin1String("mc") && (origins.contains(w.origin) || storedInto.contains(w.origin));
         case Paste:
             return w.verb == QLatin1String("ssc") && w.name == name;
         case Restore:
@@ -56,12 +58,16 @@ struct Intent
 // Every write in `writes` the device did not make itself matches one of `intents`.
 inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, const QVector<Intent>& intents)
 {
+    QSet<QString> storedInto;
+    for (const Intent& intent : intents)
+        if ((intent.kind == Intent::QuickStore || intent.kind == Intent::StoreNew) && intent.slot >= 0)
+            storedInto.insert(QStringLiteral("user:%1").arg(intent.slot));
     for (const ZREmu::SlotWrite& w : writes) {
         if (w.byDevice)
             continue;
         bool matched = false;
         for (const Intent& intent : intents)
-            matched = matched || intent.accepts(w);
+            matched = matched || intent.accepts(w, storedInto);
         if (matched)
             continue;
         QStringList open;

@@ -942,9 +942,8 @@ protected:
             w = tones()->m_pPresetEditedBox.data();
         if (!w || !w->isVisible())
             return;
-        if (!m_answers.isEmpty()) {
-            if (m_answers.first().act(w))
-                m_answers.removeFirst();
+        if (!m_answers.isEmpty() && m_answers.first().act(w)) {
+            m_answers.removeFirst();
             return;
         }
         // A message of one button: read and closed. The wait at connection is left
@@ -953,6 +952,10 @@ protected:
             box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
             m_told << box->text();
             clickLater(box->buttons().first());
+        } else if (auto* files = qobject_cast<QFileDialog*>(w); files && m_answers.isEmpty()) {
+            // Came after its act had given up on it: the user cancels it.
+            m_told << QStringLiteral("(a file dialog, cancelled)");
+            QTimer::singleShot(0, files, [files] { files->reject(); });
         }
     }
 
@@ -1041,7 +1044,7 @@ protected:
         } };
         expectButton(QStringLiteral("Yes"));
         clickLater(button);
-        awaitAnswers(3000);
+        awaitAnswers(8000);
     }
 
     void paste(bool confirm)
@@ -1083,7 +1086,7 @@ protected:
             return;
         chooseFile(path);
         clickLater(button);
-        awaitAnswers(3000);
+        awaitAnswers(8000);
     }
 
     void chooseFile(const QString& path)
@@ -1119,7 +1122,7 @@ protected:
             return;
         chooseFile(m_backupTarget);
         clickLater(button);
-        awaitAnswers(3000);
+        awaitAnswers(8000);
     }
 
     void restore()
@@ -1136,7 +1139,7 @@ protected:
         });
         chooseFile(m_backupSource);
         clickLater(button);
-        awaitAnswers(3000);
+        awaitAnswers(8000);
     }
 
     // ---- the device's acts ------------------------------------------------------

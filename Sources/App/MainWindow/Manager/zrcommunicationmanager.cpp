@@ -255,19 +255,19 @@ void sendAsyncRequestCallback(TBQMessage* reply, void*)
     ZRCommunicationManager::postReply(reply, genericReplyOnGui);
 }
 
-static void valueReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+static void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    // A value the device refused, or did not confirm in time, may not be the
-    // device's: the preset is read again, so that the model and the controls show
-    // what the device holds rather than what was asked.
+    // A value or chain edit the device refused, or did not confirm in time, may not
+    // be the device's: the preset is read again, so that the model, the board and
+    // the controls show what the device holds rather than what was asked.
     if (reply.timedOut() || reply.verb() != QLatin1String(ZRVocab::kAck))
         manager.getCurrentPreset();
 }
 
-void sendAsyncRequestCallbackForValue(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
 {
-    ZRCommunicationManager::postReply(reply, valueReplyOnGui);
+    ZRCommunicationManager::postReply(reply, editReplyOnGui);
 }
 
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)

@@ -60,7 +60,7 @@ void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAm
     Json::Value blocks(Json::objectValue);
     blocks[std::to_string(position)] =
         ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForEdit);
 }
 
 void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
@@ -72,7 +72,7 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
     if (component && component->data && component->data->category == ZR_CATEGORY_WAH)
         emit wahPedalDeleted();
     delete component;
-    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForEdit);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
 }
@@ -91,7 +91,7 @@ void ZRCommunicationManager::onPedalShuffled(int from, int to)
             order.append(component->data->position);
     // Behind chain edits still waiting, so the device applies them in the order made.
     if (!order.empty() && isPortOpen())
-        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallback);
+        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallbackForEdit);
     updateAllEffectIndicesInDeviceData();
 }
 
@@ -99,7 +99,7 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
 {
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForEdit);
 }
 
 static void ampModelReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

@@ -86,7 +86,7 @@ void ZRCommunicationManager::queueValue(const QString& path, int value)
     request.kind = ZRQueuedRequest::Value;
     request.key = path;
     request.message = value;
-    request.handler = sendAsyncRequestCallbackForValue;
+    request.handler = sendAsyncRequestCallbackForEdit;
     request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
     enqueue(std::move(request));
 }
