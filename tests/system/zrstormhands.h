@@ -146,7 +146,7 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 4101, 4107 }; // the CI run: fixed, so it never fails by chance
+            return { 31, 42 }; // the CI run: fixed, so it never fails by chance
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
@@ -967,21 +967,23 @@ protected:
         const QString label = answer == QLatin1String("quick") ? QStringLiteral("Quick Store")
             : answer == QLatin1String("no")                    ? QStringLiteral("No")
                                                                : QStringLiteral("Cancel");
-        expectButton(label, [this, label, oldSlot, step] {
+        // The question stores the preset it names, the one held when the user clicked.
+        const auto intend = [this, label, oldSlot, step] {
             if (label == QLatin1String("Quick Store") && oldSlot >= 0) {
                 Intent intent;
                 intent.slot = oldSlot;
                 intent.step = step;
                 m_intents << intent;
             }
-        });
+        };
+        expectButton(label, intend);
         QTabWidget* tabs = tones()->m_pTabWidget;
         const int tabIndex = user ? 0 : 1;
         if (tabs->currentIndex() != tabIndex) {
             clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
             awaitAnswers(600);
             (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
-            expectButton(label);
+            expectButton(label, intend);
         }
         ZRBankWidget* bank = tab->bankOf(slot);
         if (!bank || !bank->itemOf(slot))
