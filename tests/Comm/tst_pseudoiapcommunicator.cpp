@@ -228,6 +228,60 @@ private slots:
         QCOMPARE(drain(c), expected);
     }
 
+    // Junk is dropped byte by byte while the reader hunts for the next frame:
+    // the log gets one line for each run of it, not one for each byte.
+    void oneLogLinePerDiscardedRun_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QByteArray>("payload");
+        const auto data = [](uint16_t tid, const QByteArray& m, bool corrupt = false) {
+            return deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, tid, m, false, false, corrupt);
+        };
+        // A full-size frame whose lingo byte is wrong: its 16 KiB body is scanned as junk.
+        QByteArray badLingo = data(1, QByteArray(16 * 1024 - 6, 'j'));
+        badLingo[4] = char(0x07);
+        QTest::newRow("16 KiB frame with a bad lingo") << QList<QByteArray>{badLingo + data(2, "[a]")} << 1
+                                                        << QByteArray("[a]");
+        QByteArray noise(16 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 7) % 251 == 0x55 ? 0x56 : (i * 131 + 7) % 251);
+        QList<QByteArray> byteByByte;
+        for (int i = 0; i < 64; ++i)
+            byteByByte << noise.mid(i, 1);
+        byteByByte << data(3, "[b]");
+        QTest::newRow("noise a byte per read") << byteByByte << 1 << QByteArray("[b]");
+        QTest::newRow("every kind in one run")
+            << QList<QByteArray>{"xx" + hex("55 07 01 42 0000 0000 00") + hex("55 00 40 01 00 42 0000")
+                                 + data(4, "[bad]", true) + data(5, "[c]")}
+            << 1 << QByteArray("[c]");
+        QTest::newRow("two runs split by a good frame")
+            << QList<QByteArray>{noise.left(500) + data(6, "[d") + noise.left(500), data(7, "]")} << 2
+            << QByteArray("[d]");
+        QTest::newRow("clean traffic logs nothing") << QList<QByteArray>{data(8, "[e") + data(9, "]")} << 0
+                                                    << QByteArray("[e]");
+    }
+
+    void oneLogLinePerDiscardedRun()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(int, lines);
+        QFETCH(QByteArray, payload);
+        static int logged = 0;
+        logged = 0;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.startsWith(QLatin1String("BAD iAP")))
+                    ++logged;
+            });
+        PseudoiAPCommunicator c;
+        for (const QByteArray& r : reads)
+            c.receive(r.constData(), r.size());
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged, lines);
+        QCOMPARE(readAll(c), payload);
+    }
+
     void fewerThanNineBytesWait()
     {
         PseudoiAPCommunicator c;

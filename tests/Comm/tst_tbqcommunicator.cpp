@@ -337,12 +337,11 @@ private slots:
         send("[\"rp\",0,\"STATE\"]", 30.0f);
         QVERIFY(comm.waitingForAck());
         QTest::qWait(70);
-        // A complete message waiting goes first; the time-out comes in the next step.
+        // A complete message waiting goes first, and the time-out in the same step.
         deviceSends("[\"np\",1,\"a\",1]");
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty());
+        QCOMPARE(g_events.last(), TBQCommunicator::NotificationQueued);
         delete layer->NextNotification();
-        layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
         QVERIFY(!g_calls[0].hadReply);
         QCOMPARE(g_calls[0].context, static_cast<void*>(&context));
@@ -350,6 +349,42 @@ private slots:
         QCOMPARE(comm.headLength(), 0);
         layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
+    }
+
+    // A device that never stops sending must not hold a request past its time-out,
+    // nor lose its own messages when the time-out clears a lost frame's leftovers.
+    void timeoutHoldsUnderAFlood()
+    {
+        const int serial = send("[\"rp\",0,\"VERSION\"]", 0.05f);
+        send("[\"rp\",0,\"STATE\"]", 30.0f);
+        sentText();
+        const qint64 expiry = TBQCommunicator::NowMs() + 50;
+        int sent = 0;
+        int received = 0;
+        // Two notifications arrive for every one handled: the backlog only grows.
+        while (g_calls.isEmpty() && TBQCommunicator::NowMs() < expiry + 5000) {
+            deviceSends(QStringLiteral("[\"np\",1,\"a\",%1][\"np\",1,\"a\",%2]").arg(sent).arg(sent + 1).toUtf8());
+            sent += 2;
+            layer->DoReceive();
+            while (TBQMessage* note = layer->NextNotification()) {
+                QCOMPARE((*note)[3].asInt(), received++);
+                delete note;
+            }
+        }
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(!g_calls[0].hadReply);
+        QVERIFY(TBQCommunicator::NowMs() < expiry + 1000);
+        // The backlog is intact and drains in order; a late reply is lost, not taken.
+        deviceSends(QStringLiteral("[\"rpr\",2,%1,0]").arg(serial).toUtf8());
+        for (int i = 0; i <= sent - received; ++i)
+            layer->DoReceive();
+        while (TBQMessage* note = layer->NextNotification()) {
+            QCOMPARE((*note)[3].asInt(), received++);
+            delete note;
+        }
+        QCOMPARE(received, sent);
+        QCOMPARE(g_calls.size(), 1);
+        delete layer->NextLostMessage();
     }
 
     // The serial thread sleeps until the earliest time-out, so it must be the earliest.
@@ -417,9 +452,31 @@ private slots:
         }
     }
 
-    void resetForgetsRequestsAndLinkState()
+    // A reset cuts the link: every pending request ends once, in the order sent,
+    // told apart from a time-out, and only after the link is clean.
+    void resetEndsEveryPendingRequestOnce()
     {
-        const int serial = send("[\"rp\",0,\"VERSION\"]", 0.01f);
+        static QList<bool> cutAtReset;
+        static bool linkCleanAtCall = true;
+        cutAtReset.clear();
+        struct Watch
+        {
+            static void call(TBQMessage* reply, void* context)
+            {
+                cutAtReset << TBQCommunicator::EndingAtReset();
+                linkCleanAtCall = linkCleanAtCall && !comm.waitingForAck()
+                    && !TBQCommunicator::GetInstance()->PeekNextNotification();
+                recordReply(reply, context);
+            }
+        };
+        int first = 0;
+        int second = 0;
+        TBQCommunicator::_nextSerialNumber = 65535; // the order holds across the serials' wrap
+        for (int* context : { &first, &second }) {
+            TBQMessage message(json("[\"rp\",0,\"VERSION\"]"));
+            layer->SendAsyncRequest(&message, context, Watch::call, context == &first ? 30.0f : 0.01f);
+        }
+        const int serial = 65535;
         char frame[64];
         QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
         QVERIFY(comm.waitingForAck()); // its acknowledgement never comes
@@ -427,19 +484,29 @@ private slots:
         layer->DoReceive();
         QCOMPARE(g_events.size(), 1);
         layer->Reset();
+        QCOMPARE(g_calls.size(), 2);
+        QCOMPARE(g_calls[0].context, static_cast<void*>(&first));
+        QCOMPARE(g_calls[1].context, static_cast<void*>(&second));
+        QVERIFY(!g_calls[0].hadReply && !g_calls[1].hadReply);
+        QCOMPARE(cutAtReset, QList<bool>({ true, true }));
+        QVERIFY(linkCleanAtCall);
+        QVERIFY(!TBQCommunicator::EndingAtReset());
+        QCOMPARE(layer->PendingRequestCount(), 0);
         QVERIFY(!layer->NextNotification());
         QVERIFY(!comm.waitingForAck());
         QVERIFY(!comm.hasData());
         QTest::qWait(20);
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty()); // no time-out call for a forgotten request
+        QCOMPARE(g_calls.size(), 2); // no time-out call after the reset's ending
+        layer->Reset();
+        QCOMPARE(g_calls.size(), 2);
         // The first request of the new connection goes out at once.
         send("[\"rp\",0,\"STATE\"]");
         QVERIFY(comm.nextTransmit(frame, int(sizeof frame)) > 0);
-        // A late reply to the forgotten request is lost; the half message is gone.
+        // A late reply to a cut request is lost; the half message is gone.
         deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
         layer->DoReceive();
-        QVERIFY(g_calls.isEmpty());
+        QCOMPARE(g_calls.size(), 2);
         QCOMPARE(g_events.last(), TBQCommunicator::LostMessageQueued);
         delete layer->NextLostMessage();
     }

@@ -295,8 +295,10 @@ private slots:
         peer = std::make_unique<PtyPeer>();
         QVERIFY(peer->plug(link));
         QTRY_COMPARE_WITH_TIMEOUT(detected, 2, 5000);
+        // The request the pulled cable left unanswered ended at the reset, without a reply.
+        QCOMPARE(replies(), QStringList({ QStringLiteral("reply:VERSION"), QStringLiteral("null") }));
         request("VERSION", 60.0f);
-        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 5000); // not the 60 s time-out
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 3, 5000); // not the 60 s time-out
         QCOMPARE(replies().last(), QStringLiteral("reply:VERSION"));
         QTest::qWait(600); // one more validity check: nothing new to report
         QCOMPARE(detected, 2);
@@ -308,7 +310,7 @@ private slots:
         QVERIFY(!ZRSerialCommunicationThread::isPortOpen);
         QCoreApplication::processEvents();
         QCOMPARE(removed, 1);
-        QCOMPARE(replies().size(), 2); // the forgotten request never called back
+        QCOMPARE(replies().size(), 3); // the cut request ended once, at the reset
         delete thread;
         QVERIFY(!ZRSerialCommunicationThread::GetInstance());
         qunsetenv(ZR::kDevicePortEnv);

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 namespace {
-QProcess* startProgram(const QString& home, QObject* parent)
+QProcess* startProgram(const QString& home, QObject* parent, const QString& tmpDir = QString())
 {
     auto* process = new QProcess(parent);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -18,6 +18,8 @@ QProcess* startProgram(const QString& home, QObject* parent)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("ZR240_PORT"));
+    if (!tmpDir.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmpDir);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(ZR_TEST_APP_EXE), QStringList());
@@ -67,19 +69,33 @@ private slots:
         QVERIFY(QFile::exists(ZRSingleApplication::lockFilePath()));
     }
 
+    void secondStartHandsOverAndEnds_data()
+    {
+        QTest::addColumn<bool>("ownTemp");
+        QTest::newRow("same temporary folder") << false;
+        // The lock lives with the data, so a start with another TMPDIR still
+        // finds it; only the courtesy message, whose socket is temporary, is lost.
+        QTest::newRow("another temporary folder") << true;
+    }
+
     void secondStartHandsOverAndEnds()
     {
+        QFETCH(bool, ownTemp);
         auto* app = qobject_cast<ZRSingleApplication*>(QCoreApplication::instance());
         QSignalSpy received(app, &ZRSingleApplication::messageReceived);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
         const QStringList before = filesUnder(m_home);
 
-        QScopedPointer<QProcess> second(startProgram(m_home, nullptr));
+        QScopedPointer<QProcess> second(startProgram(m_home, nullptr, ownTemp ? tmp.path() : QString()));
         QVERIFY(second->waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
-        QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("another instance is already running."));
+        if (!ownTemp) {
+            QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+            QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("another instance is already running."));
+        }
         // No window, no database, no folder: the home folder is as it was.
         QCOMPARE(filesUnder(m_home), before);
     }

@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->m_bIsUserPreset = true;
     manager->m_pDeviceData->isUserPreset = true;
     manager->m_pDeviceData->presetIndex = QStringLiteral("05");
+    manager->m_strPresetIndex = QStringLiteral("5");
     startRequest(*manager, data[0]);
 
     for (const QByteArray& input : replies) {

@@ -121,6 +121,7 @@ void PseudoiAPCommunicator::reset()
     m_staging.clear();
     m_rawReceive.clear();
     m_rawPos = 0;
+    m_discarding = false;
     m_payloadBase += m_payload.size();
     m_payload.clear();
     m_payloadPos = 0;
@@ -155,6 +156,16 @@ int PseudoiAPCommunicator::receive(const char* bytes, int count)
     return count;
 }
 
+void PseudoiAPCommunicator::noteDiscard(const char* reason)
+{
+    // Junk is dropped a byte at a time while the reader looks for the next
+    // frame: one line says a run of it began, however long the run is.
+    if (m_discarding)
+        return;
+    m_discarding = true;
+    ZR_PLAIN("%s", reason);
+}
+
 void PseudoiAPCommunicator::processFrames()
 {
     const QByteArray& buf = m_rawReceive;
@@ -162,7 +173,7 @@ void PseudoiAPCommunicator::processFrames()
     while (buf.size() - pos >= kMinExamined) {
         const int start = byteAt(buf, pos) == kSkipByte ? pos + 1 : pos;
         if (byteAt(buf, start) != kStartByte) {
-            ZR_PLAIN("BAD iAP header: wrong start bytes\n");
+            noteDiscard("BAD iAP header: wrong start bytes\n");
             pos = start + 1;
             continue;
         }
@@ -174,19 +185,19 @@ void PseudoiAPCommunicator::processFrames()
             if (length > ZR::kFrameMaxLength) {
                 // No real frame is this long: a corrupt header must not swallow
                 // the traffic behind it while its "end" is awaited.
-                ZR_PLAIN("BAD iAP header: length %d\n", length);
+                noteDiscard("BAD iAP header: length past the frame cap\n");
                 pos = start + 1;
                 continue;
             }
         }
         if (byteAt(buf, lingoPos) != GeneralLingo) {
-            ZR_PLAIN("BAD iAP header: expected GeneralLingo(0x00)\n");
+            noteDiscard("BAD iAP header: expected GeneralLingo(0x00)\n");
             pos = lingoPos + 1;
             continue;
         }
         const uint8_t command = byteAt(buf, lingoPos + 1);
         if (command != AccessoryAck && command != AccessoryDataTransfer) {
-            ZR_PLAIN("BAD iAP header: AccessoryDataTransfer(0x42) -OR- AccessoryAck(0x41)\n");
+            noteDiscard("BAD iAP header: AccessoryDataTransfer(0x42) -OR- AccessoryAck(0x41)\n");
             pos = lingoPos + 2;
             continue;
         }
@@ -196,14 +207,15 @@ void PseudoiAPCommunicator::processFrames()
         pos = end;
         if (length < (command == AccessoryAck ? kAckMinLength : kDataMinLength)) {
             // Too short to hold its own fixed fields: nothing in it can be trusted.
-            ZR_PLAIN("BAD iAP frame: length %d too short\n", length);
+            noteDiscard("BAD iAP frame: too short for its fixed fields\n");
             continue;
         }
         const auto* raw = reinterpret_cast<const uint8_t*>(buf.constData());
         if (calciAPCheckSum(raw, start + 1, end - 1) != raw[end - 1]) {
-            ZR_PLAIN("BAD iAP checksum\n");
+            noteDiscard("BAD iAP checksum\n");
             continue;
         }
+        m_discarding = false;
         const uint16_t tid = uint16_t((raw[lingoPos + 2] << 8) | raw[lingoPos + 3]);
         if (command == AccessoryAck) {
             m_awaited.erase(tid);

@@ -83,6 +83,8 @@ private:
     };
 
     void processFrames();
+    // Logs `reason` when it opens a run of discarded bytes; silent inside a run.
+    void noteDiscard(const char* reason);
 
     mutable std::recursive_mutex pushPopMutex;
     std::atomic<FramesQueuedHook> m_framesQueuedHook{nullptr};
@@ -93,6 +95,7 @@ private:
     std::set<uint16_t> m_awaited;
     QByteArray m_rawReceive;
     int m_rawPos = 0; // bytes of m_rawReceive already consumed
+    bool m_discarding = false; // inside a run of dropped bytes, until a good frame
     QByteArray m_payload;
     int m_payloadPos = 0; // bytes of m_payload already read
     qint64 m_payloadBase = 0; // stream offset of m_payload's first byte

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -185,8 +187,10 @@ void TBQCommunicator::DoReceive()
     if (serial && QThread::currentThread() == serial && serial->serialRead() > 0)
         raiseEvent(BytesReceived);
     pullPayload();
-    if (!dispatchOneMessage())
-        handleTimeout();
+    // Time-outs are checked on every pass, not only when nothing waits: a
+    // device flooding notifications must not hold an unanswered request open.
+    dispatchOneMessage();
+    handleTimeout();
 }
 
 void TBQCommunicator::pullPayload()
@@ -402,8 +406,9 @@ void TBQCommunicator::handleTimeout()
         comm.clearWaitingForAck();
         // So is an unfinished message: a frame of it was lost (a bad checksum), and
         // every message after it would otherwise be taken for its missing rest,
-        // leaving the link deaf until the next connection.
-        if (!m_receiveBuffer.isEmpty()) {
+        // leaving the link deaf until the next connection. Complete messages still
+        // waiting (a flood) are kept: they are handled on the next passes.
+        if (!m_receiveBuffer.isEmpty() && m_cutter.nextMessageSize(m_receiveBuffer) == 0) {
             ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", m_receiveBuffer.size());
             m_receiveBuffer.clear();
             m_frameStarts.clear();
@@ -459,9 +464,27 @@ void TBQCommunicator::clearQueues()
     m_lostMessages.clear();
 }
 
+namespace {
+thread_local bool t_endingAtReset = false;
+} // namespace
+
+bool TBQCommunicator::EndingAtReset()
+{
+    return t_endingAtReset;
+}
+
 void TBQCommunicator::Reset()
 {
     CommLock lock(tbqCommMutex);
+    std::vector<AsyncRequestInfo> cut;
+    cut.reserve(m_pending.size());
+    for (const auto& entry : m_pending)
+        cut.push_back(entry.second);
+    // In the order sent: the oldest is the furthest behind the next serial, across a wrap too.
+    const uint16_t next = _nextSerialNumber;
+    std::sort(cut.begin(), cut.end(), [next](const AsyncRequestInfo& a, const AsyncRequestInfo& b) {
+        return uint16_t(next - a.id) > uint16_t(next - b.id);
+    });
     m_pending.clear();
     clearQueues();
     m_receiveBuffer.clear();
@@ -471,6 +494,14 @@ void TBQCommunicator::Reset()
     m_bCheckingCut = false;
     // An acknowledgement lost on the old connection must not hold up the new one.
     comm.reset();
+    // The link is clean before any owner hears of its cut request, so whatever
+    // it sends next goes out on the new connection.
+    const bool outer = t_endingAtReset;
+    t_endingAtReset = true;
+    for (const AsyncRequestInfo& info : cut)
+        if (info.callback)
+            info.callback(nullptr, info.userData);
+    t_endingAtReset = outer;
 }
 
 int TBQCommunicator::NextMessageSize()

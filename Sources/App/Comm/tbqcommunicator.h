@@ -5,9 +5,10 @@
 // and dispatched as replies (by the serial in item 2), notifications or lost
 // messages. The serial thread drives DoTransmit() and DoReceive().
 //
-// Callback contract: a request's callback runs exactly once on the serial
-// thread with tbqCommMutex held - with the reply (which it owns) or with null
-// once the time-out passed - unless Reset() forgot the request first.
+// Callback contract: a request's callback runs exactly once with tbqCommMutex
+// held - on the serial thread with the reply (which it owns) or with null once
+// the time-out passed, or on Reset()'s thread with null when a reset of the link
+// ended it (EndingAtReset() then tells the two nulls apart).
 #include "tbqmessage.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ public:
 
     // Serial thread: send queued acknowledgements and at most one data frame.
     void DoTransmit();
-    // Serial thread: read the port, then handle one message or one time-out.
+    // Serial thread: read the port, handle one message, then one expired request.
     void DoReceive();
     // Raw serial bytes into the frame layer.
     void ReceiveBytes(const char* bytes, int count);
@@ -63,10 +64,14 @@ public:
     TBQMessage* PeekNextNotification();
     TBQMessage* PeekNextLostMessage();
 
-    // Forgets every pending request without a call, empties both queues and
-    // the receive buffer, and clears the frame layer (awaited acknowledgement,
-    // queued frames and its buffers), so a new connection starts clean.
+    // Empties both queues and the receive buffer, clears the frame layer
+    // (awaited acknowledgement, queued frames and its buffers), so a new
+    // connection starts clean, then ends every pending request with null, in
+    // the order they were sent: work cut by the reset is never left waiting.
     void Reset();
+    // True inside a callback that Reset() is running: the request was cut by a
+    // reset of the link, not timed out.
+    static bool EndingAtReset();
 
     // Length of the first complete message in the receive buffer, or 0.
     int NextMessageSize();

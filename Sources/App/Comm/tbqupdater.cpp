@@ -391,8 +391,10 @@ void TBQUpdater::onTimerDone()
 void sendAsyncRequestCallbacks(TBQMessage* reply, void* context)
 {
     auto* updater = static_cast<TBQUpdater*>(context);
-    if (!reply && !ZRSerialCommunicationThread::isPortOpen)
-        return; // the device is gone; its pending question ends here
+    // The device is gone, or the link was reset for its next detection: the
+    // question ends here, and the update goes on from what the device says next.
+    if (!reply && (!ZRSerialCommunicationThread::isPortOpen || TBQCommunicator::EndingAtReset()))
+        return;
     updater->advance(reply);
     delete reply;
 }

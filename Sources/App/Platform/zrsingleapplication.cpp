@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,13 +23,18 @@ QString ZRSingleApplication::instanceKey()
 
 QString ZRSingleApplication::lockFilePath()
 {
-    return QDir::tempPath() + QLatin1Char('/') + instanceKey() + QStringLiteral(".lock");
+    // Beside the data it guards, not in the temporary folder: a second start with
+    // another TMPDIR must still find it, or it would open the same database.
+    return QDir::homePath() + QStringLiteral("/Klevaron/TarvoZudorirer/.") + instanceKey()
+        + QStringLiteral(".lock");
 }
 
 ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled)
     : QApplication(argc, argv, guiEnabled)
 {
-    m_pLock = new QLockFile(lockFilePath());
+    const QString lockPath = lockFilePath();
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    m_pLock = new QLockFile(lockPath);
     // The lock is never stale by age: only a lock whose process is gone is.
     m_pLock->setStaleLockTime(0);
     if (!m_pLock->tryLock(0)) {
@@ -36,7 +42,7 @@ ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled
             m_bIsRunning = true;
             return;
         }
-        // A lock file that cannot be written at all (no temporary folder):
+        // A lock file that cannot be written at all (a read-only home):
         // run without the single-instance guard rather than not at all.
         ZR_PLAIN_WARN("Unable to create single instance.");
         return;

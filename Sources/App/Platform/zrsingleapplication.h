@@ -27,7 +27,8 @@ public:
     // The name that identifies the instances of one user and home folder;
     // also the name of the local socket.
     static QString instanceKey();
-    // The lock file that the running instance holds.
+    // The lock file that the running instance holds, in the program's data
+    // folder under the home folder.
     static QString lockFilePath();
 
 signals:

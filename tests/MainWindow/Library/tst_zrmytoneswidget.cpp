@@ -500,6 +500,37 @@ private slots:
         QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
     }
 
+    // Between the device's answer to a selection and the re-read of the preset, the
+    // model still shows the preset the device left: a knob and a Quick Store asked
+    // in that gap never store it into the newly selected slot, nor name that row.
+    void quickStoreInTheGapBeforeTheReread()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        const QString two = deviceName(true, 2);
+        const QString five = deviceName(true, 5);
+        editedThenClick(2, user(), 5);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "rc", "preset", 1500, 1 });
+        const int from = emu().hostMessageCount();
+        QVERIFY(press(QStringLiteral("No")));
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("2")); // not before the re-read
+        m->onSliderValueChanged(77, kGain);
+        m->setDirtyFlag(); // the knob's edit, on the board still showing preset 2
+        m_title->onStorePresetClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetIndex, QStringLiteral("5"), 8000);
+        settle();
+        QCOMPARE(moves(from), QStringList { "mc banks/user/5 preset" });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).at(0).toString(), QStringLiteral("Failed to store preset. Please try again."));
+        QCOMPARE(deviceName(true, 5), five);
+        QCOMPARE(deviceName(true, 2), two);
+        QCOMPARE(user()->rowOf(5)->m_stPresetData.name, five);
+        QCOMPARE(user()->rowOf(2)->m_stPresetData.name, two);
+        QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
+    }
+
     void tabSwitchWithEditsAsksWithoutAnOldRow()
     {
         p->m_pTabWidget->setCurrentIndex(0);
@@ -689,6 +720,68 @@ private slots:
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
         QVERIFY(press(QStringLiteral("No")));
         QCOMPARE(name->m_pLabel->text(), QStringLiteral("Solo Boost <b>x<"));
+    }
+
+    // A rename left open by a click on another row belongs to the preset still in
+    // the edit buffer: its name goes out first, and the question about it follows.
+    void renameLeftOpenBySelectingAnotherRow()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 30);
+        ZRLineEditWidget* name = user()->rowOf(30)->m_pLineEditWidget;
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QVERIFY(name->isEditing());
+        name->m_pLineEdit->selectAll();
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Zed"));
+        const int from = emu().hostMessageCount();
+        click(user(), 33);
+        ZR240HostMessage rename;
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", "preset/name"), 5000, &rename, from));
+        QCOMPARE(rename.item(3), Json::Value("Zed"));
+        QCOMPARE(emu().currentPreset()["name"], Json::Value("Zed"));
+        QVERIFY(!name->isEditing());
+        // The rename is an unsaved edit of preset 30: the question asks about it.
+        QTRY_VERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QCOMPARE(moves(from), QStringList());
+        QVERIFY(press(QStringLiteral("No")));
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/33"), 5000, nullptr, rename.index));
+        settle();
+        QCOMPARE(name->m_pLabel->text(), deviceName(true, 30)); // No: the stored name again
+    }
+
+    // The row's stored name follows the device's answer: a refused Quick Store of a
+    // renamed preset leaves the rename unstored, and No brings the stored name back.
+    void refusedQuickStoreKeepsTheStoredName()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 2);
+        const QString stored = deviceName(true, 2);
+        ZRLineEditWidget* name = user()->rowOf(2)->m_pLineEditWidget;
+        QTest::mouseDClick(name, Qt::LeftButton);
+        name->m_pLineEdit->selectAll();
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Zed"));
+        QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
+        settle();
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
+        m_title->onStorePresetClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 8000);
+        QCOMPARE(boxes.at(0).at(0).toString(), QStringLiteral("Failed to store preset. Please try again."));
+        QCOMPARE(name->m_strStoredName, stored);
+        QCOMPARE(user()->rowOf(2)->m_stPresetData.name, stored);
+        settle();
+        click(user(), 5);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        QVERIFY(press(QStringLiteral("No")));
+        QCOMPARE(name->m_pLabel->text(), stored);
+        settle();
+        QCOMPARE(deviceName(true, 2), stored);
+        QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT Name FROM presets WHERE type=1 AND presetindex=2")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), stored);
     }
 
     void copyAndPaste()

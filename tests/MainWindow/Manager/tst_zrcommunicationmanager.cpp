@@ -15,6 +15,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -408,9 +409,9 @@ private slots:
 
         manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/GAIN",12])"));
         QCOMPARE(pedal.at(0), (QList<QVariant>{12, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
-        // Device values are passed on, not written into the model.
+        // Device values are passed on, and written into the model.
         QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).key, QStringLiteral("GAIN"));
-        QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).value, 55);
+        QCOMPARE(manager.getAmpPedalDataAtIndex(1)->params.at(1).value, 12);
 
         manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/3/ENABLE"])"));
         QCOMPARE(footSwitch.at(0), (QList<QVariant>{3, 4}));
@@ -568,6 +569,53 @@ private slots:
         manager.handleNotification(parse(R"(["ndc",2,"preset/fxc",0])"));
         QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList { "preset" });
         QVERIFY(manager.m_bIsPresetEditedOnDevice);
+    }
+
+    // The device's own delete, move and add reach the model at once, moving the
+    // records the views share, so a value the device sends next lands in the
+    // block that now stands at its address. Notifications that name nothing the
+    // model can follow change nothing; each of them asks for a re-read.
+    void deviceChainChangesReachTheModelAtOnce_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("chain");
+        const QStringList asIs { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
+        QTest::newRow("delete") << R"(["ndc",1,"preset/fxc/0"])"
+                                << QStringList { "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
+        QTest::newRow("move") << R"(["nsc",1,"preset/fxc",[3,0,1,2]])"
+                              << QStringList { "amp.CLEAN 65", "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ" };
+        QTest::newRow("add") << R"(["nac",1,"preset/fxc/1",{"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}}])"
+                             << QStringList { "wah.CLASSWAH", "cmpr.DYNACOMP", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
+        QTest::newRow("delete past the end") << R"(["ndc",1,"preset/fxc/4"])" << asIs;
+        QTest::newRow("delete of no position") << R"(["ndc",1,"preset/fxc/x"])" << asIs;
+        QTest::newRow("move, not a permutation") << R"(["nsc",1,"preset/fxc",[0,0,1,2]])" << asIs;
+        QTest::newRow("move, too short") << R"(["nsc",1,"preset/fxc",[1,0]])" << asIs;
+        QTest::newRow("move, not numbers") << R"(["nsc",1,"preset/fxc",["1",0,2,3]])" << asIs;
+        QTest::newRow("add without a block") << R"(["nac",1,"preset/fxc/1"])" << asIs;
+        QTest::newRow("add past the end") << R"(["nac",1,"preset/fxc/7",{"fx":{"name":"cmpr.DYNACOMP"}}])" << asIs;
+        QTest::newRow("add of no model") << R"(["nac",1,"preset/fxc/1",{"ENABLE":1}])" << asIs;
+    }
+    void deviceChainChangesReachTheModelAtOnce()
+    {
+        QFETCH(QString, note);
+        QFETCH(QStringList, chain);
+        ZRCommunicationManager manager;
+        showChain(manager);
+        const QSharedPointer<stAmpPedalData> drive = manager.m_pDeviceData->components.at(1)->data;
+        manager.handleNotification(parse(note));
+        QStringList ids;
+        for (const ZRComponent* component : qAsConst(manager.m_pDeviceData->components))
+            ids << component->data->componentId;
+        QCOMPARE(ids, chain);
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList { "preset" });
+        const int at = chain.indexOf(QStringLiteral("dist.AMPDRIVR"));
+        QCOMPARE(manager.m_pDeviceData->components.at(at)->data, drive);
+        QCOMPARE(drive->devicePath, QStringLiteral("preset/fxc/%1").arg(at));
+        manager.handleNotification(parse(QStringLiteral(R"(["np",2,"preset/fxc/%1/fx/TONE",77])").arg(at)));
+        const auto tone = std::find_if(drive->params.cbegin(), drive->params.cend(),
+                                       [](const stParamData& p) { return p.key == QLatin1String("TONE"); });
+        QVERIFY(tone != drive->params.cend());
+        QCOMPARE(tone->value, 77);
     }
 };
 

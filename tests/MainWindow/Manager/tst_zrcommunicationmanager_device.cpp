@@ -8,6 +8,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerprobe.h"
+#include "zrmanagerstate.h"
 #include "zrsharedflags.h"
 #include "zrsignallog.h"
 
@@ -179,8 +180,7 @@ private slots:
     void wholePresetRequestsWaitForEarlierEdits()
     {
         loadChain();
-        m_manager->m_pDeviceData->isUserPreset = true;
-        m_manager->m_pDeviceData->presetIndex = QStringLiteral("3");
+        ZRTestManager::setUserModel(m_manager, 3, m_manager->m_pDeviceData->presetName);
         int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(21, QStringLiteral("preset/fxc/1/fx/GAIN"));
         m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/2/ENABLE"));

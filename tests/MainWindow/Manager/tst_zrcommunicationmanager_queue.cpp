@@ -26,6 +26,8 @@ const char kLow[] = "preset/fxc/1/LOW";
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
+const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
+const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
 Json::Value preset(const QString& name, int gain, int low)
 {
@@ -137,8 +139,40 @@ private slots:
         QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
     }
 
+    // A click while the names are read: the sync's own read of the last preset,
+    // answered before the selection, must not take the slot the device confirmed.
+    void selectionDuringTheNameSyncKeepsItsSlot()
+    {
+        emu().setUserPreset(2, preset(QStringLiteral("Two"), 40, 12));
+        emu().setUserPreset(5, preset(QStringLiteral("Five"), 50, 15));
+        QVERIFY(m_device.loadPreset(emu().userPreset(2), 2));
+        QVERIFY(emu().setDeviceValue(QStringLiteral("system/LAST PRES"), 2));
+        emu().addFault({ ZR240Fault::Delay, "rp", "banks/user/40/name", 300, 1 });
+        QSignalSpy done(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        const int from = emu().hostMessageCount();
+        m->loadUserPresetNamesFromDevice(0);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rp", "banks/user/40/name"), 10000, nullptr, from));
+        m->moveToPreset(5, true); // what a click on row 5 asks
+        m->getCurrentPreset();
+        QVERIFY(done.wait(30000));
+        QVERIFY(m_device.settle(600));
+        QCOMPARE(m->m_strPresetIndex, QStringLiteral("5"));
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("5"));
+        QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Five"));
+        // A knob and Quick Store land on preset 5 and its slot; slot 2 keeps its preset.
+        const int edits = emu().hostMessageCount();
+        m->onSliderValueChanged(77, kGain);
+        m->onSavePresetClicked();
+        QVERIFY(m_device.settle(300));
+        QCOMPARE(wire(edits), (QStringList { "sp preset/fxc/0/fx/GAIN 77", "mc preset banks/user/5" }));
+        QCOMPARE(emu().userPreset(2)["name"], Json::Value("Two"));
+        QCOMPARE(emu().userPreset(5)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
+    }
+
     // Two values wait behind an answer the device keeps for 600 ms; a store, a
-    // paste or an import is asked behind them; then the device does something.
+    // paste or an import is asked behind them; then the device does something:
+    // selects another preset, refuses, answers late, answers after the time-out,
+    // or is unplugged before ("unplug") or after ("cut") the operation went out.
     void eachRequestLandsOnItsPresetOrNowhere_data()
     {
         QTest::addColumn<QString>("operation");
@@ -177,6 +211,8 @@ private slots:
             << Checks { at("banks/user/2/fxc/1/LOW", 5), at("preset/fxc/1/LOW", 3) } << "" << 1;
         QTest::newRow("quick store, unplugged") << "quick" << "unplug" << QStringList { gain }
                                                 << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << -1;
+        QTest::newRow("quick store, cut") << "quick" << "cut" << QStringList { gain, low, store }
+                                          << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << -1;
 
         const QString storeNew = QStringLiteral("mc preset banks/user/9");
         QTest::newRow("store new, answered") << "new" << "" << QStringList { gain, low, storeNew }
@@ -192,6 +228,13 @@ private slots:
             << Checks { at("banks/user/9/fxc/1/LOW", 5), at("preset/fxc/1/LOW", 3) } << "" << -1;
         QTest::newRow("store new, unplugged") << "new" << "unplug" << QStringList { gain }
                                               << Checks { at("banks/user/9/name", "Nine") } << kStoreFailed << -1;
+        // The name was taken, the copy refused: the edit buffer holds the name,
+        // unstored; the next Quick Store stores it and the library shows it.
+        QTest::newRow("store new named, copy refused")
+            << "newNamed" << "refuse" << QStringList { gain, low, "sp preset/name", storeNew }
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << 1;
+        QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
+                                        << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
 
         const QString paste = QStringLiteral("ssc banks/user");
         QTest::newRow("paste, answered") << "paste" << "" << QStringList { gain, low, paste }
@@ -200,9 +243,15 @@ private slots:
         QTest::newRow("paste, device selects") << "paste" << "select" << QStringList { gain }
                                                << Checks { at("banks/user/2/name", "Two") } << kPasteDropped << -1;
         QTest::newRow("paste, refused") << "paste" << "refuse" << QStringList { gain, low, paste }
-                                        << Checks { at("banks/user/2/name", "Two") } << "" << -1;
+                                        << Checks { at("banks/user/2/name", "Two") } << kPasteRefused << -1;
         QTest::newRow("paste, unplugged") << "paste" << "unplug" << QStringList { gain }
                                           << Checks { at("banks/user/2/name", "Two") } << kPasteDropped << -1;
+        QTest::newRow("paste, cut") << "paste" << "cut" << QStringList { gain, low, paste }
+                                    << Checks { at("banks/user/2/name", "Two") } << kPasteUnanswered << -1;
+        // The device took it after the time-out: the row learns so from the device.
+        QTest::newRow("paste, answered after the time-out")
+            << "paste" << "timeout" << QStringList { gain, low, paste }
+            << Checks { at("banks/user/2/name", "Copy") } << kPasteUnanswered << -1;
 
         const QString import = QStringLiteral("ssc /");
         QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
@@ -214,6 +263,12 @@ private slots:
                                          << Checks { at("preset/name", "Two") } << "" << -1;
         QTest::newRow("import, unplugged") << "import" << "unplug" << QStringList { gain }
                                            << Checks { at("preset/name", "Two") } << "" << -1;
+        // The device took it after the time-out: the edit buffer is read again.
+        QTest::newRow("import, answered after the time-out")
+            << "import" << "timeout" << QStringList { gain, low, import }
+            << Checks { at("preset/name", "Imported") } << "" << -1;
+        QTest::newRow("import, cut") << "import" << "cut" << QStringList { gain, low, import }
+                                     << Checks { at("preset/name", "Two") } << "" << -1;
     }
 
     void eachRequestLandsOnItsPresetOrNowhere()
@@ -239,6 +294,15 @@ private slots:
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
         QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
         QSignalSpy storeNewFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed);
+        // The name the library was last given for each slot, by any road.
+        QMap<int, QString> shown;
+        const auto watchNames = connect(m, &ZRCommunicationManager::updatePresetName, this,
+                                        [&shown](const QString& name, int slot) { shown[slot] = name; });
+        const auto watchRecords = connect(m, &ZRCommunicationManager::updateDbAfterSaveNew, this,
+                                          [&shown](stPresetData* record, bool) {
+                                              shown[record->presetIndex] = record->name;
+                                              delete record;
+                                          });
         emu().addFault({ ZR240Fault::Delay, "sp", kGain, 600, 1 });
         const int from = emu().hostMessageCount();
         m->onSliderValueChanged(77, kGain);
@@ -246,17 +310,24 @@ private slots:
         // The first value goes out and is held; the second and the operation wait.
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
 
-        const QString verb = operation == "edit" ? "sp" : operation == "quick" || operation == "new" ? "mc" : "ssc";
-        const QString path = operation == "quick" || operation == "new" ? "preset" : operation == "paste" ? "banks/user" : "";
+        const bool store = operation == "quick" || operation == "new" || operation == "newNamed";
+        const QString verb = operation == "edit" ? "sp" : store ? "mc" : "ssc";
+        const QString path = store ? "preset" : operation == "paste" ? "banks/user" : "";
         if (event == "refuse")
             emu().addFault({ ZR240Fault::Refuse, verb, operation == "edit" ? kLow : path, 0, 1 });
         if (event == "late")
             emu().addFault({ ZR240Fault::Delay, verb, path, 1000, 1 });
+        if (event == "timeout")
+            emu().addFault({ ZR240Fault::Delay, verb, path, 16000, 1 });
+        if (event == "cut")
+            emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
 
         if (operation == "quick") {
             m->onSavePresetClicked();
         } else if (operation == "new") {
             m->onSaveNewClicked(9, QStringLiteral("Two"));
+        } else if (operation == "newNamed") {
+            m->onSaveNewClicked(9, QStringLiteral("Fresh"));
         } else if (operation == "paste") {
             m->pastePreset(2, m->askedGeneration());
         } else if (operation == "import") {
@@ -267,6 +338,11 @@ private slots:
             QVERIFY(emu().selectPresetOnDevice(true, 6));
         } else if (event == "unplug") {
             replug();
+        } else if (event == "cut") {
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            replug();
+        } else if (event == "timeout") {
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty(), 20000);
         } else if (event == "late") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QTest::qWait(100);
@@ -277,15 +353,32 @@ private slots:
         QCOMPARE(wire(from), expectedWire);
         for (const auto& check : checks)
             QCOMPARE(emu().deviceValue(check.first), check.second);
+        if (operation == "newNamed") {
+            QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
+            QVERIFY(m->m_pDeviceData->isDirty);
+            m->onSavePresetClicked();
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(emu().userPreset(2)["name"], Json::Value("Fresh"));
+            edited = 0;
+        }
+        disconnect(watchNames);
+        disconnect(watchRecords);
+        // The library shows what the device holds, never a name on a hope.
+        for (const int slot : { 2, 9 }) {
+            const QString held = QString::fromStdString(emu().userPreset(slot)["name"].asString());
+            QCOMPARE(shown.value(slot, held), held);
+        }
         QStringList told;
         for (const QList<QVariant>& args : qAsConst(boxes))
             told << args.at(0).toString();
         QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
         if (edited >= 0)
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
-        if (operation == "new")
+        if (operation == "new" || operation == "newNamed")
             QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
         if (operation == "import") {
+            // The model shows the preset the edit buffer holds, whatever the answer.
+            QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
             QVERIFY(!imported.isEmpty()); // the import box closes either way
             QCOMPARE(imported.last().at(0).toBool(), event.isEmpty());
         }

@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(mc.at(0).item(3), Json::Value("preset"));
         QVERIFY(!m->m_bIsUserPreset);
         QCOMPARE(m->m_strPresetIndex, QStringLiteral("2"));
-        QCOMPARE(selected.size(), 2);
+        QCOMPARE(selected.size(), 1); // told once, when the device took the one sent
     }
 
     void pasteWritesOnlyOverAUserPreset()
@@ -574,6 +574,37 @@ private slots:
         QCOMPARE(sent("ssc", "banks/user", from), 4);
         QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
         QVERIFY(m->m_bIsReadyForNextRequest);
+    }
+
+    // The cable pulled and put back within a write's time-out: the reset of the link
+    // at the new detection ends the unanswered write, and the restore fails once.
+    void restoreCutByAQuickReplugFails()
+    {
+        const QByteArray text = backupOfDevice();
+        QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
+        QSignalSpy stored(m, &ZRCommunicationManager::updateDbAfterRestorePreset);
+        QMetaObject::Connection watch = connect(m, &ZRCommunicationManager::updateDbAfterRestorePreset, this, [&] {
+            if (stored.size() == 4)
+                emu().addFault({ ZR240Fault::NoAnswer, "ssc", "banks/user", 0, 1 });
+        });
+        const int from = emu().hostMessageCount();
+        m->resetCounter();
+        m->restorePresets(QString::fromUtf8(text), 0);
+        QVERIFY(emu().waitForHostMessages(Emu::verbAndPath("ssc", "banks/user"), 5, 10000, from));
+        disconnect(watch);
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QCOMPARE(failed.at(0).at(0).toBool(), false);
+        QCOMPARE(stored.size(), 4);
+        QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
+        QCOMPARE(sent("ssc", "banks/user", from), 5);
+        for (const QList<QVariant>& args : qAsConst(stored))
+            delete args.at(0).value<stPresetData*>();
+        m->m_bIsReadyForNextRequest = true;
+        QVERIFY(m_device.subscribe());
     }
 
     // Last: it pulls the cable.

@@ -318,6 +318,9 @@ private slots:
         edited->isDirty = true;
         edited->isUserPreset = true;
         edited->presetIndex = QStringLiteral("05");
+        // The device's record agrees: a store goes only to the slot both name.
+        ZRCommunicationManager::getInstance()->m_strPresetIndex = QStringLiteral("5");
+        ZRCommunicationManager::getInstance()->m_bIsUserPreset = true;
         QVERIFY(ZRDatabaseManager::GetInstance()->insertPresetName(1, 5, QStringLiteral("Mine")));
         answerUnsavedEditsQuestion(this, QStringLiteral("Cancel"));
         QVERIFY(!window.close());
@@ -364,12 +367,15 @@ private slots:
     void quickStoreNotConfirmedAtCloseKeepsTheWindow_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("answered after the bound") << int(ZR240Fault::Delay);
-        QTest::newRow("refused") << int(ZR240Fault::Refuse);
+        QTest::addColumn<bool>("earlierStore"); // a title-bar Quick Store answered during the close's wait
+        QTest::newRow("answered after the bound") << int(ZR240Fault::Delay) << false;
+        QTest::newRow("refused") << int(ZR240Fault::Refuse) << false;
+        QTest::newRow("an earlier store answered meanwhile") << int(ZR240Fault::Delay) << true;
     }
     void quickStoreNotConfirmedAtCloseKeepsTheWindow()
     {
         QFETCH(int, fault);
+        QFETCH(bool, earlierStore);
         ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
         QVERIFY(device.plug());
         ZR240Emulator& emu = device.emu();
@@ -387,7 +393,16 @@ private slots:
         edited->isDirty = true;
         edited->isUserPreset = true;
         edited->presetIndex = QStringLiteral("05");
+        manager->m_strPresetIndex = QStringLiteral("5");
+        manager->m_bIsUserPreset = true;
         const QString stored = QString::fromStdString(emu.userPreset(5)["name"].asString());
+        if (earlierStore) {
+            // Answered 1.5 s into the close: it is not the close's own store.
+            emu.addFault({ZR240Fault::Delay, QStringLiteral("mc"), QStringLiteral("preset"), 1500, 1});
+            manager->onSavePresetClicked();
+            QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")),
+                                           3000));
+        }
         emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), 7000, 1});
 
         // Meanwhile the device asks to be subscribed again (as the manager hears it): the

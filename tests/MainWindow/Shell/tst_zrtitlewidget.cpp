@@ -27,6 +27,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 using Emu = ZR240Emulator;
 
@@ -359,6 +361,57 @@ private slots:
         QVERIFY(!m_dock->m_pImportBox->isVisible());
         QVERIFY(m_dock->m_pMessageBox && m_dock->m_pMessageBox->isVisible());
         QCOMPARE(m_dock->m_pMessageBox->text(), QStringLiteral("Failed to import preset. Please select a valid preset."));
+    }
+
+    // Only a regular preset-sized file is read: anything else is refused before
+    // its bytes are taken in, with the import's failure message when it could
+    // be opened, and quietly (as any unopenable file) when it could not.
+    void importRefusesWhatIsNoPresetFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("one byte over the cap") << "large" << true;
+        QTest::newRow("link to an endless device") << "device" << true;
+        QTest::newRow("named pipe with no writer") << "fifo" << true;
+        QTest::newRow("unreadable") << "unreadable" << false;
+    }
+
+    void importRefusesWhatIsNoPresetFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, told);
+        const QString path = folder(QStringLiteral("refused")) + QLatin1Char('/') + kind + QStringLiteral(".zr240p");
+        QFile::remove(path);
+        if (kind == QLatin1String("large")) {
+            // Sparse: a valid preset at its head, the size one byte past the cap.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(ZRPresetFile::presetFileText(ZRTestPreset::make(QStringLiteral("Huge")))) > 0);
+            QVERIFY(file.resize(ZRPresetFile::kMaxPresetFileBytes + 1));
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(writeFile(path, ZRPresetFile::presetFileText(ZRTestPreset::make(QStringLiteral("Locked")))));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (QFileInfo(path).isReadable())
+                QSKIP("permissions do not bind this user");
+        }
+        ZRTestManager::setUserModel(m, 7, QStringLiteral("Before"), false);
+        t->onDeviceDetected();
+        const int from = emu().hostMessageCount();
+        ModalDriver pick;
+        pick.chooseFile(path);
+        t->m_pImportButton->click();
+        QVERIFY(pick.finished());
+        QVERIFY(!m_dock->m_pImportBox || !m_dock->m_pImportBox->isVisible());
+        QCOMPARE(m_dock->m_pMessageBox && m_dock->m_pMessageBox->isVisible(), told);
+        if (told)
+            QCOMPARE(m_dock->m_pMessageBox->text(),
+                     QStringLiteral("Failed to import preset. Please select a valid preset."));
+        ZRTestManager::waitPumpIdle(m);
+        QCOMPARE(emu().hostMessageCount(), from);
     }
 
     void fileNames_data()

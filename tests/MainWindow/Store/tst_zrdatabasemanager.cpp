@@ -5,7 +5,9 @@
 #include "zrjson.h"
 #include "zrtestenv.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -221,6 +223,54 @@ private slots:
         const auto bogus = static_cast<ZRDatabaseManager::E_TABLETYPE>(7);
         QVERIFY(!m_store->createTable(bogus, QStringLiteral("CREATE TABLE other (x INTEGER)")));
         QVERIFY(!m_store->deleteRow(bogus, 0, QStringLiteral("DELETE FROM presets")));
+    }
+
+    // A cache that cannot be opened goes aside under a dated name with its
+    // journal (left beside a fresh file, a hot journal would be played into
+    // it); nothing already set aside is overwritten, and the sentence comes once.
+    void unopenableCacheIsSetAsideWithItsJournal()
+    {
+        const QString path = dbFile(m_home->path());
+        QVERIFY(m_store->openDatabase());
+        QCOMPARE(m_store->checkCache(), ZRDatabaseManager::CacheState::Sound); // a first run
+        QVERIFY(m_store->takeCacheNotice().isEmpty());
+        m_store->closeDatabase();
+
+        const auto put = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        QVERIFY(put(path + QStringLiteral("-journal"), "hot journal"));
+        // Names a repair in this second or the next could take are already used.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (const QDateTime& t : {now, now.addSecs(1)}) {
+            taken << path + QStringLiteral(".damaged-") + t.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QVERIFY(put(taken.last(), "older"));
+        }
+
+        QVERIFY(!m_store->openDatabase());
+        QCOMPARE(m_store->checkCache(), ZRDatabaseManager::CacheState::Rebuilt);
+        QVERIFY(!m_store->takeCacheNotice().isEmpty());
+        QVERIFY(m_store->takeCacheNotice().isEmpty());
+        QVERIFY(m_store->insertPresetName(1, 0, QStringLiteral("fresh")));
+        QCOMPARE(m_store->countPresets(1), 1);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+
+        for (const QString& old : taken)
+            QCOMPARE(ZRTest::readFile(old), QByteArray("older"));
+        const QFileInfo file(path);
+        const QString folder = file.absolutePath() + QLatin1Char('/');
+        QStringList aside = QDir(folder).entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries);
+        for (const QString& old : taken)
+            aside.removeAll(QFileInfo(old).fileName());
+        QCOMPARE(aside.size(), 2); // the folder and its journal, under one new name
+        const QString moved = folder + aside.filter(QRegularExpression(QStringLiteral("\\d$"))).value(0);
+        QVERIFY(QFileInfo(moved + QStringLiteral("/inside")).isDir());
+        QCOMPARE(ZRTest::readFile(moved + QStringLiteral("-journal")), QByteArray("hot journal"));
     }
 
     void failedStatementKeepsItsError()

@@ -155,6 +155,7 @@ void ZRBankWidget::onPresetClicked(QListWidgetItem* item)
     ZRMyTonesWidget* panel = m_pAllPresetsWidget->m_pMyTonesWidget;
     if (!row || !panel || panel->m_pCurrentPresetWidget == row)
         return;
+    panel->finishOpenRename();
     const bool user = row->m_stPresetData.type == ZR::kRowTypeUser;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     if (!ZRCommunicationManager::isPortOpen()) {

@@ -115,6 +115,17 @@ void ZRLineEditWidget::cancelEdit()
     m_pLabel->show();
 }
 
+void ZRLineEditWidget::commitEdit()
+{
+    if (!isEditing())
+        return;
+    if (!m_pLineEdit->hasAcceptableInput()) {
+        cancelEdit();
+        return;
+    }
+    onPresetNameChanged();
+}
+
 bool ZRLineEditWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_pLineEdit || !isEditing())

@@ -26,6 +26,9 @@ public:
     // Also what happens when the edit buffer the rename was meant for is gone
     // (another preset selected by the user or the device, or the device removed).
     void cancelEdit();
+    // Ends an open rename as Return does: an acceptable name goes to the device now,
+    // ahead of whatever the user asked next; any other text is cancelled.
+    void commitEdit();
 
     QLineEdit* m_pLineEdit = nullptr; // null until the first rename
     QLabel* m_pLabel = nullptr;

@@ -2,6 +2,7 @@
 #include "zrviewshost.h"
 
 #include "zrlibraryconstants.h"
+#include "zrlineeditwidget.h"
 #include "zrpresetwidget.h"
 #include "zrsqltablemodel.h"
 #include "zrwidgetforallpresets.h"
@@ -129,8 +130,17 @@ void ZRMyTonesWidget::onUpdatePresetIndex(int index, bool user)
     (user ? m_iLastUserIndex : m_iLastFactoryIndex) = index;
 }
 
+void ZRMyTonesWidget::finishOpenRename()
+{
+    if (!m_pUserPresetsWidget)
+        return;
+    for (ZRLineEditWidget* name : m_pUserPresetsWidget->findChildren<ZRLineEditWidget*>())
+        name->commitEdit();
+}
+
 void ZRMyTonesWidget::onCurrentTabChanged(int index)
 {
+    finishOpenRename();
     int type = 0;
     int last = -1;
     if (index == kUserTabIndex) {

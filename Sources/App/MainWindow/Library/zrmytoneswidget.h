@@ -40,6 +40,9 @@ public:
     void refreshViews(const int& type);
     // The device is connected and its current preset is a user preset (Paste may overwrite it).
     bool deviceHoldsUserPresetNow() const { return deviceHoldsUserPreset(); }
+    // A rename still open goes to the device before the selection the user makes
+    // next: the name belongs to the preset still in the edit buffer.
+    void finishOpenRename();
 
     // ---- Table and button layouts (not shown by the main window) ----
     void initializeUIComponents(QString);

@@ -100,9 +100,9 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
 void ZRMyTonesWidget::onStorePresetClicked()
 {
     PendingMove move;
+    // The row's stored name changes only on the device's answer (updatePresetName):
+    // a refused store leaves the renamed row to revert.
     move.oldIndex = m_pOldPresetWidget ? m_pOldPresetWidget->presetIndex() : -1;
-    if (m_pOldPresetWidget && m_pUserPresetsWidget)
-        m_pUserPresetsWidget->updateStoredPresetName(move.oldIndex, m_pOldPresetWidget->m_stPresetData.name);
     if (ZRPresetWidget* next = m_pNewPresetWidget) {
         move.active = true;
         move.index = next->presetIndex();
@@ -281,11 +281,9 @@ void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)
         m_eStoreNewStep = StoreNewAccepted; // the Store New dialog of a prompt was accepted
     if (!m_pUserPresetsWidget || !m_pCurrentPresetWidget || !m_pCurrentPresetWidget->isUserRow())
         return;
+    // A Quick Store (no revert) changes the stored name only once the device has taken it.
     if (revert)
         m_pCurrentPresetWidget->revertToStoredName();
-    else
-        m_pUserPresetsWidget->updateStoredPresetName(
-            m_pCurrentPresetWidget->presetIndex(), m_pCurrentPresetWidget->m_stPresetData.name);
 }
 
 void ZRMyTonesWidget::onMoveToPresetOnDevice(int index, bool user, QString data)
@@ -302,10 +300,10 @@ void ZRMyTonesWidget::onMoveToPresetOnDevice(int index, bool user, QString data)
     if (!ZRCommunicationManager::isPortOpen())
         return;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    manager->moveToPreset(index, user);
+    // A factory preset is shown from the library's copy once the device has taken
+    // the selection; a user preset is read from the device.
+    manager->moveToPreset(index, user, user ? QString() : data);
     if (user)
         manager->getCurrentPreset();
-    else
-        manager->parseDataFromDb(data, index, false);
     updatePasteButton();
 }

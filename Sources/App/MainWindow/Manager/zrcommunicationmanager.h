@@ -11,6 +11,7 @@
 //   _notifications what the device says unasked: selection, store, chain, links, values
 //   _preset        the model rebuilt from a preset object, and written back as one
 //   _chain         chain edits from the views, chain lookups, controller renumbering
+//   _devicechain   the device's own chain changes and values, applied to the model at once
 //   _controllers   footswitch links, expression pedal, wah, LFO, controller page choices
 //   _transfers     the ticket book, connection start, sync id, USB settings
 //   _transfers_store    Quick Store, Store New, rename
@@ -70,6 +71,7 @@ using ZRReplyHandler = void (*)(TBQMessage* reply, void* context);
 struct ZRReply
 {
     bool received = false;
+    bool cutByReset = false; // no answer: a reset of the link ended the request, not its time-out
     Json::Value message;
 
     bool timedOut() const { return !received; }
@@ -123,6 +125,10 @@ public:
     bool m_bIsPresetEditedOnDevice = false; // the current preset has unsaved edits
     QString m_strBackUpFilePath;           // where the next backup goes (the update prompts set it)
     static ZRCommunicationManager* m_pInstance;
+
+    // Counts the device's own changes of the chain, not the echoes of the program's
+    // own edits: a drag that began under another count would move blocks it never saw.
+    quint64 chainVersion() const { return m_iChainVersion; }
 
     // ---- Effect chain edits ----
     void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
@@ -185,9 +191,22 @@ public:
     void saveNewPreset();
     void emitUpdateDbAfterSaveNew();
     void renamePresetOnDevice(QString name);
+    // The device took `name` for the preset in its edit buffer: the title shows it.
+    void nameTakenByDevice(const QString& name);
+    // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
+    bool holdsUserSlot(int slot) const;
 
     // ---- Select, copy, paste, import and export ----
-    void moveToPreset(int number, bool isUser);
+    // Asks the device to load user or factory preset `number`. Which slot the edit
+    // buffer holds changes only once the device has taken it; a factory preset is
+    // then shown from `cachedPreset`, the library's copy, until the device's own is read.
+    void moveToPreset(int number, bool isUser, const QString& cachedPreset = QString());
+    // The device's answer to the selection last sent (GUI thread).
+    void selectionAnswered(bool taken);
+    // Counts the selections the user asked: a read of the last preset that a
+    // selection overtook must not undo it.
+    quint64 selectionsAsked() const { return m_iSelectionsAsked; }
+    quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     // Overwrites user `slot` with the copy, bound to the edit buffer `generation`
@@ -196,7 +215,11 @@ public:
     void pastePreset(int slot, quint64 generation);
     // Hands the record of the oldest paste still waiting to the store when `stored`.
     // Each paste keeps its own slot and record until its answer comes, in order.
-    void emitUpdateDbAfterPastePreset(bool stored = true);
+    // Gives that paste's slot, or -1 when none waited.
+    int emitUpdateDbAfterPastePreset(bool stored = true);
+    // Reads user `slot`'s name from the device in the queue's turn and shows it
+    // (updatePresetName): for a request whose outcome is unknown.
+    void rereadUserSlotName(int slot);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -370,7 +393,7 @@ public:
     // A value: a newer value for the same path replaces a waiting one in its place.
     void queueValue(const QString& path, int value);
     // A latest-wins request under a key, merged in place like a value.
-    void queuePathRequest(const QString& key, const Json::Value& message);
+    void queuePathRequest(const QString& key, const Json::Value& message, ZRReplyHandler handler = nullptr);
     // A request that must go out as it is, with its own handler.
     void queueRequest(const Json::Value& message, ZRReplyHandler handler);
     // A chain edit (add, delete, move, model change, link): goes out in the order made.
@@ -557,6 +580,9 @@ private:
     quint64 m_iLastGeneration = 1;   // the last generation handed out
     quint64 m_iEditCount = 0;
     QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
+    quint64 m_iSelectionsAsked = 0;
+    quint64 m_iSelectionsAtLastPresetRead = 0; // when the sync's read of the last preset went out
+    QPair<QString, QString> m_selectionCache; // a factory selection's bank path and the library's copy of it
 
     // Appends `request` bound to the present connection and asked generation, or
     // merges it into a waiting one of the same kind and key that nothing asked
@@ -625,6 +651,23 @@ private:
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
     void parameterChangedOnDevice(const Json::Value& notification);
+    // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours.
+    void chainChangedOnDevice(const QString& verb, const Json::Value& notification);
+    // The chain notification the device answers one of our chain edits with.
+    void expectChainEcho(const QString& verb, const QString& path, const Json::Value& order = Json::Value());
+    static QString chainEchoText(const QString& verb, const QString& path, const Json::Value& order);
+    struct ChainEcho
+    {
+        QString text;
+        quint64 generation = 0;
+    };
+    QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
+    // The device's own delete, move or add, applied to the model as the notification
+    // names it; false when it names nothing the model can follow (the re-read will).
+    bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
+    // A device value into the record of the block at its address, if there is one.
+    void storeDeviceValue(const QString& path, int value);
+    quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;
     ZRComponent* wahBlock() const;
@@ -669,6 +712,8 @@ void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* contex
 void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);

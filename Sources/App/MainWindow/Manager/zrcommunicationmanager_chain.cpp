@@ -60,6 +60,7 @@ void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAm
     Json::Value blocks(Json::objectValue);
     blocks[std::to_string(position)] =
         ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
+    expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(position));
     queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForEdit);
 }
 
@@ -72,6 +73,7 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
     if (component && component->data && component->data->category == ZR_CATEGORY_WAH)
         emit wahPedalDeleted();
     delete component;
+    expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), componentPath);
     queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForEdit);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
@@ -90,8 +92,10 @@ void ZRCommunicationManager::onPedalShuffled(int from, int to)
         if (component && component->data)
             order.append(component->data->position);
     // Behind chain edits still waiting, so the device applies them in the order made.
-    if (!order.empty() && isPortOpen())
+    if (!order.empty() && isPortOpen()) {
+        expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
         queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallbackForEdit);
+    }
     updateAllEffectIndicesInDeviceData();
 }
 

@@ -103,6 +103,7 @@ void ZRCommunicationManager::drainInbox()
 void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler)
 {
     ZRReply copy;
+    copy.cutByReset = !reply && TBQCommunicator::EndingAtReset();
     if (reply) {
         copy.received = true;
         copy.message = static_cast<const Json::Value&>(*reply);

@@ -6,6 +6,7 @@
 #include "stamppedaldata.h"
 #include "zrdatamanager.h"
 #include "zrdevicevocabulary.h"
+#include "zrjson.h"
 #include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -109,8 +110,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     }
     if (verb == QLatin1String(ZRVocab::kChainShuffled) || verb == QLatin1String(ZRVocab::kComponentDeleted)
         || verb == QLatin1String(ZRVocab::kComponentAdded)) {
-        getCurrentPreset();
-        m_bIsPresetEditedOnDevice = true;
+        chainChangedOnDevice(verb, note);
         return;
     }
 
@@ -204,6 +204,45 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     parameterChangedOnDevice(note);
 }
 
+QString ZRCommunicationManager::chainEchoText(const QString& verb, const QString& path, const Json::Value& order)
+{
+    QString text = verb + QLatin1Char(' ') + path;
+    if (order.isArray())
+        text += QLatin1Char(' ') + QString::fromStdString(ZRJson::compact(order));
+    return text;
+}
+
+void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString& path, const Json::Value& order)
+{
+    // A device that never echoes must not grow the list without end.
+    if (m_ownChainEchoes.size() >= 64)
+        m_ownChainEchoes.removeFirst();
+    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
+}
+
+void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
+{
+    const QString path = note.size() > 2 && note[2].isString() ? QString::fromStdString(note[2].asString()) : QString();
+    const Json::Value order = verb == QLatin1String(ZRVocab::kChainShuffled) && note.size() > 3 ? note[3] : Json::Value();
+    const QString text = chainEchoText(verb, path, order);
+    // Echoes of edits asked for an edit buffer that is gone will not come any more.
+    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
+        m_ownChainEchoes.removeFirst();
+    const bool own = !m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().text == text;
+    if (own) {
+        // The device did what we asked: the model holds it already, and the views'
+        // gestures began on this chain.
+        m_ownChainEchoes.removeFirst();
+    } else {
+        ++m_iChainVersion;
+        m_bIsPresetEditedOnDevice = true;
+        // The model follows at once: a value the device sends next finds its block.
+        if (applyDeviceChainChange(verb, note))
+            emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
+    }
+    getCurrentPreset();
+}
+
 void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const QString& slot, bool user)
 {
     // The echo of the selection just sent keeps its generation; any other selection
@@ -262,11 +301,14 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
 {
     QString path;
     int value = 0;
+    bool hasValue = false;
     for (Json::ArrayIndex i = 2; i < note.size(); ++i) {
-        if (note[i].isString())
+        if (note[i].isString()) {
             path = QString::fromStdString(note[i].asString());
-        else if (note[i].isInt())
+        } else if (note[i].isInt()) {
             value = note[i].asInt();
+            hasValue = true;
+        }
     }
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString keyPart = ZRVocab::keyPartOf(path);
@@ -285,5 +327,10 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
             emit wahPedalValueChanged(value);
         emit pedalKnobValueChanged(value, componentPath, path);
     }
+    // The model takes the value whether or not a face showed it: a face built
+    // before the last chain change holds another block's record, and the next
+    // rebuild draws from the model. After the views, which compare with the old value.
+    if (hasValue)
+        storeDeviceValue(path, value);
     setDirtyFlag();
 }

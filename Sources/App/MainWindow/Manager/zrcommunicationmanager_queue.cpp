@@ -91,13 +91,15 @@ void ZRCommunicationManager::queueValue(const QString& path, int value)
     enqueue(std::move(request));
 }
 
-void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message)
+void ZRCommunicationManager::queuePathRequest(const QString& key, const Json::Value& message,
+                                              ZRReplyHandler handler)
 {
     forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Latest;
     request.key = key;
     request.message = message;
+    request.handler = handler;
     request.generation = isAboutPreset(key) || isWholePresetKey(key) ? m_iAskedGeneration : 0;
     if (key == QLatin1String(kSelectionKey)) {
         request.generation = m_iAskedGeneration;

@@ -24,6 +24,7 @@ void ticketReplyOnGui(ZRCommunicationManager& manager, const ZRReply& envelope)
     if (!id.isUInt64() || !manager.tickets().take(id.asUInt64(), pending))
         return;
     ZRReply reply;
+    reply.cutByReset = envelope.cutByReset;
     reply.received = envelope.message.isMember(kEnvelopeReply);
     if (reply.received)
         reply.message = envelope.message[kEnvelopeReply];
@@ -98,6 +99,9 @@ bool isIntegerReply(const ZRReply& reply)
 void stateReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
+    // The connection start of a link that was reset ends there: the new link runs its own.
+    if (reply.cutByReset)
+        return;
     if (!isIntegerReply(reply)) {
         // A time-out, and equally a reply of the wrong kind, asks again; the toolbar
         // repeats the read while the port stays open.
@@ -112,6 +116,8 @@ void stateReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 void versionReply(ZRCommunicationManager& manager, const ZRReply& reply, bool forChain)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (reply.cutByReset)
+        return;
     QString text;
     if (!isIntegerReply(reply) || !ZRTransferText::versionText(reply.item(3), text)) {
         ZR_LOG("No usable firmware version from the device");
@@ -137,6 +143,8 @@ void versionDialogReplyOnGui(ZRCommunicationManager& manager, const ZRReply& rep
 void subscribeReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (reply.cutByReset)
+        return;
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
         manager.emitSubscribedToDevice();
         return;
@@ -148,6 +156,8 @@ void subscribeReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 void syncReadReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (reply.cutByReset)
+        return;
     if (reply.verb() == QLatin1String(ZRVocab::kReadPropertyReply) && reply.item(3).isString()) {
         manager.emitSyncDataReceived(QString::fromStdString(reply.item(3).asString()));
         return;
@@ -159,6 +169,8 @@ void syncReadReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 void syncIdReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (reply.cutByReset)
+        return;
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
         manager.emitUpdateSyncIdInFile(ticket.text);
         return;

@@ -14,6 +14,12 @@ namespace {
 void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
+    // A selection the user made since the read went out decides the edit buffer:
+    // its own answer and re-read follow, and this read must not undo them.
+    if (manager.selectionsAsked() != manager.selectionsAskedAtLastPresetRead()) {
+        ZR_LOG("Last preset read overtaken by a selection: ignored");
+        return;
+    }
     const Json::Value& value = reply.item(3);
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply)
         || (value.type() != Json::intValue && value.type() != Json::uintValue) || !value.isInt())
@@ -66,6 +72,7 @@ void ZRCommunicationManager::wireNameSync()
     connect(m_names, &ZRNameSync::finished, this, [this]() {
         emit updateUserPresetTreeAfterSync();
         m_bIsReadyForNextRequest = true;
+        m_iSelectionsAtLastPresetRead = m_iSelectionsAsked;
         if (isPortOpen())
             sendDirect(cannedRequest(ZR::kCannedLastPreset), sendAsyncRequestCallbackForLastPreset,
                        ZR::kRequestTimeoutS);

@@ -18,13 +18,14 @@ struct Ticket
     quint64 id = 0;         // a Quick Store's number, told back with its outcome
     quint64 edits = 0;      // the user's edits counted when a store was asked
     quint64 generation = 0; // the edit buffer a Store New gives the device once answered
+    bool nameTaken = false; // a Store New's name is in the edit buffer: the device took it
 };
 
 // The GUI-thread half of a ticketed reply handler.
 using TicketHandler = void (*)(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket);
 
-// The manager's book of the ticketed requests still waiting for their reply. A
-// request forgotten by the message layer's reset leaves its small entry behind.
+// The manager's book of the ticketed requests still waiting for their reply,
+// answered, timed out or cut by a reset of the link.
 class TicketBook
 {
 public:

@@ -8,15 +8,48 @@
 #include "zrjson.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
+#include "zrcommunicationmanager_transfers_p.h"
+
+using namespace ZRTransfers;
 
 namespace {
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
+const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
+const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
+const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
+
+void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+        return;
+    emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), ticket.slot);
+}
+
+void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck));
+}
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    manager.emitUpdateDbAfterPastePreset(reply.verb() == QLatin1String(ZRVocab::kAck));
+    if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
+        manager.emitUpdateDbAfterPastePreset(true);
+        return;
+    }
+    const int slot = manager.emitUpdateDbAfterPastePreset(false);
+    if (reply.received) {
+        emit manager.showMessageBox(QString::fromLatin1(kPasteRefused));
+        return;
+    }
+    // No answer: the device may still have taken it, so the row shows what the
+    // slot holds rather than either name on a guess.
+    emit manager.showMessageBox(QString::fromLatin1(kPasteUnanswered));
+    if (slot >= 0)
+        manager.rereadUserSlotName(slot);
 }
 
 void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -26,13 +59,19 @@ void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         manager.onPresetImportedToDevice();
         return;
     }
-    // A time-out, a refusal or any other answer: the import did not happen, and
+    // A time-out, a refusal or any other answer: the import is not confirmed, and
     // the import box must not stay open.
     manager.onPresetImportedFailed();
+    // Unanswered, the device may still have taken it: the edit buffer is read
+    // again, so the program shows what the device holds, not the preset before.
+    if (!reply.received) {
+        manager.getCurrentPreset();
+        manager.getPresetDirtyFlagFromDevice();
+    }
 }
 } // namespace
 
-void ZRCommunicationManager::moveToPreset(int number, bool isUser)
+void ZRCommunicationManager::moveToPreset(int number, bool isUser, const QString& cachedPreset)
 {
     if (!isPortOpen())
         return;
@@ -40,15 +79,41 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser)
         ZR_WARN("Selection of slot %d refused", number);
         return;
     }
-    const QString slot = QString::number(number);
-    if (m_pDeviceData)
-        m_pDeviceData->presetIndex = slot;
-    m_strPresetIndex = slot;
-    m_bIsUserPreset = isUser;
-    emit userPresetSelected(isUser);
+    // The slot and the model stay as they are until the device answers: only the
+    // selection asked is kept, in the queue and (for a factory preset) its copy here.
+    ++m_iSelectionsAsked;
     const QString from = isUser ? ZRVocab::userSlotPath(number) : ZRVocab::factorySlotPath(number);
+    m_selectionCache = isUser ? QPair<QString, QString>() : qMakePair(from, cachedPreset);
     queuePathRequest(QString::fromLatin1(kSelectionKey),
-                     makeRequest(ZRVocab::kMoveComponent, from, Json::Value(ZRVocab::kPreset)));
+                     makeRequest(ZRVocab::kMoveComponent, from, Json::Value(ZRVocab::kPreset)),
+                     sendAsyncRequestCallbackForSelection);
+}
+
+void ZRCommunicationManager::selectionAnswered(bool taken)
+{
+    // The device's echo of the move may have come first and done this already.
+    const QString path = m_strSelectionInFlight;
+    if (path.isEmpty())
+        return;
+    if (!taken) {
+        // The edit buffer still holds the preset the model shows; the re-read asked
+        // with the selection shows the library its row again.
+        ZR_LOG("The device did not take the selection of %s", qUtf8Printable(path));
+        m_strSelectionInFlight.clear();
+        m_selectionCache = QPair<QString, QString>();
+        emit showMessageBox(QString::fromLatin1(kSelectionRefused));
+        return;
+    }
+    const bool user = path.startsWith(QLatin1String(ZRVocab::kUserBank));
+    int number = -1;
+    if (!ZRVocab::parseDecimal(path.section(QLatin1Char('/'), 2), number, 2) || number >= ZR::kPresetSlotCount)
+        return;
+    m_strPresetIndex = QString::number(number);
+    m_bIsUserPreset = user;
+    emit userPresetSelected(user);
+    if (!user && m_selectionCache.first == path && !m_selectionCache.second.isEmpty())
+        parseDataFromDb(m_selectionCache.second, number, false);
+    m_selectionCache = QPair<QString, QString>();
 }
 
 void ZRCommunicationManager::setUserPreset(bool isUser)
@@ -101,17 +166,35 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
         dropped, generation);
 }
 
-void ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
+int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
 {
     if (m_paste.waiting.isEmpty())
-        return;
+        return -1;
     const PendingPaste paste = m_paste.waiting.takeFirst();
+    if (!stored)
+        return paste.record.presetIndex;
     auto* record = new stPresetData(paste.record);
     record->stillCurrent = paste.generation == m_iGeneration;
-    if (stored)
-        emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
-    else
-        delete record;
+    emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, true);
+    return paste.record.presetIndex;
+}
+
+void ZRCommunicationManager::rereadUserSlotName(int slot)
+{
+    if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
+        return;
+    forgetWorkOfEarlierConnection();
+    ZRQueuedRequest request;
+    request.kind = ZRQueuedRequest::Step;
+    // About a stored slot, not the edit buffer: a move of the device does not drop it.
+    request.step = [this, slot]() {
+        Ticket ticket;
+        ticket.slot = slot;
+        return sendWithTicket(*this, makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
+                              sendAsyncRequestCallbackForSlotName, ZR::kRequestTimeoutS, ticket,
+                              slotNameReplyOnGui);
+    };
+    enqueue(std::move(request));
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)
@@ -163,6 +246,16 @@ void ZRCommunicationManager::saveToFile(QString path)
 void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void*)
 {
     ZRCommunicationManager::postReply(reply, pasteReplyOnGui);
+}
+
+void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, selectionReplyOnGui);
+}
+
+void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context)
+{
+    postTicketReply(reply, context);
 }
 
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void*)

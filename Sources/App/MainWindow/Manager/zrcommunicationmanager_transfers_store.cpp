@@ -83,7 +83,10 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
         return;
     }
-    // A time-out or a refusal stored nothing: no record, and the user is told.
+    // A time-out or a refusal stored nothing: no record, and the user is told. A
+    // name the device took stays in its edit buffer, unstored: an unsaved edit.
+    if (ticket.nameTaken && stillCurrent)
+        manager.setDirtyFlag();
     emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
     emit ZRConnectionEvents::instance()->storeNewFailed();
 }
@@ -103,7 +106,11 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         tellStoreDropped(true);
         return;
     }
-    if (sendSaveNewCopy(manager, ticket))
+    // The edit buffer holds the new name now, whatever becomes of the copy.
+    manager.nameTakenByDevice(ticket.text);
+    Ticket copy = ticket;
+    copy.nameTaken = true;
+    if (sendSaveNewCopy(manager, copy))
         manager.m_bIsReadyForNextRequest = false;
     else
         tellStoreDropped(true);
@@ -144,6 +151,12 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.edits = m_iEditCount;
     queueWholePresetStep(
         [this, ticket]() {
+            // The store names the slot the user saw: when the device has taken
+            // another selection since, or the model shows another preset, it stores nothing.
+            if (!holdsUserSlot(ticket.slot)) {
+                ZR_LOG("Quick Store of slot %d dropped: the edit buffer holds another preset", ticket.slot);
+                return false;
+            }
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket,
@@ -153,6 +166,15 @@ void ZRCommunicationManager::onSavePresetClicked()
             tellStoreDropped(false);
             finish(false);
         });
+}
+
+bool ZRCommunicationManager::holdsUserSlot(int slot) const
+{
+    int held = -1;
+    int shown = -1;
+    return m_pDeviceData && m_pDeviceData->isUserPreset && m_bIsUserPreset
+        && ZRVocab::parseDecimal(m_strPresetIndex, held, 2) && held == slot
+        && ZRVocab::parseDecimal(m_pDeviceData->presetIndex, shown, 2) && shown == slot;
 }
 
 void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
@@ -210,6 +232,12 @@ void ZRCommunicationManager::emitUpdateDbAfterSaveNew()
     if (!ZRVocab::parseDecimal(m_storeNew.index, slot, 2) || !isUserSlot(slot))
         return;
     emitSaveNewRecord(*this, slot, m_storeNew.name);
+}
+
+void ZRCommunicationManager::nameTakenByDevice(const QString& name)
+{
+    if (m_pDeviceData)
+        renameFromDevice(name);
 }
 
 void ZRCommunicationManager::renamePresetOnDevice(QString name)

@@ -38,6 +38,13 @@ void ZRNameSync::onReply(const ZRReply& reply, const Ticket& ticket)
     const quint64 chain = m_chain.current();
     if (ticket.chain != chain)
         return; // a reply of an abandoned chain
+    if (reply.cutByReset) {
+        // The new link syncs the names afresh; this one's dialog went with it.
+        gUserPresetNameCounter = 0;
+        m_chain.end();
+        m_manager.m_bIsReadyForNextRequest = true;
+        return;
+    }
     if (reply.timedOut()) {
         ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
         fail(QStringLiteral("the name of user slot %1 timed out").arg(ticket.slot));

@@ -140,6 +140,9 @@ ZRDatabaseManager* ZRMainWindow::openPresetStore()
 {
     ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
     store->openDatabase();
+    // A damaged cache is rebuilt rather than left to fail every statement; the
+    // connection chain tells the user what was done.
+    store->checkCache();
     store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
     if (!store->deleteRow(ZRDatabaseManager::E_TABLE_QUERY, 0,
                           QStringLiteral("DELETE FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))

@@ -7,6 +7,7 @@
 #include "zrdatamanager.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
+#include "zrconnectionevents.h"
 #include "zrsplashscreen.h"
 #include "zrdatabasemanager.h"
 #include "firmwareupdate.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -29,49 +31,46 @@
 namespace {
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 
-// Sends what is still queued, with a Quick Store of user slot `storeSlot` chosen at
-// close among it (-1: none), while the window takes no input and the connection chain
-// starts nothing. False when that store was not confirmed by the device within the
-// close's bound; the window then stays open with its edits, and the user has been told.
-bool flushBeforeClose(
-    QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread, int storeSlot)
+// The outcome of each Quick Store heard while the close runs, by its number.
+using StoreOutcomes = QHash<quint64, bool>;
+
+// Sends what is still queued, with the Quick Store number `storeId` chosen at close
+// among it (0: none), while the window takes no input and the connection chain
+// starts nothing. Only that store's own outcome counts: another store answered
+// meanwhile says nothing about it. False when it was not confirmed by the device
+// within the close's bound; the window then stays open with its edits, and the
+// user has been told.
+bool flushBeforeClose(QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread,
+                      bool storeChosen, quint64 storeId, const StoreOutcomes& outcomes)
 {
-    const bool storeChosen = storeSlot >= 0;
     window.setEnabled(false);
     if (gToolBar)
         gToolBar->holdConnectionChain(true);
-    bool stored = false;
-    bool told = false; // the device refused, and the manager said so
     QEventLoop wait;
-    QObject::connect(&manager, &ZRCommunicationManager::updatePresetName, &wait, [&](QString, int slot) {
-        if (slot != storeSlot)
-            return;
-        stored = true;
-        wait.quit();
-    });
-    QObject::connect(&manager, &ZRCommunicationManager::showMessageBox, &wait, [&](const QString& text) {
-        if (text != QLatin1String(kStoreFailed))
-            return;
-        told = true;
-        wait.quit();
-    });
+    const auto ended = [&]() { return storeId && outcomes.contains(storeId); };
+    QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, &wait,
+                     [&](quint64 id, bool) {
+                         if (id == storeId)
+                             wait.quit();
+                     });
     QObject::connect(&thread, &ZRSerialCommunicationThread::deviceRemoved, &wait, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
     manager.flushQueued(ZR::kCloseFlushTimeoutMs);
     // The store may be on its way still when the queues are empty: its answer decides.
     const qint64 left = ZR::kCloseFlushTimeoutMs - clock.elapsed();
-    if (storeChosen && !stored && !told && left > 0 && ZRSerialCommunicationThread::isPortOpen) {
+    if (storeChosen && storeId && !ended() && left > 0 && ZRSerialCommunicationThread::isPortOpen) {
         QTimer::singleShot(int(left), &wait, &QEventLoop::quit);
         wait.exec();
     }
-    if (!storeChosen || stored)
+    if (!storeChosen || (ended() && outcomes.value(storeId)))
         return true;
     ZR_WARN("The Quick Store chosen at close was not confirmed: the window stays open");
     window.setEnabled(true);
     if (gToolBar)
         gToolBar->holdConnectionChain(false);
-    if (!told)
+    // A store that ended unstored was told by the manager; one still unanswered is told here.
+    if (!ended())
         ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kStoreFailed));
     return false;
 }
@@ -95,25 +94,35 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    int storeSlot = -1; // the slot of a Quick Store chosen in the question
+    bool storeChosen = false; // a Quick Store chosen in the question
+    quint64 storeId = 0;      // its number, once the manager has asked it
+    StoreOutcomes outcomes;
+    QObject listening;
+    if (manager)
+        QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, &listening,
+                         [&outcomes](quint64 id, bool stored) { outcomes.insert(id, stored); });
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
         && manager->m_pDeviceData->isDirty) {
         bool isSlot = false;
-        const int slot = manager->m_pDeviceData->presetIndex.toInt(&isSlot);
+        manager->m_pDeviceData->presetIndex.toInt(&isSlot);
         // A factory preset has no slot to store into.
         const bool userSlot = isSlot && manager->m_pDeviceData->isUserPreset;
+        const quint64 before = manager->lastQuickStore();
         const int answer = ZRMyTonesWidget::getInstance()->showPresetEditedDialog();
         if (answer == 2) {
             event->ignore();
             return;
         }
-        if (answer == 0 && userSlot)
-            storeSlot = slot;
+        if (answer == 0 && userSlot) {
+            storeChosen = true;
+            if (manager->lastQuickStore() != before)
+                storeId = manager->lastQuickStore();
+        }
     }
     // Edits still queued, and a Quick Store just asked for, reach the device before
     // the goodbye; a device that stops answering holds the close only so long.
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
-        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeSlot)) {
+        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeChosen, storeId, outcomes)) {
         event->ignore();
         return;
     }

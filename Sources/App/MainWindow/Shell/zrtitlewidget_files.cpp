@@ -7,10 +7,16 @@
 #include "zrsavefileprompt.h"
 #include "zrlog.h"
 
+#include "zrfileio.h"
+#include "zrpresetfile.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTextStream>
+
+namespace {
+const char kImportFailed[] = "Failed to import preset. Please select a valid preset.";
+} // namespace
 
 void ZRTitleWidget::onImportClicked()
 {
@@ -21,15 +27,28 @@ void ZRTitleWidget::onImportClicked()
         ZR_EXIT();
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ZR_LOG("Cannot open the preset file %s", qUtf8Printable(path));
+    // Only a regular file within the preset cap is read: a link to a device file
+    // or a huge file would otherwise block the window or exhaust memory.
+    const QFileInfo info(path);
+    QByteArray bytes;
+    QString why;
+    if (!info.isFile())
+        why = QStringLiteral("not a regular file");
+    else if (info.size() > ZRPresetFile::kMaxPresetFileBytes)
+        why = QStringLiteral("file is larger than %1 bytes").arg(ZRPresetFile::kMaxPresetFileBytes);
+    else if (ZRFileIO::readWhole(path, ZRPresetFile::kMaxPresetFileBytes, bytes, &why))
+        why.clear();
+    if (!why.isEmpty()) {
+        ZR_LOG("Cannot import the preset file %s: %s", qUtf8Printable(path), qUtf8Printable(why));
+        // A file that cannot be opened ends the import quietly; one we refuse is said.
+        if (!info.isFile() || info.isReadable())
+            ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kImportFailed));
         ZR_EXIT();
         return;
     }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    const QString text = in.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
     if (text.isEmpty()) {
         ZR_EXIT();
         return;

@@ -47,6 +47,23 @@ bool deletePresets(int type)
     return false;
 }
 
+// Makes the preset cache fit for the sync and tells the user, once, what a
+// repair did: the sync then rebuilds what was lost from the device.
+void checkCacheAndTell()
+{
+    ZRDatabaseManager* store = ZRDatabaseManager::GetInstance();
+    store->checkCache();
+    const QString notice = store->takeCacheNotice();
+    if (!notice.isEmpty())
+        ZRMainWidget::getInstance()->onShowMessageBox(notice);
+}
+
+// A cache step that failed even after the check: the chain cannot go on, and says so.
+void tellCacheFailure()
+{
+    ZRMainWidget::getInstance()->onLoadingPresetsFailed();
+}
+
 // The cache of factory presets is complete with all 99 of them.
 bool isFactoryCacheComplete(int count)
 {
@@ -348,6 +365,7 @@ void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
 {
     if (heldBack([this, deviceSyncId] { onSyncDataReceived(deviceSyncId); }))
         return;
+    checkCacheAndTell();
     if (deviceSyncId.compare(m_strSyncId, Qt::CaseInsensitive) != 0) {
         syncPresetsWithDevice();
         return;
@@ -356,6 +374,8 @@ void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
     if (isFactoryCacheComplete(factoryCount)) {
         if (deletePresets(ZR::kRowTypeUser))
             manager()->loadUserPresetNamesFromDevice(0);
+        else
+            tellCacheFailure();
         return;
     }
     readFactoryPresets(factoryCount);
@@ -366,13 +386,16 @@ void ZRToolbar::onSyncDataUnavailable()
     if (heldBack([this] { onSyncDataUnavailable(); }))
         return;
     // No id from the device: it cannot be the one in the file.
+    checkCacheAndTell();
     syncPresetsWithDevice();
 }
 
 void ZRToolbar::syncPresetsWithDevice()
 {
-    if (!deletePresets(ZR::kRowTypeUser))
+    if (!deletePresets(ZR::kRowTypeUser)) {
+        tellCacheFailure();
         return;
+    }
     emit userBankCleared();
     const int factoryCount = ZRDatabaseManager::GetInstance()->countPresets(ZR::kRowTypeFactory);
     if (isFactoryCacheComplete(factoryCount))
@@ -383,8 +406,10 @@ void ZRToolbar::syncPresetsWithDevice()
 
 void ZRToolbar::readFactoryPresets(int cachedCount)
 {
-    if (cachedCount != 0 && !deletePresets(ZR::kRowTypeFactory))
+    if (cachedCount != 0 && !deletePresets(ZR::kRowTypeFactory)) {
+        tellCacheFailure();
         return;
+    }
     // A read that cannot start shows no dialog that would wait for it.
     if (!ZRCommunicationManager::isPortOpen())
         return;

@@ -7,6 +7,7 @@
 #include "zrstoreconstants.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -70,6 +71,13 @@ QString ZRDatabaseManager::databasePassword() const
         .toString();
 }
 
+QString ZRDatabaseManager::cacheFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
+        + QLatin1String("Klevaron") + QDir::separator() + QLatin1String("TarvoZudorirer");
+    return QDir::toNativeSeparators(folder + QDir::separator() + QLatin1String(ZR::kDatabaseFile));
+}
+
 bool ZRDatabaseManager::openDatabase()
 {
     ZR_ENTER();
@@ -85,11 +93,8 @@ bool ZRDatabaseManager::openDatabase()
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(ZR::kDatabaseDriver), gDatabaseName);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QDir::separator()
-        + QLatin1String("Klevaron") + QDir::separator() + QLatin1String("TarvoZudorirer");
-    QDir().mkpath(folder);
-    const QString path =
-        QDir::toNativeSeparators(folder + QDir::separator() + QLatin1String(ZR::kDatabaseFile));
+    const QString path = cacheFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     ZR_PLAIN("Db path: %s", qUtf8Printable(path));
 
     db.setDatabaseName(path);
@@ -100,16 +105,24 @@ bool ZRDatabaseManager::openDatabase()
     if (!ok) {
         m_lastError = db.lastError();
     } else {
-        // SQLite's page cache would grow to 2 MiB; the store is a few hundred
-        // rows read in order, and the system's file cache holds its pages anyway.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKiB));
+        limitPageCache();
     }
     ZR_EXIT();
     return ok;
 }
 
+void ZRDatabaseManager::limitPageCache()
+{
+    // SQLite's page cache would grow to 2 MiB; the store is a few hundred
+    // rows read in order, and the system's file cache holds its pages anyway.
+    QSqlQuery(QSqlDatabase::database(gDatabaseName, false))
+        .exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kPageCacheKiB));
+}
+
 void ZRDatabaseManager::closeDatabase()
 {
+    m_bInMemory = false;
+    m_strCacheNotice.clear();
     {
         QSqlDatabase db = database();
         db.close();

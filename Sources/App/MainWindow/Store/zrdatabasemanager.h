@@ -42,6 +42,24 @@ public:
 
     // Opens (or reuses) the connection; true when it is open.
     bool openDatabase();
+
+    // What checkCache() found and did.
+    enum class CacheState
+    {
+        Sound,    // readable and writable as it was
+        Rebuilt,  // unreadable or gone: set aside and started afresh, empty
+        InMemory, // cannot be written: this run keeps its rows in memory only
+    };
+    // Makes the cache fit for use before anything relies on it. A file that
+    // cannot be opened or read is renamed aside (with the date; never deleted)
+    // and a fresh one is made; a file deleted or replaced while open is reached
+    // again by its path; a cache that cannot be written is replaced, for this
+    // run, by an empty one in memory. A repair leaves a sentence for the user.
+    CacheState checkCache();
+    // The sentence about the last repair, once; empty when there is none.
+    QString takeCacheNotice();
+    // The cache file in the program's data folder under the home folder.
+    static QString cacheFilePath();
     // Closes the connection and removes its name from the driver's registry.
     void closeDatabase();
     // The connection; a registered connection that is closed is opened here.
@@ -101,9 +119,18 @@ private:
         E_TABLETYPE type, const QString& statement, const std::function<std::optional<bool>(QSqlQuery&)>& onPresets);
     bool isOpen() const;
     QString databasePassword() const;
+    // Closes the connection and opens it again on `name`, keeping every handle
+    // that views hold on it valid.
+    bool reopen(const QString& name);
+    void limitPageCache();
+    bool isReadable();
+    bool isWritable();
+    bool setAside();
 
     QSqlError m_lastError;
     ZRFactoryRead* m_pFactoryRead = nullptr;
+    bool m_bInMemory = false;
+    QString m_strCacheNotice;
 
 public:
     // The factory read and its state.

@@ -33,6 +33,10 @@ namespace {
 void sendAsyncRequestCallbackForPresets(TBQMessage* reply, void* context)
 {
     auto* ticket = static_cast<ZRFactoryReadTicket*>(context);
+    // A reset of the link comes with a new detection, whose sync reads afresh; the
+    // removal before it already ended this read.
+    if (!reply && TBQCommunicator::EndingAtReset())
+        return;
     if (!reply) {
         ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
         ZRFactoryReadTicket::deliver(ticket, false, Json::Value());

@@ -21,6 +21,12 @@ ZRGlobalEventFilter::ZRGlobalEventFilter(QObject* parent)
 bool ZRGlobalEventFilter::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // A press starts a new click: the double click's own release went to
+        // another receiver (the zoomed pedal it opened takes it), so nothing is
+        // left to swallow and this click's release must reach its control.
+        m_bDoubleClicked = false;
+        break;
     case QEvent::MouseButtonDblClick:
         m_bDoubleClicked = true;
         break;

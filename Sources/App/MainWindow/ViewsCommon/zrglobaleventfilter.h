@@ -1,7 +1,8 @@
 #pragma once
 // Watches mouse releases on the main window: the release that follows a
 // double click is swallowed, and any other release re-enables a main window
-// that an operation left disabled.
+// that an operation left disabled. A press in between ends the double click: its
+// release went elsewhere and is not waited for any more.
 #include <QObject>
 
 class ZRGlobalEventFilter : public QObject

@@ -10,6 +10,7 @@
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
 #include "zrdragexec.h"
+#include "zrpedalzoomedwidget.h"
 #include "zrdragtokens.h"
 #include "zreqslider.h"
 #include "zrfilmstripknob.h"
@@ -48,6 +49,16 @@ const char kPreset[] = R"({
     "2": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
     "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
     "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
+  }
+})";
+
+// A chain of two pedals and no amplifier, for a preset the device selects by itself.
+const char kOtherPreset[] = R"({
+  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Other",
+  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+  "fxc": {
+    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
+    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1}
   }
 })";
 
@@ -369,12 +380,111 @@ private slots:
             QTest::qWait(700);
             QCOMPARE(m_board->rebuildCount(), rebuilds);
         });
-        QVERIFY(!m_manager->m_bIsPresetEditedOnDevice);
         QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
         settle();
         QCOMPARE(shuffles(from), 0);
         QCOMPARE(faceAt(2)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
         QCOMPARE(m_list->count(), 5);
+    }
+
+    // Every reorder goes out: the device's echo of the program's own reorder or
+    // delete refuses nothing, and neither does a change the device made before
+    // the press.
+    void everyReorderIsSent()
+    {
+        loadPreset();
+        const int from = m_device.emu().hostMessageCount();
+        const auto dragAndSettle = [this](int fromRow, int toRow) {
+            // The board is whole and laid out, as it is by the time a hand reaches it.
+            QTRY_VERIFY(m_board->isPlaceHolderWidgetAdded() && m_list->item(fromRow)
+                        && m_list->itemAt(rowCentre(fromRow)) == m_list->item(fromRow));
+            const int rebuilds = m_board->rebuildCount();
+            dragRow(fromRow, toRow);
+            settle();
+            // The echo's re-read redraws the board before the user's next drag.
+            QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        };
+        dragAndSettle(2, 0); // the EQ onto the fuzz
+        dragAndSettle(2, 1); // the phaser onto the fuzz
+        QCOMPARE(shuffles(from), 2);
+        QCOMPARE(deviceChain(), (QStringList { "eq.EQ", "mod.EH PHASR", "dist.FUZZALTR", "amp.CLEAN 65",
+                                               "vol.VOLUME" }));
+        const int rebuilds = m_board->rebuildCount();
+        m_board->onDeletePedalClickedFromPopUp(faceAt(2)); // the fuzz, by the chooser's Delete
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
+        dragAndSettle(2, 0); // the volume pedal onto the EQ
+        QCOMPARE(shuffles(from), 3);
+        QCOMPARE(deviceChain(), (QStringList { "vol.VOLUME", "eq.EQ", "mod.EH PHASR", "amp.CLEAN 65" }));
+        const int moved = m_board->rebuildCount();
+        QVERIFY(m_device.emu().moveBlockOnDevice(0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > moved, 5000);
+        dragAndSettle(1, 0); // the volume pedal back onto the EQ
+        QCOMPARE(shuffles(from), 4);
+        QCOMPARE(deviceChain(), (QStringList { "vol.VOLUME", "eq.EQ", "mod.EH PHASR", "amp.CLEAN 65" }));
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
+    }
+
+    // The zoomed pedal takes the release of the double click that opened it, and
+    // the press of the click outside that closes it. When the pop-up is gone before
+    // that click's release arrives (a busy program runs its deferred delete first),
+    // the window system has no window left to deliver the release to. The board
+    // still follows the device's next selection, and the next on/off click on a
+    // face toggles at once.
+    void theBoardFollowsAfterTheZoomedPedal()
+    {
+        loadPreset();
+        QWindow* window = m_board->windowHandle();
+        PedalWidget* face = faceAt(1);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, face->mapTo(m_board, QPoint(55, 120)));
+        QTRY_VERIFY(face->m_pZoomedPedal && QApplication::activePopupWidget() == static_cast<QWidget*>(face->m_pZoomedPedal));
+        QPointer<QWindow> popUp = face->m_pZoomedPedal->windowHandle();
+        QVERIFY(popUp);
+        const QPoint outside = popUp->mapFromGlobal(m_board->mapToGlobal(QPoint(700, 100)));
+        QTest::mousePress(popUp, Qt::LeftButton, {}, outside);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (popUp)
+            QTest::mouseRelease(popUp, Qt::LeftButton, {}, outside);
+
+        Json::Value other;
+        QVERIFY(ZRJson::parseComplete(std::string(kOtherPreset), other));
+        m_device.emu().setUserPreset(41, other);
+        QVERIFY(m_device.emu().selectPresetOnDevice(true, 41));
+        QTRY_COMPARE_WITH_TIMEOUT(m_list->count(), 3, 3000);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("AMPDRIVR"));
+        settle();
+
+        const int from = m_device.emu().hostMessageCount();
+        ZRPushButton* onOff = faceAt(0)->m_pOnOffSwitch;
+        QTest::mouseClick(window, Qt::LeftButton, {}, onOff->mapTo(m_board, onOff->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!setProperties(from).isEmpty(), 3000);
+        settle();
+        QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/0/ENABLE=0") });
+        QVERIFY(!onOff->isDown());
+    }
+
+    // A value the device sets right after its own chain change, when the re-read
+    // has come but the board has not been rebuilt yet, reaches the model, the knob
+    // after the rebuild, and what an export writes.
+    void aDeviceValueRightAfterAChainChangeIsKept()
+    {
+        loadPreset();
+        PedalLayout::m_pTimer->stop();
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().deleteBlockOnDevice(0)); // the phaser moves from 2 to 1
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("rc")), 5000, nullptr, from));
+        settle(); // the re-read is answered and the model rebuilt; the faces are the old ones
+        QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
+        QSignalSpy heard(m_manager, &ZRCommunicationManager::pedalKnobValueChanged);
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/SPEED"), 77));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, 5000);
+        PedalLayout::m_pTimer->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_list->count(), 4, 3000);
+        QCOMPARE(faceAt(0)->m_pPedalData->modelKey, QStringLiteral("EH PHASR"));
+        QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("SPEED"))->value(), 77);
+        QCOMPARE(m_manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["SPEED"].asInt(), 77);
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/1/fx/SPEED")).asInt(), 77);
     }
 
     // Payloads that did not come from a drag of this window are refused.

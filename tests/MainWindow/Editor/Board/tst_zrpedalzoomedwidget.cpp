@@ -172,7 +172,12 @@ private slots:
         gToolBar = new ZRToolbar(m_window);
         m_board = new QWidget(m_window);
         m_window->resize(1000, 700);
+        // Holding the focus before any pop-up opens: a window takes it a moment after
+        // it is shown, and the moment between deactivates the program, which closes
+        // its pop-ups.
         m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         m_manager = ZRCommunicationManager::getInstance();
         QVERIFY(m_device.start(true, [](ZRSerialCommunicationThread* thread) {
             QObject::connect(thread, &ZRSerialCommunicationThread::deviceRemoved, gToolBar,

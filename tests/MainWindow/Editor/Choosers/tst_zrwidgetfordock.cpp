@@ -34,6 +34,7 @@
 #include "../zrslidermouse.h"
 
 #include <QMessageBox>
+#include <functional>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -213,6 +214,17 @@ class tst_ZRWidgetForDock : public QObject
         QTest::mouseRelease(window, buttonPressed, {}, inWindow);
     }
 
+    // Shows a window and waits until it holds the focus. Under X a window just
+    // shown takes the focus a moment later; the moment between, with no window of
+    // the program focused, deactivates the program, and Qt closes every pop-up of
+    // an inactive program: one a press opened meanwhile would close by itself.
+    static bool showFocused(QWidget* top)
+    {
+        top->show();
+        top->activateWindow();
+        return QTest::qWaitForWindowActive(top);
+    }
+
     void hideAll()
     {
         m_content->onDoneClicked();
@@ -318,37 +330,41 @@ private slots:
     void pressesReachTheDock()
     {
         loadChain();
-        // The board may sit in the main widget by now; each window is shown.
+        // The board may sit in the main widget by now; each window is shown first.
         const auto press = [](QWidget* widget, QPoint at, Qt::MouseButton button) {
             QWidget* top = widget->window();
-            top->show();
-            QVERIFY(QTest::qWaitForWindowExposed(top));
             at = widget->mapTo(top, at);
             QTest::mousePress(top->windowHandle(), button, {}, at);
             QTest::mouseRelease(top->windowHandle(), button, {}, at);
         };
         // A pedal face is pressed above its knobs, where its name is.
         const auto aboveKnobs = [](QWidget* face) { return QPoint(face->width() / 2, 30); };
+        QVERIFY(faceAt(1) && emptySlot());
+        // The board rebuilds its faces on its own tick: a face is looked up when it
+        // is pressed, never kept across the waits of an earlier case.
         struct Case {
-            QWidget* pressed;
-            QPoint at;
+            std::function<QWidget*()> pressed;
+            std::function<QPoint(QWidget*)> at;
             Qt::MouseButton button;
             QWidget* opened;
         };
-        QWidget* amp = m_ampCab->m_pAmpWidget;
-        QWidget* cabinet = m_ampCab->m_pCabinetWidget;
-        PedalWidget* dist = faceAt(1);
-        PedalWidget* slot = emptySlot();
-        QVERIFY(dist && slot);
+        const auto centre = [](QWidget* w) { return w->rect().center(); };
         // The board's window is made wide enough to show the whole chain.
         m_board->window()->resize(1300, m_board->window()->height());
-        const Case cases[] { { amp, amp->rect().center(), Qt::RightButton, m_content->amplifiersChooser() },
-            { cabinet, cabinet->rect().center(), Qt::RightButton, m_content->cabinetsChooser() },
-            { dist, aboveKnobs(dist), Qt::RightButton, m_content->pedalsChooser() },
-            { slot, aboveKnobs(slot), Qt::LeftButton, m_content->pedalsChooser() } };
+        const Case cases[] { { [this] { return m_ampCab->m_pAmpWidget; }, centre, Qt::RightButton,
+                                 m_content->amplifiersChooser() },
+            { [this] { return m_ampCab->m_pCabinetWidget; }, centre, Qt::RightButton, m_content->cabinetsChooser() },
+            { [this] { return faceAt(1); }, aboveKnobs, Qt::RightButton, m_content->pedalsChooser() },
+            { [this] { return emptySlot(); }, aboveKnobs, Qt::LeftButton, m_content->pedalsChooser() } };
         for (const Case& c : cases) {
-            press(c.pressed, c.at, c.button);
-            QTRY_VERIFY2(c.opened->isVisible(), c.pressed->metaObject()->className());
+            QVERIFY(c.pressed());
+            QVERIFY(showFocused(c.pressed()->window()));
+            // Looked up again after the wait, and pressed with no event between.
+            QWidget* pressed = c.pressed();
+            QVERIFY(pressed);
+            const QByteArray what = pressed->metaObject()->className();
+            press(pressed, c.at(pressed), c.button);
+            QTRY_VERIFY2(c.opened->isVisible(), what.constData());
             hideAll();
             QTRY_VERIFY(!QApplication::activePopupWidget());
         }
@@ -566,12 +582,11 @@ private slots:
         QFETCH(bool, zoom);
         QFETCH(bool, select);
         loadChain();
-        PedalWidget* dist = faceAt(1);
-        QVERIFY(dist);
         // The board may sit in the main widget by now; its window is shown.
         QWidget* top = m_board->window();
-        top->show();
-        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QVERIFY(showFocused(top));
+        PedalWidget* dist = faceAt(1);
+        QVERIFY(dist);
         QWindow* window = top->windowHandle();
         const QPoint onDist = dist->mapTo(top, QPoint(dist->width() / 2, 30));
         if (zoom) {

@@ -108,6 +108,8 @@ PedalLayout::PedalLayout(QWidget* parent) : QWidget(parent)
     connect(m_pPedalsList, &PedalsListWidget::pedalBeingDragged, this, &PedalLayout::onPedalBeingDragged,
             Qt::UniqueConnection);
     connect(m_pPedalsList, &PedalsListWidget::pedalDropped, this, &PedalLayout::onPedalDropped, Qt::UniqueConnection);
+    connect(m_pPedalsList, &PedalsListWidget::chainChangedUnderDrop, this,
+            [this] { onRefreshUI(ZRCommunicationManager::getInstance()->m_pDeviceData, 0); });
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &PedalLayout::onTimerCallbackUpdateUI, Qt::UniqueConnection);
     m_pTimer->start(ZREditor::kRefreshIntervalMs);

@@ -87,6 +87,8 @@ void PedalsListWidget::mousePressEvent(QMouseEvent* event)
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     m_iPressPresetNumber = currentPresetNumber(manager);
     m_bPressUserFlag = manager->m_bIsUserPreset;
+    m_iPressGeneration = manager->editBufferGeneration();
+    m_iPressChainVersion = manager->chainVersion();
     if (pressed && pressed->m_pPedalData && pressed->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT) {
         QMap<int, bool> free;
         for (const ZRCategory::Row& row : ZRCategory::kRows)
@@ -277,13 +279,14 @@ void PedalsListWidget::dropEvent(QDropEvent* event)
         return;
     }
     if (m_iPressPresetNumber != currentPresetNumber(manager) || m_bPressUserFlag != manager->m_bIsUserPreset
-        || manager->m_bIsPresetEditedOnDevice) {
-        // The device changed the preset or its chain since the press: the rows no
-        // longer name the blocks they named. The next refresh redraws the board.
+        || m_iPressGeneration != manager->editBufferGeneration() || m_iPressChainVersion != manager->chainVersion()) {
+        // The device changed the preset or its chain between the press and the drop:
+        // the rows no longer name the blocks they named. Nothing is sent, and the
+        // board shows the device's chain again, so the user sees the move undone.
         event->acceptProposedAction();
         clearSelection();
         emit pedalDropped();
-        manager->m_bIsPresetEditedOnDevice = false;
+        emit chainChangedUnderDrop();
         return;
     }
     clearSelection();

@@ -32,6 +32,9 @@ signals:
     void addEffectClicked(PedalWidget* face, QMap<int, bool>* free);
     void pedalBeingDragged(int itemX, int entryX);
     void pedalDropped();
+    // A drop was refused because the device changed the chain or the preset since
+    // its press: the board is to show the device's chain again.
+    void chainChangedUnderDrop();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -57,6 +60,8 @@ private:
     int m_iDragEntryX = 0;
     int m_iPressPresetNumber = -1;
     bool m_bPressUserFlag = false;
+    quint64 m_iPressGeneration = 0;   // the edit buffer the press was made on
+    quint64 m_iPressChainVersion = 0; // the device's chain changes counted at the press
     QListWidgetItem* m_pPressedItem = nullptr;
     qint64 m_iPressedToken = 0;
     bool m_bDragging = false;

@@ -73,6 +73,7 @@ PedalWidget::PedalWidget(QFrame* parent) : QFrame(parent)
 PedalWidget::~PedalWidget()
 {
     delete m_pZoomedPedal;
+    delete m_pClosedZoom;
     ZRWindowHost::setMainWindowEnabled(true);
 }
 
@@ -391,6 +392,7 @@ void PedalWidget::drawZoomedPedal()
 {
     isPedalZoomed = true;
     delete m_pZoomedPedal;
+    delete m_pClosedZoom;
     m_pZoomedPedal = new ZRPedalZoomedWidget(PedalLayout::getInstance());
     m_pZoomedPedal->setObjectName(QStringLiteral("ZRBigPedal"));
     m_pZoomedPedal->m_pPedalData = m_pPedalData;
@@ -426,9 +428,12 @@ void PedalWidget::updatePedalUI()
     isPedalZoomed = false;
     drawKnobs();
     if (m_pZoomedPedal) {
-        // It is hiding now; it goes once that is done, and never from inside its own signal.
+        // It is hiding now: it stays, disabled, for the release still owed to its window.
         disconnect(m_pZoomedPedal, nullptr, this, nullptr);
-        m_pZoomedPedal->deleteLater();
+        m_pZoomedPedal->setEnabled(false);
+        if (m_pClosedZoom)
+            m_pClosedZoom->deleteLater();
+        m_pClosedZoom = m_pZoomedPedal;
         m_pZoomedPedal = nullptr;
     }
     m_pTimer->start(ZREditor::kZoomCloseEnableMs);

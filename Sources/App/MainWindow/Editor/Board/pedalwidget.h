@@ -3,6 +3,7 @@
 // LED, on/off switch and one control per parameter, built from the block's shared
 // model record; it reports the user's edits and applies the device's values.
 #include <QFrame>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 
@@ -48,6 +49,12 @@ public:
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
     ZRPedalZoomedWidget* m_pZoomedPedal = nullptr;
+    // The last zoomed pedal, closed and hidden. The click that closed it was pressed
+    // into its window, and the window system delivers that click's release only to
+    // a window that still exists: a release never delivered leaves the program
+    // believing the button held, and the board waits for it. It goes when the next
+    // zoomed pedal opens or the face goes.
+    QPointer<ZRPedalZoomedWidget> m_pClosedZoom;
     QWidget* m_pPedalImage = nullptr;
     ZRFilmStripKnob* m_pKnob = nullptr;
     QPushButton* m_pLED = nullptr;

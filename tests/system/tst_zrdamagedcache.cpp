@@ -1,0 +1,368 @@
+// A damaged preset cache, at start and at a later connection: whatever happened
+// to the file, the device's presets reach the cache, nothing is written to the
+// device but its sync id, the user is told once, and an unreadable file is set
+// aside and built again while one that cannot be written leaves the run in memory.
+// ctest-timeout: 300
+#include "zrdevicefixture.h"
+#include "zrcommunicationmanager.h"
+#include "zrconstants.h"
+#include "zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrmainwidget.h"
+#include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
+#include "zrwidgetforallpresets.h"
+#include "zrsettings.h"
+#include "zrshellglobals.h"
+#include "zrsyncidfile.h"
+#include "zrtestenv.h"
+#include "zrtoolbar.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+using Emu = ZR240Emulator;
+
+const char kRebuilt[] = "The preset cache could not be read. It was set aside and is being built again from the device.";
+const char kInMemory[] = "The preset cache cannot be written. Presets are read from the device and are not kept "
+                         "when the application closes.";
+
+// Counts the showings of the dock's information box, the one road of these messages.
+class MessageCounter : public QObject
+{
+public:
+    QStringList shown;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        ZRMainWidget* dock = ZRMainWidget::m_pInstance;
+        if (event->type() == QEvent::Show && dock && watched == dock->m_pMessageBox)
+            shown << dock->m_pMessageBox->text();
+        return false;
+    }
+};
+
+// Rows of one type in the file at `path`, read through a connection of the test's own.
+int rowsInFile(const QString& path, int type)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM presets WHERE type=%1").arg(type)) && query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+QStringList setAside(const QString& path)
+{
+    const QFileInfo file(path);
+    return QDir(file.absolutePath())
+        .entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries | QDir::Hidden);
+}
+} // namespace
+
+class tst_ZRDamagedCache : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
+    ZRToolbar* m_toolbar = nullptr;
+    ZRDatabaseManager* m_store = nullptr;
+    ZRCommunicationManager* m = nullptr;
+    MessageCounter m_messages;
+    // A second writer that holds the cache's write lock while it is set.
+    std::unique_ptr<QSqlQuery> m_lockHolder;
+
+    // The My Tones panel, made after the store as the window makes it.
+    QWidget m_host;
+    ZRMyTonesWidget* m_library = nullptr;
+
+    void makeLibrary()
+    {
+        delete m_library;
+        m_library = ZRMyTonesWidget::getInstance(QStringLiteral("MyTones"), &m_host);
+    }
+
+    int shownRows(ZRWidgetForAllPresets* tab) { return tab->m_pModel ? tab->m_pModel->rowCount() : -1; }
+
+    Emu& emu() { return m_device.emu(); }
+    QString path() const { return ZRDatabaseManager::cacheFilePath(); }
+
+    QVector<Json::Value> userPresets()
+    {
+        QVector<Json::Value> presets;
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+            presets << emu().userPreset(slot);
+        return presets;
+    }
+
+    // Unplugs and plugs the device again; true once the sync has read the names.
+    bool reconnect()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        emu().unplug();
+        if (!QTest::qWaitFor([&] { return !m_toolbar->isConnected(); }, 5000) || !emu().replug())
+            return false;
+        return QTest::qWaitFor([&] { return tree.size() >= 1; }, 60000);
+    }
+
+    // Puts the damage of `kind` on the cache file; false when this user cannot.
+    bool damage(const QString& kind, QByteArray* kept)
+    {
+        if (kind == QLatin1String("random bytes")) {
+            QByteArray noise(64 * 1024, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) % 253);
+            QFile file(path()); // overwritten in place, as a stray write would
+            if (!file.open(QIODevice::WriteOnly) || file.write(noise) != noise.size())
+                return false;
+            *kept = noise;
+        } else if (kind == QLatin1String("truncated")) {
+            QFile file(path());
+            if (!file.resize(file.size() / 2))
+                return false;
+            *kept = ZRTest::readFile(path());
+        } else if (kind == QLatin1String("read-only")) {
+            if (!QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup))
+                return false;
+            *kept = ZRTest::readFile(path());
+        } else if (kind == QLatin1String("held by another writer")) {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            other.setDatabaseName(path());
+            if (!other.open())
+                return false;
+            m_lockHolder.reset(new QSqlQuery(other));
+            if (!m_lockHolder->exec(QStringLiteral("BEGIN IMMEDIATE")))
+                return false;
+            *kept = ZRTest::readFile(path());
+        } else if (kind == QLatin1String("deleted")) {
+            if (!QFile::remove(path()))
+                return false;
+        } else if (kind == QLatin1String("a directory in its place")) {
+            if (!QFile::remove(path()) || !QDir().mkpath(path() + QStringLiteral("/inside")))
+                return false;
+        }
+        return true;
+    }
+
+    // False for a user whom a file's mode does not stop from writing (root).
+    static bool permissionsBind()
+    {
+        QTemporaryDir dir;
+        const QString probe = dir.path() + QStringLiteral("/probe");
+        QFile file(probe);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.close();
+        QFile::setPermissions(probe, QFileDevice::ReadOwner);
+        return !QFile(probe).open(QIODevice::WriteOnly);
+    }
+
+    void releaseLock()
+    {
+        if (!m_lockHolder)
+            return;
+        m_lockHolder->exec(QStringLiteral("ROLLBACK"));
+        m_lockHolder.reset();
+        QSqlDatabase::database(QStringLiteral("writer"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    }
+
+    // A cache as a previous run left it: complete factory rows, stale user names.
+    void fillCache()
+    {
+        const QString data = QStringLiteral("{\"name\":\"%1\"}").arg(QString(2000, QLatin1Char('x')));
+        QVERIFY(m_store->deletePresets(ZR::kRowTypeFactory));
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+            QVERIFY(m_store->insertPreset(ZR::kRowTypeFactory, slot, QStringLiteral("Old F%1").arg(slot), data, 0, 50));
+        QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 0, QStringLiteral("Old user name")));
+    }
+
+    // The store's steps at the program's start.
+    void startStore()
+    {
+        m_store->openDatabase();
+        m_store->checkCache();
+        m_store->createTable(ZRDatabaseManager::E_TABLE_PRESETS, QString());
+        m_store->deletePresets(ZR::kRowTypeUser);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZRTest::registerBuiltResources());
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_bManualUpdate = true;
+        settings->m_bAppManualUpdate = true;
+        settings->writeSettings();
+        qApp->installEventFilter(&m_messages);
+        ZRDataManager::getInstance()->readPedalInfoFromXML();
+        m_store = ZRDatabaseManager::GetInstance();
+        startStore();
+        makeLibrary();
+        m = ZRCommunicationManager::getInstance();
+        m_toolbar = new ZRToolbar(QStringLiteral("Toolbar"));
+        gToolBar = m_toolbar;
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(m_device.start(m_toolbar));
+        QVERIFY(QTest::qWaitFor([&] { return tree.size() >= 1; }, 60000));
+        QVERIFY(m_messages.shown.isEmpty()); // a first run's missing cache is no damage
+    }
+
+    void cleanup()
+    {
+        releaseLock();
+        if (QFileInfo::exists(path()))
+            QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Every row starts on a sound file with the panel on it and the device connected.
+        delete m_library;
+        m_library = nullptr;
+        m_store->closeDatabase();
+        if (QFileInfo(path()).isDir())
+            QDir(path()).removeRecursively();
+        startStore();
+        makeLibrary();
+        if (!m_toolbar->isConnected()) {
+            QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+            QVERIFY(emu().replug());
+            QVERIFY(QTest::qWaitFor([&] { return tree.size() >= 1; }, 60000));
+        }
+        if (ZRMainWidget::m_pInstance && ZRMainWidget::m_pInstance->m_pMessageBox)
+            ZRMainWidget::m_pInstance->m_pMessageBox->hide();
+        m_messages.shown.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        gToolBar = nullptr;
+        delete m_toolbar;
+        delete m_library;
+        delete ZRCommunicationManager::m_pInstance;
+        m_store->closeDatabase();
+        qApp->removeEventFilter(&m_messages);
+    }
+
+    void damagedCache_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rebuilt"); // set aside and built again; else kept and the run in memory
+        for (bool atStart : {true, false}) {
+            const char* when = atStart ? "start: " : "reconnection: ";
+            const auto row = [&](const char* kind, bool rebuilt) {
+                QTest::addRow("%s%s", when, kind) << atStart << QString::fromLatin1(kind) << rebuilt;
+            };
+            row("random bytes", true);
+            row("truncated", true);
+            row("a directory in its place", true);
+            row("held by another writer", false);
+            if (atStart)
+                row("read-only", false); // an open file stays writable for the run
+            else
+                row("deleted", true); // at start a missing cache is a first run
+        }
+    }
+
+    void damagedCache()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(QString, kind);
+        QFETCH(bool, rebuilt);
+        if (kind == QLatin1String("read-only") && !permissionsBind())
+            QSKIP("permissions do not bind this user");
+        fillCache();
+        const QVector<Json::Value> before = userPresets();
+        const QStringList asideBefore = setAside(path());
+        QByteArray kept;
+        if (atStart) {
+            emu().unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+            delete m_library;
+            m_library = nullptr;
+            m_store->closeDatabase();
+            QVERIFY(damage(kind, &kept));
+            startStore();
+            // Nothing of the previous run is shown as current.
+            QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
+            QVERIFY(m_messages.shown.isEmpty()); // told when the device is there to rebuild from
+            makeLibrary();
+            QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+            QVERIFY(emu().replug());
+            QVERIFY(QTest::qWaitFor([&] { return tree.size() >= 1; }, 60000));
+        } else {
+            QVERIFY(damage(kind, &kept));
+            QVERIFY(reconnect());
+        }
+
+        // The device's presets are in the cache the program works from, and in the library.
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), ZR::kPresetSlotCount);
+        QTRY_COMPARE(m_store->countPresets(ZR::kRowTypeUser), ZR::kPresetSlotCount);
+        QTRY_COMPARE(shownRows(m_library->m_pUserPresetsWidget), ZR::kPresetSlotCount);
+        QTRY_COMPARE(shownRows(m_library->m_pFactoryPresetsWidget), ZR::kPresetSlotCount);
+        QStringList shown;
+        QStringList onDevice;
+        for (int row = 0; row < ZR::kPresetSlotCount; ++row) {
+            shown << m_library->m_pUserPresetsWidget->m_pModel->record(row).value(QStringLiteral("Name")).toString();
+            onDevice << QString::fromStdString(emu().userPreset(row)["name"].asString());
+        }
+        shown.sort();
+        onDevice.sort();
+        QCOMPARE(shown, onDevice);
+        QCOMPARE(userPresets(), before);
+        for (const ZR240HostMessage& msg :
+             emu().hostMessagesMatching([](const ZR240HostMessage& msg) { return msg.verb() == QLatin1String("sp"); }))
+            QCOMPARE(msg.path(), QStringLiteral("system/SYNC"));
+        QCOMPARE(m_messages.shown, QStringList {QString::fromLatin1(rebuilt ? kRebuilt : kInMemory)});
+
+        QStringList aside = setAside(path());
+        for (const QString& old : asideBefore)
+            aside.removeAll(old);
+        if (rebuilt) {
+            // A fresh file holds the device's presets; the damaged one is kept aside as it was.
+            QCOMPARE(rowsInFile(path(), ZR::kRowTypeFactory), ZR::kPresetSlotCount);
+            QCOMPARE(aside.size(), kind == QLatin1String("deleted") ? 0 : 1);
+            const QString old = QFileInfo(path()).absolutePath() + QLatin1Char('/') + aside.value(0);
+            if (kind == QLatin1String("a directory in its place"))
+                QVERIFY(QFileInfo(old + QStringLiteral("/inside")).isDir());
+            else if (!kept.isEmpty())
+                QCOMPARE(ZRTest::readFile(old), kept);
+        } else {
+            // The file is left as it is; the run keeps its rows in memory.
+            QVERIFY(aside.isEmpty());
+            releaseLock();
+            QCOMPARE(ZRTest::readFile(path()), kept);
+        }
+
+        // Told once: the next connection finds the cache as the repair left it.
+        QVERIFY(reconnect());
+        QCOMPARE(m_messages.shown.size(), 1);
+        QTRY_COMPARE(m_store->countPresets(ZR::kRowTypeUser), ZR::kPresetSlotCount);
+        QTRY_COMPARE(shownRows(m_library->m_pUserPresetsWidget), ZR::kPresetSlotCount);
+        QCOMPARE(userPresets(), before);
+
+        // A rebuilt file serves the next start as it is.
+        if (rebuilt) {
+            m_store->closeDatabase();
+            m_store->openDatabase();
+            QCOMPARE(m_store->checkCache(), ZRDatabaseManager::CacheState::Sound);
+        }
+    }
+};
+
+QTEST_MAIN(tst_ZRDamagedCache)
+#include "tst_zrdamagedcache.moc"
