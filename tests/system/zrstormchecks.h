@@ -7,6 +7,9 @@
 
 #include <json/json.h>
 
+#include <functional>
+
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,18 +35,23 @@ struct Intent
             .arg(QLatin1String(kinds[kind]), slot < 0 ? QStringLiteral("any slot") : QString::number(slot), step);
     }
 
-    // `storedInto`: the origins a store of the user gives the buffer it stored
-    // ("user:n" once stored into n); the content is still what the user meant.
-    bool accepts(const ZREmu::SlotWrite& w, const QSet<QString>& storedInto) const
+    // `same(a, b)`: a and b name the same content (a store gives the buffer it
+    // stored the slot's name, "user:n", though its content is what it was).
+    bool accepts(const ZREmu::SlotWrite& w, const std::function<bool(const QString&, const QString&)>& same) const
     {
         if (slot >= 0 && w.slot != slot)
             return false;
         switch (kind) {
         case QuickStore:
             return w.verb == QLatin1String("mc")
-                && (w.origin == QStringLiteral("user:%1").arg(w.slot) || w.origin.startsWith(QLatin1String("file:")));
+                && (same(w.origin, QStringLiteral("user:%1").arg(w.slot)) || w.origin.startsWith(QLatin1String("file:")));
         case StoreNew:
-            return w.verb == QLatin1String("mc") && (origins.contains(w.origin) || storedInto.contains(w.origin));
+            if (w.verb != QLatin1String("mc"))
+                return false;
+            for (const QString& origin : origins)
+                if (same(w.origin, origin))
+                    return true;
+            return false;
         case Paste:
             return w.verb == QLatin1String("ssc") && w.name == name;
         case Restore:
@@ -55,19 +63,42 @@ struct Intent
     }
 };
 
-// Every write in `writes` the device did not make itself matches one of `intents`.
-inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, const QVector<Intent>& intents)
+// Names of the same content: each store makes its slot's name ("user:n") another
+// name of the content it stored.
+class Aliases
 {
-    QSet<QString> storedInto;
-    for (const Intent& intent : intents)
-        if ((intent.kind == Intent::QuickStore || intent.kind == Intent::StoreNew) && intent.slot >= 0)
-            storedInto.insert(QStringLiteral("user:%1").arg(intent.slot));
+public:
+    void clear() { m_parent.clear(); }
+    QString root(QString name) const
+    {
+        while (m_parent.contains(name))
+            name = m_parent.value(name);
+        return name;
+    }
+    void join(const QString& a, const QString& b)
+    {
+        const QString ra = root(a), rb = root(b);
+        if (ra != rb)
+            m_parent.insert(ra, rb);
+    }
+    bool same(const QString& a, const QString& b) const { return root(a) == root(b); }
+
+private:
+    QHash<QString, QString> m_parent;
+};
+
+// Every write in `writes` the device did not make itself matches one of `intents`;
+// the stores among them join their names to `aliases` as they come.
+inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, const QVector<Intent>& intents, Aliases& aliases)
+{
+    const auto same = [&aliases](const QString& a, const QString& b) { return aliases.same(a, b); };
     for (const ZREmu::SlotWrite& w : writes) {
-        if (w.byDevice)
-            continue;
-        bool matched = false;
+        bool matched = w.byDevice;
         for (const Intent& intent : intents)
-            matched = matched || intent.accepts(w, storedInto);
+            matched = matched || intent.accepts(w, same);
+        // Joined once checked: a write must not vouch for itself.
+        if (w.verb == QLatin1String("mc") || w.verb == QLatin1String("device"))
+            aliases.join(QStringLiteral("user:%1").arg(w.slot), w.origin);
         if (matched)
             continue;
         QStringList open;

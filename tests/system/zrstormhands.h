@@ -86,6 +86,7 @@ protected:
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
     QStringList m_told;             // texts of the boxes answered since the last quiet point
     QVector<Intent> m_intents;
+    ZRStormChecks::Aliases m_aliases;
     int m_writesChecked = 0;
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
     QString m_copyName;             // the preset the user copied, as the title showed it
@@ -244,7 +245,7 @@ protected:
     {
         const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
         m_writesChecked += writes.size();
-        const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents);
+        const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
         if (!broken.isEmpty())
             fail(broken);
     }
@@ -307,6 +308,7 @@ protected:
         m_sinceQuiet.clear();
         m_told.clear();
         m_intents.clear();
+        m_aliases.clear();
         m_recentOrigins = { emu().bufferOrigin() };
         return true;
     }
