@@ -79,6 +79,7 @@ private slots:
                     return;
             }
             QVERIFY(quietPoint(QStringLiteral("after the replay")));
+            reportCounts(QStringLiteral("replay of %1").arg(replay));
             return;
         }
         runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000);

@@ -108,6 +108,8 @@ protected:
     };
     QList<Answer> m_answers;
     QTimer m_answerer;
+    QPointer<QWidget> m_lateQuestion;
+    QElapsedTimer m_lateSince;
 
     ZR240Emulator& emu() { return m_device.emu(); }
 
@@ -173,11 +175,17 @@ protected:
                 return;
         }
         QVERIFY(quietPoint(QStringLiteral("end")));
+        reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
+    }
+
+    void reportCounts(const QString& run)
+    {
         QStringList counts;
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
             counts << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it.value().second).arg(it.value().first);
-        qInfo("seed %u: %d steps; per kind, reached the wire or a dialog / made: %s", seed, steps,
+        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run),
               qPrintable(counts.join(QStringLiteral(", "))));
+        m_counts.clear();
     }
 
     // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
@@ -204,9 +212,11 @@ protected:
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
         if (!w[0].startsWith(QLatin1String("dev-"))) {
+            // The queue sends an edit a moment after the gesture: give it that moment.
+            const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
             QPair<int, int>& count = m_counts[w[0]];
             ++count.first;
-            if (emu().hostMessageCount() > sentBefore || m_openedDialog)
+            if (sent || m_openedDialog)
                 ++count.second;
         }
         m_recentOrigins.insert(emu().bufferOrigin());
@@ -958,6 +968,18 @@ protected:
             // Came after its act had given up on it: the user cancels it.
             m_told << QStringLiteral("(a file dialog, cancelled)");
             QTimer::singleShot(0, files, [files] { files->reject(); });
+        } else if (m_answers.isEmpty() && qobject_cast<QMessageBox*>(w) && w->isModal()
+                   && !static_cast<QMessageBox*>(w)->text().startsWith(QLatin1String("Please wait"))) {
+            // A question no act waits for any more: after a while the user cancels it.
+            if (m_lateQuestion != w) {
+                m_lateQuestion = w;
+                m_lateSince.start();
+            } else if (m_lateSince.elapsed() > 5000) {
+                auto* box = static_cast<QMessageBox*>(w);
+                m_told << box->text() + QStringLiteral(" (cancelled)");
+                m_lateQuestion = nullptr;
+                QTimer::singleShot(0, box, [box] { box->reject(); });
+            }
         }
     }
 
