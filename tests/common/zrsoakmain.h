@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtTest>
 
+#include <climits>
 #include <vector>
 
 namespace ZRSoakMain {

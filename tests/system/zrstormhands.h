@@ -1030,11 +1030,9 @@ protected:
         if (!edit->isEditing())
             return;
         m_openedDialog = true;
-        QLineEdit* line = edit->m_pLineEdit;
         QTest::keyClick(top->windowHandle(), Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : name)
             QTest::keyClick(top->windowHandle(), c.toLatin1());
-        Q_UNUSED(line);
         midGesture();
         if (end == QLatin1String("return"))
             QTest::keyClick(top->windowHandle(), Qt::Key_Return);
