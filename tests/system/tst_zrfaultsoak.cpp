@@ -24,6 +24,7 @@
 #include "zrjson.h"
 #include "zrdevicefixture.h"
 #include "zrserialcommunicationthread.h"
+#include "zrsoakmain.h"
 #include "zrstoreconstants.h"
 
 #include <QApplication>
@@ -398,5 +399,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ZRFaultSoak)
+// The watchdog holds the faulty stretch and the waits for quiet after it.
+ZR_SOAK_MAIN(tst_ZRFaultSoak, "ZR_SOAK_SECONDS", 40, 400)
 #include "tst_zrfaultsoak.moc"

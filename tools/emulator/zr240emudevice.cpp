@@ -97,6 +97,28 @@ DeviceModel::DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& opt
     m_made[1].fill(false, kSlots);
     makeSlot(true, 0);
     m_root["preset"] = m_root["banks"]["user"]["0"];
+    m_userOrigins.resize(kSlots);
+}
+
+QString DeviceModel::userOrigin(int slot) const
+{
+    if (slot < 0 || slot >= kSlots)
+        return QString();
+    return m_userOrigins[slot].isEmpty() ? QStringLiteral("user:%1").arg(slot) : m_userOrigins[slot];
+}
+
+void DeviceModel::logSlotWrite(int slot, const QString& origin, const char* verb, bool byDevice)
+{
+    if (slot < 0 || slot >= kSlots)
+        return;
+    m_userOrigins[slot] = origin;
+    SlotWrite write;
+    write.slot = slot;
+    write.origin = origin;
+    write.verb = QLatin1String(verb);
+    write.name = q(m_root["banks"]["user"][std::to_string(slot)]["name"]);
+    write.byDevice = byDevice;
+    m_slotWrites.append(write);
 }
 
 void DeviceModel::makeSlot(bool user, int slot) const
@@ -369,6 +391,8 @@ Json::Value DeviceModel::handleSp(const Json::Value& req, QVector<Json::Value>* 
     }
     if (path.startsWith(QLatin1String("preset/")))
         markDirty(true);
+    if (fields.size() >= 4 && fields[0] == QLatin1String("banks") && fields[1] == QLatin1String("user"))
+        logSlotWrite(fields[2].toInt(), QStringLiteral("value"), "sp", false);
     if (m_options.notifyHostValues) {
         Json::Value n = message("np", path);
         n.append(v);
@@ -388,6 +412,7 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
         if (obj.size() != 1 || !obj.isMember("preset") || !isPresetObject(obj["preset"]))
             return nack(req);
         m_root["preset"] = obj["preset"];
+        m_bufferOrigin = QStringLiteral("file:") + q(obj["preset"]["name"]);
         markDirty(true);
         return ack(req);
     }
@@ -400,6 +425,7 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
         for (const std::string& name : obj.getMemberNames()) {
             markMade(true, std::stoi(name));
             m_root["banks"]["user"][name] = obj[name];
+            logSlotWrite(std::stoi(name), QStringLiteral("data"), "ssc", false);
         }
         return ack(req);
     }
@@ -453,10 +479,12 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
     deepMerge(*target, obj);
     if (path.startsWith(QLatin1String("preset")))
         markDirty(true);
+    if (fields.size() >= 3 && fields[0] == QLatin1String("banks") && fields[1] == QLatin1String("user"))
+        logSlotWrite(fields[2].toInt(), QStringLiteral("data"), "ssc", false);
     return ack(req);
 }
 
-bool DeviceModel::copyPreset(const QString& from, const QString& to)
+bool DeviceModel::copyPreset(const QString& from, const QString& to, bool byDevice)
 {
     const Json::Value* src = resolveConst(from);
     if (!src || !src->isObject())
@@ -472,6 +500,7 @@ bool DeviceModel::copyPreset(const QString& from, const QString& to)
         }
         m_root["preset"] = copy;
         m_root["system"]["LAST PRES"] = last;
+        m_bufferOrigin = last < kSlots ? QStringLiteral("user:%1").arg(last) : QStringLiteral("factory:%1").arg(last - kSlots);
         markDirty(false);
         return true;
     }
@@ -481,6 +510,9 @@ bool DeviceModel::copyPreset(const QString& from, const QString& to)
     markMade(true, slot);
     m_root["banks"]["user"][std::to_string(slot)] = copy;
     m_root["system"]["LAST PRES"] = slot;
+    logSlotWrite(slot, m_bufferOrigin, byDevice ? "device" : "mc", byDevice);
+    // What the buffer holds is now that slot's own preset.
+    m_bufferOrigin = QStringLiteral("user:%1").arg(slot);
     markDirty(false);
     return true;
 }
@@ -651,6 +683,21 @@ bool DeviceModel::changeModel(int position, const QString& componentId)
     return true;
 }
 
+QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QString& componentId, bool* ok)
+{
+    QVector<Json::Value> out;
+    const bool done = changeModel(position, componentId);
+    if (ok)
+        *ok = done;
+    if (done) {
+        markDirty(true);
+        Json::Value n = message("np", QStringLiteral("preset/fxc/%1/fx/name").arg(position));
+        n.append(s(componentId));
+        notify(&out, n);
+    }
+    return out;
+}
+
 QVector<Json::Value> DeviceModel::setValueOnDevice(const QString& path, const Json::Value& v, bool* ok)
 {
     QVector<Json::Value> out;
@@ -686,7 +733,7 @@ QVector<Json::Value> DeviceModel::storePresetOnDevice(int slot, bool* ok)
 {
     QVector<Json::Value> out;
     const QString to = QStringLiteral("banks/user/%1").arg(slot);
-    const bool done = copyPreset(QStringLiteral("preset"), to);
+    const bool done = copyPreset(QStringLiteral("preset"), to, true);
     if (ok)
         *ok = done;
     if (done) {

@@ -19,6 +19,20 @@ struct FlashWrite
     QByteArray data;
 };
 
+// One write into a user slot, and where its content came from. Origins: "user:n" and
+// "factory:n" for a preset loaded from that slot (and for the buffer once stored into
+// slot n), "file:<name>" for a preset the host sent whole into the edit buffer, "data"
+// for a preset the host sent straight into the slot, "value" for one field set there.
+// Kept beside the memory for tests; the host never sees it.
+struct SlotWrite
+{
+    int slot = -1;
+    QString origin;
+    QString verb;      // "mc", "ssc", "sp"; "device" for the device's own store
+    QString name;      // the slot's preset name after the write
+    bool byDevice = false;
+};
+
 struct DeviceOptions
 {
     int versionValue = 0x01020304;     // "VERSION"
@@ -48,6 +62,8 @@ public:
     QVector<Json::Value> addBlockOnDevice(int position, const QString& componentId, bool* ok = nullptr);
     QVector<Json::Value> deleteBlockOnDevice(int position, bool* ok = nullptr);
     QVector<Json::Value> moveBlockOnDevice(int from, int to, bool* ok = nullptr);
+    // Another model in the block at `position`, with that model's values; the host hears the model's name.
+    QVector<Json::Value> changeModelOnDevice(int position, const QString& componentId, bool* ok = nullptr);
 
     // Direct access for tests and the control commands (no notification).
     Json::Value value(const QString& path) const; // null when missing
@@ -56,6 +72,11 @@ public:
     void setUserPreset(int slot, const Json::Value& preset);
     void setFactoryPreset(int slot, const Json::Value& preset);
     void setPresetName(bool user, int slot, const QString& name);
+
+    // Where the edit buffer's content and each user slot's came from, and every write into a user slot.
+    QString bufferOrigin() const { return m_bufferOrigin; }
+    QString userOrigin(int slot) const;
+    const QVector<SlotWrite>& slotWrites() const { return m_slotWrites; }
 
     bool subscribed() const { return m_subscribed; }
     void setSubscribed(bool on) { m_subscribed = on; }
@@ -91,7 +112,8 @@ private:
     bool reorderChain(const QVector<int>& oldPositions);
     void remapLinks(const QVector<int>& newPositionOfOld); // -1: unlink
     bool changeModel(int position, const QString& componentId);
-    bool copyPreset(const QString& from, const QString& to);
+    bool copyPreset(const QString& from, const QString& to, bool byDevice = false);
+    void logSlotWrite(int slot, const QString& origin, const char* verb, bool byDevice);
     void markDirty(bool dirty);
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
 
@@ -108,6 +130,9 @@ private:
     int m_pollsBeforeNormal = -1; // >=0 after COMPLETE: STATE reads left before leaving update mode
     int m_completeCount = 0;
     QVector<FlashWrite> m_flashWrites;
+    QString m_bufferOrigin = QStringLiteral("user:0");
+    QVector<QString> m_userOrigins; // empty entries: the slot's own content since start
+    QVector<SlotWrite> m_slotWrites;
 };
 
 } // namespace ZREmu

@@ -678,6 +678,31 @@ int ZR240Emulator::flashCompleteCount() const
     return d->device->completeCount();
 }
 
+QString ZR240Emulator::bufferOrigin() const
+{
+    WITH_DEVICE;
+    return d->device->bufferOrigin();
+}
+
+QString ZR240Emulator::userOrigin(int slot) const
+{
+    WITH_DEVICE;
+    return d->device->userOrigin(slot);
+}
+
+QVector<SlotWrite> ZR240Emulator::slotWrites(int from) const
+{
+    WITH_DEVICE;
+    const QVector<SlotWrite>& all = d->device->slotWrites();
+    return from >= all.size() ? QVector<SlotWrite>() : all.mid(qMax(0, from));
+}
+
+int ZR240Emulator::slotWriteCount() const
+{
+    WITH_DEVICE;
+    return d->device->slotWrites().size();
+}
+
 void ZR240Emulator::setDeviceOptions(const DeviceOptions& options)
 {
     WITH_DEVICE;
@@ -719,6 +744,11 @@ bool ZR240Emulator::deleteBlockOnDevice(int position)
 bool ZR240Emulator::moveBlockOnDevice(int from, int to)
 {
     return d->action([&](bool* ok) { return d->device->moveBlockOnDevice(from, to, ok); });
+}
+
+bool ZR240Emulator::changeModelOnDevice(int position, const QString& componentId)
+{
+    return d->action([&](bool* ok) { return d->device->changeModelOnDevice(position, componentId, ok); });
 }
 
 void ZR240Emulator::requestResubscribe()

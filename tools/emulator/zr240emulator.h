@@ -105,6 +105,12 @@ public:
     bool isSubscribed() const;
     QVector<ZREmu::FlashWrite> flashWrites() const;
     int flashCompleteCount() const;
+    // Provenance, for soaks: where the edit buffer's and a user slot's content came
+    // from, and every write into a user slot from `from` on (see ZREmu::SlotWrite).
+    QString bufferOrigin() const;
+    QString userOrigin(int slot) const;
+    QVector<ZREmu::SlotWrite> slotWrites(int from = 0) const;
+    int slotWriteCount() const;
     void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
     ZREmu::DeviceOptions deviceOptions() const;
 
@@ -115,6 +121,7 @@ public:
     bool addBlockOnDevice(int position, const QString& componentId);
     bool deleteBlockOnDevice(int position);
     bool moveBlockOnDevice(int from, int to);
+    bool changeModelOnDevice(int position, const QString& componentId);
     void requestResubscribe();                       // ["np", s, "SUBSCRIBE", 1]
     bool sendNotification(const Json::Value& message); // any array, item 1 gets the device's serial; false while not subscribed
     void sendMessage(const Json::Value& message);      // the same, also when not subscribed

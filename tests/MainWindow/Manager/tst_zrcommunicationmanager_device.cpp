@@ -370,12 +370,18 @@ private slots:
         QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("4"));
         QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()));
 
-        // The device stores its edit buffer: the stored name reaches the library.
+        // The device stores its edit buffer, then at once selects another preset: the
+        // stored slot's own name reaches the library, never the next preset's.
         QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetNameInPresetTree);
         QVERIFY(m_device.emu().storePresetOnDevice(9));
+        QVERIFY(m_device.emu().selectPresetOnDevice(false, 7));
         QVERIFY(stored.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("7"), 5000);
+        QVERIFY(m_device.settle());
+        QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).at(1).toInt(), 9);
-        QVERIFY(m_manager->m_bIsUserPreset);
+        QCOMPARE(stored.at(0).at(0).toString(), QString::fromStdString(m_device.emu().userPreset(9)["name"].asString()));
+        QVERIFY(!m_manager->m_bIsUserPreset);
     }
 };
 

@@ -198,6 +198,7 @@ private slots:
     void chainEditsRenumberLinksAndNotify();
     void storeAndSelectTrackLastPresetAndDirtyFlag();
     void deviceSideActionsNotifyOnlyWhileSubscribed();
+    void provenanceFollowsTheBufferIntoEverySlotWrite();
     void firmwareUpdateHandshake();
 
     // ---- over the pseudo-terminal
@@ -644,6 +645,50 @@ void tst_ZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
     QCOMPARE(QString::fromUtf8(compactJson(notes.value(0))), QStringLiteral(R"(["cm",0,"banks/user/3","preset"])"));
 }
 
+// Where every user slot's content came from: a store carries the buffer's origin,
+// a slot sent whole is "data", and only the device's own store counts as the device's.
+void tst_ZR240Emulator::provenanceFollowsTheBufferIntoEverySlotWrite()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    QVector<Json::Value> notes;
+    QCOMPARE(device.bufferOrigin(), QStringLiteral("user:0"));
+    const struct
+    {
+        const char* request; // empty: the device stores into slot 9 by itself
+        const char* buffer;  // the buffer's origin afterwards
+    } steps[] = {
+        { R"(["mc",1,"banks/user/3","preset"])", "user:3" },
+        { R"(["sp",2,"preset/name","Edited"])", "user:3" },
+        { R"(["mc",3,"preset","banks/user/7"])", "user:7" },
+        { R"(["mc",4,"banks/factory/2","preset"])", "factory:2" },
+        { R"(["mc",5,"preset","banks/user/5"])", "user:5" },
+        { R"(["ssc",6,"",{"preset":{"name":"From File","fxc":{}}}])", "file:From File" },
+        { "", "user:9" },
+        { R"(["ssc",7,"banks/user",{"12":{"name":"Pasted","fxc":{}}}])", "user:9" },
+        { R"(["sp",8,"banks/user/12/name","Renamed"])", "user:9" },
+        { R"(["mc",9,"preset","banks/user/99"])", "user:9" }, // refused: nothing written
+    };
+    for (const auto& step : steps) {
+        if (*step.request)
+            device.handle(parse(step.request), &notes);
+        else
+            device.storePresetOnDevice(9);
+        QCOMPARE(device.bufferOrigin(), QLatin1String(step.buffer));
+    }
+    const QVector<SlotWrite> writes = device.slotWrites();
+    QStringList got;
+    for (const SlotWrite& w : writes)
+        got << QStringLiteral("%1 %2 %3 %4%5").arg(w.slot).arg(w.origin, w.verb, w.name, w.byDevice ? " device" : "");
+    const QString factoryName = QString::fromStdString(device.value("banks/factory/2/name").asString());
+    QCOMPARE(got, (QStringList { QStringLiteral("7 user:3 mc Edited"), QStringLiteral("5 factory:2 mc ") + factoryName,
+                                 QStringLiteral("9 file:From File device From File device"),
+                                 QStringLiteral("12 data ssc Pasted"), QStringLiteral("12 value sp Renamed") }));
+    QCOMPARE(device.userOrigin(7), QStringLiteral("user:3"));
+    QCOMPARE(device.userOrigin(1), QStringLiteral("user:1"));
+}
+
 void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
 {
     EmuCatalogue cat;
@@ -667,6 +712,11 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     QVERIFY(one(device.addBlockOnDevice(2, "vol.VOLUME")).startsWith(QStringLiteral(R"(["nac",0,"preset/fxc/2",{)")));
     QCOMPARE(device.value("preset/fxc/2/name").asString(), std::string("vol.VOLUME")); // flat block
+    // Another model takes that model's values, and the host hears only its name.
+    QCOMPARE(one(device.changeModelOnDevice(0, "dist.FUZZ")), QStringLiteral(R"(["np",0,"preset/fxc/0/fx/name","dist.FUZZ"])"));
+    QCOMPARE(device.value("preset/fxc/0/fx/GAIN").asInt(), 80);
+    QVERIFY(device.changeModelOnDevice(0, "dist.NOPE", &ok).isEmpty());
+    QVERIFY(!ok);
     QVERIFY(device.selectPresetOnDevice(false, 99, &ok).isEmpty());
     QVERIFY(!ok);
     QVERIFY(device.addBlockOnDevice(0, "dist.NOPE", &ok).isEmpty());

@@ -1,5 +1,7 @@
 #include "zrlineeditwidget.h"
 
+#include "zrshownname.h"
+
 #include "zrlibraryconstants.h"
 #include "zrconstants.h"
 #include "zrcommunicationmanager.h"
@@ -33,7 +35,7 @@ ZRLineEditWidget::ZRLineEditWidget(QString name, QWidget* parent)
     , m_strStoredName(name)
 {
     // A name from the device is shown as it is, never read as markup.
-    m_pLabel = new QLabel(name, this);
+    m_pLabel = new QLabel(ZRShownName::of(name), this);
     m_pLabel->setTextFormat(Qt::PlainText);
     m_pLabel->setMaximumWidth(kNameMaximumWidth);
     m_pLabel->setObjectName(QLatin1String(kNameWidgetName));
@@ -69,7 +71,7 @@ void ZRLineEditWidget::showName(const QString& name)
 {
     if (m_pLineEdit)
         m_pLineEdit->setText(name);
-    m_pLabel->setText(name);
+    m_pLabel->setText(ZRShownName::of(name));
 }
 
 bool ZRLineEditWidget::isEditing() const
@@ -157,7 +159,8 @@ void ZRLineEditWidget::onPresetNameChanged()
     setFocusProxy(nullptr);
     m_pLabel->setText(text);
     m_pLabel->show();
-    if (text.compare(m_strShownName, Qt::CaseInsensitive) == 0)
+    // The edit opened on the name as shown: left as it was, it names the same preset.
+    if (text.compare(m_strShownName, Qt::CaseInsensitive) == 0 || text == ZRShownName::of(m_strShownName))
         return;
     m_strShownName = text;
     emit presetNameEdited(text);

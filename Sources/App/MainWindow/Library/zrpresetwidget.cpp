@@ -1,4 +1,6 @@
 #include "zrpresetwidget.h"
+
+#include "zrshownname.h"
 #include "zrviewshost.h"
 
 #include "zrlibraryconstants.h"
@@ -36,7 +38,7 @@ void ZRPresetWidget::initializeUIComponents()
             &ZRViewsHost::presetNameEdited, Qt::UniqueConnection);
         layout->addWidget(m_pLineEditWidget);
     } else {
-        m_pNameLabel = new QLabel(m_stPresetData.name, this);
+        m_pNameLabel = new QLabel(ZRShownName::of(m_stPresetData.name), this);
         m_pNameLabel->setTextFormat(Qt::PlainText);
         m_pNameLabel->setMaximumWidth(kNameMaximumWidth);
         m_pNameLabel->setObjectName(QLatin1String(kNameWidgetName));
@@ -81,7 +83,7 @@ void ZRPresetWidget::updateUIAfterSaveNew(stPresetData* record)
     if (m_pLineEditWidget)
         m_pLineEditWidget->showName(record->name);
     else if (m_pNameLabel)
-        m_pNameLabel->setText(record->name);
+        m_pNameLabel->setText(ZRShownName::of(record->name));
 }
 
 void ZRPresetWidget::revertToStoredName()

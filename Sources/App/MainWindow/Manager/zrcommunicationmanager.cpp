@@ -255,6 +255,21 @@ void sendAsyncRequestCallback(TBQMessage* reply, void*)
     ZRCommunicationManager::postReply(reply, genericReplyOnGui);
 }
 
+static void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    // A value or chain edit the device refused, or did not confirm in time, may not
+    // be the device's: the preset is read again, so that the model, the board and
+    // the controls show what the device holds rather than what was asked.
+    if (reply.timedOut() || reply.verb() != QLatin1String(ZRVocab::kAck))
+        manager.getCurrentPreset();
+}
+
+void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, editReplyOnGui);
+}
+
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)
 {
     manager.m_bIsReadyForNextRequest = true;

@@ -707,6 +707,7 @@ private:
 // ---- Reply handlers (called by the message layer on the serial thread) ----
 void sendAsyncRequestCallback(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);

@@ -61,7 +61,7 @@ void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAm
     blocks[std::to_string(position)] =
         ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
     expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(position));
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForEdit);
 }
 
 void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
@@ -76,7 +76,7 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
         retireRecord(*component->data);
     delete component;
     expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), componentPath);
-    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForEdit);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
 }
@@ -96,7 +96,7 @@ void ZRCommunicationManager::onPedalShuffled(int from, int to)
     // Behind chain edits still waiting, so the device applies them in the order made.
     if (!order.empty() && isPortOpen()) {
         expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
-        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallback);
+        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallbackForEdit);
     }
     updateAllEffectIndicesInDeviceData();
 }
@@ -105,7 +105,7 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
 {
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallback);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForEdit);
 }
 
 static void ampModelReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

@@ -28,6 +28,27 @@ bool bankSlot(const QString& path, QString& slot)
     slot = QString::number(number);
     return true;
 }
+
+// The answer to the read of a user slot the device stored into by itself: {"<slot>": preset}.
+void storedSlotReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    const Json::Value& payload = reply.item(3);
+    if (reply.verb() != QLatin1String(ZRVocab::kReadComponentReply) || !payload.isObject() || payload.size() != 1)
+        return;
+    const std::string key = payload.getMemberNames().front();
+    const Json::Value& name = payload[key]["name"];
+    QString slot;
+    if (!payload[key].isObject() || !name.isString()
+        || !bankSlot(QLatin1String(ZRVocab::kUserBank) + QLatin1Char('/') + QString::fromStdString(key), slot))
+        return;
+    emit manager.updatePresetNameInPresetTree(QString::fromStdString(name.asString()), slot.toInt());
+}
+
+void storedSlotReply(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, storedSlotReplyOnGui);
+}
 } // namespace
 
 int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
@@ -76,7 +97,13 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
             presetSelectedOnDevice(path, slot, user);
         } else if (startsWith(path, ZRVocab::kPreset)) {
             emit dismissPresetEditedDialog();
-            gPresetStoredFromDevice = true;
+            // The slot's name is read from the slot itself: by the time the edit buffer
+            // is read again the device may hold another preset there.
+            QString stored;
+            if (item(3).isString() && startsWith(QString::fromStdString(item(3).asString()), ZRVocab::kUserBank)
+                && bankSlot(QString::fromStdString(item(3).asString()), stored))
+                queueRequest(makeRequest(ZRVocab::kReadComponent, ZRVocab::userSlotPath(stored.toInt())),
+                             storedSlotReply);
             addToTBQMessagesMap(ZR::kCannedLastPreset);
         }
         return;

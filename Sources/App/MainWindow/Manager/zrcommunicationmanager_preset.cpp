@@ -81,10 +81,6 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
     emit updateExpressionParams();
     if (isPortOpen())
         emit updateCurrentPreset(model.isUserPreset ? 1 : 3, number, model.presetName, fromLocalEdit);
-    if (gPresetStoredFromDevice) {
-        emit updatePresetNameInPresetTree(model.presetName, number);
-        gPresetStoredFromDevice = false;
-    }
     const QString title = QString::number(m_strPresetIndex.toInt() + 1) + QLatin1String(". ") + model.presetName;
     emit refreshUI(title, model.presetLevel, isPortOpen() && model.isUserPreset);
     emit refreshUI(m_pDeviceData, model.presetLevel);

@@ -88,6 +88,7 @@ void ZRCommunicationManager::queueValue(const QString& path, int value, std::fun
     request.key = path;
     request.message = value;
     request.resolve = std::move(resolve);
+    request.handler = sendAsyncRequestCallbackForEdit;
     request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
     enqueue(std::move(request));
 }

@@ -16,4 +16,3 @@ bool bIsNewAppInstallAccepted = false;
 
 QSharedPointer<stAmpPedalData> g_pAmpData;
 QString gStrSyncID;
-bool gPresetStoredFromDevice = false;

@@ -23,4 +23,3 @@ extern bool bIsNewAppInstallAccepted;      // the user accepted a new program; p
 // ---- The manager's own transfers (written by the manager; the views only read) ----
 extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
 extern QString gStrSyncID;             // the device's sync id as last read; the toolbar stores it in the file
-extern bool gPresetStoredFromDevice;   // the device reported a store of its own; the next re-read is not an edit

@@ -1,5 +1,7 @@
 #include "zrtitlewidget.h"
 
+#include "zrshownname.h"
+
 #include "zrcommunicationmanager.h"
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
@@ -128,7 +130,7 @@ void ZRTitleWidget::onDeviceRemoved()
 
 void ZRTitleWidget::onRefreshUI(QString strPresetName, int iPresetLevel, bool /*bUserPreset*/)
 {
-    m_pTitleLabel->setText(strPresetName);
+    m_pTitleLabel->setText(ZRShownName::of(strPresetName));
     if (m_pLevelSlider)
         m_pLevelSlider->setValue(iPresetLevel);
     m_pQuickStoreButton->setEnabled(false);
@@ -137,7 +139,7 @@ void ZRTitleWidget::onRefreshUI(QString strPresetName, int iPresetLevel, bool /*
 void ZRTitleWidget::onPresetDirty(bool dirty, QString name)
 {
     if (dirty)
-        m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), name));
+        m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), ZRShownName::of(name)));
     else
         m_pTitleLabel->setText(cleanTitle(m_pTitleLabel->text()));
     m_pQuickStoreButton->setEnabled(dirty);
@@ -151,7 +153,7 @@ void ZRTitleWidget::onUserPresetSelected(bool isUser)
 void ZRTitleWidget::onPresetNameEdited(QString name)
 {
     // The manager's dirty signal that follows the rename enables Quick Store.
-    m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), name));
+    m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), ZRShownName::of(name)));
 }
 
 void ZRTitleWidget::onStorePresetClicked()

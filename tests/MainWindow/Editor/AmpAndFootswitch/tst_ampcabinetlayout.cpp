@@ -292,7 +292,8 @@ private slots:
         m_panel->onAmpModelChanged(&dread, false);
         QCOMPARE(boxes.texts, QStringList());
         const int cabinet = paramValue(*modelBlock(1), QStringLiteral("CABINET"));
-        m_dev.settle();
+        // The device refuses this made-up model, and a refused edit re-reads the
+        // preset: the user's choice below is made before that answer comes.
         const int from = m_dev.emu().hostMessageCount();
 
         stAmpPedalData choice = catalogueCabinet(4);
@@ -304,7 +305,9 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(paramValue(*modelBlock(1), QStringLiteral("CABINET")), cabinet);
         m_dev.settle();
-        QCOMPARE(m_dev.editsSince(from), QStringList());
+        for (const QString& edit : m_dev.editsSince(from))
+            QVERIFY2(!edit.contains(QLatin1String("CABINET")) || edit.endsWith(QStringLiteral(",%1]").arg(cabinet)),
+                     qPrintable(edit)); // only the program's own default step, never the refused choice
     }
 
     void rightClicksAskForTheirChooser()

@@ -1,0 +1,91 @@
+// The storm: the whole window against the emulated device, with a seeded script
+// of the user's acts, each made as hands make it (presses and releases through
+// the window system, typing, the questions answered by their buttons), and of the
+// device's own acts, between the user's and in the middle of them (while a knob is
+// held, a drag is in the air, a question or a dialog is open). After every step
+// each write into a user slot must match what the user asked for that slot, with
+// content from the source the user meant; at every quiet point (nothing pending,
+// the board rebuilt) the program must show what the device holds.
+//
+// ZR_STORM_SEED picks the script (default: the fixed seeds of the CI run; 0 draws
+// one, printed) and ZR_STORM_SECONDS its length per seed. A broken invariant
+// prints the seed, the invariant and the steps since the last quiet point, one a
+// line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
+// `replays` below).
+// ctest-labels: soak
+// ctest-timeout: 600
+#include "zrstormhands.h"
+
+#include "zrsoakmain.h"
+
+class tst_ZRStorm : public ZRStormHands
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { start(); }
+    void cleanupTestCase() { finish(); }
+
+    // Short traces of faults the storm found, each replayed after a quiet point
+    // ("quiet": wait for one and check it there too).
+    void replays_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("a name with control characters, imported and stored")
+            << QStringList { "import 1", "quick-store", "row user 4 no", "row user 0 no" };
+        // The row and the store took the name of whatever preset was read next.
+        QTest::newRow("the device stores, then selects another preset")
+            << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
+        // The model kept the refused value: export, Store New and paste would write it.
+        // (A knob held while the re-read comes is the board's own road: not here.)
+        QTest::newRow("an on/off value refused") << QStringList { "dev-select user 2", "quiet", "dev-refuse", "onoff 0" };
+        // The board dropped the pedal whose delete the device refused.
+        QTest::newRow("a chooser's Delete refused")
+            << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
+    }
+
+    void replays()
+    {
+        QFETCH(QStringList, steps);
+        QVERIFY(quietPoint(QStringLiteral("before the replay")));
+        for (const QString& step : steps) {
+            runStep(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(quietPoint(QStringLiteral("after the replay")));
+    }
+
+    void storm_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        const QList<quint32> seeds = stormSeeds();
+        for (quint32 seed : seeds)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void storm()
+    {
+        QFETCH(quint32, seed);
+        const QString replay = qEnvironmentVariable("ZR_STORM_REPLAY");
+        if (!replay.isEmpty()) {
+            QFile file(replay);
+            QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(replay));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY(quietPoint(QStringLiteral("before the replay")));
+            for (const QString& line : lines) {
+                runStep(line.trimmed());
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QVERIFY(quietPoint(QStringLiteral("after the replay")));
+            reportCounts(QStringLiteral("replay of %1").arg(replay));
+            return;
+        }
+        runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000);
+    }
+};
+
+// The watchdog holds each seed's run: its length and the quiet points after it.
+ZR_SOAK_MAIN(tst_ZRStorm, "ZR_STORM_SECONDS", ZRStormHands::kDefaultSeconds, ZRStormHands::kWatchdogMarginSeconds)
+#include "tst_zrstorm.moc"

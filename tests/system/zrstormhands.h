@@ -1,0 +1,1208 @@
+#pragma once
+// The storm's machinery: the whole window against the emulated device, the
+// user's acts made through the window system, the device's own acts, the steps
+// drawn from a seed, and the invariants checked after every step and at every
+// quiet point. A step is one line of text ("knob 2 0 -30 | dev-delete 0": turn
+// the first knob of the third face, the device deleting block 0 while the knob is
+// held), so that a failure's trace replays as it is.
+#include "ampcabinetlayout.h"
+#include "ampwidget.h"
+#include "pedallayout.h"
+#include "pedalslistwidget.h"
+#include "pedalwidget.h"
+#include "stamppedaldata.h"
+#include "tbqcommunicator.h"
+#include "zrbankwidget.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
+#include "zrdevicefixture.h"
+#include "zrdragexec.h"
+#include "zrfilmstripknob.h"
+#include "zrjson.h"
+#include "zrlineeditwidget.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrmainwindow.h"
+#include "zrmanagerprobe.h"
+#include "zrmytoneswidget.h"
+#include "zrpedalswidget.h"
+#include "zrpedalzoomedwidget.h"
+#include "zrpresetfile.h"
+#include "zrbackupfile.h"
+#include "zrpresetwidget.h"
+#include "zrpushbutton.h"
+#include "zrsavenewdialog.h"
+#include "zrspecialslider.h"
+#include "zrstormchecks.h"
+#include "zrswitch.h"
+#include "zrtestenv.h"
+#include "zrtitlewidget.h"
+#include "zrtoolbar.h"
+#include "zrconstants.h"
+#include "zrshellglobals.h"
+#include "zrshownname.h"
+#include "zrwidgetforallpresets.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDrag>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+// No Q_OBJECT: the test class below it is the one Qt Test reads.
+class ZRStormHands : public QObject
+{
+public:
+    static constexpr int kDefaultSeconds = 30;      // per seed; the CI run takes two seeds
+    static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
+    static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
+
+protected:
+    using Intent = ZRStormChecks::Intent;
+
+    QTemporaryDir m_settings;
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
+    ZRMainWindow* m_window = nullptr;
+    ZRCommunicationManager* m = nullptr;
+    QRandomGenerator m_rng;
+    quint32 m_seed = 0;
+    QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
+    QStringList m_told;             // texts of the boxes answered since the last quiet point
+    QVector<Intent> m_intents;
+    ZRStormChecks::Aliases m_aliases;
+    int m_writesChecked = 0;
+    QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
+    QString m_copyName;             // the preset the user copied, as the title showed it
+    QString m_during;               // the device's act to make in the middle of the current gesture
+    QStringList m_componentIds;     // models the device's own acts pick from
+    QStringList m_importFiles;
+    QString m_backupSource;
+    QVector<QString> m_backupNames;
+    QString m_backupTarget;
+    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog
+    bool m_openedDialog = false;
+
+    // The questions and dialogs: what the current act expects, answered from a
+    // timer (a dialog may run its own event loop); any other box with one button
+    // is read and closed, as a user closes a message.
+    struct Answer
+    {
+        std::function<bool(QWidget*)> act; // true once it acted on the widget
+    };
+    QList<Answer> m_answers;
+    QTimer m_answerer;
+    QPointer<QWidget> m_lateQuestion;
+    QElapsedTimer m_lateSince;
+
+    ZR240Emulator& emu() { return m_device.emu(); }
+
+    // ---- the run ----------------------------------------------------------
+
+    void start()
+    {
+        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+        QVERIFY(m_device.plug());
+        m_window = new ZRMainWindow(nullptr);
+        m_window->showSplash(QString(), true);
+        m_window->initialize();
+        // Once the window made its panels: the answerer looks into the library's.
+        connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
+        m_answerer.start(40);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
+        m = ZRCommunicationManager::getInstance();
+        QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        QVERIFY(names.wait(60000));
+        makeFiles();
+        QVERIFY(quietPoint(QStringLiteral("start")));
+    }
+
+    void finish()
+    {
+        m_answerer.stop();
+        if (m && m->m_pDeviceData)
+            m->m_pDeviceData->isDirty = false; // the storm's edits are not worth a question
+        if (m_window) {
+            m_window->close();
+            delete m_window;
+        }
+        m_device.stop();
+    }
+
+    static QList<quint32> stormSeeds()
+    {
+        if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
+            return { 31, 42 }; // the CI run: fixed, so it never fails by chance
+        quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
+        if (seed == 0)
+            seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
+        return { seed };
+    }
+
+    void runStorm(quint32 seed, qint64 lengthMs)
+    {
+        m_seed = seed;
+        m_rng.seed(seed);
+        qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
+        QVERIFY(quietPoint(QStringLiteral("before the storm")));
+        QElapsedTimer clock;
+        clock.start();
+        int steps = 0;
+        while (clock.elapsed() < lengthMs) {
+            runStep(nextStep());
+            ++steps;
+            if (QTest::currentTestFailed())
+                return;
+            // A quiet point now and then: the program catches up and must then show the device.
+            if (m_rng.bounded(5) == 0 && !quietPoint(QStringLiteral("step %1").arg(steps)))
+                return;
+        }
+        QVERIFY(quietPoint(QStringLiteral("end")));
+        reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
+    }
+
+    void reportCounts(const QString& run)
+    {
+        QStringList counts;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            counts << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it.value().second).arg(it.value().first);
+        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run),
+              qPrintable(counts.join(QStringLiteral(", "))));
+        m_counts.clear();
+    }
+
+    // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
+    void runStep(const QString& line)
+    {
+        m_sinceQuiet << line;
+        qInfo("storm: %s", qPrintable(line));
+        const int bar = line.indexOf(QStringLiteral(" | "));
+        const QString act = bar < 0 ? line : line.left(bar);
+        m_during = bar < 0 ? QString() : line.mid(bar + 3);
+        const QStringList w = act.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (w.isEmpty())
+            return;
+        if (w[0] == QLatin1String("quiet")) {
+            quietPoint(QStringLiteral("in the replay"));
+            return;
+        }
+        const int sentBefore = emu().hostMessageCount();
+        m_openedDialog = false;
+        if (w[0].startsWith(QLatin1String("dev-")))
+            deviceAct(w);
+        else
+            userAct(w);
+        if (!m_during.isEmpty())
+            midGesture(); // the gesture ended before its middle: the device acts now
+        if (!w[0].startsWith(QLatin1String("dev-"))) {
+            // The queue sends an edit a moment after the gesture: give it that moment.
+            const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
+            QPair<int, int>& count = m_counts[w[0]];
+            ++count.first;
+            if (sent || m_openedDialog)
+                ++count.second;
+        }
+        m_recentOrigins.insert(emu().bufferOrigin());
+        checkWrites();
+    }
+
+    void midGesture()
+    {
+        if (m_during.isEmpty())
+            return;
+        const QString during = m_during;
+        m_during.clear();
+        deviceAct(during.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    }
+
+    // ---- the report ---------------------------------------------------------
+
+    void fail(const QString& invariant)
+    {
+        QStringList wire;
+        const QVector<ZR240HostMessage> sent = emu().hostMessages();
+        for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
+            wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
+        const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
+                                              "boxes read: %4\nthe host's last messages:\n%5")
+                                   .arg(m_seed)
+                                   .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
+                                        m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
+                                        wire.join(QLatin1Char('\n')));
+        QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    }
+
+    // ---- invariants ---------------------------------------------------------
+
+    void checkWrites()
+    {
+        const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+        m_writesChecked += writes.size();
+        const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
+        if (!broken.isEmpty())
+            fail(broken);
+    }
+
+    static bool progressOpen()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
+                return true;
+        return false;
+    }
+
+    bool managerIdle() const
+    {
+        const ZRManagerProbe::State s = ZRManagerProbe::of(m);
+        return s.m_mapOfRequests.isEmpty() && !s.m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest
+            && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
+    }
+
+    // Waits until nothing is pending and no dialog is up for a while, the device
+    // plugged and connected, then checks what the program shows. False on a
+    // broken invariant (reported).
+    bool quietPoint(const QString& label)
+    {
+        if (!emu().isPlugged())
+            emu().replug();
+        QElapsedTimer still;
+        const bool quiet = QTest::qWaitFor(
+            [&] {
+                if (!managerIdle() || progressOpen() || QApplication::activeModalWidget() || !gToolBar->isConnected()
+                    || !m->m_pDeviceData) {
+                    still.invalidate();
+                    return false;
+                }
+                if (!still.isValid())
+                    still.start();
+                return still.elapsed() >= 800;
+            },
+            kQuietMs);
+        checkWrites();
+        if (QTest::currentTestFailed())
+            return false;
+        if (!quiet) {
+            QWidget* modal = QApplication::activeModalWidget();
+            fail(QStringLiteral("not quiet within %1 s at %2: a request, a progress dialog or a question stayed open "
+                                "(pending %3, manager idle %4, modal %5, connected %6)")
+                     .arg(kQuietMs / 1000)
+                     .arg(label)
+                     .arg(TBQCommunicator::GetInstance()->PendingRequestCount())
+                     .arg(managerIdle())
+                     .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
+                     .arg(gToolBar->isConnected()));
+            return false;
+        }
+        const QString broken = quietInvariant();
+        if (!broken.isEmpty()) {
+            fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
+            return false;
+        }
+        m_sinceQuiet.clear();
+        m_told.clear();
+        m_intents.clear();
+        m_aliases.clear();
+        m_recentOrigins = { emu().bufferOrigin() };
+        return true;
+    }
+
+    QString quietInvariant()
+    {
+        const Json::Value buffer = emu().currentPreset();
+        const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
+        const bool user = last < ZR::kPresetSlotCount;
+        const int slot = user ? last : last - ZR::kPresetSlotCount;
+
+        // The model is the device's buffer on every key the preset writer writes.
+        const QString differs = ZRStormChecks::firstDifference(m->prepareToSave(false, false), buffer);
+        if (!differs.isEmpty())
+            return QStringLiteral("the program's preset differs from the device's edit buffer at %1 (program %2, device %3)")
+                .arg(differs, valueAt(m->prepareToSave(false, false), differs), valueAt(buffer, differs));
+
+        // The selection: the program's current preset and the library's current row are the device's.
+        if (m->m_strPresetIndex != QString::number(slot) || m->m_bIsUserPreset != user)
+            return QStringLiteral("the program holds %1 preset %2, the device %3 preset %4")
+                .arg(m->m_bIsUserPreset ? "user" : "factory", m->m_strPresetIndex, user ? "user" : "factory")
+                .arg(slot);
+        ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
+        const QList<int> selected = selectedRows(user ? tones->m_pUserPresetsWidget : tones->m_pFactoryPresetsWidget);
+        if (selected != QList<int> { slot })
+            return QStringLiteral("the library's selected %1 rows are (%2), the device's LAST PRES %3")
+                .arg(user ? "user" : "factory", toText(selected))
+                .arg(last);
+
+        // Every user row and the store's rows carry the device's names; the current
+        // row may show a rename not stored yet, which the buffer then carries.
+        const QString bufferName = QString::fromStdString(buffer["name"].asString());
+        QSqlQuery rows(ZRDatabaseManager::GetInstance()->database());
+        QHash<int, QString> stored;
+        if (rows.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
+            while (rows.next())
+                stored.insert(rows.value(0).toInt(), rows.value(1).toString());
+        for (int i = 0; i < ZR::kPresetSlotCount; ++i) {
+            const QString name = QString::fromStdString(emu().userPreset(i)["name"].asString());
+            if (stored.value(i) != name)
+                return QStringLiteral("the store's row %1 is \"%2\", the device's \"%3\"").arg(i).arg(stored.value(i), name);
+            ZRPresetWidget* shown = tones->m_pUserPresetsWidget->rowOf(i);
+            if (!shown)
+                continue; // a bank not built yet shows nothing
+            const QString text = shown->shownName();
+            if (text != shownForm(name) && !(user && i == slot && text == shownForm(bufferName)))
+                return QStringLiteral("user row %1 shows \"%2\", the device holds \"%3\"").arg(i).arg(text, name);
+        }
+
+        // The title and the edited mark.
+        const QString title = ZRTitleWidget::getInstance()->m_pTitleLabel->text();
+        if (!ZRTitleWidget::cleanTitle(title).endsWith(shownForm(bufferName)))
+            return QStringLiteral("the title shows \"%1\", the device's buffer is \"%2\"").arg(title, bufferName);
+        if (user && buffer != emu().userPreset(slot) && !m->m_pDeviceData->isDirty)
+            return QStringLiteral("user preset %1 differs from its slot but is not marked edited").arg(slot);
+
+        // The board shows the device's chain, the amplifier on its own panel.
+        QStringList shownChain;
+        PedalsListWidget* list = PedalLayout::getInstance()->chainList();
+        for (int i = 0; i < list->count(); ++i)
+            if (PedalWidget* face = list->faceOf(list->item(i)))
+                if (face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
+                    shownChain << face->m_pPedalData->componentId;
+        QStringList deviceChain;
+        for (const QString& id : ZRStormChecks::chainIds(buffer))
+            if (!id.startsWith(QLatin1String("amp.")))
+                deviceChain << id;
+        if (shownChain != deviceChain)
+            return QStringLiteral("the board shows %1, the device's chain is %2")
+                .arg(shownChain.join(QLatin1Char(',')), deviceChain.join(QLatin1Char(',')));
+
+        // No window left disabled.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->isEnabled())
+                return QStringLiteral("a %1 is left disabled").arg(QString::fromLatin1(w->metaObject()->className()));
+        return QString();
+    }
+
+    static QList<int> selectedRows(ZRWidgetForAllPresets* tab)
+    {
+        QList<int> out;
+        for (ZRBankWidget* bank : tab->m_lstBankWidgets)
+            for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
+                if (ZRPresetWidget* row = bank->rowAt(item))
+                    out << row->presetIndex();
+        return out;
+    }
+
+    static QString toText(const QList<int>& numbers)
+    {
+        QStringList out;
+        for (int n : numbers)
+            out << QString::number(n);
+        return out.join(QLatin1Char(','));
+    }
+
+    static QString valueAt(const Json::Value& root, const QString& path)
+    {
+        const Json::Value* v = &root;
+        for (const QString& key : path.split(QLatin1Char('/'))) {
+            if (!v->isObject() || !v->isMember(key.toStdString()))
+                return QStringLiteral("nothing");
+            v = &(*v)[key.toStdString()];
+        }
+        return QString::fromStdString(ZRJson::compact(*v));
+    }
+
+    // A name as the rows and the title show it.
+    static QString shownForm(const QString& name) { return ZRShownName::of(name); }
+
+    // ---- drawing the steps --------------------------------------------------
+
+    int pick(int n) { return n <= 0 ? 0 : int(m_rng.bounded(quint32(n))); }
+
+    QString nextStep()
+    {
+        if (pick(100) < 40)
+            return deviceStep();
+        QString step = userStep();
+        static const QStringList heldKinds { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
+                                             "chooser-delete", "row", "store-new", "paste", "rename" };
+        if (heldKinds.contains(step.section(QLatin1Char(' '), 0, 0)) && pick(3) == 0)
+            step += QStringLiteral(" | ") + deviceStep(true);
+        return step;
+    }
+
+    int chainLength() { return ZRStormChecks::chainIds(emu().currentPreset()).size(); }
+
+    QString deviceStep(bool during = false)
+    {
+        const int n = chainLength();
+        switch (pick(during ? 9 : 12)) {
+        case 0:
+        case 1:
+            return pick(4) == 0 ? QStringLiteral("dev-select factory %1").arg(pick(ZR::kPresetSlotCount))
+                                : QStringLiteral("dev-select user %1").arg(pick(12));
+        case 2:
+            return QStringLiteral("dev-add %1 %2").arg(pick(n + 1)).arg(m_componentIds.value(pick(m_componentIds.size())));
+        case 3:
+            return QStringLiteral("dev-delete %1").arg(pick(n));
+        case 4:
+            return QStringLiteral("dev-move %1 %2").arg(pick(n)).arg(pick(n));
+        case 5: {
+            // Another model of the block's own kind, as the device's model knob offers.
+            const QStringList chain = ZRStormChecks::chainIds(emu().currentPreset());
+            const int position = pick(n);
+            const QString prefix = chain.value(position).section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+            QStringList kin;
+            for (const QString& id : m_componentIds)
+                if (id.startsWith(prefix))
+                    kin << id;
+            if (!kin.isEmpty())
+                return QStringLiteral("dev-model %1 %2").arg(position).arg(kin.value(pick(kin.size())));
+            return QStringLiteral("dev-refuse");
+        }
+        case 6:
+        case 7: {
+            const QStringList paths = valuePaths(emu().currentPreset());
+            if (paths.isEmpty())
+                return QStringLiteral("dev-refuse");
+            // Now and then beyond any control's range.
+            const int value = pick(6) == 0 ? 100 + pick(200) : pick(100);
+            return QStringLiteral("dev-value %1 %2").arg(paths.value(pick(paths.size()))).arg(value);
+        }
+        case 8:
+            return pick(2) ? QStringLiteral("dev-refuse") : QStringLiteral("dev-late");
+        case 9:
+            return QStringLiteral("dev-unplug %1").arg(pick(2) ? 300 + pick(3000) : 6000 + pick(3000));
+        case 10:
+            return QStringLiteral("dev-resubscribe");
+        default:
+            return QStringLiteral("dev-store %1").arg(pick(12));
+        }
+    }
+
+    // Integer parameters of the buffer's blocks, with their device paths (spaces as "%20").
+    static QStringList valuePaths(const Json::Value& preset)
+    {
+        QStringList out;
+        const Json::Value& fxc = preset["fxc"];
+        if (!fxc.isObject())
+            return out;
+        for (const std::string& position : fxc.getMemberNames()) {
+            const Json::Value& block = fxc[position];
+            if (!block.isObject())
+                continue;
+            const bool nested = block["fx"].isObject();
+            const Json::Value& params = nested ? block["fx"] : block;
+            const QString base = QStringLiteral("preset/fxc/%1/").arg(QString::fromStdString(position));
+            for (const std::string& key : params.getMemberNames())
+                if (params[key].isInt() && key != "CABINET")
+                    out << base + (nested ? QStringLiteral("fx/") : QString()) + QString::fromStdString(key);
+            if (nested && block["ENABLE"].isInt())
+                out << base + QStringLiteral("ENABLE");
+        }
+        for (QString& path : out)
+            path.replace(QLatin1Char(' '), QStringLiteral("%20"));
+        return out;
+    }
+
+    QString userStep()
+    {
+        const int faces = faceCount();
+        switch (pick(19)) {
+        case 0:
+        case 1:
+            return QStringLiteral("knob %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(4)).arg(pick(2) ? 20 + pick(60) : -20 - pick(60));
+        case 2:
+            return QStringLiteral("onoff %1").arg(pick(faces));
+        case 3:
+            return QStringLiteral("switch %1 %2").arg(pick(faces)).arg(pick(3));
+        case 4:
+            return QStringLiteral("slider %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(3)).arg(pick(2) ? 15 + pick(40) : -15 - pick(40));
+        case 5:
+            return QStringLiteral("zoom %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 30 : -30);
+        case 6:
+            return QStringLiteral("reorder %1 %2").arg(pick(faces)).arg(pick(faces + 1));
+        case 7:
+            return pick(4) ? QStringLiteral("choose %1 %2").arg(pick(faces + 1)).arg(pick(8))
+                           : QStringLiteral("chooser-delete %1").arg(pick(faces));
+        case 8:
+        case 9: {
+            static const char* const answers[] = { "quick", "no", "cancel" };
+            return pick(4) == 0 ? QStringLiteral("row factory %1 %2").arg(pick(12)).arg(QLatin1String(answers[pick(3)]))
+                                : QStringLiteral("row user %1 %2").arg(pick(12)).arg(QLatin1String(answers[pick(3)]));
+        }
+        case 10:
+            return QStringLiteral("quick-store");
+        case 11:
+            return QStringLiteral("rename Storm%1 %2").arg(pick(100)).arg(pick(3) ? QStringLiteral("return") : QStringLiteral("row:%1").arg(pick(12)));
+        case 12:
+            return QStringLiteral("store-new %1 New%2").arg(pick(12)).arg(pick(100));
+        case 13:
+            return QStringLiteral("copy");
+        case 14:
+            return pick(4) ? QStringLiteral("paste paste") : QStringLiteral("paste cancel");
+        case 15:
+            return QStringLiteral("import %1").arg(pick(m_importFiles.size()));
+        case 16:
+            return pick(3) == 0 ? QStringLiteral("restore") : QStringLiteral("backup");
+        default:
+            return QStringLiteral("knob %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 25 : -25);
+        }
+    }
+
+    // ---- files ----------------------------------------------------------------
+
+    void makeFiles()
+    {
+        // Component ids of the device's own presets, for its acts.
+        QSet<QString> ids;
+        for (int slot = 0; slot < 6; ++slot)
+            for (const QString& id : ZRStormChecks::chainIds(emu().factoryPreset(slot)))
+                if (!id.startsWith(QLatin1String("amp.")))
+                    ids.insert(id);
+        m_componentIds = ids.values();
+        std::sort(m_componentIds.begin(), m_componentIds.end());
+
+        // Preset files to import; the second carries control characters in its name.
+        const QString folder = m_device.homePath() + QStringLiteral("/storm");
+        QDir().mkpath(folder);
+        const QStringList names { QStringLiteral("Imported Clean"), QString::fromUtf8("Esc\x1b[31mRed\nTwo\tLines") };
+        for (int i = 0; i < names.size(); ++i) {
+            Json::Value preset = emu().factoryPreset(20 + i);
+            preset["name"] = names[i].toStdString();
+            const QString path = QStringLiteral("%1/import%2.zr240p").arg(folder).arg(i);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ZRPresetFile::presetFileText(preset));
+            m_importFiles << path;
+        }
+        // A backup of the device's user presets as they are now, to restore.
+        m_backupSource = folder + QStringLiteral("/source.zr240b");
+        QByteArray text;
+        m_backupNames.clear();
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot) {
+            const Json::Value preset = emu().userPreset(slot);
+            m_backupNames << QString::fromStdString(preset["name"].asString());
+            text += ZRBackupFile::recordText(preset);
+        }
+        QFile file(m_backupSource);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        m_backupTarget = folder + QStringLiteral("/storm.zr240b");
+    }
+
+    // ---- hands ----------------------------------------------------------------
+
+    static void pressAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QWidget* top = w->window();
+        QTest::mousePress(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
+    }
+    static void moveTo(QWidget* w, QPoint local)
+    {
+        QWidget* top = w->window();
+        QTest::mouseMove(top->windowHandle(), w->mapTo(top, local));
+    }
+    static void releaseAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QWidget* top = w->window();
+        QTest::mouseRelease(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
+    }
+    static void clickOn(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1))
+    {
+        if (local == QPoint(-1, -1))
+            local = w->rect().center();
+        QWidget* top = w->window();
+        QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
+    }
+    // A click that may open a dialog running its own loop: made from the event loop.
+    static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QPointer<QWidget> target(w);
+        QTimer::singleShot(0, [target, button] {
+            if (target && target->isVisible())
+                clickOn(target, button);
+        });
+    }
+
+    PedalsListWidget* board() { return PedalLayout::getInstance()->chainList(); }
+
+    int faceCount()
+    {
+        int n = 0;
+        PedalsListWidget* list = board();
+        for (int i = 0; i < list->count(); ++i)
+            if (PedalWidget* face = list->faceOf(list->item(i)))
+                if (face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
+                    ++n;
+        return qMax(1, n);
+    }
+
+    // Face `index` on the board (the empty slot last); -1: the amplifier.
+    QWidget* face(int index)
+    {
+        if (index < 0)
+            return AmpCabinetLayout::getInstance()->m_pAmpWidget;
+        PedalsListWidget* list = board();
+        return index < list->count() ? list->faceOf(list->item(index)) : nullptr;
+    }
+
+    template <typename T>
+    static QList<T*> visibleIn(QWidget* parent)
+    {
+        QList<T*> out;
+        if (!parent)
+            return out;
+        for (T* child : parent->findChildren<T*>())
+            if (child->isVisible() && child->isEnabled())
+                out << child;
+        return out;
+    }
+
+    // A press on `w`, `moves` steps of `delta` with the button held, the device's
+    // act in the middle, a release. The hand stays on the window where it pressed,
+    // whatever becomes of the control under it.
+    void dragControl(QWidget* w, QPoint delta, int moves = 4)
+    {
+        QWidget* top = w->window();
+        QPointer<QWindow> window(top->windowHandle());
+        const QPoint at = w->mapTo(top, w->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 1; i <= moves && window; ++i) {
+            QTest::mouseMove(window, at + delta * i / moves);
+            QTest::qWait(20);
+            if (i == moves / 2)
+                midGesture();
+        }
+        if (window)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + delta);
+    }
+
+    void holdAndRelease(QWidget* w)
+    {
+        QWidget* top = w->window();
+        QPointer<QWindow> window(top->windowHandle());
+        const QPoint at = w->mapTo(top, w->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(30);
+        midGesture();
+        if (window)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Waits for a visible top-level widget of type T.
+    template <typename T>
+    static T* waitTopLevel(int timeoutMs)
+    {
+        T* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                        found = t;
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // ---- the user's acts --------------------------------------------------------
+
+    void userAct(const QStringList& w)
+    {
+        const QString& kind = w[0];
+        auto arg = [&w](int i) { return w.value(i).toInt(); };
+        if (kind == QLatin1String("knob") || kind == QLatin1String("slider")) {
+            QWidget* f = face(arg(1));
+            const QList<QWidget*> controls = kind == QLatin1String("knob")
+                ? widgetsOf<ZRFilmStripKnob>(f)
+                : widgetsOf<QSlider>(f == AmpCabinetLayout::getInstance()->m_pAmpWidget ? AmpCabinetLayout::getInstance() : f);
+            if (controls.isEmpty())
+                return;
+            dragControl(controls.value(arg(2) % controls.size()), QPoint(0, -arg(3)));
+        } else if (kind == QLatin1String("onoff")) {
+            auto* f = qobject_cast<PedalWidget*>(face(arg(1)));
+            if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible())
+                holdAndRelease(f->m_pOnOffSwitch);
+        } else if (kind == QLatin1String("switch")) {
+            QList<QWidget*> switches = widgetsOf<ZRSwitch>(face(arg(1)));
+            if (!switches.isEmpty())
+                holdAndRelease(switches.value(arg(2) % switches.size()));
+        } else if (kind == QLatin1String("zoom")) {
+            zoom(arg(1), arg(2), arg(3));
+        } else if (kind == QLatin1String("reorder")) {
+            reorder(arg(1), arg(2));
+        } else if (kind == QLatin1String("choose") || kind == QLatin1String("chooser-delete")) {
+            choose(arg(1), kind == QLatin1String("chooser-delete") ? -1 : arg(2));
+        } else if (kind == QLatin1String("row")) {
+            row(w.value(1) == QLatin1String("user"), arg(2), w.value(3));
+        } else if (kind == QLatin1String("quick-store")) {
+            QPushButton* button = ZRTitleWidget::getInstance()->m_pQuickStoreButton;
+            if (button->isVisible() && button->isEnabled()) {
+                intendQuickStore(w.join(QLatin1Char(' ')));
+                clickOn(button);
+            }
+        } else if (kind == QLatin1String("rename")) {
+            rename(w.value(1), w.value(2));
+        } else if (kind == QLatin1String("store-new")) {
+            storeNew(arg(1), w.value(2));
+        } else if (kind == QLatin1String("copy")) {
+            QPushButton* copy = tones()->m_pUserPresetsWidget->m_pCopyButton;
+            if (copy->isVisible() && copy->isEnabled()) {
+                m_copyName = titleName();
+                clickOn(copy);
+            }
+        } else if (kind == QLatin1String("paste")) {
+            paste(w.value(1) == QLatin1String("paste"));
+        } else if (kind == QLatin1String("import")) {
+            import(m_importFiles.value(arg(1)));
+        } else if (kind == QLatin1String("backup")) {
+            backup();
+        } else if (kind == QLatin1String("restore")) {
+            restore();
+        } else {
+            fail(QStringLiteral("no such step: ") + w.join(QLatin1Char(' ')));
+        }
+    }
+
+    template <typename T>
+    static QList<QWidget*> widgetsOf(QWidget* parent)
+    {
+        QList<QWidget*> out;
+        for (T* t : visibleIn<T>(parent))
+            out << t;
+        return out;
+    }
+
+    static ZRMyTonesWidget* tones() { return ZRMyTonesWidget::getInstance(); }
+
+    // The current preset's name as the title shows it ("3. Name*" -> "Name").
+    static QString titleName()
+    {
+        const QString clean = ZRTitleWidget::cleanTitle(ZRTitleWidget::getInstance()->m_pTitleLabel->text());
+        const int dot = clean.indexOf(QStringLiteral(". "));
+        return dot < 0 ? clean : clean.mid(dot + 2);
+    }
+
+    // The program's current user slot, or -1.
+    int programUserSlot() const
+    {
+        bool ok = false;
+        const int slot = m->m_strPresetIndex.toInt(&ok);
+        return ok && m->m_bIsUserPreset ? slot : -1;
+    }
+
+    void intendQuickStore(const QString& step)
+    {
+        Intent intent;
+        intent.kind = Intent::QuickStore;
+        intent.slot = programUserSlot();
+        intent.step = step;
+        if (intent.slot >= 0)
+            m_intents << intent;
+    }
+
+    // Escape on a pop-up, which may close and go at the press.
+    static void escape(QWidget* popup)
+    {
+        QPointer<QWidget> guard(popup);
+        if (!guard || !guard->isVisible())
+            return;
+        QPointer<QWindow> window(guard->windowHandle());
+        QTest::keyPress(window, Qt::Key_Escape);
+        if (window)
+            QTest::keyRelease(window, Qt::Key_Escape);
+        (void)QTest::qWaitFor([guard] { return !guard || !guard->isVisible(); }, 2000);
+    }
+
+    void zoom(int index, int knob, int dy)
+    {
+        QWidget* f = face(index);
+        if (!f || !qobject_cast<PedalWidget*>(f))
+            return;
+        QWidget* top = f->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
+        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(2000));
+        if (!zoomed) {
+            midGesture();
+            return;
+        }
+        m_openedDialog = true;
+        const QList<QWidget*> knobs = widgetsOf<ZRFilmStripKnob>(zoomed);
+        if (!knobs.isEmpty())
+            dragControl(knobs.value(knob % knobs.size()), QPoint(0, -dy));
+        else
+            midGesture();
+        if (zoomed)
+            escape(zoomed);
+    }
+
+    void reorder(int from, int to)
+    {
+        PedalsListWidget* list = board();
+        if (from >= list->count())
+            return;
+        to = qMin(to, list->count() - 1);
+        const QPoint start = list->visualItemRect(list->item(from)).center();
+        const QPoint drop = list->visualItemRect(list->item(to)).center();
+        bool dropped = false;
+        ZRDragExec::setRunner([this, list, drop, &dropped](QDrag* drag) {
+            dropped = true;
+            midGesture();
+            QWidget* target = list->viewport();
+            const QMimeData* mime = drag->mimeData();
+            QDragEnterEvent enter(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            if (!enter.isAccepted())
+                return Qt::IgnoreAction;
+            QDragMoveEvent move(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QDropEvent event(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+        });
+        QWidget* viewport = list->viewport();
+        pressAt(viewport, start);
+        moveTo(viewport, start + QPoint(QApplication::startDragDistance() + 6, 2));
+        moveTo(viewport, start + QPoint(2 * QApplication::startDragDistance() + 8, 2));
+        releaseAt(viewport, start + QPoint(2 * QApplication::startDragDistance() + 8, 2));
+        ZRDragExec::setRunner({});
+    }
+
+    void choose(int index, int entry)
+    {
+        QWidget* f = face(index);
+        if (!f)
+            return;
+        clickOn(f, Qt::RightButton);
+        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(2000));
+        if (!chooser) {
+            midGesture();
+            return;
+        }
+        m_openedDialog = true;
+        midGesture();
+        if (!chooser || !chooser->isVisible())
+            return;
+        if (entry < 0) {
+            QPushButton* del = chooser->holder()->deleteButton();
+            if (del->isVisible() && del->isEnabled())
+                clickOn(del);
+        } else {
+            QList<ZRListWidgetForThumbs*> lists;
+            for (ZRListWidgetForThumbs* list : visibleIn<ZRListWidgetForThumbs>(chooser))
+                if (list->count() > 0)
+                    lists << list;
+            if (!lists.isEmpty()) {
+                ZRListWidgetForThumbs* list = lists.value(entry % lists.size());
+                QListWidgetItem* item = list->item(entry % list->count());
+                list->scrollToItem(item);
+                clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(item).center());
+            }
+        }
+        if (chooser)
+            escape(chooser);
+    }
+
+    // Expects a question with a button `label`; `before` runs just before the click.
+    void expectButton(const QString& label, const std::function<void()>& before = {})
+    {
+        m_answers << Answer { [this, label, before](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text().remove(QLatin1Char('&')) != label)
+                    continue;
+                m_told << box->text();
+                m_openedDialog = true;
+                midGesture();
+                if (before)
+                    before();
+                clickLater(b);
+                return true;
+            }
+            return false;
+        } };
+    }
+
+    // Until the expected dialogs were answered (or did not come within `timeoutMs`); the rest is dropped.
+    void awaitAnswers(int timeoutMs)
+    {
+        (void)QTest::qWaitFor([this] { return m_answers.isEmpty(); }, timeoutMs);
+        m_answers.clear();
+    }
+
+    void answerDialogs()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            w = tones()->m_pPresetEditedBox.data();
+        if (!w || !w->isVisible())
+            return;
+        if (!m_answers.isEmpty() && m_answers.first().act(w)) {
+            m_answers.removeFirst();
+            return;
+        }
+        // A message of one button: read and closed. The wait at connection is left
+        // to close itself, as its text asks.
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
+            m_told << box->text();
+            clickLater(box->buttons().first());
+        } else if (auto* files = qobject_cast<QFileDialog*>(w); files && m_answers.isEmpty()) {
+            // Came after its act had given up on it: the user cancels it.
+            m_told << QStringLiteral("(a file dialog, cancelled)");
+            QTimer::singleShot(0, files, [files] { files->reject(); });
+        } else if (m_answers.isEmpty() && qobject_cast<QMessageBox*>(w) && w->isModal()
+                   && !static_cast<QMessageBox*>(w)->text().startsWith(QLatin1String("Please wait"))) {
+            // A question no act waits for any more: after a while the user cancels it.
+            if (m_lateQuestion != w) {
+                m_lateQuestion = w;
+                m_lateSince.start();
+            } else if (m_lateSince.elapsed() > 5000) {
+                auto* box = static_cast<QMessageBox*>(w);
+                m_told << box->text() + QStringLiteral(" (cancelled)");
+                m_lateQuestion = nullptr;
+                QTimer::singleShot(0, box, [box] { box->reject(); });
+            }
+        }
+    }
+
+    void row(bool user, int slot, const QString& answer)
+    {
+        ZRWidgetForAllPresets* tab = user ? tones()->m_pUserPresetsWidget : tones()->m_pFactoryPresetsWidget;
+        const int oldSlot = programUserSlot();
+        const QString step = QStringLiteral("row %1 %2 %3").arg(user ? "user" : "factory").arg(slot).arg(answer);
+        const QString label = answer == QLatin1String("quick") ? QStringLiteral("Quick Store")
+            : answer == QLatin1String("no")                    ? QStringLiteral("No")
+                                                               : QStringLiteral("Cancel");
+        // The question stores the preset it names, the one held when the user clicked.
+        const auto intend = [this, label, oldSlot, step] {
+            if (label == QLatin1String("Quick Store") && oldSlot >= 0) {
+                Intent intent;
+                intent.slot = oldSlot;
+                intent.step = step;
+                m_intents << intent;
+            }
+        };
+        expectButton(label, intend);
+        QTabWidget* tabs = tones()->m_pTabWidget;
+        const int tabIndex = user ? 0 : 1;
+        if (tabs->currentIndex() != tabIndex) {
+            clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
+            awaitAnswers(600);
+            (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+            expectButton(label, intend);
+        }
+        ZRBankWidget* bank = tab->bankOf(slot);
+        if (!bank || !bank->itemOf(slot))
+            return;
+        tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
+        QListWidget* list = bank->m_pPresetList;
+        clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
+        awaitAnswers(600);
+    }
+
+    void rename(const QString& name, const QString& end)
+    {
+        const int slot = programUserSlot();
+        ZRPresetWidget* current = slot >= 0 ? tones()->m_pUserPresetsWidget->rowOf(slot) : nullptr;
+        if (!current || !current->m_pLineEditWidget || !current->isVisible())
+            return;
+        ZRLineEditWidget* edit = current->m_pLineEditWidget;
+        QWidget* top = edit->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, edit->mapTo(top, edit->rect().center()));
+        if (!edit->isEditing())
+            return;
+        m_openedDialog = true;
+        QTest::keyClick(top->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : name)
+            QTest::keyClick(top->windowHandle(), c.toLatin1());
+        midGesture();
+        if (end == QLatin1String("return"))
+            QTest::keyClick(top->windowHandle(), Qt::Key_Return);
+        else
+            row(true, end.section(QLatin1Char(':'), 1).toInt(), QStringLiteral("no"));
+    }
+
+    void storeNew(int slot, const QString& name)
+    {
+        QPushButton* button = ZRTitleWidget::getInstance()->m_pStoreNewButton;
+        if (!button->isVisible() || !button->isEnabled())
+            return;
+        const QString step = QStringLiteral("store-new %1 %2").arg(slot).arg(name);
+        m_answers << Answer { [this, slot, name, step](QWidget* w) {
+            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+            if (!dialog)
+                return false;
+            m_openedDialog = true;
+            dialog->m_pLocationCombo->setCurrentIndex(slot);
+            dialog->m_pNameEdit->selectAll();
+            QTest::keyClicks(dialog->m_pNameEdit, name);
+            midGesture();
+            Intent intent;
+            intent.kind = Intent::StoreNew;
+            intent.slot = slot;
+            intent.origins = m_recentOrigins;
+            intent.origins.insert(emu().bufferOrigin());
+            intent.step = step;
+            m_intents << intent;
+            if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
+                clickLater(ok);
+            return true;
+        } };
+        expectButton(QStringLiteral("Yes"));
+        clickLater(button);
+        awaitAnswers(8000);
+    }
+
+    void paste(bool confirm)
+    {
+        QPushButton* button = tones()->m_pUserPresetsWidget->m_pPasteButton;
+        if (!button->isVisible() || !button->isEnabled())
+            return;
+        m_answers << Answer { [this, confirm](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            m_told << box->text();
+            m_openedDialog = true;
+            midGesture();
+            if (confirm) {
+                // "User preset 15 (...)": the slot the box names.
+                static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
+                const QRegularExpressionMatch match = named.match(box->text());
+                Intent intent;
+                intent.kind = Intent::Paste;
+                intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
+                intent.name = m_copyName;
+                intent.step = QStringLiteral("paste paste");
+                m_intents << intent;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
+                    clickLater(b);
+            return true;
+        } };
+        clickOn(button);
+        awaitAnswers(2000);
+    }
+
+    void import(const QString& path)
+    {
+        QPushButton* button = ZRTitleWidget::getInstance()->m_pImportButton;
+        if (path.isEmpty() || !button->isVisible() || !button->isEnabled())
+            return;
+        chooseFile(path);
+        clickLater(button);
+        awaitAnswers(8000);
+    }
+
+    void chooseFile(const QString& path)
+    {
+        m_answers << Answer { [this, path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return false;
+            m_openedDialog = true;
+            const QFileInfo file(path);
+            dialog->setDirectory(file.absolutePath());
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(file.fileName());
+            else
+                dialog->selectFile(path);
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+            return true;
+        } };
+    }
+
+    QWidget* toolbarButton(const QString& text)
+    {
+        for (QToolButton* button : m_window->findChildren<QToolButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    void backup()
+    {
+        QWidget* button = toolbarButton(QStringLiteral("Backup"));
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        chooseFile(m_backupTarget);
+        clickLater(button);
+        awaitAnswers(8000);
+    }
+
+    void restore()
+    {
+        QWidget* button = toolbarButton(QStringLiteral("Restore"));
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        expectButton(QStringLiteral("Restore"), [this] {
+            Intent intent;
+            intent.kind = Intent::Restore;
+            intent.fileNames = m_backupNames;
+            intent.step = QStringLiteral("restore");
+            m_intents << intent;
+        });
+        chooseFile(m_backupSource);
+        clickLater(button);
+        awaitAnswers(8000);
+    }
+
+    // ---- the device's acts ------------------------------------------------------
+
+    void deviceAct(const QStringList& w)
+    {
+        if (w.isEmpty())
+            return;
+        const QString& kind = w[0];
+        auto arg = [&w](int i) { return w.value(i).toInt(); };
+        if (kind == QLatin1String("dev-select")) {
+            emu().selectPresetOnDevice(w.value(1) == QLatin1String("user"), arg(2));
+        } else if (kind == QLatin1String("dev-add")) {
+            emu().addBlockOnDevice(arg(1), w.value(2));
+        } else if (kind == QLatin1String("dev-delete")) {
+            emu().deleteBlockOnDevice(arg(1));
+        } else if (kind == QLatin1String("dev-move")) {
+            emu().moveBlockOnDevice(arg(1), arg(2));
+        } else if (kind == QLatin1String("dev-model")) {
+            emu().changeModelOnDevice(arg(1), w.value(2));
+        } else if (kind == QLatin1String("dev-value")) {
+            QString path = w.value(1);
+            path.replace(QStringLiteral("%20"), QStringLiteral(" "));
+            emu().setValueOnDevice(path, arg(2));
+        } else if (kind == QLatin1String("dev-refuse")) {
+            emu().addFault({ ZR240Fault::Refuse, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });
+        } else if (kind == QLatin1String("dev-late")) {
+            // Answered after the program's 15 s time-out.
+            emu().addFault({ ZR240Fault::Delay, QStringLiteral("*"), QStringLiteral("*"), 16000, 1 });
+        } else if (kind == QLatin1String("dev-unplug")) {
+            emu().unplug();
+            QTest::qWait(arg(1));
+            emu().replug();
+        } else if (kind == QLatin1String("dev-resubscribe")) {
+            emu().requestResubscribe();
+        } else if (kind == QLatin1String("dev-store")) {
+            emu().storePresetOnDevice(arg(1));
+        } else {
+            fail(QStringLiteral("no such device act: ") + w.join(QLatin1Char(' ')));
+        }
+    }
+};
