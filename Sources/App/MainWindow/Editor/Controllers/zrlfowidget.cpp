@@ -15,7 +15,7 @@ constexpr int kSpeedMax = 185;
 constexpr int kWaveformMax = 2;
 constexpr int kWaveformDragSpan = 30;
 
-ZRCommunicationManager* manager()
+ZRCommunicationManager* lfoManager()
 {
     return ZRCommunicationManager::getInstance(nullptr);
 }
@@ -74,9 +74,9 @@ QString ZRLFOWidget::linkPath() const
     return QLatin1String(ZRVocab::kLfoLink);
 }
 
-void ZRLFOWidget::sendLink(const QString& link) { manager()->setLFOLink(link); }
-void ZRLFOWidget::sendMin(int value) { manager()->setLFOMin(value); }
-void ZRLFOWidget::sendMax(int value) { manager()->setLFOMax(value); }
+void ZRLFOWidget::sendLink(const QString& link) { lfoManager()->setLFOLink(link); }
+void ZRLFOWidget::sendMin(int value) { lfoManager()->setLFOMin(value); }
+void ZRLFOWidget::sendMax(int value) { lfoManager()->setLFOMax(value); }
 
 void ZRLFOWidget::updateSpeedLabel(int value)
 {
@@ -92,14 +92,14 @@ void ZRLFOWidget::onSpeedValueChanged(int value)
 {
     updateSpeedLabel(value);
     if (deviceConnected())
-        manager()->setLFOSpeed(value);
+        lfoManager()->setLFOSpeed(value);
 }
 
 void ZRLFOWidget::onWaveformValueChanged(int value)
 {
     updateWaveformLabel(value);
     if (deviceConnected())
-        manager()->setLFOWaveform(value);
+        lfoManager()->setLFOWaveform(value);
 }
 
 void ZRLFOWidget::applySpeedAndWaveform(int speed, int waveform)
