@@ -925,23 +925,39 @@ bool ZR240Emulator::waitForHostMessage(const Predicate& predicate, int timeoutMs
         }
         return false;
     };
+    // The emulator itself receives the queued news, not an object of this call: a
+    // receiver destroyed while the line's thread is emitting to it can leave that
+    // emission's call queued and never freed. A call still in flight after the
+    // wait finds the wait over.
+    struct Wait
+    {
+        std::function<bool()> check;
+        QEventLoop* loop = nullptr;
+        bool matched = false;
+    };
+    const auto wait = std::make_shared<Wait>();
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool matched = false;
-    QObject context; // lives on the calling thread, so the signal arrives queued here
-    connect(this, &ZR240Emulator::hostMessageReceived, &context, [&] {
-        if (!matched && check()) {
-            matched = true;
-            loop.quit();
+    wait->check = check;
+    wait->loop = &loop;
+    const QMetaObject::Connection news = connect(this, &ZR240Emulator::hostMessageReceived, this, [wait] {
+        if (wait->loop && !wait->matched && wait->check()) {
+            wait->matched = true;
+            wait->loop->quit();
         }
     }, Qt::QueuedConnection);
+    QTimer timer;
+    timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (check())
-        return true;
-    timer.start(timeoutMs);
-    loop.exec();
-    return matched || check();
+    if (!check()) {
+        timer.start(timeoutMs);
+        loop.exec();
+    } else {
+        wait->matched = true;
+    }
+    disconnect(news);
+    wait->loop = nullptr;
+    wait->check = nullptr;
+    return wait->matched || check();
 }
 
 bool ZR240Emulator::waitForHostMessages(const Predicate& predicate, int count, int timeoutMs, int fromIndex)

@@ -348,6 +348,7 @@ private slots:
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/GAIN"), 21));
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/BASS"), 30));
         QTRY_COMPARE(amp.count(), 1);
+        QTRY_COMPARE(pedal.count(), 1);
         QCOMPARE(pedal.at(0), (QList<QVariant>{21, QStringLiteral("preset/fxc/1"), QStringLiteral("preset/fxc/1/fx/GAIN")}));
         QCOMPARE(amp.at(0), (QList<QVariant>{30, QStringLiteral("preset/fxc/3/fx/BASS")}));
         QVERIFY(m_manager->m_pDeviceData->isDirty);
@@ -366,8 +367,10 @@ private slots:
         QSignalSpy refreshed(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
         QVERIFY(m_device.emu().selectPresetOnDevice(false, 4));
         QVERIFY(refreshed.wait(5000));
+        // The selection's news and the re-read come apart: each is waited for.
+        QTRY_COMPARE_WITH_TIMEOUT(user.size(), 1, 5000);
         QCOMPARE(user.at(0).at(0).toBool(), false);
-        QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("4"), 5000);
         QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()));
 
         // The device stores its edit buffer, then at once selects another preset: the

@@ -19,6 +19,7 @@
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
 #include "../zreditorfixture.h"
+#include "../zrboardevents.h"
 #include "zrjson.h"
 #include "zrtestenv.h"
 
@@ -63,27 +64,12 @@ Json::Value parse(const char* text)
     return value;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-Qt::DropAction dropOn(QWidget* target, QPoint at, const QMimeData* mime)
-{
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return Qt::IgnoreAction;
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
 
 enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, Unplug };
 } // namespace
+
+using ZRBoardEvents::dropOn;
+using ZRBoardEvents::sendMouse;
 
 Q_DECLARE_METATYPE(Act)
 
@@ -307,6 +293,10 @@ private slots:
             const QPoint at = onOff->mapTo(m_board, onOff->rect().center());
             QTest::mousePress(window, Qt::LeftButton, {}, at);
             deviceActs(act, position, base + QStringLiteral("/ENABLE"));
+            // The held switch shows the device's value before the release, so the click
+            // toggles what the user sees (on a slow build the face's update came later).
+            if (act == SetItsValue)
+                QTRY_VERIFY_WITH_TIMEOUT(!onOff->isChecked(), 5000);
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         } else if (gesture == QLatin1String("switch")) {
             ZRSwitch* toggle = control<ZRSwitch>(face, QStringLiteral("LOOSETIGHT"));

@@ -22,6 +22,7 @@
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
 #include "../zreditorfixture.h"
+#include "../zrboardevents.h"
 #include "zrjson.h"
 #include "zrmanagerconstants.h"
 
@@ -62,26 +63,10 @@ const char kOtherPreset[] = R"({
   }
 })";
 
-void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Drags over and drops on `target` at `at`, as the window system would; the drop's result.
-Qt::DropAction dropOn(QWidget* target, QPoint at, const QMimeData* mime)
-{
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return Qt::IgnoreAction;
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
 } // namespace
+
+using ZRBoardEvents::dropOn;
+using ZRBoardEvents::sendMouse;
 
 class tst_PedalLayout : public QObject
 {
