@@ -371,7 +371,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(user.size(), 1, 5000);
         QCOMPARE(user.at(0).at(0).toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("4"), 5000);
-        QCOMPARE(m_manager->m_pDeviceData->presetName, QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->presetName,
+            QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()), 5000);
 
         // The device stores its edit buffer, then at once selects another preset: the
         // stored slot's own name reaches the library, never the next preset's.
