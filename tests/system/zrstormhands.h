@@ -29,6 +29,7 @@
 #include "zrpresetfile.h"
 #include "zrbackupfile.h"
 #include "zrpresetwidget.h"
+#include "zrpromptdialog.h"
 #include "zrpushbutton.h"
 #include "zrsavenewdialog.h"
 #include "zrspecialslider.h"
@@ -44,9 +45,11 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -922,13 +925,23 @@ protected:
     void expectButton(const QString& label, const std::function<void()>& before = {})
     {
         m_answers << Answer { [this, label, before](QWidget* w) {
+            // A message box, or one of the program's own prompts (a plain dialog with
+            // its text in a label and its buttons among its children).
             auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box)
-                return false;
-            for (QAbstractButton* b : box->buttons()) {
+            QList<QAbstractButton*> buttons;
+            QString text;
+            if (box) {
+                buttons = box->buttons();
+                text = box->text();
+            } else if (qobject_cast<ZRPromptDialog*>(w)) {
+                buttons = w->findChildren<QAbstractButton*>();
+                for (const QLabel* l : w->findChildren<QLabel*>())
+                    text += l->text();
+            }
+            for (QAbstractButton* b : buttons) {
                 if (b->text().remove(QLatin1Char('&')) != label)
                     continue;
-                m_told << box->text();
+                m_told << text;
                 m_openedDialog = true;
                 midGesture();
                 if (before)
@@ -960,25 +973,30 @@ protected:
         }
         // A message of one button: read and closed. The wait at connection is left
         // to close itself, as its text asks.
-        if (auto* box = qobject_cast<QMessageBox*>(w);
-            box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
             m_told << box->text();
             clickLater(box->buttons().first());
         } else if (auto* files = qobject_cast<QFileDialog*>(w); files && m_answers.isEmpty()) {
             // Came after its act had given up on it: the user cancels it.
             m_told << QStringLiteral("(a file dialog, cancelled)");
             QTimer::singleShot(0, files, [files] { files->reject(); });
-        } else if (m_answers.isEmpty() && qobject_cast<QMessageBox*>(w) && w->isModal()
-                   && !static_cast<QMessageBox*>(w)->text().startsWith(QLatin1String("Please wait"))) {
-            // A question no act waits for any more: after a while the user cancels it.
+        } else if (QDialog* question = box ? static_cast<QDialog*>(box) : qobject_cast<ZRPromptDialog*>(w);
+                   question && m_answers.isEmpty() && w->isModal()
+                   && !(box && box->text().startsWith(QLatin1String("Please wait")))) {
+            // A question no act waits for any more (a message box or one of the
+            // program's own prompts): after a while the user cancels it.
             if (m_lateQuestion != w) {
                 m_lateQuestion = w;
                 m_lateSince.start();
             } else if (m_lateSince.elapsed() > 5000) {
-                auto* box = static_cast<QMessageBox*>(w);
-                m_told << box->text() + QStringLiteral(" (cancelled)");
+                QString text = box ? box->text() : QString();
+                if (!box)
+                    for (const QLabel* l : w->findChildren<QLabel*>())
+                        text += l->text();
+                m_told << text + QStringLiteral(" (cancelled)");
                 m_lateQuestion = nullptr;
-                QTimer::singleShot(0, box, [box] { box->reject(); });
+                QTimer::singleShot(0, question, [question] { question->reject(); });
             }
         }
     }
@@ -1145,6 +1163,9 @@ protected:
         if (!button || !button->isVisible() || !button->isEnabled())
             return;
         chooseFile(m_backupTarget);
+        // The storm's file from an earlier backup: the program asks before replacing it.
+        if (QFileInfo::exists(m_backupTarget))
+            expectButton(QStringLiteral("Yes"));
         clickLater(button);
         awaitAnswers(8000);
     }
