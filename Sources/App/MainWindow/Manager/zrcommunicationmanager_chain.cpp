@@ -201,21 +201,6 @@ void ZRCommunicationManager::onSliderValueChanged(int value, QString address)
     });
 }
 
-bool ZRCommunicationManager::chainEditsWaiting() const
-{
-    for (const ZRQueuedRequest& request : m_mapOfRequests) {
-        const Json::Value& message = request.message;
-        if (!message.isArray() || message.size() < 3 || !message[0].isString() || !message[2].isString())
-            continue;
-        const std::string verb = message[0].asString();
-        const bool chainVerb = verb == ZRVocab::kDeleteComponent || verb == ZRVocab::kShuffleComponents
-            || verb == ZRVocab::kSetSubComponents;
-        if (chainVerb && QString::fromStdString(message[2].asString()).startsWith(QLatin1String(ZRVocab::kChain)))
-            return true;
-    }
-    return false;
-}
-
 void ZRCommunicationManager::updatePresetLevel(int level)
 {
     if (!m_pDeviceData || m_pDeviceData->presetLevel == level)

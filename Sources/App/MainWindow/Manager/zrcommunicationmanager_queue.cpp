@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 // The latest-wins key of a preset selection from the library.
 const char ZRCommunicationManager::kSelectionKey[] = "banks/userOrFactory";
 
@@ -38,6 +40,14 @@ QString pathOf(const Json::Value& message)
     return message.isArray() && message.size() > 2 && message[2].isString()
         ? QString::fromStdString(message[2].asString())
         : QString();
+}
+
+// An add, delete, move or model change of a block: an edit other than a value
+// that names the chain.
+bool isChainEdit(const Json::Value& message)
+{
+    return isEdit(message) && message[0].asString() != ZRVocab::kSetProperty
+        && pathOf(message).startsWith(QLatin1String(ZRVocab::kChain));
 }
 } // namespace
 
@@ -166,6 +176,12 @@ void ZRCommunicationManager::queueWholePresetStep(std::function<bool()> step, st
 bool ZRCommunicationManager::isIdle() const
 {
     return m_bIsReadyForNextRequest && !m_bReadPresetDataFromDevice && m_mapOfRequests.isEmpty();
+}
+
+bool ZRCommunicationManager::chainEditsWaiting() const
+{
+    return std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(),
+                       [](const ZRQueuedRequest& request) { return isChainEdit(request.message); });
 }
 
 bool ZRCommunicationManager::editsWaiting() const

@@ -30,6 +30,9 @@ bool ZRDatabaseManager::reopen(const QString& name)
         QDir().mkpath(QFileInfo(name).absolutePath());
     db.setDatabaseName(name);
     const QString password = databasePassword();
+    // Kept as well: database() opens a closed connection again with what it holds.
+    db.setUserName(QLatin1String(ZR::kDatabaseUser));
+    db.setPassword(password);
     if (!db.open(QLatin1String(ZR::kDatabaseUser), password)) {
         m_lastError = db.lastError();
         return false;

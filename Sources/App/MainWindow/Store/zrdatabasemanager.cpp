@@ -7,7 +7,6 @@
 #include "zrstoreconstants.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -92,21 +91,10 @@ bool ZRDatabaseManager::openDatabase()
         QSqlDatabase::removeDatabase(gDatabaseName);
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(ZR::kDatabaseDriver), gDatabaseName);
+    QSqlDatabase::addDatabase(QLatin1String(ZR::kDatabaseDriver), gDatabaseName);
     const QString path = cacheFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     ZR_PLAIN("Db path: %s", qUtf8Printable(path));
-
-    db.setDatabaseName(path);
-    db.setUserName(QLatin1String(ZR::kDatabaseUser));
-    const QString password = databasePassword();
-    db.setPassword(password);
-    const bool ok = db.open(QLatin1String(ZR::kDatabaseUser), password);
-    if (!ok) {
-        m_lastError = db.lastError();
-    } else {
-        limitPageCache();
-    }
+    const bool ok = reopen(path);
     ZR_EXIT();
     return ok;
 }

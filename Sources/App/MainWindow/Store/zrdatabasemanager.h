@@ -119,8 +119,8 @@ private:
         E_TABLETYPE type, const QString& statement, const std::function<std::optional<bool>(QSqlQuery&)>& onPresets);
     bool isOpen() const;
     QString databasePassword() const;
-    // Closes the connection and opens it again on `name`, keeping every handle
-    // that views hold on it valid.
+    // Closes the connection and opens it again on `name` (its folder made first),
+    // keeping every handle that views hold on it valid; also the first opening.
     bool reopen(const QString& name);
     void limitPageCache();
     bool isReadable();

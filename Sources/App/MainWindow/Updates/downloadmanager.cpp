@@ -68,12 +68,7 @@ bool DownloadManager::isFetchable(const QUrl& url)
 void DownloadManager::download(const QUrl& url, const QString& saveDir, ProgressHook hook, qint64 maxBytes)
 {
     ZR_PLAIN("Entering");
-    if (m_pCurrentReply) {
-        // The abandoned file is no file either.
-        const QString part = m_outputFile.fileName();
-        abandonCurrentReply();
-        QFile::remove(part);
-    }
+    discardCurrentReply();
     m_urlQueue.clear();
     ++m_uGeneration;
 
@@ -222,10 +217,7 @@ void DownloadManager::fail(Failure why, const QString& error)
 
 void DownloadManager::stopCurrent(Failure why, const QString& error)
 {
-    // A cut file is no file: nothing of it stays behind.
-    const QString path = m_outputFile.fileName();
-    abandonCurrentReply();
-    QFile::remove(path);
+    discardCurrentReply();
     fail(why, error);
     startNextDownload();
 }
@@ -293,16 +285,16 @@ void DownloadManager::downloadFinished()
         ++m_iDownloaded;
         whole = true;
     }
-    // Only a whole file stays: a cut one, an error page or a half-written one goes at once.
-    if (!whole)
-        QFile::remove(m_outputFile.fileName());
-
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     const QUrl resolved = target.isEmpty() ? QUrl() : reply->url().resolved(target);
-    if (!resolved.isEmpty() && resolved != reply->url()) {
-        ZR_PLAIN("redirected URL is %s", resolved.toEncoded().constData());
-        // A redirect's own body is not the file asked for.
+    const bool redirected = !resolved.isEmpty() && resolved != reply->url();
+    // Only a whole file stays: a cut one, an error page, a half-written one or a
+    // redirect's own body (which is not the file asked for) goes at once.
+    if (!whole || redirected)
         QFile::remove(m_outputFile.fileName());
+
+    if (redirected) {
+        ZR_PLAIN("redirected URL is %s", resolved.toEncoded().constData());
         if (++m_iRedirects > ZR::kMaxRedirects) {
             // Counted as a URL that never finished, so the request reports failure.
             fail(Failure::Redirects, QStringLiteral("Too many redirects"));
@@ -328,6 +320,16 @@ void DownloadManager::abandonCurrentReply()
     reply->deleteLater();
     m_outputFile.close();
     m_paceTimer.stop();
+}
+
+void DownloadManager::discardCurrentReply()
+{
+    if (!m_pCurrentReply)
+        return; // the file of a finished reply is whole, or already gone
+    // A cut file is no file: nothing of it stays behind.
+    const QString part = m_outputFile.fileName();
+    abandonCurrentReply();
+    QFile::remove(part);
 }
 
 void DownloadManager::deleteDirRecursively(const QDir& dir)

@@ -68,6 +68,8 @@ private:
     QString saveFileName(const QUrl& url);
     void deleteDirRecursively(const QDir& dir);
     void abandonCurrentReply();
+    // abandonCurrentReply() and the removal of its part file; nothing when no reply runs.
+    void discardCurrentReply();
     bool withinLimit(qint64 incoming);
     void checkPace();
     // Ends the current reply unfinished, removes its part file and goes on with the queue.
