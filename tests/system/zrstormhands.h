@@ -41,6 +41,7 @@
 #include "zrshellglobals.h"
 #include "zrshownname.h"
 #include "zrwidgetforallpresets.h"
+#include "../MainWindow/Editor/zrboardevents.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -51,7 +52,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -863,17 +863,7 @@ protected:
         ZRDragExec::setRunner([this, list, drop, &dropped](QDrag* drag) {
             dropped = true;
             midGesture();
-            QWidget* target = list->viewport();
-            const QMimeData* mime = drag->mimeData();
-            QDragEnterEvent enter(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            if (!enter.isAccepted())
-                return Qt::IgnoreAction;
-            QDragMoveEvent move(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QDropEvent event(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+            return ZRBoardEvents::dropOn(list->viewport(), drop, drag->mimeData());
         });
         QWidget* viewport = list->viewport();
         pressAt(viewport, start);
