@@ -85,17 +85,23 @@ public:
             if (path.isEmpty()) {
                 dialog->reject();
             } else {
-                // Typed into the name field, as the file list may still be loading.
-                const QFileInfo file(path);
-                dialog->setDirectory(file.absolutePath());
-                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    edit->setText(file.fileName());
-                else
-                    dialog->selectFile(path);
+                typePath(dialog, path);
                 static_cast<QDialog*>(dialog)->accept();
             }
             return true;
         });
+    }
+
+    // Puts `path` in an open file dialog, ready to accept: typed into the name
+    // field, as the file list may still be loading.
+    static void typePath(QFileDialog* dialog, const QString& path)
+    {
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(file.fileName());
+        else
+            dialog->selectFile(path);
     }
 
     // Any modal widget with a visible push button of that label (prompt and progress dialogs).

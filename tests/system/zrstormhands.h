@@ -22,6 +22,7 @@
 #include "zrlineeditwidget.h"
 #include "zrlistwidgetforthumbs.h"
 #include "zrmainwindow.h"
+#include "modaldriver.h"
 #include "zrmanagerprobe.h"
 #include "zrmytoneswidget.h"
 #include "zrpedalswidget.h"
@@ -1110,12 +1111,7 @@ protected:
             if (!dialog)
                 return false;
             m_openedDialog = true;
-            const QFileInfo file(path);
-            dialog->setDirectory(file.absolutePath());
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(file.fileName());
-            else
-                dialog->selectFile(path);
+            ModalDriver::typePath(dialog, path);
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
             return true;
         } };
