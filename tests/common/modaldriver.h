@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -35,6 +36,15 @@ public:
     }
     bool finished() const { return m_steps.isEmpty(); }
     int pending() const { return m_steps.size(); }
+
+    // Whether a progress dialog is up (the program's own one goes by its object name).
+    static bool progressDialogOpen()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
+                return true;
+        return false;
+    }
 
     // Texts of every message box the driver answered, in order.
     QStringList texts;

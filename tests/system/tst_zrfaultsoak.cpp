@@ -23,6 +23,7 @@
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "modaldriver.h"
 #include "zrserialcommunicationthread.h"
 #include "zrsoakmain.h"
 #include "zrstoreconstants.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -82,14 +82,6 @@ QStringList parameterAddresses(const Json::Value& preset)
     return out;
 }
 
-bool anyProgressDialogOpen()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
-            return true;
-    return false;
-}
-
 } // namespace
 
 class tst_ZRFaultSoak : public QObject
@@ -114,7 +106,7 @@ class tst_ZRFaultSoak : public QObject
     // Waits until the program is idle: connected or not, no progress dialog up.
     bool settle(int timeoutMs)
     {
-        return QTest::qWaitFor([] { return !anyProgressDialogOpen(); }, timeoutMs);
+        return QTest::qWaitFor([] { return !ModalDriver::progressDialogOpen(); }, timeoutMs);
     }
 
     // Waits until, for `stillMs` on end, no request waits for its answer and no
@@ -124,7 +116,7 @@ class tst_ZRFaultSoak : public QObject
         QElapsedTimer still;
         return QTest::qWaitFor(
             [&] {
-                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || anyProgressDialogOpen()
+                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || ModalDriver::progressDialogOpen()
                     || QApplication::activeModalWidget()) {
                     still.invalidate();
                     return false;
@@ -394,7 +386,7 @@ private slots:
         // the last answer box is dismissed. A request that waits out its time-out
         // can hold the next step (and its dialog) back for seconds.
         QVERIFY2(quiet(1000, 120000), "a progress dialog or a request stayed open");
-        QVERIFY(!anyProgressDialogOpen());
+        QVERIFY(!ModalDriver::progressDialogOpen());
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

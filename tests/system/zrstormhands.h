@@ -53,7 +53,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -261,14 +260,6 @@ protected:
             fail(broken);
     }
 
-    static bool progressOpen()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
-                return true;
-        return false;
-    }
-
     bool managerIdle() const
     {
         const ZRManagerProbe::State s = ZRManagerProbe::of(m);
@@ -286,8 +277,8 @@ protected:
         QElapsedTimer still;
         const bool quiet = QTest::qWaitFor(
             [&] {
-                if (!managerIdle() || progressOpen() || QApplication::activeModalWidget() || !gToolBar->isConnected()
-                    || !m->m_pDeviceData) {
+                if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
+                    || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
                     return false;
                 }
