@@ -55,33 +55,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Addresses of integer parameters of the device's current preset, in the form
-// the views report them: nested blocks ".../fx/KEY", flat ones and ENABLE ".../KEY".
-QStringList parameterAddresses(const Json::Value& preset)
-{
-    QStringList out;
-    const Json::Value& fxc = preset["fxc"];
-    if (!fxc.isObject())
-        return out;
-    for (const std::string& position : fxc.getMemberNames()) {
-        const Json::Value& block = fxc[position];
-        const QString path = QStringLiteral("preset/fxc/%1").arg(QString::fromStdString(position));
-        if (!block.isObject())
-            continue;
-        const Json::Value& fx = block["fx"];
-        const Json::Value& params = fx.isObject() ? fx : block;
-        for (const std::string& key : params.getMemberNames()) {
-            if (!params[key].isInt() || key == "name" || key == "CABINET")
-                continue;
-            const bool nested = fx.isObject() && key != "ENABLE";
-            out << path + (nested ? QStringLiteral("/fx/") : QStringLiteral("/")) + QString::fromStdString(key);
-        }
-        if (block["ENABLE"].isInt() && fx.isObject())
-            out << path + QStringLiteral("/ENABLE");
-    }
-    return out;
-}
-
 } // namespace
 
 class tst_ZRFaultSoak : public QObject
@@ -185,7 +158,7 @@ class tst_ZRFaultSoak : public QObject
 
     void edit()
     {
-        const QStringList addresses = parameterAddresses(emu().currentPreset());
+        const QStringList addresses = ZRTest::parameterAddresses(emu().currentPreset());
         if (addresses.isEmpty())
             return;
         note(QStringLiteral("edits"));

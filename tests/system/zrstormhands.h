@@ -489,23 +489,7 @@ protected:
     // Integer parameters of the buffer's blocks, with their device paths (spaces as "%20").
     static QStringList valuePaths(const Json::Value& preset)
     {
-        QStringList out;
-        const Json::Value& fxc = preset["fxc"];
-        if (!fxc.isObject())
-            return out;
-        for (const std::string& position : fxc.getMemberNames()) {
-            const Json::Value& block = fxc[position];
-            if (!block.isObject())
-                continue;
-            const bool nested = block["fx"].isObject();
-            const Json::Value& params = nested ? block["fx"] : block;
-            const QString base = QStringLiteral("preset/fxc/%1/").arg(QString::fromStdString(position));
-            for (const std::string& key : params.getMemberNames())
-                if (params[key].isInt() && key != "CABINET")
-                    out << base + (nested ? QStringLiteral("fx/") : QString()) + QString::fromStdString(key);
-            if (nested && block["ENABLE"].isInt())
-                out << base + QStringLiteral("ENABLE");
-        }
+        QStringList out = ZRTest::parameterAddresses(preset);
         for (QString& path : out)
             path.replace(QLatin1Char(' '), QStringLiteral("%20"));
         return out;
