@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -35,6 +36,15 @@ public:
     }
     bool finished() const { return m_steps.isEmpty(); }
     int pending() const { return m_steps.size(); }
+
+    // Whether a progress dialog is up (the program's own one goes by its object name).
+    static bool progressDialogOpen()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
+                return true;
+        return false;
+    }
 
     // Texts of every message box the driver answered, in order.
     QStringList texts;
@@ -85,17 +95,23 @@ public:
             if (path.isEmpty()) {
                 dialog->reject();
             } else {
-                // Typed into the name field, as the file list may still be loading.
-                const QFileInfo file(path);
-                dialog->setDirectory(file.absolutePath());
-                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    edit->setText(file.fileName());
-                else
-                    dialog->selectFile(path);
+                typePath(dialog, path);
                 static_cast<QDialog*>(dialog)->accept();
             }
             return true;
         });
+    }
+
+    // Puts `path` in an open file dialog, ready to accept: typed into the name
+    // field, as the file list may still be loading.
+    static void typePath(QFileDialog* dialog, const QString& path)
+    {
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(file.fileName());
+        else
+            dialog->selectFile(path);
     }
 
     // Any modal widget with a visible push button of that label (prompt and progress dialogs).

@@ -127,4 +127,29 @@ QString withoutSerial(const ZR240HostMessage& message)
     return QString::fromStdString(ZRJson::compact(out));
 }
 
+QStringList parameterAddresses(const Json::Value& preset)
+{
+    QStringList out;
+    const Json::Value& fxc = preset["fxc"];
+    if (!fxc.isObject())
+        return out;
+    for (const std::string& position : fxc.getMemberNames()) {
+        const Json::Value& block = fxc[position];
+        const QString path = QStringLiteral("preset/fxc/%1").arg(QString::fromStdString(position));
+        if (!block.isObject())
+            continue;
+        const Json::Value& fx = block["fx"];
+        const Json::Value& params = fx.isObject() ? fx : block;
+        for (const std::string& key : params.getMemberNames()) {
+            if (!params[key].isInt() || key == "name" || key == "CABINET")
+                continue;
+            const bool nested = fx.isObject() && key != "ENABLE";
+            out << path + (nested ? QStringLiteral("/fx/") : QStringLiteral("/")) + QString::fromStdString(key);
+        }
+        if (block["ENABLE"].isInt() && fx.isObject())
+            out << path + QStringLiteral("/ENABLE");
+    }
+    return out;
+}
+
 } // namespace ZRTest

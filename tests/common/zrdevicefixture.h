@@ -10,6 +10,7 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -94,4 +95,9 @@ ZRDatabaseManager* openStore();
 
 // A host message without its serial, as compact text: ["sp","preset/name","x"].
 QString withoutSerial(const ZR240HostMessage& message);
+
+// Addresses of the integer parameters of a preset the device holds, in the form
+// the views report them: nested blocks ".../fx/KEY", flat ones and ENABLE ".../KEY".
+// The cabinet is left out.
+QStringList parameterAddresses(const Json::Value& preset);
 } // namespace ZRTest

@@ -23,6 +23,7 @@
 #include "zrconstants.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "modaldriver.h"
 #include "zrserialcommunicationthread.h"
 #include "zrsoakmain.h"
 #include "zrstoreconstants.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,41 +53,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Addresses of integer parameters of the device's current preset, in the form
-// the views report them: nested blocks ".../fx/KEY", flat ones and ENABLE ".../KEY".
-QStringList parameterAddresses(const Json::Value& preset)
-{
-    QStringList out;
-    const Json::Value& fxc = preset["fxc"];
-    if (!fxc.isObject())
-        return out;
-    for (const std::string& position : fxc.getMemberNames()) {
-        const Json::Value& block = fxc[position];
-        const QString path = QStringLiteral("preset/fxc/%1").arg(QString::fromStdString(position));
-        if (!block.isObject())
-            continue;
-        const Json::Value& fx = block["fx"];
-        const Json::Value& params = fx.isObject() ? fx : block;
-        for (const std::string& key : params.getMemberNames()) {
-            if (!params[key].isInt() || key == "name" || key == "CABINET")
-                continue;
-            const bool nested = fx.isObject() && key != "ENABLE";
-            out << path + (nested ? QStringLiteral("/fx/") : QStringLiteral("/")) + QString::fromStdString(key);
-        }
-        if (block["ENABLE"].isInt() && fx.isObject())
-            out << path + QStringLiteral("/ENABLE");
-    }
-    return out;
-}
-
-bool anyProgressDialogOpen()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -114,7 +79,7 @@ class tst_ZRFaultSoak : public QObject
     // Waits until the program is idle: connected or not, no progress dialog up.
     bool settle(int timeoutMs)
     {
-        return QTest::qWaitFor([] { return !anyProgressDialogOpen(); }, timeoutMs);
+        return QTest::qWaitFor([] { return !ModalDriver::progressDialogOpen(); }, timeoutMs);
     }
 
     // Waits until, for `stillMs` on end, no request waits for its answer and no
@@ -124,7 +89,7 @@ class tst_ZRFaultSoak : public QObject
         QElapsedTimer still;
         return QTest::qWaitFor(
             [&] {
-                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || anyProgressDialogOpen()
+                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || ModalDriver::progressDialogOpen()
                     || QApplication::activeModalWidget()) {
                     still.invalidate();
                     return false;
@@ -193,7 +158,7 @@ class tst_ZRFaultSoak : public QObject
 
     void edit()
     {
-        const QStringList addresses = parameterAddresses(emu().currentPreset());
+        const QStringList addresses = ZRTest::parameterAddresses(emu().currentPreset());
         if (addresses.isEmpty())
             return;
         note(QStringLiteral("edits"));
@@ -394,7 +359,7 @@ private slots:
         // the last answer box is dismissed. A request that waits out its time-out
         // can hold the next step (and its dialog) back for seconds.
         QVERIFY2(quiet(1000, 120000), "a progress dialog or a request stayed open");
-        QVERIFY(!anyProgressDialogOpen());
+        QVERIFY(!ModalDriver::progressDialogOpen());
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

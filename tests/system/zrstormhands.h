@@ -22,6 +22,7 @@
 #include "zrlineeditwidget.h"
 #include "zrlistwidgetforthumbs.h"
 #include "zrmainwindow.h"
+#include "modaldriver.h"
 #include "zrmanagerprobe.h"
 #include "zrmytoneswidget.h"
 #include "zrpedalswidget.h"
@@ -42,6 +43,7 @@
 #include "zrshellglobals.h"
 #include "zrshownname.h"
 #include "zrwidgetforallpresets.h"
+#include "../MainWindow/Editor/zrboardevents.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -54,8 +56,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -263,14 +263,6 @@ protected:
             fail(broken);
     }
 
-    static bool progressOpen()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || w->objectName() == QLatin1String("ProgressDialog")))
-                return true;
-        return false;
-    }
-
     bool managerIdle() const
     {
         const ZRManagerProbe::State s = ZRManagerProbe::of(m);
@@ -288,8 +280,8 @@ protected:
         QElapsedTimer still;
         const bool quiet = QTest::qWaitFor(
             [&] {
-                if (!managerIdle() || progressOpen() || QApplication::activeModalWidget() || !gToolBar->isConnected()
-                    || !m->m_pDeviceData) {
+                if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
+                    || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
                     return false;
                 }
@@ -500,23 +492,7 @@ protected:
     // Integer parameters of the buffer's blocks, with their device paths (spaces as "%20").
     static QStringList valuePaths(const Json::Value& preset)
     {
-        QStringList out;
-        const Json::Value& fxc = preset["fxc"];
-        if (!fxc.isObject())
-            return out;
-        for (const std::string& position : fxc.getMemberNames()) {
-            const Json::Value& block = fxc[position];
-            if (!block.isObject())
-                continue;
-            const bool nested = block["fx"].isObject();
-            const Json::Value& params = nested ? block["fx"] : block;
-            const QString base = QStringLiteral("preset/fxc/%1/").arg(QString::fromStdString(position));
-            for (const std::string& key : params.getMemberNames())
-                if (params[key].isInt() && key != "CABINET")
-                    out << base + (nested ? QStringLiteral("fx/") : QString()) + QString::fromStdString(key);
-            if (nested && block["ENABLE"].isInt())
-                out << base + QStringLiteral("ENABLE");
-        }
+        QStringList out = ZRTest::parameterAddresses(preset);
         for (QString& path : out)
             path.replace(QLatin1Char(' '), QStringLiteral("%20"));
         return out;
@@ -866,17 +842,7 @@ protected:
         ZRDragExec::setRunner([this, list, drop, &dropped](QDrag* drag) {
             dropped = true;
             midGesture();
-            QWidget* target = list->viewport();
-            const QMimeData* mime = drag->mimeData();
-            QDragEnterEvent enter(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            if (!enter.isAccepted())
-                return Qt::IgnoreAction;
-            QDragMoveEvent move(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QDropEvent event(drop, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+            return ZRBoardEvents::dropOn(list->viewport(), drop, drag->mimeData());
         });
         QWidget* viewport = list->viewport();
         pressAt(viewport, start);
@@ -1138,12 +1104,7 @@ protected:
             if (!dialog)
                 return false;
             m_openedDialog = true;
-            const QFileInfo file(path);
-            dialog->setDirectory(file.absolutePath());
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(file.fileName());
-            else
-                dialog->selectFile(path);
+            ModalDriver::typePath(dialog, path);
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
             return true;
         } };

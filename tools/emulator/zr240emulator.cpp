@@ -684,23 +684,11 @@ QString ZR240Emulator::bufferOrigin() const
     return d->device->bufferOrigin();
 }
 
-QString ZR240Emulator::userOrigin(int slot) const
-{
-    WITH_DEVICE;
-    return d->device->userOrigin(slot);
-}
-
 QVector<SlotWrite> ZR240Emulator::slotWrites(int from) const
 {
     WITH_DEVICE;
     const QVector<SlotWrite>& all = d->device->slotWrites();
     return from >= all.size() ? QVector<SlotWrite>() : all.mid(qMax(0, from));
-}
-
-int ZR240Emulator::slotWriteCount() const
-{
-    WITH_DEVICE;
-    return d->device->slotWrites().size();
 }
 
 void ZR240Emulator::setDeviceOptions(const DeviceOptions& options)

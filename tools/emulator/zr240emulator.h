@@ -105,12 +105,10 @@ public:
     bool isSubscribed() const;
     QVector<ZREmu::FlashWrite> flashWrites() const;
     int flashCompleteCount() const;
-    // Provenance, for soaks: where the edit buffer's and a user slot's content came
-    // from, and every write into a user slot from `from` on (see ZREmu::SlotWrite).
+    // Provenance, for soaks: where the edit buffer's content came from, and every
+    // write into a user slot from `from` on (see ZREmu::SlotWrite).
     QString bufferOrigin() const;
-    QString userOrigin(int slot) const;
     QVector<ZREmu::SlotWrite> slotWrites(int from = 0) const;
-    int slotWriteCount() const;
     void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
     ZREmu::DeviceOptions deviceOptions() const;
 

@@ -3,6 +3,7 @@
 // pseudo-terminal, a preset put into the device's edit buffer and read back, and
 // the requests the host sent since a point, without their serials.
 #include "zrdevicefixture.h"
+#include "zreditorfixture.h"
 #include "zrdatamanager.h"
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
@@ -37,13 +38,7 @@ public:
 
     ZR240Emulator& emu() { return device.emu(); }
 
-    static Json::Value parse(const char* text)
-    {
-        Json::Value value;
-        if (!ZRJson::parseComplete(std::string(text), value))
-            qFatal("fixture does not parse: %s", text);
-        return value;
-    }
+    static Json::Value parse(const char* text) { return ZREditorFixture::parse(text); }
 
     // Host messages from `from` on, verbs "sp" and "ssc" only, as compact text without serials.
     QStringList editsSince(int from) const

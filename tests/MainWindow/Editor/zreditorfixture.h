@@ -1,8 +1,9 @@
 #pragma once
 // Catalogue records placed in chain slots, as the manager's rebuild gives them to
-// the board, for the editor view tests.
+// the board, and presets written as JSON text, for the editor view tests.
 #include "stamppedaldata.h"
 #include "zrdatamanager.h"
+#include "zrjson.h"
 #include "zrparaminfo.h"
 #include "zrtestenv.h"
 
@@ -22,6 +23,15 @@ inline bool loadCatalogue()
         loaded = true;
     }
     return true;
+}
+
+// A preset fixture written as JSON text; a fixture that does not parse ends the test run.
+inline Json::Value parse(const char* text)
+{
+    Json::Value value;
+    if (!ZRJson::parseComplete(std::string(text), value))
+        qFatal("fixture does not parse: %s", text);
+    return value;
 }
 
 // The catalogue's model `modelKey` at chain position `position`, with the device's addresses.

@@ -20,7 +20,6 @@
 #include "zrdevicefixture.h"
 #include "../zreditorfixture.h"
 #include "../zrboardevents.h"
-#include "zrjson.h"
 #include "zrtestenv.h"
 
 #include <QDrag>
@@ -55,15 +54,6 @@ const char kOther[] = R"({
     "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1}
   }
 })";
-
-Json::Value parse(const char* text)
-{
-    Json::Value value;
-    if (!ZRJson::parseComplete(std::string(text), value))
-        qFatal("fixture does not parse");
-    return value;
-}
-
 
 enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, Unplug };
 } // namespace

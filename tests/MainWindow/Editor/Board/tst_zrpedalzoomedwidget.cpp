@@ -19,7 +19,7 @@
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
 #include "zrdevicefixture.h"
-#include "zrjson.h"
+#include "../zreditorfixture.h"
 #include "zrtestenv.h"
 #include "zrmanagerconstants.h"
 
@@ -43,13 +43,7 @@ const char kPreset[] = R"({
   }
 })";
 
-Json::Value parse(const char* text)
-{
-    Json::Value value;
-    if (!ZRJson::parseComplete(std::string(text), value))
-        qFatal("fixture does not parse");
-    return value;
-}
+using ZREditorFixture::parse;
 
 const QString kFuzz = QStringLiteral("preset/fxc/0/fx/FUZZ");
 
