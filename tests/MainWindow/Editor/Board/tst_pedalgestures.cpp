@@ -108,6 +108,18 @@ class tst_PedalGestures : public QObject
         return rows;
     }
 
+    // A button clicks a moment after its release (a double click is one click).
+    // The board's tick comes in that moment, with the device's chain change waiting
+    // for it: the board waits for the click rather than take the button away. The
+    // click is made before the wire is read.
+    void clickMade(ZRPushButton* button)
+    {
+        const QPointer<ZRPushButton> held = button;
+        QVERIFY(held && held->holdsRelease());
+        m_board->onTimerCallbackUpdateUI();
+        QTRY_VERIFY(!held || !held->holdsRelease());
+    }
+
     PedalWidget* faceAt(int row) const { return m_list->faceOf(m_list->item(row)); }
 
     template <typename T>
@@ -285,16 +297,8 @@ private slots:
             deviceActs(act, position, base + QStringLiteral("/ENABLE"));
             // The held switch shows the device's value before the release, so the click
             // toggles what the user sees (on a slow build the face's update came later).
-            if (act == SetItsValue) {
-                // Open: on a loaded machine the click after the device's value sometimes
-                // sends nothing though the switch showed the value; until that is found
-                // the row would fail by chance.
-                QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-                PedalLayout::m_pTimer->start();
-                settle();
-                QSKIP("on/off after the device set its value: the click is sometimes not sent");
-            }
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            clickMade(onOff);
         } else if (gesture == QLatin1String("switch")) {
             ZRSwitch* toggle = control<ZRSwitch>(face, QStringLiteral("LOOSETIGHT"));
             QVERIFY(toggle);
@@ -302,13 +306,7 @@ private slots:
             QTest::mousePress(window, Qt::LeftButton, {}, at);
             deviceActs(act, position, base + QStringLiteral("/fx/LOOSETIGHT"));
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-            if (act == SetItsValue) {
-                // Open, as the on/off's row: the click after the device's value is
-                // sometimes not sent on a loaded machine.
-                PedalLayout::m_pTimer->start();
-                settle();
-                QSKIP("switch after the device set its value: the click is sometimes not sent");
-            }
+            clickMade(toggle);
         } else if (gesture == QLatin1String("slider")) {
             QPointer<ZREQSlider> lowBw = control<ZREQSlider>(face, QStringLiteral("LOW BW"));
             QVERIFY(lowBw);

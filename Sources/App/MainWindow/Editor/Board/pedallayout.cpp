@@ -7,6 +7,7 @@
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
 #include "zrdragexec.h"
+#include "zrpushbutton.h"
 #include "zreditorconstants.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicedata.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 PedalLayout* PedalLayout::m_pInstance = nullptr;
@@ -157,7 +159,9 @@ void PedalLayout::onTimerCallbackUpdateUI()
 {
     // A tick that the rebuild's own event processing delivers must not start a
     // second rebuild inside the first, and a rebuild waits while the user holds a
-    // pedal or drags one: the newest model stays queued for a later tick.
+    // pedal or drags one, and while a button's click is still held back after its
+    // release (a rebuild would take the button away and the click with it): the
+    // newest model stays queued for a later tick.
     if (m_bRebuilding)
         return;
     if (m_lstRefreshQueue.isEmpty()) {
@@ -167,6 +171,9 @@ void PedalLayout::onTimerCallbackUpdateUI()
     }
     if (m_pPedalsList->isInteracting() || ZRDragExec::inProgress()
         || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QList<ZRPushButton*> buttons = findChildren<ZRPushButton*>();
+    if (std::any_of(buttons.cbegin(), buttons.cend(), [](const ZRPushButton* b) { return b->holdsRelease(); }))
         return;
     ZRDeviceData* model = m_lstRefreshQueue.last();
     m_lstRefreshQueue.clear();

@@ -36,6 +36,11 @@ void ZRPushButton::mouseReleaseEvent(QMouseEvent* event)
     m_pTimer->start(ZREditor::kClickHoldBackMs);
 }
 
+bool ZRPushButton::holdsRelease() const
+{
+    return m_pTimer->isActive();
+}
+
 void ZRPushButton::onTimerTimeOut()
 {
     m_pTimer->stop();

@@ -14,6 +14,9 @@ public:
     explicit ZRPushButton(const QString& text, QWidget* parent = nullptr);
     ~ZRPushButton() override;
 
+    // A release is held back and its click not yet made.
+    bool holdsRelease() const;
+
 public slots:
     void onTimerTimeOut();
 
