@@ -54,12 +54,12 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             if (meta.method(i).methodType() == QMetaMethod::Signal)
                 names << QString::fromLatin1(meta.method(i).methodSignature());
-        // 72 signals; operationFinished's default argument adds a one-argument clone.
-        QCOMPARE(names.size(), 73);
+        // 71 signals; operationFinished's default argument adds a one-argument clone.
+        QCOMPARE(names.size(), 72);
         QCOMPARE(names.first(), QStringLiteral("operationFinished(int,bool)"));
         QCOMPARE(names.at(1), QStringLiteral("operationFinished(int)"));
         QCOMPARE(names.at(5), QStringLiteral("refreshUI(ZRDeviceData*,int)"));
-        QCOMPARE(names.at(26), QStringLiteral("updateAmpPosition()"));
+        QCOMPARE(names.at(25), QStringLiteral("updateAmpPosition()"));
         QCOMPARE(names.last(), QStringLiteral("updateSyncIdInFile(QString)"));
     }
 
@@ -335,7 +335,9 @@ private slots:
         QTest::newRow("other system") << R"(["np",1,"system/PDL CAL",1])" << QStringList{} << false;
         QTest::newRow("subscribe") << R"(["np",1,"SUBSCRIBE",1])" << QStringList{"subscribeAndSyncPresets()"} << false;
         QTest::newRow("model change") << R"(["np",1,"preset/fxc/1/fx/NAME","dist.SCREAMER"])"
-                                      << QStringList{"updatePedalModel(stAmpPedalData*)"} << true;
+                                      << QStringList{"refreshUI(ZRDeviceData*,int)"} << true;
+        QTest::newRow("model the block has") << R"(["np",1,"preset/fxc/1/fx/name","dist.AMPDRIVR"])"
+                                             << QStringList{} << true;
         QTest::newRow("amplifier change") << R"(["np",1,"preset/fxc/3/fx/name","amp.BRIT 30"])"
                                           << QStringList{"updateAmpModel(stAmpPedalData*,bool)"} << true;
         QTest::newRow("volume model ignored") << R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])" << QStringList{}
@@ -373,7 +375,6 @@ private slots:
         m_bIsFactoryResetFromFWUpdate = false;
         std::vector<std::unique_ptr<stAmpPedalData>> received; // a receiving slot owns the records
         ZRCommunicationManager manager;
-        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [&](stAmpPedalData* r) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
                 [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,
@@ -423,6 +424,25 @@ private slots:
         QCOMPARE(footSwitch.at(1), (QList<QVariant>{-1, 4}));
         QCOMPARE(manager.m_pDeviceData->ctrlCSlot, -1);
 
+        // The device's new model for a block: a fresh record in the model at once,
+        // addressed for its place, the block's on/off kept; the old record retires
+        // with the faces and gestures bound to it.
+        const QSharedPointer<stAmpPedalData> before = manager.m_pDeviceData->components.at(1)->data;
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/ENABLE",0])"));
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/name","dist.SCREAMER"])"));
+        const QSharedPointer<stAmpPedalData> after = manager.m_pDeviceData->components.at(1)->data;
+        QVERIFY(before->retired && before->params.at(0).fullAddress.isEmpty());
+        QCOMPARE(after->componentId, QStringLiteral("dist.SCREAMER"));
+        QStringList addressed;
+        for (const stParamData& param : after->params)
+            addressed << param.fullAddress + QLatin1Char('=') + QString::number(param.value);
+        QCOMPARE(addressed.first(), QStringLiteral("preset/fxc/1/ENABLE=0"));
+        QVERIFY2(addressed.contains(QStringLiteral("preset/fxc/1/fx/OVERDRIV=") + QString::number(after->params.at(1).value)),
+                 qPrintable(addressed.join(QLatin1Char(' '))));
+        // The same model again (the echo of our own pick) keeps the record.
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/name","dist.SCREAMER"])"));
+        QCOMPARE(manager.m_pDeviceData->components.at(1)->data, after);
+
         // SUBSCRIBE is ignored while the connection chain runs.
         m_bIsFactoryResetFromFWUpdate = false;
         m_bIsStartUp = true;
@@ -456,7 +476,6 @@ private slots:
                                         "ctrls/treadle/MIN", "ctrls/lfo1/WAVEFORM"};
         std::vector<std::unique_ptr<stAmpPedalData>> received;
         ZRCommunicationManager manager;
-        connect(&manager, &ZRCommunicationManager::updatePedalModel, this, [&](stAmpPedalData* r) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
                 [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,

@@ -245,7 +245,6 @@ private slots:
         bool isAmp = false;
         QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
         delay->componentId = QStringLiteral("dly.ANALOG");
-        QSignalSpy pedalModel(m_manager, &ZRCommunicationManager::updatePedalModel);
         m_manager->onAddPedalClicked(4, delay);
         m_manager->updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
         settle();
@@ -255,16 +254,12 @@ private slots:
         QVERIFY(sent.at(0).contains(R"("name":"dly.ANALOG")"));
         QCOMPARE(sent.at(1), QStringLiteral(R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.SCREAMER"}}])"));
         QCOMPARE(deviceChain(), (QStringList{"wah.CLASSWAH", "dist.SCREAMER", "eq.EQ", "amp.CLEAN 65", "dly.ANALOG"}));
-        // The add was confirmed and read back; the model change reaches the views as a record.
-        QCOMPARE(modelChain().last(), QStringLiteral("dly.ANALOG"));
-        // The device's model-name notification handed the pedal board a record of its own.
-        QTRY_VERIFY(pedalModel.count() >= 1);
-        auto* record = pedalModel.last().at(0).value<stAmpPedalData*>();
-        QCOMPARE(record->modelKey, QStringLiteral("SCREAMER"));
-        QCOMPARE(record->position, 1);
-        delete record;
-        for (int i = 0; i + 1 < pedalModel.count(); ++i)
-            delete pedalModel.at(i).at(0).value<stAmpPedalData*>();
+        // The add was confirmed and read back; the device's model-name notification
+        // put the new model into the model, and the re-read it asked gave its values.
+        QCOMPARE(modelChain(), deviceChain());
+        const ZRComponent* screamer = m_manager->m_pDeviceData->components.at(1);
+        for (const stParamData& param : screamer->data->params)
+            QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
     }
 
     void footSwitchLinkAndUnlink()

@@ -316,7 +316,6 @@ signals:
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
     void backUpOrRestoreFailed(bool isBackup);
-    void updatePedalModel(stAmpPedalData* record);
     void updateAmpModel(stAmpPedalData* record, bool fromDevice);
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
@@ -512,7 +511,6 @@ public:
     void emitLoadingPresetsFailed();
     void emitUpdateCabinetModel(stAmpPedalData* record);
     void emitUpdateAmpModel(stAmpPedalData* record);
-    void emitUpdatePedalModel(stAmpPedalData* record);
     // Emits a signal that hands a new record to its one receiving slot, which then
     // owns it. With no receiver connected (no panel yet, or none in this build of
     // the window) nobody would free it, so it is freed here.
@@ -671,6 +669,10 @@ private:
     // The device's own delete, move or add, applied to the model as the notification
     // names it; false when it names nothing the model can follow (the re-read will).
     bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
+    // The device's new model for the block at `position`: a fresh record in the model
+    // (the old one retires with the gestures bound to it); false when the model
+    // holds that model there already (the echo of our own pick) or no such block.
+    bool applyDeviceModelChange(int position, const QString& componentId, const stAmpPedalData& catalogue);
     // A device value into the record of the block at its address, if there is one.
     void storeDeviceValue(const QString& path, int value);
     // A chain edit of ours waits in the queue.

@@ -103,6 +103,41 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
     return false;
 }
 
+bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString& componentId,
+                                                   const stAmpPedalData& catalogue)
+{
+    ZRComponent* block = componentAt(position);
+    if (!block || !block->data || block->data->componentId == componentId)
+        return false;
+    const QSharedPointer<stAmpPedalData> old = block->data;
+    QSharedPointer<stAmpPedalData> fresh(new stAmpPedalData(catalogue));
+    fresh->componentId = componentId;
+    fresh->devicePath = old->devicePath;
+    fresh->position = old->position;
+    fresh->isLinked = old->isLinked;
+    fresh->footSwitchMask = old->footSwitchMask;
+    // The device keeps the block's on/off across a model change; every other value
+    // is the new model's until the re-read says what the device chose.
+    int enable = -1;
+    for (const stParamData& param : qAsConst(old->params))
+        if (param.key == QLatin1String(ZRVocab::kEnable))
+            enable = param.value;
+    for (stParamData& param : fresh->params) {
+        param.fullAddress = ZRVocab::parameterAddress(fresh->devicePath, componentId, param.key);
+        if (param.key == QLatin1String(ZRVocab::kEnable) && enable != -1)
+            param.value = enable;
+    }
+    const bool wasWah = old->category == ZR_CATEGORY_WAH;
+    block->name = componentId;
+    block->data = fresh;
+    retireRecord(*old);
+    if (wasWah && fresh->category != ZR_CATEGORY_WAH)
+        emit wahPedalDeleted();
+    else if (!wasWah && fresh->category == ZR_CATEGORY_WAH)
+        emit wahPedalAdded();
+    return true;
+}
+
 void ZRCommunicationManager::storeDeviceValue(const QString& path, int value)
 {
     const QString componentPath = ZRVocab::componentPathOf(path);

@@ -289,10 +289,22 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
         return;
     }
     record->position = position;
-    if (isAmplifier)
+    if (isAmplifier) {
         emitUpdateAmpModel(record);
-    else
-        emitUpdatePedalModel(record);
+        setDirtyFlag();
+        return;
+    }
+    // The model takes the new block at once, as it takes the device's values and
+    // chain changes: the views draw from the model, and a gesture still bound to
+    // the old block acts on nothing. The re-read then brings the device's values.
+    const bool changed = applyDeviceModelChange(position, componentId, *record);
+    delete record;
+    if (changed) {
+        ++m_iChainVersion;
+        m_bIsPresetEditedOnDevice = true;
+        emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
+        getCurrentPreset();
+    }
     setDirtyFlag();
 }
 

@@ -54,11 +54,6 @@ void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record)
     emitOwned(&ZRCommunicationManager::updateAmpModel, record, true);
 }
 
-void ZRCommunicationManager::emitUpdatePedalModel(stAmpPedalData* record)
-{
-    emitOwned(&ZRCommunicationManager::updatePedalModel, record);
-}
-
 void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)
 {
     handleFirmwareProgress(percent);

@@ -105,8 +105,6 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::pedalKnobValueChanged, board,
             &PedalLayout::onPedalKnobValueChanged, unique);
         QObject::connect(
-            &manager, &ZRCommunicationManager::updatePedalModel, board, &PedalLayout::onPedalModelChanged, unique);
-        QObject::connect(
             &manager, &ZRCommunicationManager::updateAmpPosition, board, &PedalLayout::onAmpPositionChanged, unique);
     }
     if (ZRMainWidget* dock = ZRMainWidget::m_pInstance) {

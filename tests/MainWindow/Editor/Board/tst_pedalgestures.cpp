@@ -55,7 +55,7 @@ const char kOther[] = R"({
   }
 })";
 
-enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, Unplug };
+enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, ChangeModel, Unplug };
 } // namespace
 
 using ZRBoardEvents::dropOn;
@@ -170,6 +170,14 @@ class tst_PedalGestures : public QObject
             QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, 5000);
             break;
         }
+        case ChangeModel: {
+            // The fuzz's block becomes a screamer; the slider's EQ has no other model,
+            // so its row sees the fuzz beside it change.
+            QVERIFY(m_device.emu().changeModelOnDevice(1, QStringLiteral("dist.SCREAMER")));
+            QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.at(1)->data->modelKey,
+                                      QStringLiteral("SCREAMER"), 5000);
+            break;
+        }
         case Unplug:
             m_device.emu().unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
@@ -230,36 +238,37 @@ private slots:
                      { "move it", MoveIt },
                      { "select another preset", SelectOther },
                      { "set one of its values", SetItsValue },
+                     { "change its model", ChangeModel },
                      { "unplug", Unplug } };
         const struct
         {
             const char* gesture;
             // The edit at each act, in the order of `acts`.
-            const char* sent[5];
+            const char* sent[6];
         } rows[] = {
             { "knob drag",
               { R"(["sp","preset/fxc/0/fx/TONE",)", R"(["sp","preset/fxc/4/fx/TONE",)", "",
-                R"(["sp","preset/fxc/1/fx/TONE",)", "" } },
+                R"(["sp","preset/fxc/1/fx/TONE",)", "", "" } },
             { "on/off",
               { R"(["sp","preset/fxc/0/ENABLE",0])", R"(["sp","preset/fxc/4/ENABLE",0])", "",
-                R"(["sp","preset/fxc/1/ENABLE",)", "" } },
+                R"(["sp","preset/fxc/1/ENABLE",)", "", "" } },
             { "switch",
               { R"(["sp","preset/fxc/0/fx/LOOSETIGHT",0])", R"(["sp","preset/fxc/4/fx/LOOSETIGHT",0])", "",
-                R"(["sp","preset/fxc/1/fx/LOOSETIGHT",)", "" } },
+                R"(["sp","preset/fxc/1/fx/LOOSETIGHT",)", "", "" } },
             { "slider",
               { R"(["sp","preset/fxc/2/LOW BW",2])", R"(["sp","preset/fxc/4/LOW BW",2])", "",
-                R"(["sp","preset/fxc/3/LOW BW",2])", "" } },
+                R"(["sp","preset/fxc/3/LOW BW",2])", R"(["sp","preset/fxc/3/LOW BW",2])", "" } },
             // A chain change or another preset closes the zoomed pedal: the drag ends there.
-            { "zoomed knob", { "", "", "", R"(["sp","preset/fxc/1/fx/TONE",)", "" } },
+            { "zoomed knob", { "", "", "", R"(["sp","preset/fxc/1/fx/TONE",)", "", "" } },
             { "chooser pick",
               { R"(["ssc","preset/fxc/0",{"fx":{"name":"dist.AMPDRIVR"}}])",
                 R"(["ssc","preset/fxc/4",{"fx":{"name":"dist.AMPDRIVR"}}])", "",
-                R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.AMPDRIVR"}}])", "" } },
+                R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.AMPDRIVR"}}])", "", "" } },
             // A drop after the device changed the chain or the preset moves nothing.
-            { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "" } },
+            { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "", "" } },
         };
         for (const auto& row : rows)
-            for (int a = 0; a < 5; ++a)
+            for (int a = 0; a < 6; ++a)
                 QTest::addRow("%s, %s", row.gesture, acts[a].name)
                     << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a]);
     }
@@ -350,7 +359,12 @@ private slots:
             sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, fuzz, Qt::NoButton);
             ZRDragExec::setRunner({});
         }
-        PedalLayout::m_pTimer->start();
+        // After a pick the board is slow: it rebuilds only once the device answered
+        // everything, the re-read its own chain change asked for included, so the
+        // model alone has to follow the device.
+        const bool slowBoard = gesture == QLatin1String("chooser pick") && act != Unplug;
+        if (!slowBoard)
+            PedalLayout::m_pTimer->start();
 
         if (act == Unplug) {
             // Nothing reaches the device, then or once it is back.
@@ -360,6 +374,10 @@ private slots:
             return;
         }
         settle();
+        if (slowBoard) {
+            modelMatchesTheDevice();
+            PedalLayout::m_pTimer->start();
+        }
         // Wait until the board shows the device's chain again, as the user sees it.
         QTRY_VERIFY_WITH_TIMEOUT(m_board->isPlaceHolderWidgetAdded()
                                      && m_list->count() == boardRowsForTheModel(),

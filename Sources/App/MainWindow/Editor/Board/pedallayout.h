@@ -61,7 +61,6 @@ public slots:
     void onTimerCallbackUpdateUI();
     void onTabSelectionChanged(int type);
     void onPedalKnobValueChanged(int value, QString componentPath, QString address);
-    void onPedalModelChanged(stAmpPedalData* record);
     void onAmpPositionChanged();
     void onPedalBeingDragged(int x, int entryX);
     void onPedalDropped();

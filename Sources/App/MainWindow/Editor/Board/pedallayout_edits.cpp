@@ -1,5 +1,5 @@
-// The board's edits: device values and model changes reaching the faces, and the
-// chooser's model picks and deletes going to the manager.
+// The board's edits: device values reaching the faces, and the chooser's model
+// picks and deletes going to the manager.
 #include "pedallayout.h"
 
 #include "stamppedaldata.h"
@@ -8,13 +8,11 @@
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
 #include "zrlistwidgetitem.h"
-#include "zrpedalzoomedwidget.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicedata.h"
 
 #include <QLabel>
-#include <QScopedPointer>
 
 void PedalLayout::getDeviceAddressForPedalType(int category, QString& prefix)
 {
@@ -78,37 +76,6 @@ void PedalLayout::onPedalKnobValueChanged(int value, QString componentPath, QStr
             continue;
         if (PedalWidget* face = m_pPedalsList->faceOf(item))
             face->onPedalKnobValueChanged(value, address);
-    }
-}
-
-void PedalLayout::onPedalModelChanged(stAmpPedalData* rec)
-{
-    const QScopedPointer<stAmpPedalData> owned(rec);
-    if (!rec)
-        return;
-    for (int row = 0; row < m_pPedalsList->count(); ++row) {
-        PedalListWidgetItem* item = m_pPedalsList->pedalItem(row);
-        if (!item->m_pPedalData || item->m_pPedalData->position != rec->position)
-            continue;
-        stAmpPedalData& record = *item->m_pPedalData;
-        const QString oldId = record.componentId;
-        const int enable = firstEnableValue(record);
-        applyModel(record, *rec);
-        readdress(record, oldId, enable);
-        const QStringList parts = oldId.split(QLatin1Char('.'));
-        if (!parts.isEmpty())
-            record.componentId = parts.first() + QLatin1Char('.') + rec->modelKey;
-        if (PedalWidget* face = m_pPedalsList->faceOf(item)) {
-            face->m_pPedalData = item->m_pPedalData;
-            face->setStyleSheet(PedalWidget::frameStyle());
-            face->drawKnobs();
-            if (face->m_pZoomedPedal) {
-                face->m_pZoomedPedal->m_pPedalData = item->m_pPedalData;
-                face->m_pZoomedPedal->drawKnobs();
-            }
-        }
-        FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)
-            ->updateFootSwitchAssignments(item->m_pPedalData);
     }
 }
 
