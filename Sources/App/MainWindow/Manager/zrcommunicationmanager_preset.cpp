@@ -135,6 +135,13 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
     }
     // The same edit buffer read again: its blocks keep their records.
     const bool same = m_iModelGeneration != 0 && m_iModelGeneration == m_iGeneration;
+    if (same && chainEditsWaiting()) {
+        // Read before chain edits of ours still waiting: the answer shows the chain
+        // without them, and the model (and the faces bound to it) already has them.
+        // The read goes again behind them.
+        getCurrentPreset();
+        return;
+    }
     if (same)
         for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
             if (component && component->data)
