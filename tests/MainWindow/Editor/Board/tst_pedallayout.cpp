@@ -620,46 +620,34 @@ private slots:
     }
 
     // An on/off click acts 200 ms after its release. When the device moves a
-    // block in that time and the board rebuilds, the held click dies with its
-    // face: it never writes the slot its block has left.
-    void aHeldOnOffClickDiesWithItsFace()
+    // block in that time, the board's tick waits for the click rather than take
+    // its button away, and the click acts on the block it touched where that block
+    // stands now: it never writes the slot its block has left.
+    void aHeldOnOffClickFollowsItsMovedBlock()
     {
         loadPreset();
         PedalLayout::m_pTimer->stop();
         const int from = m_device.emu().hostMessageCount();
         QVERIFY(m_device.emu().moveBlockOnDevice(4, 2)); // the volume pedal to the phaser's place
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.at(2)->name, QStringLiteral("vol.VOLUME"), 5000);
-        ZRPushButton* onOff = faceAt(1)->m_pOnOffSwitch; // still the phaser's face, at position 2
-        // The click lands in a window that is not the active one (nothing activates
-        // it on a press without a window manager): no focus change on hiding the
-        // button ends its held click there.
-        QWidget elsewhere;
-        elsewhere.show();
-        QApplication::setActiveWindow(&elsewhere);
+        const PedalWidget* phaser = faceAt(1); // still the phaser's face, its block now at 3
+        const QPointer<ZRPushButton> onOff = phaser->m_pOnOffSwitch;
         QTest::mouseClick(m_board->windowHandle(), Qt::LeftButton, {}, onOff->mapTo(m_board, onOff->rect().center()));
-        // The rebuild runs inside an event's handling as the board's tick does: the
-        // faces it retires are deleted only after it returns, and the click's hold ends first.
-        bool done = false;
-        QTimer::singleShot(0, this, [this, &done] {
-            m_board->onTimerCallbackUpdateUI();
-            QTimer wake;
-            wake.start(20);
-            QDeadlineTimer deadline(400);
-            while (!deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-            done = true;
-        });
-        QTRY_VERIFY(done);
+        QVERIFY(onOff->holdsRelease());
+        m_board->onTimerCallbackUpdateUI();
+        QCOMPARE(faceAt(1), phaser);
+        QTRY_VERIFY(onOff && !onOff->holdsRelease());
         PedalLayout::m_pTimer->start();
         settle();
-        QCOMPARE(setProperties(from), QStringList());
+        QCOMPARE(setProperties(from), QStringList { QStringLiteral("preset/fxc/3/ENABLE=1") });
         // The board shows the moved chain on a later tick of its own.
         const auto shownAt1 = [this] {
             const PedalWidget* face = faceAt(1);
             return face && face->m_pPedalData ? face->m_pPedalData->componentId : QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(shownAt1(), QStringLiteral("vol.VOLUME"), 5000);
-        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/3/ENABLE")).asInt(), 0);
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/3/ENABLE")).asInt(), 1);
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/2/ENABLE")).asInt(), 1);
     }
 
     // Picks in the chooser: the volume pedal stays and the preset is not marked
