@@ -42,6 +42,10 @@ private slots:
         // The board dropped the pedal whose delete the device refused.
         QTest::newRow("a chooser's Delete refused")
             << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
+        // The re-read after a refused knob was answered after its time-out: the model
+        // kept the refused value.
+        QTest::newRow("a knob refused, its re-read answered late")
+            << QStringList { "dev-select user 2", "quiet", "dev-refuse", "knob 0 2 25", "dev-late" };
     }
 
     void replays()

@@ -477,6 +477,8 @@ public:
     static QVariant getJSONValue(const Json::Value& value);
     // Resets the model and rebuilds it from the first member of a "rcr" payload.
     void rebuildFromReadReply(const ZRReply& reply);
+    // The answer to a read of the edit buffer: the rebuild, or the read again.
+    void editBufferReadAnswered(const ZRReply& reply);
     // Empties the model for a rebuild and gives it the current number and user flag.
     void resetModelForRebuild(bool retire = true);
 
@@ -688,6 +690,9 @@ private:
     void keepWaitingValues();
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
+    // A read of the edit buffer left unanswered is asked again, this many times in a row.
+    static constexpr int kEditBufferReadRetries = 2;
+    int m_iEditBufferReadRetries = 0;
     quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;

@@ -154,14 +154,32 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
 
 void ZRCommunicationManager::getCurrentPreset()
 {
-    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset));
+    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset),
+                     sendAsyncRequestCallbackForGetPreset);
+}
+
+void ZRCommunicationManager::editBufferReadAnswered(const ZRReply& reply)
+{
+    if (reply.timedOut()) {
+        // The read was asked because the model may not be the device's (a refusal,
+        // a chain change, another preset): unanswered, it is asked again, a few
+        // times in a row at most; an answer after the time-out is not taken. A reset
+        // of the link reads the preset again by itself.
+        if (!reply.cutByReset && m_iEditBufferReadRetries < kEditBufferReadRetries) {
+            ++m_iEditBufferReadRetries;
+            getCurrentPreset();
+        }
+        return;
+    }
+    m_iEditBufferReadRetries = 0;
+    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply))
+        rebuildFromReadReply(reply);
 }
 
 static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply))
-        manager.rebuildFromReadReply(reply);
+    manager.editBufferReadAnswered(reply);
 }
 
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
