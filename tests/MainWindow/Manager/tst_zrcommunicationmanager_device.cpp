@@ -262,6 +262,41 @@ private slots:
             QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
     }
 
+    // The device names a block's models: another one, or the one it has, which
+    // starts its values afresh. Either way the model ends with the device's values.
+    void theDevicesModelChangeReachesTheModel_data()
+    {
+        QTest::addColumn<QString>("componentId");
+        QTest::newRow("another model") << QStringLiteral("dist.SCREAMER");
+        QTest::newRow("the model it has") << QStringLiteral("dist.AMPDRIVR");
+    }
+    void theDevicesModelChangeReachesTheModel()
+    {
+        QFETCH(QString, componentId);
+        loadChain();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/TONE"), 7));
+        const auto tone = [this] {
+            for (const stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
+                if (param.key == QLatin1String("TONE"))
+                    return param.value;
+            return -1;
+        };
+        QTRY_COMPARE(tone(), 7);
+        const quint64 version = m_manager->chainVersion();
+        const int from = m_device.emu().hostMessageCount();
+        QVERIFY(m_device.emu().changeModelOnDevice(1, componentId));
+        QTRY_COMPARE(m_manager->m_pDeviceData->components.at(1)->data->componentId, componentId);
+        // The preset is read again for the values the device gave the block.
+        const QString read = QStringLiteral(R"(["rc","preset"])");
+        QTRY_VERIFY(sentSince(from, QStringLiteral("rc")).contains(read));
+        settle();
+        QCOMPARE(modelChain(), deviceChain());
+        for (const stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
+            QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
+        // Only another model is a change of the chain for the gestures held meanwhile.
+        QCOMPARE(m_manager->chainVersion() > version, componentId != QLatin1String("dist.AMPDRIVR"));
+    }
+
     void footSwitchLinkAndUnlink()
     {
         loadChain();

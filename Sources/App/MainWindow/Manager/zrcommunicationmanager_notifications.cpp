@@ -296,15 +296,17 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     }
     // The model takes the new block at once, as it takes the device's values and
     // chain changes: the views draw from the model, and a gesture still bound to
-    // the old block acts on nothing. The re-read then brings the device's values.
+    // the old block acts on nothing. A block named with the model it has (the echo
+    // of our own pick, or the device starting it afresh) keeps its record.
     const bool changed = applyDeviceModelChange(position, componentId, *record);
     delete record;
     if (changed) {
         ++m_iChainVersion;
         m_bIsPresetEditedOnDevice = true;
         emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
-        getCurrentPreset();
     }
+    // Either way the device gave the block the model's own values: the re-read brings them.
+    getCurrentPreset();
     setDirtyFlag();
 }
 
