@@ -668,6 +668,9 @@ private:
         quint64 generation = 0;
     };
     QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
+    QList<ChainEcho> m_ownModelEchoes; // "<block path>=<component id>" of our model picks still to be echoed
+    // The model-name notification is the echo of our own pick (and is taken off the list).
+    bool isOwnModelEcho(const QString& componentPath, const QString& componentId);
     // The device's own delete, move or add, applied to the model as the notification
     // names it; false when it names nothing the model can follow (the re-read will).
     bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);

@@ -105,6 +105,10 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
 {
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
+    // A device that never echoes must not grow the list without end.
+    if (m_ownModelEchoes.size() >= 64)
+        m_ownModelEchoes.removeFirst();
+    m_ownModelEchoes.append({ componentPath + QLatin1Char('=') + componentId, m_iAskedGeneration });
     queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForEdit);
 }
 

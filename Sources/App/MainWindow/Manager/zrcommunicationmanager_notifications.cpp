@@ -269,6 +269,18 @@ void ZRCommunicationManager::renameFromDevice(const QString& name)
     emit refreshUI(title, m_pDeviceData->presetLevel, isPortOpen() && m_pDeviceData->isUserPreset);
 }
 
+bool ZRCommunicationManager::isOwnModelEcho(const QString& componentPath, const QString& componentId)
+{
+    const QString text = componentPath + QLatin1Char('=') + componentId;
+    for (int i = 0; i < m_ownModelEchoes.size(); ++i) {
+        if (m_ownModelEchoes.at(i).generation == m_iGeneration && m_ownModelEchoes.at(i).text == text) {
+            m_ownModelEchoes.erase(m_ownModelEchoes.begin(), m_ownModelEchoes.begin() + i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QString& componentId)
 {
     const QString modelKey = ZRVocab::modelKeyOf(componentId);
@@ -296,8 +308,10 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     }
     // The model takes the new block at once, as it takes the device's values and
     // chain changes: the views draw from the model, and a gesture still bound to
-    // the old block acts on nothing. A block named with the model it has (the echo
-    // of our own pick, or the device starting it afresh) keeps its record.
+    // the old block acts on nothing. A block named with the model it has keeps its
+    // record: the echo of our own pick, which the model holds already, or the
+    // device starting the block afresh, whose values the re-read brings.
+    const bool own = isOwnModelEcho(ZRVocab::componentPath(position), componentId);
     const bool changed = applyDeviceModelChange(position, componentId, *record);
     delete record;
     if (changed) {
@@ -305,8 +319,8 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
         m_bIsPresetEditedOnDevice = true;
         emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
     }
-    // Either way the device gave the block the model's own values: the re-read brings them.
-    getCurrentPreset();
+    if (changed || !own)
+        getCurrentPreset();
     setDirtyFlag();
 }
 
