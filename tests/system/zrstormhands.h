@@ -17,6 +17,7 @@
 #include "zrdatabasemanager.h"
 #include "zrdevicefixture.h"
 #include "zrdragexec.h"
+#include "zreqslider.h"
 #include "zrfilmstripknob.h"
 #include "zrjson.h"
 #include "zrlineeditwidget.h"
@@ -39,6 +40,7 @@
 #include "zrtestenv.h"
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
+#include "zrviewshost.h"
 #include "zrconstants.h"
 #include "zrshellglobals.h"
 #include "zrshownname.h"
@@ -76,9 +78,14 @@ public:
     static constexpr int kDefaultSeconds = 30;      // per seed; the CI run takes two seeds
     static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
+    // A request still pending this long past its time-out was never ended: the link
+    // ends each at its time-out, on a thread the storm's load does not hold back this long.
+    static constexpr qint64 kOverdueMs = 10000;
 
 protected:
     using Intent = ZRStormChecks::Intent;
+    using Edit = ZRStormChecks::Edit;
+    using Shown = ZRStormChecks::Shown;
 
     QTemporaryDir m_settings;
     ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
@@ -89,6 +96,8 @@ protected:
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
     QStringList m_told;             // texts of the boxes answered since the last quiet point
     QVector<Intent> m_intents;
+    QVector<Edit> m_edits;          // the last value the user gave each address since the last quiet point
+    Edit m_act;                     // the user's act now running: its step and where its wire and boxes began
     ZRStormChecks::Aliases m_aliases;
     int m_writesChecked = 0;
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
@@ -131,6 +140,13 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();
+        // Every value a control reports on its way to the device, for the check that each act ended.
+        connect(ZRViewsHost::instance(), &ZRViewsHost::valueEdited, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
+        connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
+        connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
         QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QVERIFY(names.wait(60000));
         makeFiles();
@@ -208,10 +224,14 @@ protected:
         }
         const int sentBefore = emu().hostMessageCount();
         m_openedDialog = false;
-        if (w[0].startsWith(QLatin1String("dev-")))
+        if (w[0].startsWith(QLatin1String("dev-"))) {
             deviceAct(w);
-        else
+        } else {
+            m_act.step = line;
+            m_act.wireFrom = sentBefore;
+            m_act.toldFrom = m_told.size();
             userAct(w);
+        }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
         if (!w[0].startsWith(QLatin1String("dev-"))) {
@@ -224,6 +244,30 @@ protected:
         }
         m_recentOrigins.insert(emu().bufferOrigin());
         checkWrites();
+        if (!QTest::currentTestFailed()) {
+            const QString overdue = overdueRequest();
+            if (!overdue.isEmpty())
+                fail(overdue);
+        }
+    }
+
+    void recordEdit(int value, const QString& address)
+    {
+        Edit edit = m_act;
+        edit.address = address;
+        edit.value = value;
+        for (Edit& e : m_edits)
+            if (e.address == address) {
+                e = edit;
+                return;
+            }
+        m_edits << edit;
+    }
+
+    void addIntent(Intent intent)
+    {
+        intent.toldFrom = m_told.size();
+        m_intents << intent;
     }
 
     void midGesture()
@@ -278,8 +322,13 @@ protected:
         if (!emu().isPlugged())
             emu().replug();
         QElapsedTimer still;
+        QString overdue;
         const bool quiet = QTest::qWaitFor(
             [&] {
+                if (overdue.isEmpty())
+                    overdue = overdueRequest();
+                if (!overdue.isEmpty())
+                    return true;
                 if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
                     || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
@@ -293,6 +342,10 @@ protected:
         checkWrites();
         if (QTest::currentTestFailed())
             return false;
+        if (!overdue.isEmpty()) {
+            fail(QStringLiteral("at %1: %2").arg(label, overdue));
+            return false;
+        }
         if (!quiet) {
             QWidget* modal = QApplication::activeModalWidget();
             fail(QStringLiteral("not quiet within %1 s at %2: a request, a progress dialog or a question stayed open "
@@ -313,13 +366,75 @@ protected:
         m_sinceQuiet.clear();
         m_told.clear();
         m_intents.clear();
+        m_edits.clear();
         m_aliases.clear();
         m_recentOrigins = { emu().bufferOrigin() };
         return true;
     }
 
+    // The message layer's earliest pending request, when it is far past its time-out.
+    static QString overdueRequest()
+    {
+        const qint64 expiry = TBQCommunicator::GetInstance()->NextTimeoutMs();
+        const qint64 late = expiry < 0 ? 0 : TBQCommunicator::NowMs() - expiry;
+        return late > kOverdueMs
+            ? QStringLiteral("a request is still pending %1 s past its time-out: it never ended").arg(late / 1000)
+            : QString();
+    }
+
+    // Every chain control on the board, the amplifier's panel and an open zoomed
+    // pedal, with the value it shows.
+    QVector<Shown> shownControls()
+    {
+        QVector<Shown> out;
+        QList<QWidget*> roots;
+        PedalsListWidget* list = board();
+        for (int i = 0; i < list->count(); ++i)
+            if (PedalWidget* f = list->faceOf(list->item(i)))
+                roots << f;
+        roots << AmpCabinetLayout::getInstance();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ZRPedalZoomedWidget*>(w))
+                roots << w;
+        const auto add = [&out](const QWidget* w, const stParamData* p, const char* what, int value, int min, int max,
+                                bool onOff = false) {
+            if (w->isVisible() && p && p->fullAddress.startsWith(QLatin1String("preset/fxc/")))
+                out << Shown { p->fullAddress, QLatin1String(what), value, min, max, onOff };
+        };
+        for (QWidget* root : roots) {
+            if (!root->isVisible())
+                continue;
+            if (auto* f = qobject_cast<PedalWidget*>(root); f && f->m_pOnOffSwitch && f->m_pPedalData)
+                for (const stParamData& p : f->m_pPedalData->params)
+                    if (p.key == QLatin1String("ENABLE"))
+                        add(f->m_pOnOffSwitch, &p, "on/off switch", f->m_pOnOffSwitch->isChecked(), 0, 1, true);
+            for (ZRFilmStripKnob* k : root->findChildren<ZRFilmStripKnob*>())
+                add(k, k->m_pParamData, "knob", k->value(), k->minimum(), k->maximum());
+            for (ZRSpecialSlider* k : root->findChildren<ZRSpecialSlider*>())
+                add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+            for (ZREQSlider* k : root->findChildren<ZREQSlider*>())
+                add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+            for (ZRSwitch* k : root->findChildren<ZRSwitch*>())
+                add(k, k->m_pParamData, "switch", k->isChecked(), 0, 1);
+        }
+        return out;
+    }
+
     QString quietInvariant()
     {
+        // Every act ended: its value reached the device, or shows the device's again, or was told.
+        const QString unended = ZRStormChecks::unendedIntent(m_intents, m_told.size());
+        if (!unended.isEmpty())
+            return unended;
+        const QVector<Shown> shown = shownControls();
+        const auto device = [this](const QString& address) { return emu().deviceValue(address); };
+        const QString edit = ZRStormChecks::unendedEdit(m_edits, emu().hostMessages(), shown, device, m_told.size());
+        if (!edit.isEmpty())
+            return edit;
+        const QString control = ZRStormChecks::wrongControl(shown, device);
+        if (!control.isEmpty())
+            return control;
+
         const Json::Value buffer = emu().currentPreset();
         const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
         const bool user = last < ZR::kPresetSlotCount;
@@ -787,12 +902,16 @@ protected:
 
     void intendQuickStore(const QString& step)
     {
+        // A click behind a modal dialog reaches nothing, and a preset the program
+        // does not hold as edited has nothing to store: no write is asked.
+        if (QApplication::activeModalWidget() || !m->m_pDeviceData || !m->m_pDeviceData->isDirty)
+            return;
         Intent intent;
         intent.kind = Intent::QuickStore;
         intent.slot = programUserSlot();
         intent.step = step;
         if (intent.slot >= 0)
-            m_intents << intent;
+            addIntent(intent);
     }
 
     // Escape on a pop-up, which may close and go at the press.
@@ -981,7 +1100,7 @@ protected:
                 Intent intent;
                 intent.slot = oldSlot;
                 intent.step = step;
-                m_intents << intent;
+                addIntent(intent);
             }
         };
         expectButton(label, intend);
@@ -1045,7 +1164,7 @@ protected:
             intent.origins = m_recentOrigins;
             intent.origins.insert(emu().bufferOrigin());
             intent.step = step;
-            m_intents << intent;
+            addIntent(intent);
             if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
                 clickLater(ok);
             return true;
@@ -1076,7 +1195,7 @@ protected:
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
                 intent.step = QStringLiteral("paste paste");
-                m_intents << intent;
+                addIntent(intent);
             }
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
@@ -1141,7 +1260,7 @@ protected:
             intent.kind = Intent::Restore;
             intent.fileNames = m_backupNames;
             intent.step = QStringLiteral("restore");
-            m_intents << intent;
+            addIntent(intent);
         });
         chooseFile(m_backupSource);
         clickLater(button);

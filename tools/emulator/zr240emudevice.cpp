@@ -701,7 +701,12 @@ QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QStrin
 QVector<Json::Value> DeviceModel::setValueOnDevice(const QString& path, const Json::Value& v, bool* ok)
 {
     QVector<Json::Value> out;
-    const bool done = !path.isEmpty() && setValue(path, v);
+    // The device's own knobs turn parameters of blocks it has: a value never makes
+    // a block in a chain slot that holds none.
+    const QStringList fields = splitPath(path);
+    const bool noBlock = fields.size() > 3 && fields[0] == QLatin1String("preset") && fields[1] == QLatin1String("fxc")
+        && !resolveConst(QStringLiteral("preset/fxc/") + fields[2]);
+    const bool done = !path.isEmpty() && !noBlock && setValue(path, v);
     if (ok)
         *ok = done;
     if (!done)

@@ -702,6 +702,10 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     device.setSubscribed(true);
     auto one = [](const QVector<Json::Value>& v) { return v.size() == 1 ? QString::fromUtf8(compactJson(v[0])) : QString("%1 notes").arg(v.size()); };
     QCOMPARE(one(device.setValueOnDevice("preset/PRS LEVL", 70)), QStringLiteral(R"(["np",0,"preset/PRS LEVL",70])"));
+    // A knob of a block the chain does not hold: refused, no block made.
+    QVERIFY(device.setValueOnDevice("preset/fxc/7/fx/GAIN", 20, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(device.value("preset/fxc/7").isNull());
     QCOMPARE(one(device.selectPresetOnDevice(true, 12)), QStringLiteral(R"(["cm",0,"banks/user/12","preset"])"));
     QCOMPARE(device.value("system/LAST PRES").asInt(), 12);
     QCOMPARE(one(device.storePresetOnDevice(5)), QStringLiteral(R"(["cm",0,"preset","banks/user/5"])"));
