@@ -31,6 +31,7 @@ struct Intent
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
     bool written = false;        // a write matched it
+    bool mustEnd = true;         // false: the act may have asked nothing (a store with nothing to store)
 
     QString describe() const
     {
@@ -122,7 +123,7 @@ inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, QVector<I
 inline QString unendedIntent(const QVector<Intent>& intents, int told)
 {
     for (const Intent& intent : intents)
-        if (!intent.written && told <= intent.toldFrom)
+        if (intent.mustEnd && !intent.written && told <= intent.toldFrom)
             return QStringLiteral("the user's %1 ended without a write and without a box").arg(intent.describe());
     return QString();
 }

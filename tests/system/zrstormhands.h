@@ -75,7 +75,7 @@
 class ZRStormHands : public QObject
 {
 public:
-    static constexpr int kDefaultSeconds = 30;      // per seed; the CI run takes two seeds
+    static constexpr int kDefaultSeconds = 30;      // per seed; the default run takes two seeds
     static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
     // A request still pending this long past its time-out was never ended: the link
@@ -108,7 +108,7 @@ protected:
     QString m_backupSource;
     QVector<QString> m_backupNames;
     QString m_backupTarget;
-    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog
+    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog (copy: made a copy)
     bool m_openedDialog = false;
 
     // The questions and dialogs: what the current act expects, answered from a
@@ -168,7 +168,7 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 31, 42 }; // the CI run: fixed, so it never fails by chance
+            return { 31, 42 }; // fixed: the same script every run
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
@@ -223,6 +223,9 @@ protected:
             return;
         }
         const int sentBefore = emu().hostMessageCount();
+        // Copy asks nothing of the device: it reached its end when the program holds a new copy.
+        const ZRDeviceData* copiedBefore = ZRManagerProbe::of(m).m_pCopiedDeviceData;
+        const QString copiedText = copiedBefore ? copiedBefore->presetJson : QString();
         m_openedDialog = false;
         if (w[0].startsWith(QLatin1String("dev-"))) {
             deviceAct(w);
@@ -237,9 +240,11 @@ protected:
         if (!w[0].startsWith(QLatin1String("dev-"))) {
             // The queue sends an edit a moment after the gesture: give it that moment.
             const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
+            const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
+            const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
             QPair<int, int>& count = m_counts[w[0]];
             ++count.first;
-            if (sent || m_openedDialog)
+            if (sent || m_openedDialog || copiedNow)
                 ++count.second;
         }
         m_recentOrigins.insert(emu().bufferOrigin());
@@ -363,13 +368,21 @@ protected:
             fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
             return false;
         }
+        forgetSinceQuiet();
+        return true;
+    }
+
+    // The steps, boxes, intents and edits since the last quiet point, judged: a new stretch begins.
+    void forgetSinceQuiet()
+    {
         m_sinceQuiet.clear();
         m_told.clear();
         m_intents.clear();
         m_edits.clear();
         m_aliases.clear();
+        m_answers.clear();
+        m_writesChecked = emu().slotWrites().size();
         m_recentOrigins = { emu().bufferOrigin() };
-        return true;
     }
 
     // The message layer's earliest pending request, when it is far past its time-out.
@@ -902,11 +915,11 @@ protected:
 
     void intendQuickStore(const QString& step)
     {
-        // A click behind a modal dialog reaches nothing, and a preset the program
-        // does not hold as edited has nothing to store: no write is asked.
-        if (QApplication::activeModalWidget() || !m->m_pDeviceData || !m->m_pDeviceData->isDirty)
-            return;
         Intent intent;
+        // A click behind a modal dialog may reach nothing, and a preset the program
+        // does not hold as edited has nothing to store: then the store may write,
+        // but need not end in a write or a box.
+        intent.mustEnd = !QApplication::activeModalWidget() && m->m_pDeviceData && m->m_pDeviceData->isDirty;
         intent.kind = Intent::QuickStore;
         intent.slot = programUserSlot();
         intent.step = step;
