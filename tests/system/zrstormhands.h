@@ -435,19 +435,6 @@ protected:
 
     QString quietInvariant()
     {
-        // Every act ended: its value reached the device, or shows the device's again, or was told.
-        const QString unended = ZRStormChecks::unendedIntent(m_intents, m_told.size());
-        if (!unended.isEmpty())
-            return unended;
-        const QVector<Shown> shown = shownControls();
-        const auto device = [this](const QString& address) { return emu().deviceValue(address); };
-        const QString edit = ZRStormChecks::unendedEdit(m_edits, emu().hostMessages(), shown, device, m_told.size());
-        if (!edit.isEmpty())
-            return edit;
-        const QString control = ZRStormChecks::wrongControl(shown, device);
-        if (!control.isEmpty())
-            return control;
-
         const Json::Value buffer = emu().currentPreset();
         const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
         const bool user = last < ZR::kPresetSlotCount;
@@ -517,7 +504,17 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->isEnabled())
                 return QStringLiteral("a %1 is left disabled").arg(QString::fromLatin1(w->metaObject()->className()));
-        return QString();
+
+        // Every act ended: its value reached the device, or shows the device's again, or was told.
+        const QString unended = ZRStormChecks::unendedIntent(m_intents, m_told.size());
+        if (!unended.isEmpty())
+            return unended;
+        const QVector<Shown> shown = shownControls();
+        const auto device = [this](const QString& address) { return emu().deviceValue(address); };
+        const QString edit = ZRStormChecks::unendedEdit(m_edits, emu().hostMessages(), shown, device, m_told.size());
+        if (!edit.isEmpty())
+            return edit;
+        return ZRStormChecks::wrongControl(shown, device);
     }
 
     static QList<int> selectedRows(ZRWidgetForAllPresets* tab)
