@@ -197,13 +197,17 @@ protected:
         reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
     }
 
-    void reportCounts(const QString& run)
+    QString countsText() const
     {
         QStringList counts;
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
             counts << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it.value().second).arg(it.value().first);
-        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run),
-              qPrintable(counts.join(QStringLiteral(", "))));
+        return counts.join(QStringLiteral(", "));
+    }
+
+    void reportCounts(const QString& run)
+    {
+        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run), qPrintable(countsText()));
         m_counts.clear();
     }
 
@@ -293,11 +297,12 @@ protected:
         for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
             wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
         const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
-                                              "boxes read: %4\nthe host's last messages:\n%5")
+                                              "boxes read: %4\nthe host's last messages:\n%5\n"
+                                              "acts so far, per kind, reached the wire or a dialog / made: %6")
                                    .arg(m_seed)
                                    .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
                                         m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
-                                        wire.join(QLatin1Char('\n')));
+                                        wire.join(QLatin1Char('\n')), countsText());
         QTest::qFail(qPrintable(report), __FILE__, __LINE__);
     }
 

@@ -686,7 +686,12 @@ bool DeviceModel::changeModel(int position, const QString& componentId)
 QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QString& componentId, bool* ok)
 {
     QVector<Json::Value> out;
-    const bool done = changeModel(position, componentId);
+    // The device's model knob offers the models of the block's own kind only.
+    const Json::Value block = value(QStringLiteral("preset/fxc/%1").arg(position));
+    const Json::Value& named = block.isObject() && block["fx"].isObject() ? block["fx"]["name"] : block["name"];
+    const QString current = named.isString() ? QString::fromStdString(named.asString()) : QString();
+    const bool sameKind = current.section(QLatin1Char('.'), 0, 0) == componentId.section(QLatin1Char('.'), 0, 0);
+    const bool done = sameKind && changeModel(position, componentId);
     if (ok)
         *ok = done;
     if (done) {

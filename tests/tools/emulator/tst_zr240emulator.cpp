@@ -716,7 +716,12 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     QVERIFY(one(device.addBlockOnDevice(2, "vol.VOLUME")).startsWith(QStringLiteral(R"(["nac",0,"preset/fxc/2",{)")));
     QCOMPARE(device.value("preset/fxc/2/name").asString(), std::string("vol.VOLUME")); // flat block
+    // The model knob offers the block's own kind only: a reverb does not become a distortion.
+    QVERIFY(device.changeModelOnDevice(0, "dist.FUZZ", &ok).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     // Another model takes that model's values, and the host hears only its name.
+    device.setValue("preset/fxc/0", parse(R"({"ENABLE":1,"fx":{"name":"dist.OTHER","GAIN":3}})"));
     QCOMPARE(one(device.changeModelOnDevice(0, "dist.FUZZ")), QStringLiteral(R"(["np",0,"preset/fxc/0/fx/name","dist.FUZZ"])"));
     QCOMPARE(device.value("preset/fxc/0/fx/GAIN").asInt(), 80);
     QVERIFY(device.changeModelOnDevice(0, "dist.NOPE", &ok).isEmpty());
