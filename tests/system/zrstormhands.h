@@ -70,6 +70,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 // No Q_OBJECT: the test class below it is the one Qt Test reads.
 class ZRStormHands : public QObject
@@ -739,12 +740,17 @@ protected:
         QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
     }
     // A click that may open a dialog running its own loop: made from the event loop.
-    static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton)
+    // `before` runs just before the click, and only when the click is made (the
+    // target may have gone meanwhile): what the click intends is recorded there.
+    static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton, const std::function<void()>& before = {})
     {
         QPointer<QWidget> target(w);
-        QTimer::singleShot(0, [target, button] {
-            if (target && target->isVisible())
-                clickOn(target, button);
+        QTimer::singleShot(0, [target, button, before] {
+            if (!target || !target->isVisible())
+                return;
+            if (before)
+                before();
+            clickOn(target, button);
         });
     }
 
@@ -1032,7 +1038,7 @@ protected:
             QString text;
             if (box) {
                 buttons = box->buttons();
-                text = box->text();
+                text = box->text() + box->informativeText();
             } else if (qobject_cast<ZRPromptDialog*>(w)) {
                 buttons = w->findChildren<QAbstractButton*>();
                 for (const QLabel* l : w->findChildren<QLabel*>())
@@ -1044,9 +1050,7 @@ protected:
                 m_told << text;
                 m_openedDialog = true;
                 midGesture();
-                if (before)
-                    before();
-                clickLater(b);
+                clickLater(b, Qt::LeftButton, before);
                 return true;
             }
             return false;
@@ -1164,7 +1168,9 @@ protected:
         if (!button->isVisible() || !button->isEnabled())
             return;
         const QString step = QStringLiteral("store-new %1 %2").arg(slot).arg(name);
-        m_answers << Answer { [this, slot, name, step](QWidget* w) {
+        // Made when the dialog is filled in, recorded when its question's Yes is clicked.
+        auto intent = std::make_shared<Intent>();
+        m_answers << Answer { [this, slot, name, step, intent](QWidget* w) {
             auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
             if (!dialog)
                 return false;
@@ -1173,18 +1179,19 @@ protected:
             dialog->m_pNameEdit->selectAll();
             QTest::keyClicks(dialog->m_pNameEdit, name);
             midGesture();
-            Intent intent;
-            intent.kind = Intent::StoreNew;
-            intent.slot = slot;
-            intent.origins = m_recentOrigins;
-            intent.origins.insert(emu().bufferOrigin());
-            intent.step = step;
-            addIntent(intent);
+            intent->kind = Intent::StoreNew;
+            intent->slot = slot;
+            intent->origins = m_recentOrigins;
+            intent->origins.insert(emu().bufferOrigin());
+            intent->step = step;
             if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
                 clickLater(ok);
             return true;
         } };
-        expectButton(QStringLiteral("Yes"));
+        expectButton(QStringLiteral("Yes"), [this, intent] {
+            if (intent->slot >= 0)
+                addIntent(*intent);
+        });
         clickLater(button);
         awaitAnswers(8000);
     }
@@ -1201,20 +1208,22 @@ protected:
             m_told << box->text();
             m_openedDialog = true;
             midGesture();
+            Intent intent;
             if (confirm) {
                 // "User preset 15 (...)": the slot the box names.
                 static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
                 const QRegularExpressionMatch match = named.match(box->text());
-                Intent intent;
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
                 intent.step = QStringLiteral("paste paste");
-                addIntent(intent);
             }
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
-                    clickLater(b);
+                    clickLater(b, Qt::LeftButton, [this, confirm, intent] {
+                        if (confirm)
+                            addIntent(intent);
+                    });
             return true;
         } };
         clickOn(button);
