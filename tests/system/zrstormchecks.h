@@ -162,7 +162,7 @@ inline QString wrongControl(const QVector<Shown>& shown, const DeviceValue& devi
         const Json::Value v = device(s.address);
         if (!v.isInt() || s.shows(v.asInt()))
             continue;
-        return QStringLiteral("a %1 at %2 shows %3, the device holds %4").arg(s.what, s.address).arg(s.value).arg(v.asInt());
+        return QStringLiteral("the %1 at %2 shows %3, the device holds %4").arg(s.what, s.address).arg(s.value).arg(v.asInt());
     }
     return QString();
 }
