@@ -238,6 +238,7 @@ protected:
             m_act.step = line;
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
+            m_answers.clear(); // each act expects only its own questions
             userAct(w);
         }
         if (!m_during.isEmpty())
@@ -1071,10 +1072,13 @@ protected:
             w = tones()->m_pPresetEditedBox.data();
         if (!w || !w->isVisible())
             return;
-        if (!m_answers.isEmpty() && m_answers.first().act(w)) {
-            m_answers.removeFirst();
-            return;
-        }
+        // The first expectation that acts on it: one left behind by an act that
+        // ended early must not keep this one from its answer.
+        for (int i = 0; i < m_answers.size(); ++i)
+            if (m_answers[i].act(w)) {
+                m_answers.removeAt(i);
+                return;
+            }
         // A message of one button: read and closed. The wait at connection is left
         // to close itself, as its text asks.
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -1132,8 +1136,10 @@ protected:
             expectButton(label, intend);
         }
         ZRBankWidget* bank = tab->bankOf(slot);
-        if (!bank || !bank->itemOf(slot))
+        if (!bank || !bank->itemOf(slot)) {
+            m_answers.clear(); // no click: no question to answer
             return;
+        }
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
         QListWidget* list = bank->m_pPresetList;
         clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
