@@ -46,6 +46,10 @@ private slots:
         // The board dropped the pedal whose delete the device refused.
         QTest::newRow("a chooser's Delete refused")
             << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
+        // The storm's own hands: a row click that found no row during the restore left
+        // its answer waiting, and the import's file dialog behind it hung the run.
+        QTest::newRow("a restore, a row, an import")
+            << QStringList { "dev-select user 4", "quiet", "restore", "row user 8 quick | dev-delete 2", "import 1" };
     }
 
     void replays()
