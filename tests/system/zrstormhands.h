@@ -375,6 +375,9 @@ protected:
             fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
             return false;
         }
+        // A refusal or late answer the device has not spent yet lapses here: the next
+        // stretch's trace must replay alone.
+        emu().clearFaults();
         forgetSinceQuiet();
         return true;
     }
