@@ -42,6 +42,15 @@ private slots:
         // The board dropped the pedal whose delete the device refused.
         QTest::newRow("a chooser's Delete refused")
             << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
+        // The renamed row kept the name the edit buffer took and the device then left.
+        QTest::newRow("a rename, then the device selects another preset")
+            << QStringList { "rename Storm77 return", "dev-select factory 72" };
+        // Unanswered in time, the store had been made: the program stayed on the old slot.
+        QTest::newRow("Store New answered after the time-out") << QStringList { "store-new 10 New2", "dev-late" };
+        // Unanswered in time, the selection had been taken (the program stayed on the
+        // old preset), or the re-read after it was lost (the model kept the old preset).
+        QTest::newRow("a selection or its re-read answered after the time-out")
+            << QStringList { "row user 4 no | dev-late" };
     }
 
     void replays()

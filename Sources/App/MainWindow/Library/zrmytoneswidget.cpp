@@ -184,6 +184,10 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
         m_pTabWidget->setCurrentIndex(tabIndex);
     m_bTabChangePending = false;
     content->selectRow(index, name, flag);
+    // The edit buffer holds this preset now: a rename of another row that was
+    // never stored is gone from the device.
+    if (m_pUserPresetsWidget)
+        m_pUserPresetsWidget->showStoredNamesExcept(type == ZR::kRowTypeUser ? index : -1);
     m_bRowChangeInProgress = false;
     updatePasteButton();
 }

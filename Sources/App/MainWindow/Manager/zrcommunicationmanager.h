@@ -193,7 +193,10 @@ public:
     void onSaveNewClicked(int slot, QString name);
     void saveNewPreset();
     void emitUpdateDbAfterSaveNew();
-    void renamePresetOnDevice(QString name);
+    // Renames user preset `slot` (-1: the one the model shows) in the edit buffer.
+    // It goes out only while the edit buffer holds that preset; else nothing is
+    // sent, the user is told, and the row reads the slot's name again.
+    void renamePresetOnDevice(QString name, int slot = -1);
     // The device took `name` for the preset in its edit buffer: the title shows it.
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
@@ -204,8 +207,9 @@ public:
     // buffer holds changes only once the device has taken it; a factory preset is
     // then shown from `cachedPreset`, the library's copy, until the device's own is read.
     void moveToPreset(int number, bool isUser, const QString& cachedPreset = QString());
-    // The device's answer to the selection last sent (GUI thread).
-    void selectionAnswered(bool taken);
+    // The device's answer to the selection last sent (GUI thread); `answered` is
+    // false when no answer came in time.
+    void selectionAnswered(bool taken, bool answered = true);
     // Counts the selections the user asked: a read of the last preset that a
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }
@@ -471,6 +475,8 @@ public:
     bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
     void emitRefreshSignal(bool fromLocalEdit);
     void getCurrentPreset();
+    // A read of the whole preset was refused or unanswered: it is asked again, a few times.
+    void presetReadFailed();
     void getLastPreset();
     void onPresetImportedToDevice();
     void parseDataFromDb(QString text, int number, bool isUser);
@@ -539,6 +545,8 @@ private:
     QString m_strPresetJson;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
+    int m_iPresetReadFailures = 0; // since the read was last asked
+    static constexpr int kPresetReadTries = 3;
 
     // ---- The chained transfers, one object for each, and the tickets of their requests ----
     std::unique_ptr<ZRTransfers::TicketBook> m_tickets;

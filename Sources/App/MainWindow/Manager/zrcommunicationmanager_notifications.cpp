@@ -257,6 +257,7 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
     m_bIsUserPreset = user;
     emit userPresetSelected(user);
     m_bReadPresetDataFromDevice = true;
+    m_iPresetReadFailures = 0;
 }
 
 void ZRCommunicationManager::renameFromDevice(const QString& name)

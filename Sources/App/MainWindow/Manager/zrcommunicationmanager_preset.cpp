@@ -147,14 +147,23 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
 
 void ZRCommunicationManager::getCurrentPreset()
 {
-    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset));
+    m_iPresetReadFailures = 0;
+    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset),
+                     sendAsyncRequestCallbackForGetPreset);
 }
 
+// Every read of the whole preset: the model is rebuilt from the answer. A read is
+// asked because the model may not be the device's any more (another preset, a
+// refused edit): a refused or unanswered one is asked again, a few times, rather
+// than leave the program showing what the device no longer holds.
 static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply))
+    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply) && reply.item(3).isObject()) {
         manager.rebuildFromReadReply(reply);
+        return;
+    }
+    manager.presetReadFailed();
 }
 
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
@@ -162,8 +171,19 @@ void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
     ZRCommunicationManager::postReply(reply, presetReplyOnGui);
 }
 
+void ZRCommunicationManager::presetReadFailed()
+{
+    if (++m_iPresetReadFailures > kPresetReadTries) {
+        ZR_WARN("The device did not give its preset");
+        return;
+    }
+    ZR_LOG("A read of the preset failed: asked again");
+    m_bReadPresetDataFromDevice = true;
+}
+
 void ZRCommunicationManager::getLastPreset()
 {
+    m_iPresetReadFailures = 0;
     sendDirect(makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset), sendAsyncRequestCallbackForGetPreset,
                ZR::kRequestTimeoutS);
 }

@@ -265,7 +265,8 @@ bool ZRCommunicationManager::sendNextQueued()
         return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.
-        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallbackForGetPreset,
+                        ZR::kRequestTimeoutS))
             return false;
         m_bReadPresetDataFromDevice = false;
         m_bIsReadyForNextRequest = false;

@@ -16,6 +16,7 @@ namespace {
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
+const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
@@ -30,7 +31,7 @@ void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, c
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck));
+    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck), reply.received);
 }
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -89,19 +90,30 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser, const QString
                      sendAsyncRequestCallbackForSelection);
 }
 
-void ZRCommunicationManager::selectionAnswered(bool taken)
+void ZRCommunicationManager::selectionAnswered(bool taken, bool answered)
 {
     // The device's echo of the move may have come first and done this already.
     const QString path = m_strSelectionInFlight;
     if (path.isEmpty())
         return;
     if (!taken) {
-        // The edit buffer still holds the preset the model shows; the re-read asked
-        // with the selection shows the library its row again.
         ZR_LOG("The device did not take the selection of %s", qUtf8Printable(path));
         m_strSelectionInFlight.clear();
         m_selectionCache = QPair<QString, QString>();
-        emit showMessageBox(QString::fromLatin1(kSelectionRefused));
+        // What was asked after the selection was meant for the preset it would have
+        // loaded: none of it goes to the one the edit buffer holds instead.
+        editBufferReplaced();
+        if (answered) {
+            // Refused: the edit buffer still holds the preset before; the re-read
+            // shows the library its row again.
+            emit showMessageBox(QString::fromLatin1(kSelectionRefused));
+            getCurrentPreset();
+        } else {
+            // Unanswered: the device may have taken it after all. Which preset it
+            // holds is read from the device, and then the preset itself.
+            emit showMessageBox(QString::fromLatin1(kSelectionUnanswered));
+            addToTBQMessagesMap(ZR::kCannedLastPreset);
+        }
         return;
     }
     const bool user = path.startsWith(QLatin1String(ZRVocab::kUserBank));
