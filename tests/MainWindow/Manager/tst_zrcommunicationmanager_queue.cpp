@@ -174,26 +174,46 @@ private slots:
         QCOMPARE(emu().userPreset(5)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
     }
 
-    // The device moves by itself and refuses, or leaves unanswered, the read of the
-    // preset it moved to: the program asks again rather than show no preset.
-    void theDevicesOwnSelectionIsReadAgain_data()
+    // A read the model depends on is refused or left unanswered: the read of the
+    // preset the device moved to by itself, or the edited mark read after a refused
+    // edit. The program asks again rather than show what the device no longer holds.
+    void aReadTheModelNeedsIsAskedAgain_data()
     {
+        QTest::addColumn<QString>("road");
         QTest::addColumn<int>("fault");
-        QTest::newRow("read refused") << int(ZR240Fault::Refuse);
-        QTest::newRow("read unanswered") << int(ZR240Fault::NoAnswer);
+        QTest::newRow("device selects, read refused") << "select" << int(ZR240Fault::Refuse);
+        QTest::newRow("device selects, read unanswered") << "select" << int(ZR240Fault::NoAnswer);
+        QTest::newRow("edit refused, edited mark refused") << "edit" << int(ZR240Fault::Refuse);
     }
 
-    void theDevicesOwnSelectionIsReadAgain()
+    void aReadTheModelNeedsIsAskedAgain()
     {
+        QFETCH(QString, road);
         QFETCH(int, fault);
+        const auto action = ZR240Fault::Action(fault);
         emu().setUserPreset(6, preset(QStringLiteral("Six"), 60, 20));
         QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
-        emu().addFault({ ZR240Fault::Action(fault), "rc", "preset", 0, 1 });
-        QVERIFY(emu().selectPresetOnDevice(true, 6));
-        QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetName, QStringLiteral("Six"), 20000);
+        if (road == "select") {
+            emu().addFault({ action, "rc", "preset", 0, 1 });
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+            QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetName, QStringLiteral("Six"), 20000);
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["LOW"], Json::Value(20));
+            return;
+        }
+        // The first edit is taken and leaves the preset edited; the second is refused,
+        // and the re-read after it reads the edited mark too.
+        m->onSliderValueChanged(77, kGain);
         QVERIFY(m_device.settle(300));
-        QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
-        QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["LOW"], Json::Value(20));
+        emu().addFault({ ZR240Fault::Refuse, "sp", kLow, 0, 1 });
+        emu().addFault({ action, "rp", "system/PRESETDIRTY", 0, 1 });
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(5, kLow);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
+        QVERIFY(m_device.settle(300));
+        QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
+        QVERIFY(m->m_pDeviceData->isDirty);
     }
 
     // Two values wait behind an answer the device keeps for 600 ms; a store, a

@@ -469,6 +469,8 @@ public:
     static Json::Value cannedRequest(int code); // null for codes outside the table
     void addToTBQMessagesMap(int kind);
     void getPresetDirtyFlagFromDevice();
+    // The read of the edited mark was refused or unanswered: it is asked again, a few times.
+    void presetDirtyReadFailed();
     void handleResponseMessage(int count, unsigned char* bytes);
 
     // ---- Preset JSON and the model rebuild ----
@@ -546,6 +548,7 @@ private:
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
     int m_iPresetReadFailures = 0; // since the read was last asked
+    int m_iDirtyReadFailures = 0;  // likewise for the edited mark
     static constexpr int kPresetReadTries = 3;
 
     // ---- The chained transfers, one object for each, and the tickets of their requests ----
