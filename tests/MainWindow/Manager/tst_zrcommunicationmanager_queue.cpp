@@ -184,6 +184,7 @@ private slots:
         QTest::newRow("device selects, read refused") << "select" << int(ZR240Fault::Refuse);
         QTest::newRow("device selects, read unanswered") << "select" << int(ZR240Fault::NoAnswer);
         QTest::newRow("edit refused, edited mark refused") << "edit" << int(ZR240Fault::Refuse);
+        QTest::newRow("device stores, slot's name refused") << "store" << int(ZR240Fault::Refuse);
     }
 
     void aReadTheModelNeedsIsAskedAgain()
@@ -200,6 +201,16 @@ private slots:
             QVERIFY(m_device.settle(300));
             QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
             QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["LOW"], Json::Value(20));
+            return;
+        }
+        if (road == "store") {
+            // The row of the slot the device stored into by itself shows the slot's name.
+            QSignalSpy names(m, &ZRCommunicationManager::updatePresetName);
+            emu().addFault({ action, "*", "*", 0, 1 }); // the read after the store's news
+            QVERIFY(emu().storePresetOnDevice(9));
+            QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 20000);
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(names.last(), (QList<QVariant> { QStringLiteral("Two"), 9 }));
             return;
         }
         // The first edit is taken and leaves the preset edited; the second is refused,

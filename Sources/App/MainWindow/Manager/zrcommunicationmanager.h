@@ -225,8 +225,9 @@ public:
     // Gives that paste's slot, or -1 when none waited.
     int emitUpdateDbAfterPastePreset(bool stored = true);
     // Reads user `slot`'s name from the device in the queue's turn and shows it
-    // (updatePresetName): for a request whose outcome is unknown.
-    void rereadUserSlotName(int slot);
+    // (updatePresetName): for a request whose outcome is unknown, or a store the
+    // device made by itself. `attempt` counts the reads refused before.
+    void rereadUserSlotName(int slot, int attempt = 0);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();

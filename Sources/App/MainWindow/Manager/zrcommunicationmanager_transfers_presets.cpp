@@ -13,6 +13,7 @@
 using namespace ZRTransfers;
 
 namespace {
+constexpr quint64 kSlotNameReadTries = 3;
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
@@ -23,8 +24,14 @@ const char kPasteUnanswered[] = "The device did not answer the paste. The slot's
 void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
+        // The row would keep a name the slot may no longer hold: asked again, a few times.
+        if (ticket.id < kSlotNameReadTries)
+            manager.rereadUserSlotName(ticket.slot, int(ticket.id) + 1);
+        else
+            ZR_WARN("The device did not give the name of user slot %d", ticket.slot);
         return;
+    }
     emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), ticket.slot);
 }
 
@@ -191,7 +198,7 @@ int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
     return paste.record.presetIndex;
 }
 
-void ZRCommunicationManager::rereadUserSlotName(int slot)
+void ZRCommunicationManager::rereadUserSlotName(int slot, int attempt)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
@@ -199,9 +206,10 @@ void ZRCommunicationManager::rereadUserSlotName(int slot)
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Step;
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
-    request.step = [this, slot]() {
+    request.step = [this, slot, attempt]() {
         Ticket ticket;
         ticket.slot = slot;
+        ticket.id = quint64(attempt);
         return sendWithTicket(*this, makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
                               sendAsyncRequestCallbackForSlotName, ZR::kRequestTimeoutS, ticket,
                               slotNameReplyOnGui);
