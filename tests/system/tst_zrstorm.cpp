@@ -51,6 +51,9 @@ private slots:
         // old preset), or the re-read after it was lost (the model kept the old preset).
         QTest::newRow("a selection or its re-read answered after the time-out")
             << QStringList { "row user 4 no | dev-late" };
+        // The failed backup built the banks anew, and no row was selected any more.
+        QTest::newRow("a backup fails while a factory preset is on show")
+            << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };
     }
 
     void replays()

@@ -117,6 +117,15 @@ void ZRMyTonesWidget::onUpdatePresetUI(QVariant, int, int)
         m_pUserPresetsWidget->loadPresets();
     if (m_pFactoryPresetsWidget)
         m_pFactoryPresetsWidget->loadPresets();
+    // The banks are built anew and their selection with them: the row of the preset
+    // the device has confirmed is selected again (a failed backup reads nothing that would).
+    const ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    bool ok = false;
+    const int index = manager ? manager->m_strPresetIndex.toInt(&ok) : -1;
+    if (!ok || index < 0 || index >= ZR::kPresetSlotCount || !ZRCommunicationManager::isPortOpen())
+        return;
+    if (ZRWidgetForAllPresets* content = manager->m_bIsUserPreset ? m_pUserPresetsWidget : m_pFactoryPresetsWidget)
+        content->selectRow(index, QString(), false);
 }
 
 void ZRMyTonesWidget::onLoadUserPresetNamesOnSync()
