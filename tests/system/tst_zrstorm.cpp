@@ -51,6 +51,11 @@ private slots:
         // old preset), or the re-read after it was lost (the model kept the old preset).
         QTest::newRow("a selection or its re-read answered after the time-out")
             << QStringList { "row user 4 no | dev-late" };
+        // The store went out from the click, before the news of the device's own
+        // selection was taken in: it stored the factory preset into the user slot.
+        QTest::newRow("Quick Store right after the device selects another preset")
+            << QStringList { "dev-select user 10", "quiet", "rename Storm36 return", "dev-select factory 59",
+                             "quick-store" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

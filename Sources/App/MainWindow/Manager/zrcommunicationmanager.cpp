@@ -297,7 +297,8 @@ static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply)) {
-        manager.presetDirtyReadFailed();
+        if (!reply.cutByReset) // a new link reads its preset afresh
+            manager.presetDirtyReadFailed();
         return;
     }
     const QVariant value = ZRCommunicationManager::getJSONValue(reply.item(3));

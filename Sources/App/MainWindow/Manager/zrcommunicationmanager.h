@@ -419,9 +419,9 @@ public:
     // edit and no edit of the old preset lands on a new one.
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
-    // Runs `step` (which sends one whole-preset request and says whether it did) now
-    // when nothing waits, else from the pump in its turn. `dropped` runs instead when
-    // the edit buffer it was asked for is gone first.
+    // Runs `step` (which sends one whole-preset request and says whether it did) from
+    // the pump in its turn, after the device's news that came meanwhile. `dropped`
+    // runs instead when the edit buffer it was asked for is gone first.
     // `generation` binds it to another edit buffer than the asked one (0: the asked one).
     void queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped = {}, quint64 generation = 0);
     // Drops everything queued for an earlier opening of the port; a reopened port

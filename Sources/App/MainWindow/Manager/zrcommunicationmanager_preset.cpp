@@ -163,7 +163,8 @@ static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& rep
         manager.rebuildFromReadReply(reply);
         return;
     }
-    manager.presetReadFailed();
+    if (!reply.cutByReset) // a new link reads its preset afresh
+        manager.presetReadFailed();
 }
 
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)

@@ -25,8 +25,9 @@ void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, c
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
-        // The row would keep a name the slot may no longer hold: asked again, a few times.
-        if (ticket.id < kSlotNameReadTries)
+        // The row would keep a name the slot may no longer hold: asked again, a few
+        // times (a new link reads every name afresh).
+        if (!reply.cutByReset && ticket.id < kSlotNameReadTries)
             manager.rereadUserSlotName(ticket.slot, int(ticket.id) + 1);
         else
             ZR_WARN("The device did not give the name of user slot %d", ticket.slot);

@@ -156,10 +156,21 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     manager.nameTakenByDevice(ticket.text);
     Ticket copy = ticket;
     copy.nameTaken = true;
-    if (sendSaveNewCopy(manager, copy))
-        manager.m_bIsReadyForNextRequest = false;
-    else
-        tellStoreDropped(true);
+    // The copy goes once the device's news that came with the answer is taken in:
+    // a selection the device made right after taking the name leaves nothing to
+    // store. Nothing else goes out meanwhile.
+    manager.m_bIsReadyForNextRequest = false;
+    manager.runAfterDispatch(&manager, [&manager, copy]() {
+        manager.m_bIsReadyForNextRequest = true;
+        if (manager.editBufferGeneration() >= copy.generation || !ZRCommunicationManager::isPortOpen()) {
+            tellStoreDropped(true);
+            return;
+        }
+        if (sendSaveNewCopy(manager, copy))
+            manager.m_bIsReadyForNextRequest = false;
+        else
+            tellStoreDropped(true);
+    });
 }
 
 bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket)
