@@ -7,13 +7,15 @@
 // content from the source the user meant; at every quiet point (nothing pending,
 // the board rebuilt) the program must show what the device holds.
 //
-// ZR_STORM_SEED picks the script (default: the fixed seeds of the CI run; 0 draws
+// ZR_STORM_SEED picks the script (default: the fixed seeds 31 and 42; 0 draws
 // one, printed) and ZR_STORM_SECONDS its length per seed. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
-// `replays` below).
+// `replays` below). The replays alone are the test tst_zrstorm_replays, which
+// every stage runs: fixed traces, each from a quiet point, with no seeded script.
 // ctest-labels: soak
 // ctest-timeout: 600
+// ctest-part: replays device
 #include "zrstormhands.h"
 
 #include "zrsoakmain.h"
@@ -21,6 +23,8 @@
 class tst_ZRStorm : public ZRStormHands
 {
     Q_OBJECT
+
+    bool m_rowFailed = false;
 
 private slots:
     void initTestCase() { start(); }
@@ -42,6 +46,10 @@ private slots:
         // The board dropped the pedal whose delete the device refused.
         QTest::newRow("a chooser's Delete refused")
             << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
+        // The storm's own hands: a row click that found no row during the restore left
+        // its answer waiting, and the import's file dialog behind it hung the run.
+        QTest::newRow("a restore, a row, an import")
+            << QStringList { "dev-select user 4", "quiet", "restore", "row user 8 quick | dev-delete 2", "import 1" };
         // The renamed row kept the name the edit buffer took and the device then left.
         QTest::newRow("a rename, then the device selects another preset")
             << QStringList { "rename Storm77 return", "dev-select factory 72" };
@@ -64,6 +72,14 @@ private slots:
     void replays()
     {
         QFETCH(QStringList, steps);
+        // A row that failed may leave the program out of step with the device: the
+        // device's own selection shows every panel afresh, so the next row judges
+        // its own trace alone.
+        if (m_rowFailed) {
+            forgetSinceQuiet();
+            runStep(QStringLiteral("dev-select user 0"));
+        }
+        m_rowFailed = true;
         QVERIFY(quietPoint(QStringLiteral("before the replay")));
         for (const QString& step : steps) {
             runStep(step);
@@ -71,6 +87,7 @@ private slots:
                 return;
         }
         QVERIFY(quietPoint(QStringLiteral("after the replay")));
+        m_rowFailed = false;
     }
 
     void storm_data()

@@ -1,7 +1,9 @@
 #pragma once
 // What must always hold while the storm runs: the user's intents for the user
 // slots against the emulator's log of slot writes, and, at a quiet point, the
-// program's model, rows, store, selection and edited mark against the device.
+// program's model, rows, store, selection and edited mark against the device, and
+// that every act of the user ended: its value reached the device, or the control
+// shows the device's value again, or a box told the user.
 // Each check returns the broken invariant in words, or an empty string.
 #include "zr240emulator.h"
 
@@ -27,6 +29,9 @@ struct Intent
     QString name;                // the preset the content must carry (paste: the copy's name)
     QVector<QString> fileNames;  // restore: the name of each slot's record in the file
     QString step;                // the step that made it, for the report
+    int toldFrom = 0;            // the boxes read before it: a later one may have told its end
+    bool written = false;        // a write matched it
+    bool mustEnd = true;         // false: the act may have asked nothing (a store with nothing to store)
 
     QString describe() const
     {
@@ -89,13 +94,14 @@ private:
 
 // Every write in `writes` the device did not make itself matches one of `intents`;
 // the stores among them join their names to `aliases` as they come.
-inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, const QVector<Intent>& intents, Aliases& aliases)
+inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, QVector<Intent>& intents, Aliases& aliases)
 {
     const auto same = [&aliases](const QString& a, const QString& b) { return aliases.same(a, b); };
     for (const ZREmu::SlotWrite& w : writes) {
         bool matched = w.byDevice;
-        for (const Intent& intent : intents)
-            matched = matched || intent.accepts(w, same);
+        for (Intent& intent : intents)
+            if (intent.accepts(w, same))
+                matched = intent.written = true;
         // Joined once checked: a write must not vouch for itself.
         if (w.verb == QLatin1String("mc") || w.verb == QLatin1String("device"))
             aliases.join(QStringLiteral("user:%1").arg(w.slot), w.origin);
@@ -108,6 +114,84 @@ inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, const QVe
                               "intents open: %5")
             .arg(w.slot)
             .arg(w.verb, w.name, w.origin, open.isEmpty() ? QStringLiteral("none") : open.join(QStringLiteral("; ")));
+    }
+    return QString();
+}
+
+// An intent the user confirmed ends in a write into its slot or in a box that says
+// why not: one that did neither was dropped without a word.
+inline QString unendedIntent(const QVector<Intent>& intents, int told)
+{
+    for (const Intent& intent : intents)
+        if (intent.mustEnd && !intent.written && told <= intent.toldFrom)
+            return QStringLiteral("the user's %1 ended without a write and without a box").arg(intent.describe());
+    return QString();
+}
+
+// The last value the user gave one parameter (a later act on the same address
+// takes its place: the newer value is the one that must end).
+struct Edit
+{
+    QString address;   // the parameter's full device address
+    int value = 0;
+    QString step;      // the act, for the report
+    int wireFrom = 0;  // the host's messages logged before the act
+    int toldFrom = 0;  // the boxes read before the act
+};
+
+// A control as it shows its parameter now.
+struct Shown
+{
+    QString address;
+    QString what;       // the kind of control, for the report
+    int value = 0;      // what it shows (a switch: 1 on, 0 off)
+    int minimum = 0;    // a device value past the range shows at the nearest end
+    int maximum = 0;
+    bool onOff = false; // a block's on/off: on for every value but 0
+
+    bool shows(int device) const { return onOff ? (value != 0) == (device != 0) : value == qBound(minimum, device, maximum); }
+};
+
+using DeviceValue = std::function<Json::Value(const QString&)>;
+
+// The first control that shows a value the device does not hold at its address
+// (a control bound to an address the device lacks, or to no integer, is not judged).
+inline QString wrongControl(const QVector<Shown>& shown, const DeviceValue& device)
+{
+    for (const Shown& s : shown) {
+        const Json::Value v = device(s.address);
+        if (!v.isInt() || s.shows(v.asInt()))
+            continue;
+        return QStringLiteral("the %1 at %2 shows %3, the device holds %4").arg(s.what, s.address).arg(s.value).arg(v.asInt());
+    }
+    return QString();
+}
+
+// Every act's last value ended: it reached the device (an "sp" of that value at
+// that address went out after the act; a refusal then must show the device's
+// value again, which wrongControl judges), or no control shows it any more where
+// the device holds another (the control snapped back, or went with its block or
+// preset), or a box told the user. `wire` is the host's log from index 0.
+inline QString unendedEdit(const QVector<Edit>& edits, const QVector<ZR240HostMessage>& wire,
+                           const QVector<Shown>& shown, const DeviceValue& device, int told)
+{
+    for (const Edit& e : edits) {
+        bool reached = false;
+        for (int i = qMax(0, e.wireFrom); i < wire.size() && !reached; ++i) {
+            const ZR240HostMessage& m = wire[i];
+            reached = m.verb() == QLatin1String("sp") && m.path() == e.address && m.item(3).isInt()
+                && m.item(3).asInt() == e.value;
+        }
+        if (reached || told > e.toldFrom)
+            continue;
+        const Json::Value v = device(e.address);
+        for (const Shown& s : shown) {
+            if (s.address != e.address || !v.isInt() || s.shows(v.asInt()))
+                continue;
+            return QStringLiteral("the act \"%1\" left %2 at %3 on its %4, never sent and never told; the device "
+                                  "holds %5")
+                .arg(e.step, QString::number(e.value), e.address, s.what, QString::number(v.asInt()));
+        }
     }
     return QString();
 }

@@ -17,6 +17,7 @@
 #include "zrdatabasemanager.h"
 #include "zrdevicefixture.h"
 #include "zrdragexec.h"
+#include "zreqslider.h"
 #include "zrfilmstripknob.h"
 #include "zrjson.h"
 #include "zrlineeditwidget.h"
@@ -39,6 +40,7 @@
 #include "zrtestenv.h"
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
+#include "zrviewshost.h"
 #include "zrconstants.h"
 #include "zrshellglobals.h"
 #include "zrshownname.h"
@@ -68,17 +70,23 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 // No Q_OBJECT: the test class below it is the one Qt Test reads.
 class ZRStormHands : public QObject
 {
 public:
-    static constexpr int kDefaultSeconds = 30;      // per seed; the CI run takes two seeds
+    static constexpr int kDefaultSeconds = 30;      // per seed; the default run takes two seeds
     static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
+    // A request still pending this long past its time-out was never ended: the link
+    // ends each at its time-out, on a thread the storm's load does not hold back this long.
+    static constexpr qint64 kOverdueMs = 10000;
 
 protected:
     using Intent = ZRStormChecks::Intent;
+    using Edit = ZRStormChecks::Edit;
+    using Shown = ZRStormChecks::Shown;
 
     QTemporaryDir m_settings;
     ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
@@ -89,6 +97,8 @@ protected:
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
     QStringList m_told;             // texts of the boxes answered since the last quiet point
     QVector<Intent> m_intents;
+    QVector<Edit> m_edits;          // the last value the user gave each address since the last quiet point
+    Edit m_act;                     // the user's act now running: its step and where its wire and boxes began
     ZRStormChecks::Aliases m_aliases;
     int m_writesChecked = 0;
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
@@ -99,7 +109,7 @@ protected:
     QString m_backupSource;
     QVector<QString> m_backupNames;
     QString m_backupTarget;
-    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog
+    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog (copy: made a copy)
     bool m_openedDialog = false;
 
     // The questions and dialogs: what the current act expects, answered from a
@@ -131,6 +141,13 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();
+        // Every value a control reports on its way to the device, for the check that each act ended.
+        connect(ZRViewsHost::instance(), &ZRViewsHost::valueEdited, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
+        connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
+        connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,
+                [this](int value, const QString& address) { recordEdit(value, address); });
         QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QVERIFY(names.wait(60000));
         makeFiles();
@@ -152,7 +169,7 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 31, 42 }; // the CI run: fixed, so it never fails by chance
+            return { 31, 42 }; // fixed: the same script every run
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
@@ -181,13 +198,17 @@ protected:
         reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
     }
 
-    void reportCounts(const QString& run)
+    QString countsText() const
     {
         QStringList counts;
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
             counts << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it.value().second).arg(it.value().first);
-        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run),
-              qPrintable(counts.join(QStringLiteral(", "))));
+        return counts.join(QStringLiteral(", "));
+    }
+
+    void reportCounts(const QString& run)
+    {
+        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run), qPrintable(countsText()));
         m_counts.clear();
     }
 
@@ -207,23 +228,57 @@ protected:
             return;
         }
         const int sentBefore = emu().hostMessageCount();
+        // Copy asks nothing of the device: it reached its end when the program holds a new copy.
+        const ZRDeviceData* copiedBefore = ZRManagerProbe::of(m).m_pCopiedDeviceData;
+        const QString copiedText = copiedBefore ? copiedBefore->presetJson : QString();
         m_openedDialog = false;
-        if (w[0].startsWith(QLatin1String("dev-")))
+        if (w[0].startsWith(QLatin1String("dev-"))) {
             deviceAct(w);
-        else
+        } else {
+            m_act.step = line;
+            m_act.wireFrom = sentBefore;
+            m_act.toldFrom = m_told.size();
+            m_answers.clear(); // each act expects only its own questions
             userAct(w);
+        }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
         if (!w[0].startsWith(QLatin1String("dev-"))) {
             // The queue sends an edit a moment after the gesture: give it that moment.
             const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
+            const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
+            const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
             QPair<int, int>& count = m_counts[w[0]];
             ++count.first;
-            if (sent || m_openedDialog)
+            if (sent || m_openedDialog || copiedNow)
                 ++count.second;
         }
         m_recentOrigins.insert(emu().bufferOrigin());
         checkWrites();
+        if (!QTest::currentTestFailed()) {
+            const QString overdue = overdueRequest();
+            if (!overdue.isEmpty())
+                fail(overdue);
+        }
+    }
+
+    void recordEdit(int value, const QString& address)
+    {
+        Edit edit = m_act;
+        edit.address = address;
+        edit.value = value;
+        for (Edit& e : m_edits)
+            if (e.address == address) {
+                e = edit;
+                return;
+            }
+        m_edits << edit;
+    }
+
+    void addIntent(Intent intent)
+    {
+        intent.toldFrom = m_told.size();
+        m_intents << intent;
     }
 
     void midGesture()
@@ -244,11 +299,12 @@ protected:
         for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
             wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
         const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
-                                              "boxes read: %4\nthe host's last messages:\n%5")
+                                              "boxes read: %4\nthe host's last messages:\n%5\n"
+                                              "acts so far, per kind, reached the wire or a dialog / made: %6")
                                    .arg(m_seed)
                                    .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
                                         m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
-                                        wire.join(QLatin1Char('\n')));
+                                        wire.join(QLatin1Char('\n')), countsText());
         QTest::qFail(qPrintable(report), __FILE__, __LINE__);
     }
 
@@ -278,8 +334,13 @@ protected:
         if (!emu().isPlugged())
             emu().replug();
         QElapsedTimer still;
+        QString overdue;
         const bool quiet = QTest::qWaitFor(
             [&] {
+                if (overdue.isEmpty())
+                    overdue = overdueRequest();
+                if (!overdue.isEmpty())
+                    return true;
                 if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
                     || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
@@ -293,6 +354,10 @@ protected:
         checkWrites();
         if (QTest::currentTestFailed())
             return false;
+        if (!overdue.isEmpty()) {
+            fail(QStringLiteral("at %1: %2").arg(label, overdue));
+            return false;
+        }
         if (!quiet) {
             QWidget* modal = QApplication::activeModalWidget();
             fail(QStringLiteral("not quiet within %1 s at %2: a request, a progress dialog or a question stayed open "
@@ -310,12 +375,72 @@ protected:
             fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
             return false;
         }
+        // A refusal or late answer the device has not spent yet lapses here: the next
+        // stretch's trace must replay alone.
+        emu().clearFaults();
+        forgetSinceQuiet();
+        return true;
+    }
+
+    // The steps, boxes, intents and edits since the last quiet point, judged: a new stretch begins.
+    void forgetSinceQuiet()
+    {
         m_sinceQuiet.clear();
         m_told.clear();
         m_intents.clear();
+        m_edits.clear();
         m_aliases.clear();
+        m_answers.clear();
+        m_writesChecked = emu().slotWrites().size();
         m_recentOrigins = { emu().bufferOrigin() };
-        return true;
+    }
+
+    // The message layer's earliest pending request, when it is far past its time-out.
+    static QString overdueRequest()
+    {
+        const qint64 expiry = TBQCommunicator::GetInstance()->NextTimeoutMs();
+        const qint64 late = expiry < 0 ? 0 : TBQCommunicator::NowMs() - expiry;
+        return late > kOverdueMs
+            ? QStringLiteral("a request is still pending %1 s past its time-out: it never ended").arg(late / 1000)
+            : QString();
+    }
+
+    // Every chain control on the board, the amplifier's panel and an open zoomed
+    // pedal, with the value it shows.
+    QVector<Shown> shownControls()
+    {
+        QVector<Shown> out;
+        QList<QWidget*> roots;
+        PedalsListWidget* list = board();
+        for (int i = 0; i < list->count(); ++i)
+            if (PedalWidget* f = list->faceOf(list->item(i)))
+                roots << f;
+        roots << AmpCabinetLayout::getInstance();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ZRPedalZoomedWidget*>(w))
+                roots << w;
+        const auto add = [&out](const QWidget* w, const stParamData* p, const char* what, int value, int min, int max,
+                                bool onOff = false) {
+            if (w->isVisible() && p && p->fullAddress.startsWith(QLatin1String("preset/fxc/")))
+                out << Shown { p->fullAddress, QLatin1String(what), value, min, max, onOff };
+        };
+        for (QWidget* root : roots) {
+            if (!root->isVisible())
+                continue;
+            if (auto* f = qobject_cast<PedalWidget*>(root); f && f->m_pOnOffSwitch && f->m_pPedalData)
+                for (const stParamData& p : f->m_pPedalData->params)
+                    if (p.key == QLatin1String("ENABLE"))
+                        add(f->m_pOnOffSwitch, &p, "on/off switch", f->m_pOnOffSwitch->isChecked(), 0, 1, true);
+            for (ZRFilmStripKnob* k : root->findChildren<ZRFilmStripKnob*>())
+                add(k, k->m_pParamData, "knob", k->value(), k->minimum(), k->maximum());
+            for (ZRSpecialSlider* k : root->findChildren<ZRSpecialSlider*>())
+                add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+            for (ZREQSlider* k : root->findChildren<ZREQSlider*>())
+                add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+            for (ZRSwitch* k : root->findChildren<ZRSwitch*>())
+                add(k, k->m_pParamData, "switch", k->isChecked(), 0, 1);
+        }
+        return out;
     }
 
     QString quietInvariant()
@@ -389,7 +514,17 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->isEnabled())
                 return QStringLiteral("a %1 is left disabled").arg(QString::fromLatin1(w->metaObject()->className()));
-        return QString();
+
+        // Every act ended: its value reached the device, or shows the device's again, or was told.
+        const QString unended = ZRStormChecks::unendedIntent(m_intents, m_told.size());
+        if (!unended.isEmpty())
+            return unended;
+        const QVector<Shown> shown = shownControls();
+        const auto device = [this](const QString& address) { return emu().deviceValue(address); };
+        const QString edit = ZRStormChecks::unendedEdit(m_edits, emu().hostMessages(), shown, device, m_told.size());
+        if (!edit.isEmpty())
+            return edit;
+        return ZRStormChecks::wrongControl(shown, device);
     }
 
     static QList<int> selectedRows(ZRWidgetForAllPresets* tab)
@@ -609,12 +744,17 @@ protected:
         QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
     }
     // A click that may open a dialog running its own loop: made from the event loop.
-    static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton)
+    // `before` runs just before the click, and only when the click is made (the
+    // target may have gone meanwhile): what the click intends is recorded there.
+    static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton, const std::function<void()>& before = {})
     {
         QPointer<QWidget> target(w);
-        QTimer::singleShot(0, [target, button] {
-            if (target && target->isVisible())
-                clickOn(target, button);
+        QTimer::singleShot(0, [target, button, before] {
+            if (!target || !target->isVisible())
+                return;
+            if (before)
+                before();
+            clickOn(target, button);
         });
     }
 
@@ -788,11 +928,15 @@ protected:
     void intendQuickStore(const QString& step)
     {
         Intent intent;
+        // A click behind a modal dialog may reach nothing, and a preset the program
+        // does not hold as edited has nothing to store: then the store may write,
+        // but need not end in a write or a box.
+        intent.mustEnd = !QApplication::activeModalWidget() && m->m_pDeviceData && m->m_pDeviceData->isDirty;
         intent.kind = Intent::QuickStore;
         intent.slot = programUserSlot();
         intent.step = step;
         if (intent.slot >= 0)
-            m_intents << intent;
+            addIntent(intent);
     }
 
     // Escape on a pop-up, which may close and go at the press.
@@ -898,7 +1042,7 @@ protected:
             QString text;
             if (box) {
                 buttons = box->buttons();
-                text = box->text();
+                text = box->text() + box->informativeText();
             } else if (qobject_cast<ZRPromptDialog*>(w)) {
                 buttons = w->findChildren<QAbstractButton*>();
                 for (const QLabel* l : w->findChildren<QLabel*>())
@@ -910,9 +1054,7 @@ protected:
                 m_told << text;
                 m_openedDialog = true;
                 midGesture();
-                if (before)
-                    before();
-                clickLater(b);
+                clickLater(b, Qt::LeftButton, before);
                 return true;
             }
             return false;
@@ -933,10 +1075,13 @@ protected:
             w = tones()->m_pPresetEditedBox.data();
         if (!w || !w->isVisible())
             return;
-        if (!m_answers.isEmpty() && m_answers.first().act(w)) {
-            m_answers.removeFirst();
-            return;
-        }
+        // The first expectation that acts on it: one left behind by an act that
+        // ended early must not keep this one from its answer.
+        for (int i = 0; i < m_answers.size(); ++i)
+            if (m_answers[i].act(w)) {
+                m_answers.removeAt(i);
+                return;
+            }
         // A message of one button: read and closed. The wait at connection is left
         // to close itself, as its text asks.
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -981,7 +1126,7 @@ protected:
                 Intent intent;
                 intent.slot = oldSlot;
                 intent.step = step;
-                m_intents << intent;
+                addIntent(intent);
             }
         };
         expectButton(label, intend);
@@ -994,8 +1139,10 @@ protected:
             expectButton(label, intend);
         }
         ZRBankWidget* bank = tab->bankOf(slot);
-        if (!bank || !bank->itemOf(slot))
+        if (!bank || !bank->itemOf(slot)) {
+            m_answers.clear(); // no click: no question to answer
             return;
+        }
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
         QListWidget* list = bank->m_pPresetList;
         clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
@@ -1030,7 +1177,9 @@ protected:
         if (!button->isVisible() || !button->isEnabled())
             return;
         const QString step = QStringLiteral("store-new %1 %2").arg(slot).arg(name);
-        m_answers << Answer { [this, slot, name, step](QWidget* w) {
+        // Made when the dialog is filled in, recorded when its question's Yes is clicked.
+        auto intent = std::make_shared<Intent>();
+        m_answers << Answer { [this, slot, name, step, intent](QWidget* w) {
             auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
             if (!dialog)
                 return false;
@@ -1039,18 +1188,19 @@ protected:
             dialog->m_pNameEdit->selectAll();
             QTest::keyClicks(dialog->m_pNameEdit, name);
             midGesture();
-            Intent intent;
-            intent.kind = Intent::StoreNew;
-            intent.slot = slot;
-            intent.origins = m_recentOrigins;
-            intent.origins.insert(emu().bufferOrigin());
-            intent.step = step;
-            m_intents << intent;
+            intent->kind = Intent::StoreNew;
+            intent->slot = slot;
+            intent->origins = m_recentOrigins;
+            intent->origins.insert(emu().bufferOrigin());
+            intent->step = step;
             if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
                 clickLater(ok);
             return true;
         } };
-        expectButton(QStringLiteral("Yes"));
+        expectButton(QStringLiteral("Yes"), [this, intent] {
+            if (intent->slot >= 0)
+                addIntent(*intent);
+        });
         clickLater(button);
         awaitAnswers(8000);
     }
@@ -1067,20 +1217,22 @@ protected:
             m_told << box->text();
             m_openedDialog = true;
             midGesture();
+            Intent intent;
             if (confirm) {
                 // "User preset 15 (...)": the slot the box names.
                 static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
                 const QRegularExpressionMatch match = named.match(box->text());
-                Intent intent;
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
                 intent.step = QStringLiteral("paste paste");
-                m_intents << intent;
             }
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
-                    clickLater(b);
+                    clickLater(b, Qt::LeftButton, [this, confirm, intent] {
+                        if (confirm)
+                            addIntent(intent);
+                    });
             return true;
         } };
         clickOn(button);
@@ -1141,7 +1293,7 @@ protected:
             intent.kind = Intent::Restore;
             intent.fileNames = m_backupNames;
             intent.step = QStringLiteral("restore");
-            m_intents << intent;
+            addIntent(intent);
         });
         chooseFile(m_backupSource);
         clickLater(button);

@@ -686,7 +686,12 @@ bool DeviceModel::changeModel(int position, const QString& componentId)
 QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QString& componentId, bool* ok)
 {
     QVector<Json::Value> out;
-    const bool done = changeModel(position, componentId);
+    // The device's model knob offers the models of the block's own kind only.
+    const Json::Value block = value(QStringLiteral("preset/fxc/%1").arg(position));
+    const Json::Value& named = block.isObject() && block["fx"].isObject() ? block["fx"]["name"] : block["name"];
+    const QString current = named.isString() ? QString::fromStdString(named.asString()) : QString();
+    const bool sameKind = current.section(QLatin1Char('.'), 0, 0) == componentId.section(QLatin1Char('.'), 0, 0);
+    const bool done = sameKind && changeModel(position, componentId);
     if (ok)
         *ok = done;
     if (done) {
@@ -701,7 +706,12 @@ QVector<Json::Value> DeviceModel::changeModelOnDevice(int position, const QStrin
 QVector<Json::Value> DeviceModel::setValueOnDevice(const QString& path, const Json::Value& v, bool* ok)
 {
     QVector<Json::Value> out;
-    const bool done = !path.isEmpty() && setValue(path, v);
+    // The device's own knobs turn parameters of blocks it has: a value never makes
+    // a block in a chain slot that holds none.
+    const QStringList fields = splitPath(path);
+    const bool noBlock = fields.size() > 3 && fields[0] == QLatin1String("preset") && fields[1] == QLatin1String("fxc")
+        && !resolveConst(QStringLiteral("preset/fxc/") + fields[2]);
+    const bool done = !path.isEmpty() && !noBlock && setValue(path, v);
     if (ok)
         *ok = done;
     if (!done)

@@ -702,6 +702,10 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     device.setSubscribed(true);
     auto one = [](const QVector<Json::Value>& v) { return v.size() == 1 ? QString::fromUtf8(compactJson(v[0])) : QString("%1 notes").arg(v.size()); };
     QCOMPARE(one(device.setValueOnDevice("preset/PRS LEVL", 70)), QStringLiteral(R"(["np",0,"preset/PRS LEVL",70])"));
+    // A knob of a block the chain does not hold: refused, no block made.
+    QVERIFY(device.setValueOnDevice("preset/fxc/7/fx/GAIN", 20, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(device.value("preset/fxc/7").isNull());
     QCOMPARE(one(device.selectPresetOnDevice(true, 12)), QStringLiteral(R"(["cm",0,"banks/user/12","preset"])"));
     QCOMPARE(device.value("system/LAST PRES").asInt(), 12);
     QCOMPARE(one(device.storePresetOnDevice(5)), QStringLiteral(R"(["cm",0,"preset","banks/user/5"])"));
@@ -712,7 +716,12 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     QVERIFY(one(device.addBlockOnDevice(2, "vol.VOLUME")).startsWith(QStringLiteral(R"(["nac",0,"preset/fxc/2",{)")));
     QCOMPARE(device.value("preset/fxc/2/name").asString(), std::string("vol.VOLUME")); // flat block
+    // The model knob offers the block's own kind only: a reverb does not become a distortion.
+    QVERIFY(device.changeModelOnDevice(0, "dist.FUZZ", &ok).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(device.value("preset/fxc/0/fx/name").asString(), std::string("rvb.HALL"));
     // Another model takes that model's values, and the host hears only its name.
+    device.setValue("preset/fxc/0", parse(R"({"ENABLE":1,"fx":{"name":"dist.OTHER","GAIN":3}})"));
     QCOMPARE(one(device.changeModelOnDevice(0, "dist.FUZZ")), QStringLiteral(R"(["np",0,"preset/fxc/0/fx/name","dist.FUZZ"])"));
     QCOMPARE(device.value("preset/fxc/0/fx/GAIN").asInt(), 80);
     QVERIFY(device.changeModelOnDevice(0, "dist.NOPE", &ok).isEmpty());
