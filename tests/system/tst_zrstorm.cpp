@@ -54,6 +54,23 @@ private slots:
         // its answer waiting, and the import's file dialog behind it hung the run.
         QTest::newRow("a restore, a row, an import")
             << QStringList { "dev-select user 4", "quiet", "restore", "row user 8 quick | dev-delete 2", "import 1" };
+        // The renamed row kept the name the edit buffer took and the device then left.
+        QTest::newRow("a rename, then the device selects another preset")
+            << QStringList { "rename Storm77 return", "dev-select factory 72" };
+        // Unanswered in time, the store had been made: the program stayed on the old slot.
+        QTest::newRow("Store New answered after the time-out") << QStringList { "store-new 10 New2", "dev-late" };
+        // Unanswered in time, the selection had been taken (the program stayed on the
+        // old preset), or the re-read after it was lost (the model kept the old preset).
+        QTest::newRow("a selection or its re-read answered after the time-out")
+            << QStringList { "row user 4 no | dev-late" };
+        // The store went out from the click, before the news of the device's own
+        // selection was taken in: it stored the factory preset into the user slot.
+        QTest::newRow("Quick Store right after the device selects another preset")
+            << QStringList { "dev-select user 10", "quiet", "rename Storm36 return", "dev-select factory 59",
+                             "quick-store" };
+        // The failed backup built the banks anew, and no row was selected any more.
+        QTest::newRow("a backup fails while a factory preset is on show")
+            << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };
     }
 
     void replays()

@@ -8,6 +8,7 @@
 #include "zr240emulator.h"
 #include "zrcommunicationmanager.h"
 #include "zrconnectionevents.h"
+#include "zrconstants.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
 #include "zrjson.h"
@@ -27,6 +28,9 @@ const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
+const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
@@ -170,10 +174,64 @@ private slots:
         QCOMPARE(emu().userPreset(5)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
     }
 
+    // A read the model depends on is refused or left unanswered: the read of the
+    // preset the device moved to by itself, or the edited mark read after a refused
+    // edit. The program asks again rather than show what the device no longer holds.
+    void aReadTheModelNeedsIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("device selects, read refused") << "select" << int(ZR240Fault::Refuse);
+        QTest::newRow("device selects, read unanswered") << "select" << int(ZR240Fault::NoAnswer);
+        QTest::newRow("edit refused, edited mark refused") << "edit" << int(ZR240Fault::Refuse);
+        QTest::newRow("device stores, slot's name refused") << "store" << int(ZR240Fault::Refuse);
+    }
+
+    void aReadTheModelNeedsIsAskedAgain()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, fault);
+        const auto action = ZR240Fault::Action(fault);
+        emu().setUserPreset(6, preset(QStringLiteral("Six"), 60, 20));
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        if (road == "select") {
+            emu().addFault({ action, "rc", "preset", 0, 1 });
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+            QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetName, QStringLiteral("Six"), 20000);
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["LOW"], Json::Value(20));
+            return;
+        }
+        if (road == "store") {
+            // The row of the slot the device stored into by itself shows the slot's name.
+            QSignalSpy names(m, &ZRCommunicationManager::updatePresetName);
+            emu().addFault({ action, "*", "*", 0, 1 }); // the read after the store's news
+            QVERIFY(emu().storePresetOnDevice(9));
+            QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 20000);
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(names.last(), (QList<QVariant> { QStringLiteral("Two"), 9 }));
+            return;
+        }
+        // The first edit is taken and leaves the preset edited; the second is refused,
+        // and the re-read after it reads the edited mark too.
+        m->onSliderValueChanged(77, kGain);
+        QVERIFY(m_device.settle(300));
+        emu().addFault({ ZR240Fault::Refuse, "sp", kLow, 0, 1 });
+        emu().addFault({ action, "rp", "system/PRESETDIRTY", 0, 1 });
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(5, kLow);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
+        QVERIFY(m_device.settle(300));
+        QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
+        QVERIFY(m->m_pDeviceData->isDirty);
+    }
+
     // Two values wait behind an answer the device keeps for 600 ms; a store, a
-    // paste or an import is asked behind them; then the device does something:
-    // selects another preset, refuses, answers late, answers after the time-out,
-    // or is unplugged before ("unplug") or after ("cut") the operation went out.
+    // paste, an import, a rename or a selection is asked behind them; then the
+    // device does something: selects another preset, refuses, answers late,
+    // answers after the time-out, or is unplugged before ("unplug") or after
+    // ("cut") the operation went out; or the name sync starts ("sync").
     void eachRequestLandsOnItsPresetOrNowhere_data()
     {
         QTest::addColumn<QString>("operation");
@@ -263,6 +321,16 @@ private slots:
                                          << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
         QTest::newRow("rename, cut") << "rename" << "cut" << QStringList { gain, low, rename }
                                      << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+        // Asked for preset 2, which the device has left: nothing is sent, the user is told.
+        QTest::newRow("rename, device selects") << "rename" << "select" << QStringList { gain }
+                                                << Checks { at("preset/name", "Six"), at("banks/user/2/name", "Two") }
+                                                << kRenameDropped << -1;
+        // The selection asked before the rename goes first: the name was for
+        // preset 2, never for the preset the selection loads.
+        QTest::newRow("rename after a selection asked before it")
+            << "selectThenRename" << "" << QStringList { gain, low, "mc banks/user/9 preset" }
+            << Checks { at("preset/name", "Nine"), at("banks/user/9/name", "Nine"), at("banks/user/2/name", "Two") }
+            << kRenameDropped << -1;
 
         const QString import = QStringLiteral("ssc /");
         QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
@@ -280,6 +348,47 @@ private slots:
             << Checks { at("preset/name", "Imported") } << "" << -1;
         QTest::newRow("import, cut") << "import" << "cut" << QStringList { gain, low, import }
                                      << Checks { at("preset/name", "Two") } << "" << -1;
+
+        const QString select = QStringLiteral("mc banks/user/9 preset");
+        QTest::newRow("selection, answered") << "select" << "" << QStringList { gain, low, select }
+                                             << Checks { at("preset/name", "Nine") } << "" << -1;
+        // The device's own selection came later than the click: it stands.
+        QTest::newRow("selection, device selects") << "select" << "select" << QStringList { gain }
+                                                   << Checks { at("preset/name", "Six") } << "" << -1;
+        QTest::newRow("selection, refused") << "select" << "refuse" << QStringList { gain, low, select }
+                                            << Checks { at("preset/name", "Two") } << kSelectionRefused << -1;
+        // A knob of the preset on show, turned while the selection is on its way,
+        // touched a block that leaves with that preset: it goes nowhere.
+        QTest::newRow("selection, answered late")
+            << "select" << "late" << QStringList { gain, low, select }
+            << Checks { at("preset/name", "Nine"), at("preset/fxc/1/LOW", 30), at("banks/user/2/fxc/1/LOW", 12) }
+            << "" << -1;
+        // Taken after the time-out: the program asks the device which preset it holds.
+        QTest::newRow("selection, answered after the time-out")
+            << "select" << "timeout" << QStringList { gain, low, select } << Checks { at("preset/name", "Nine") }
+            << kSelectionUnanswered << -1;
+        QTest::newRow("selection, cut") << "select" << "cut" << QStringList { gain, low, select }
+                                        << Checks { at("preset/name", "Two") } << kSelectionUnanswered << -1;
+
+        // The name sync starts while the request waits: the request still lands
+        // where it was meant to, and the program ends on the device's preset.
+        QTest::newRow("quick store, the name sync starts")
+            << "quick" << "sync" << QStringList { gain, low, store } << Checks { at("banks/user/2/fxc/1/LOW", 5) }
+            << "" << 0;
+        QTest::newRow("store new, the name sync starts")
+            << "new" << "sync" << QStringList { gain, low, storeNew }
+            << Checks { at("banks/user/9/name", "Two"), at("banks/user/9/fxc/1/LOW", 5) } << "" << -1;
+        QTest::newRow("paste, the name sync starts")
+            << "paste" << "sync" << QStringList { gain, low, paste }
+            << Checks { at("banks/user/2/name", "Copy"), at("banks/user/2/fxc/1/LOW", 44) } << "" << -1;
+        QTest::newRow("import, the name sync starts")
+            << "import" << "sync" << QStringList { gain, low, import }
+            << Checks { at("preset/name", "Imported"), at("preset/fxc/1/LOW", 66) } << "" << -1;
+        QTest::newRow("rename, the name sync starts")
+            << "rename" << "sync" << QStringList { gain, low, rename }
+            << Checks { at("preset/name", "Zed"), at("banks/user/2/name", "Two") } << "" << 1;
+        QTest::newRow("selection, the name sync starts") << "select" << "sync" << QStringList { gain, low, select }
+                                                         << Checks { at("preset/name", "Nine") } << "" << -1;
     }
 
     void eachRequestLandsOnItsPresetOrNowhere()
@@ -299,6 +408,7 @@ private slots:
             m->copyDeviceDataForPasting();
         }
         QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        QVERIFY(emu().setDeviceValue(QStringLiteral("system/LAST PRES"), 2));
         m->resetDirtyFlag();
         QVERIFY(!m->m_pDeviceData->isDirty);
 
@@ -322,8 +432,13 @@ private slots:
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
 
         const bool store = operation == "quick" || operation == "new" || operation == "newNamed";
-        const QString verb = operation == "edit" || operation == "rename" ? "sp" : store ? "mc" : "ssc";
-        const QString path = store ? "preset" : operation == "paste" ? "banks/user" : operation == "rename" ? "preset/name" : "";
+        const bool select = operation == "select";
+        const QString verb = operation == "edit" || operation == "rename" ? "sp" : store || select ? "mc" : "ssc";
+        const QString path = store                   ? "preset"
+            : select                                 ? "banks/user/9"
+            : operation == "paste"                   ? "banks/user"
+            : operation == "rename"                  ? "preset/name"
+                                                     : "";
         if (event == "refuse")
             emu().addFault({ ZR240Fault::Refuse, verb, operation == "edit" ? kLow : path, 0, 1 });
         if (event == "late")
@@ -345,6 +460,13 @@ private slots:
             m->pastePreset(2, m->askedGeneration());
         } else if (operation == "import") {
             m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(preset(QStringLiteral("Imported"), 40, 66))));
+        } else if (select) {
+            m->moveToPreset(9, true); // what a click on row 9 asks
+            m->getCurrentPreset();
+        } else if (operation == "selectThenRename") {
+            m->moveToPreset(9, true);
+            m->getCurrentPreset();
+            m->renamePresetOnDevice(QStringLiteral("Zed")); // the row of preset 2, still on show
         }
 
         if (event == "select") {
@@ -360,6 +482,10 @@ private slots:
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QTest::qWait(100);
             m->onSliderValueChanged(3, kLow); // while the answer is on its way
+        } else if (event == "sync") {
+            QSignalSpy synced(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+            m->loadUserPresetNamesFromDevice(0);
+            QVERIFY(synced.wait(30000));
         }
         QVERIFY(m_device.settle(300));
 
@@ -389,12 +515,18 @@ private slots:
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
         if (operation == "new" || operation == "newNamed")
             QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
-        // The model shows the name the edit buffer holds, whatever the answer.
-        if (operation == "import" || operation == "rename")
+        // The model shows the name the edit buffer holds, whatever the answer; after
+        // a selection the program holds the preset the device holds.
+        if (operation == "import" || operation == "rename" || select || operation == "selectThenRename")
             QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
+        if (select || operation == "selectThenRename") {
+            const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
+            QCOMPARE(m->m_bIsUserPreset, last < ZR::kPresetSlotCount);
+            QCOMPARE(m->m_strPresetIndex, QString::number(last % ZR::kPresetSlotCount));
+        }
         if (operation == "import") {
             QVERIFY(!imported.isEmpty()); // the import box closes either way
-            QCOMPARE(imported.last().at(0).toBool(), event.isEmpty());
+            QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
         }
     }
 };

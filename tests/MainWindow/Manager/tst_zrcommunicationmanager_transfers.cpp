@@ -556,6 +556,8 @@ private slots:
         const QByteArray text = backupOfDevice();
         QSignalSpy failed(m, &ZRCommunicationManager::backUpOrRestoreFailed);
         QSignalSpy stored(m, &ZRCommunicationManager::updateDbAfterRestorePreset);
+        QSignalSpy names(m, &ZRCommunicationManager::insertRowInDbForPreset);
+        QSignalSpy synced(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         // Slot 3's write is refused: slots 0..2 stay written, nothing after is sent.
         // Each stored preset is handed on before the next slot's write goes out.
         QMetaObject::Connection watch = connect(m, &ZRCommunicationManager::updateDbAfterRestorePreset, this, [&] {
@@ -573,6 +575,12 @@ private slots:
                                           stored.at(2).at(0).value<stPresetData*>() });
         QCOMPARE(sent("ssc", "banks/user", from), 4);
         QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
+        // Some slots hold the backup's presets, the others their own: every name is
+        // read from the device again.
+        QVERIFY(synced.wait(30000));
+        QCOMPARE(names.size(), ZR::kPresetSlotCount);
+        QCOMPARE(names.at(3).at(0).toString(), QString::fromStdString(emu().userPreset(3)["name"].asString()));
+        QVERIFY(m_device.settle(300));
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 

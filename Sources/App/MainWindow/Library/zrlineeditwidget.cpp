@@ -3,6 +3,7 @@
 #include "zrshownname.h"
 
 #include "zrlibraryconstants.h"
+#include "zrpresetwidget.h"
 #include "zrconstants.h"
 #include "zrcommunicationmanager.h"
 #include "zrviewshost.h"
@@ -163,6 +164,11 @@ void ZRLineEditWidget::onPresetNameChanged()
     if (text.compare(m_strShownName, Qt::CaseInsensitive) == 0 || text == ZRShownName::of(m_strShownName))
         return;
     m_strShownName = text;
-    emit presetNameEdited(text);
-    ZRCommunicationManager::getInstance()->renamePresetOnDevice(text);
+    // The name is for this row's preset: the manager sends it only while the edit
+    // buffer holds that one. The title shows it when it is the preset on show.
+    const auto* row = qobject_cast<const ZRPresetWidget*>(parentWidget());
+    const int slot = row ? row->presetIndex() : -1;
+    if (slot < 0 || editBufferKey() == QStringLiteral("user/") + QString::number(slot))
+        emit presetNameEdited(text);
+    ZRCommunicationManager::getInstance()->renamePresetOnDevice(text, slot);
 }

@@ -117,6 +117,15 @@ void ZRMyTonesWidget::onUpdatePresetUI(QVariant, int, int)
         m_pUserPresetsWidget->loadPresets();
     if (m_pFactoryPresetsWidget)
         m_pFactoryPresetsWidget->loadPresets();
+    // The banks are built anew and their selection with them: the row of the preset
+    // the device has confirmed is selected again (a failed backup reads nothing that would).
+    const ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    bool ok = false;
+    const int index = manager ? manager->m_strPresetIndex.toInt(&ok) : -1;
+    if (!ok || index < 0 || index >= ZR::kPresetSlotCount || !ZRCommunicationManager::isPortOpen())
+        return;
+    if (ZRWidgetForAllPresets* content = manager->m_bIsUserPreset ? m_pUserPresetsWidget : m_pFactoryPresetsWidget)
+        content->selectRow(index, QString(), false);
 }
 
 void ZRMyTonesWidget::onLoadUserPresetNamesOnSync()
@@ -184,6 +193,10 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
         m_pTabWidget->setCurrentIndex(tabIndex);
     m_bTabChangePending = false;
     content->selectRow(index, name, flag);
+    // The edit buffer holds this preset now: a rename of another row that was
+    // never stored is gone from the device.
+    if (m_pUserPresetsWidget)
+        m_pUserPresetsWidget->showStoredNamesExcept(type == ZR::kRowTypeUser ? index : -1);
     m_bRowChangeInProgress = false;
     updatePasteButton();
 }

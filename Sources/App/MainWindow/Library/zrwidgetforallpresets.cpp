@@ -233,6 +233,14 @@ void ZRWidgetForAllPresets::updateStoredPresetName(int index, QString name)
         bank->updateStoredPresetName(index, name);
 }
 
+void ZRWidgetForAllPresets::showStoredNamesExcept(int index)
+{
+    for (ZRBankWidget* bank : qAsConst(m_lstBankWidgets))
+        for (ZRPresetWidget* row : bank->rows())
+            if (row->presetIndex() != index)
+                row->revertToStoredName();
+}
+
 void ZRWidgetForAllPresets::updatePresetNameInPresetTree(int index, QString name)
 {
     if (ZRBankWidget* bank = bankOf(index))

@@ -45,6 +45,9 @@ public:
     void selectRow(int index, QString text, bool flag);
     void updateUIOrDeviceOnTabChanged(int index);
     void updateStoredPresetName(int index, QString name);
+    // Every row but `index`'s shows its stored name: a rename not stored lives only
+    // in the edit buffer, and goes with it.
+    void showStoredNamesExcept(int index);
     void updatePresetNameInPresetTree(int index, QString name);
     void updateUIAfterSaveNew(stPresetData* record, bool pasted);
     void deselectAll();

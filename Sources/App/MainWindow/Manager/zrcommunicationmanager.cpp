@@ -201,6 +201,19 @@ void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
     // ask about; a read queued now would ask about another preset at the next connection.
     if (!isPortOpen())
         return;
+    m_iDirtyReadFailures = 0;
+    queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
+                 sendAsyncRequestCallbackForGetPresetDirtyFlag);
+}
+
+void ZRCommunicationManager::presetDirtyReadFailed()
+{
+    // The model was read afresh, unedited: without the device's word the edited
+    // mark would be lost, and a question about unsaved edits with it.
+    if (++m_iDirtyReadFailures > kPresetReadTries || !isPortOpen()) {
+        ZR_WARN("The device did not say whether its preset is edited");
+        return;
+    }
     queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
                  sendAsyncRequestCallbackForGetPresetDirtyFlag);
 }
@@ -283,8 +296,11 @@ void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void*)
 static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply))
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply)) {
+        if (!reply.cutByReset) // a new link reads its preset afresh
+            manager.presetDirtyReadFailed();
         return;
+    }
     const QVariant value = ZRCommunicationManager::getJSONValue(reply.item(3));
     if (value.type() == QVariant::Int && value.toInt() != 0)
         manager.setDirtyFlag();

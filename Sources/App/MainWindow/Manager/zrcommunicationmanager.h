@@ -193,7 +193,10 @@ public:
     void onSaveNewClicked(int slot, QString name);
     void saveNewPreset();
     void emitUpdateDbAfterSaveNew();
-    void renamePresetOnDevice(QString name);
+    // Renames user preset `slot` (-1: the one the model shows) in the edit buffer.
+    // It goes out only while the edit buffer holds that preset; else nothing is
+    // sent, the user is told, and the row reads the slot's name again.
+    void renamePresetOnDevice(QString name, int slot = -1);
     // The device took `name` for the preset in its edit buffer: the title shows it.
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
@@ -204,8 +207,9 @@ public:
     // buffer holds changes only once the device has taken it; a factory preset is
     // then shown from `cachedPreset`, the library's copy, until the device's own is read.
     void moveToPreset(int number, bool isUser, const QString& cachedPreset = QString());
-    // The device's answer to the selection last sent (GUI thread).
-    void selectionAnswered(bool taken);
+    // The device's answer to the selection last sent (GUI thread); `answered` is
+    // false when no answer came in time.
+    void selectionAnswered(bool taken, bool answered = true);
     // Counts the selections the user asked: a read of the last preset that a
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }
@@ -221,8 +225,9 @@ public:
     // Gives that paste's slot, or -1 when none waited.
     int emitUpdateDbAfterPastePreset(bool stored = true);
     // Reads user `slot`'s name from the device in the queue's turn and shows it
-    // (updatePresetName): for a request whose outcome is unknown.
-    void rereadUserSlotName(int slot);
+    // (updatePresetName): for a request whose outcome is unknown, or a store the
+    // device made by itself. `attempt` counts the reads refused before.
+    void rereadUserSlotName(int slot, int attempt = 0);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -413,9 +418,9 @@ public:
     // edit and no edit of the old preset lands on a new one.
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
-    // Runs `step` (which sends one whole-preset request and says whether it did) now
-    // when nothing waits, else from the pump in its turn. `dropped` runs instead when
-    // the edit buffer it was asked for is gone first.
+    // Runs `step` (which sends one whole-preset request and says whether it did) from
+    // the pump in its turn, after the device's news that came meanwhile. `dropped`
+    // runs instead when the edit buffer it was asked for is gone first.
     // `generation` binds it to another edit buffer than the asked one (0: the asked one).
     void queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped = {}, quint64 generation = 0);
     // Drops everything queued for an earlier opening of the port; a reopened port
@@ -464,12 +469,16 @@ public:
     static Json::Value cannedRequest(int code); // null for codes outside the table
     void addToTBQMessagesMap(int kind);
     void getPresetDirtyFlagFromDevice();
+    // The read of the edited mark was refused or unanswered: it is asked again, a few times.
+    void presetDirtyReadFailed();
     void handleResponseMessage(int count, unsigned char* bytes);
 
     // ---- Preset JSON and the model rebuild ----
     bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
     void emitRefreshSignal(bool fromLocalEdit);
     void getCurrentPreset();
+    // A read of the whole preset was refused or unanswered: it is asked again, a few times.
+    void presetReadFailed();
     void getLastPreset();
     void onPresetImportedToDevice();
     void parseDataFromDb(QString text, int number, bool isUser);
@@ -477,8 +486,6 @@ public:
     static QVariant getJSONValue(const Json::Value& value);
     // Resets the model and rebuilds it from the first member of a "rcr" payload.
     void rebuildFromReadReply(const ZRReply& reply);
-    // The answer to a read of the edit buffer: the rebuild, or the read again.
-    void editBufferReadAnswered(const ZRReply& reply);
     // Empties the model for a rebuild and gives it the current number and user flag.
     void resetModelForRebuild(bool retire = true);
 
@@ -539,6 +546,9 @@ private:
     QString m_strPresetJson;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
+    int m_iPresetReadFailures = 0; // since the read was last asked
+    int m_iDirtyReadFailures = 0;  // likewise for the edited mark
+    static constexpr int kPresetReadTries = 3;
 
     // ---- The chained transfers, one object for each, and the tickets of their requests ----
     std::unique_ptr<ZRTransfers::TicketBook> m_tickets;
@@ -693,9 +703,6 @@ private:
     void keepWaitingValues();
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
-    // A read of the edit buffer left unanswered is asked again, this many times in a row.
-    static constexpr int kEditBufferReadRetries = 2;
-    int m_iEditBufferReadRetries = 0;
     quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;

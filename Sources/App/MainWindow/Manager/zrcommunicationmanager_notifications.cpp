@@ -29,26 +29,6 @@ bool bankSlot(const QString& path, QString& slot)
     return true;
 }
 
-// The answer to the read of a user slot the device stored into by itself: {"<slot>": preset}.
-void storedSlotReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
-{
-    manager.m_bIsReadyForNextRequest = true;
-    const Json::Value& payload = reply.item(3);
-    if (reply.verb() != QLatin1String(ZRVocab::kReadComponentReply) || !payload.isObject() || payload.size() != 1)
-        return;
-    const std::string key = payload.getMemberNames().front();
-    const Json::Value& name = payload[key]["name"];
-    QString slot;
-    if (!payload[key].isObject() || !name.isString()
-        || !bankSlot(QLatin1String(ZRVocab::kUserBank) + QLatin1Char('/') + QString::fromStdString(key), slot))
-        return;
-    emit manager.updatePresetNameInPresetTree(QString::fromStdString(name.asString()), slot.toInt());
-}
-
-void storedSlotReply(TBQMessage* reply, void*)
-{
-    ZRCommunicationManager::postReply(reply, storedSlotReplyOnGui);
-}
 } // namespace
 
 int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
@@ -102,8 +82,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
             QString stored;
             if (item(3).isString() && startsWith(QString::fromStdString(item(3).asString()), ZRVocab::kUserBank)
                 && bankSlot(QString::fromStdString(item(3).asString()), stored))
-                queueRequest(makeRequest(ZRVocab::kReadComponent, ZRVocab::userSlotPath(stored.toInt())),
-                             storedSlotReply);
+                rereadUserSlotName(stored.toInt());
             addToTBQMessagesMap(ZR::kCannedLastPreset);
         }
         return;
@@ -257,6 +236,7 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
     m_bIsUserPreset = user;
     emit userPresetSelected(user);
     m_bReadPresetDataFromDevice = true;
+    m_iPresetReadFailures = 0;
 }
 
 void ZRCommunicationManager::renameFromDevice(const QString& name)

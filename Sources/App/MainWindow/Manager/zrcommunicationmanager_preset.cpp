@@ -154,32 +154,24 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
 
 void ZRCommunicationManager::getCurrentPreset()
 {
+    m_iPresetReadFailures = 0;
     queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset),
                      sendAsyncRequestCallbackForGetPreset);
 }
 
-void ZRCommunicationManager::editBufferReadAnswered(const ZRReply& reply)
-{
-    if (reply.timedOut()) {
-        // The read was asked because the model may not be the device's (a refusal,
-        // a chain change, another preset): unanswered, it is asked again, a few
-        // times in a row at most; an answer after the time-out is not taken. A reset
-        // of the link reads the preset again by itself.
-        if (!reply.cutByReset && m_iEditBufferReadRetries < kEditBufferReadRetries) {
-            ++m_iEditBufferReadRetries;
-            getCurrentPreset();
-        }
-        return;
-    }
-    m_iEditBufferReadRetries = 0;
-    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply))
-        rebuildFromReadReply(reply);
-}
-
+// Every read of the whole preset: the model is rebuilt from the answer. A read is
+// asked because the model may not be the device's any more (another preset, a
+// refused edit): a refused or unanswered one is asked again, a few times, rather
+// than leave the program showing what the device no longer holds.
 static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    manager.editBufferReadAnswered(reply);
+    if (reply.verb() == QLatin1String(ZRVocab::kReadComponentReply) && reply.item(3).isObject()) {
+        manager.rebuildFromReadReply(reply);
+        return;
+    }
+    if (!reply.cutByReset) // a new link reads its preset afresh
+        manager.presetReadFailed();
 }
 
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
@@ -187,8 +179,19 @@ void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
     ZRCommunicationManager::postReply(reply, presetReplyOnGui);
 }
 
+void ZRCommunicationManager::presetReadFailed()
+{
+    if (++m_iPresetReadFailures > kPresetReadTries) {
+        ZR_WARN("The device did not give its preset");
+        return;
+    }
+    ZR_LOG("A read of the preset failed: asked again");
+    m_bReadPresetDataFromDevice = true;
+}
+
 void ZRCommunicationManager::getLastPreset()
 {
+    m_iPresetReadFailures = 0;
     sendDirect(makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset), sendAsyncRequestCallbackForGetPreset,
                ZR::kRequestTimeoutS);
 }

@@ -156,15 +156,9 @@ void ZRCommunicationManager::queueWholePresetStep(std::function<bool()> step, st
                                                   quint64 generation)
 {
     forgetWorkOfEarlierConnection();
-    if (isIdle() && isPortOpen()) {
-        m_bIsReadyForNextRequest = false;
-        if (step())
-            return;
-        m_bIsReadyForNextRequest = true;
-        if (dropped)
-            dropped();
-        return;
-    }
+    // Never sent from within the gesture, even with nothing waiting: the pump's next
+    // turn comes after what the device has said meanwhile is taken in, so a store
+    // or a rename is not sent for a preset the device has just left.
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Step;
     request.step = std::move(step);

@@ -109,7 +109,14 @@ void ZRCommunicationManager::wireBackupAndRestore()
             moveToPreset(m_strPresetIndex.toInt(), true);
         getCurrentPreset();
     });
-    connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(false); });
+    connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
+        emitBackUpOrRestoreFailed(false);
+        // Some slots may hold the backup's presets by now, the others their own: the
+        // library learns every name from the device again. A closed port syncs at
+        // its next connection.
+        if (isPortOpen() && m_restore->anyWriteSent)
+            loadUserPresetNamesFromDevice(0);
+    });
 }
 
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)

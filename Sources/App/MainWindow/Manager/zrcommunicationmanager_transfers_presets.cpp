@@ -13,24 +13,33 @@
 using namespace ZRTransfers;
 
 namespace {
+constexpr quint64 kSlotNameReadTries = 3;
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
+const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
 void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
+        // The row would keep a name the slot may no longer hold: asked again, a few
+        // times (a new link reads every name afresh).
+        if (!reply.cutByReset && ticket.id < kSlotNameReadTries)
+            manager.rereadUserSlotName(ticket.slot, int(ticket.id) + 1);
+        else
+            ZR_WARN("The device did not give the name of user slot %d", ticket.slot);
         return;
+    }
     emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), ticket.slot);
 }
 
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck));
+    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck), reply.received);
 }
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -89,19 +98,30 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser, const QString
                      sendAsyncRequestCallbackForSelection);
 }
 
-void ZRCommunicationManager::selectionAnswered(bool taken)
+void ZRCommunicationManager::selectionAnswered(bool taken, bool answered)
 {
     // The device's echo of the move may have come first and done this already.
     const QString path = m_strSelectionInFlight;
     if (path.isEmpty())
         return;
     if (!taken) {
-        // The edit buffer still holds the preset the model shows; the re-read asked
-        // with the selection shows the library its row again.
         ZR_LOG("The device did not take the selection of %s", qUtf8Printable(path));
         m_strSelectionInFlight.clear();
         m_selectionCache = QPair<QString, QString>();
-        emit showMessageBox(QString::fromLatin1(kSelectionRefused));
+        // What was asked after the selection was meant for the preset it would have
+        // loaded: none of it goes to the one the edit buffer holds instead.
+        editBufferReplaced();
+        if (answered) {
+            // Refused: the edit buffer still holds the preset before; the re-read
+            // shows the library its row again.
+            emit showMessageBox(QString::fromLatin1(kSelectionRefused));
+            getCurrentPreset();
+        } else {
+            // Unanswered: the device may have taken it after all. Which preset it
+            // holds is read from the device, and then the preset itself.
+            emit showMessageBox(QString::fromLatin1(kSelectionUnanswered));
+            addToTBQMessagesMap(ZR::kCannedLastPreset);
+        }
         return;
     }
     const bool user = path.startsWith(QLatin1String(ZRVocab::kUserBank));
@@ -179,7 +199,7 @@ int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
     return paste.record.presetIndex;
 }
 
-void ZRCommunicationManager::rereadUserSlotName(int slot)
+void ZRCommunicationManager::rereadUserSlotName(int slot, int attempt)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
@@ -187,9 +207,10 @@ void ZRCommunicationManager::rereadUserSlotName(int slot)
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Step;
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
-    request.step = [this, slot]() {
+    request.step = [this, slot, attempt]() {
         Ticket ticket;
         ticket.slot = slot;
+        ticket.id = quint64(attempt);
         return sendWithTicket(*this, makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
                               sendAsyncRequestCallbackForSlotName, ZR::kRequestTimeoutS, ticket,
                               slotNameReplyOnGui);

@@ -15,6 +15,7 @@ const char kNoDeviceForStore[] = "Please make sure that the device is connected 
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
 
 bool isUserSlot(int slot)
 {
@@ -34,6 +35,9 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         ZR_LOG("Quick Store of slot %d was not taken", ticket.slot);
         emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
+        // Unanswered, the device may have stored it after all: the row shows what the slot holds.
+        if (!reply.received)
+            manager.rereadUserSlotName(ticket.slot);
         emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
         return;
     }
@@ -47,13 +51,25 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
 }
 
-// A rename the device did not confirm (refused, unanswered or cut): the name the
-// edit buffer holds is read back, and the title and the row show that one.
-void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+// A rename the device took names the preset it was sent for: the model, the title
+// and the row show it while the edit buffer still holds that preset. One the device
+// did not confirm (refused, unanswered or cut): the name the edit buffer holds is
+// read back, and the title and the row show that one.
+void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+    if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
+        if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot))
+            return; // the device moved since: the re-read of the new preset shows its name
+        ZRDeviceData* model = manager.m_pDeviceData;
+        if (model->presetName != ticket.text || !model->isDirty) {
+            model->presetName = ticket.text;
+            model->isDirty = true;
+            emit manager.presetDirty(true, ticket.text);
+        }
+        emit manager.editBufferNameRead(ticket.text, ticket.slot);
         return;
+    }
     emit manager.showMessageBox(QString::fromLatin1(kRenameRefused));
     manager.queueRequest(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
                          sendAsyncRequestCallbackForEditBufferName);
@@ -113,6 +129,12 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         manager.setDirtyFlag();
     emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
     emit ZRConnectionEvents::instance()->storeNewFailed();
+    // Unanswered, the device may have stored it after all, and then holds the new
+    // slot: the row and the selection show what the device says.
+    if (!reply.received) {
+        manager.rereadUserSlotName(ticket.slot);
+        manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
+    }
 }
 
 void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
@@ -134,10 +156,21 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     manager.nameTakenByDevice(ticket.text);
     Ticket copy = ticket;
     copy.nameTaken = true;
-    if (sendSaveNewCopy(manager, copy))
-        manager.m_bIsReadyForNextRequest = false;
-    else
-        tellStoreDropped(true);
+    // The copy goes once the device's news that came with the answer is taken in:
+    // a selection the device made right after taking the name leaves nothing to
+    // store. Nothing else goes out meanwhile.
+    manager.m_bIsReadyForNextRequest = false;
+    manager.runAfterDispatch(&manager, [&manager, copy]() {
+        manager.m_bIsReadyForNextRequest = true;
+        if (manager.editBufferGeneration() >= copy.generation || !ZRCommunicationManager::isPortOpen()) {
+            tellStoreDropped(true);
+            return;
+        }
+        if (sendSaveNewCopy(manager, copy))
+            manager.m_bIsReadyForNextRequest = false;
+        else
+            tellStoreDropped(true);
+    });
 }
 
 bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket)
@@ -264,14 +297,43 @@ void ZRCommunicationManager::nameTakenByDevice(const QString& name)
         renameFromDevice(name);
 }
 
-void ZRCommunicationManager::renamePresetOnDevice(QString name)
+void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
 {
     if (!m_pDeviceData)
         return;
-    m_pDeviceData->presetName = name;
-    queuePathRequest(ZRVocab::kPresetName, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(name)),
-                     sendAsyncRequestCallbackForRename);
-    setDirtyFlag();
+    if (slot < 0 && (!m_pDeviceData->isUserPreset || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)))
+        slot = -1;
+    if (!isUserSlot(slot)) {
+        ZR_WARN("Rename without a user slot: %s", qUtf8Printable(m_pDeviceData->presetIndex));
+        return;
+    }
+    // The model shows the preset renamed: it is edited from now on, so a Quick Store
+    // asked next stores the name.
+    if (holdsUserSlot(slot)) {
+        m_pDeviceData->presetName = name;
+        setDirtyFlag();
+    }
+    Ticket ticket;
+    ticket.slot = slot;
+    ticket.text = name;
+    queueWholePresetStep(
+        [this, ticket]() {
+            // The name is for the preset of the row renamed: when the edit buffer
+            // holds another one by now (a selection asked before the rename, or the
+            // device's own), it is not sent.
+            if (!holdsUserSlot(ticket.slot)) {
+                ZR_LOG("Rename of user slot %d dropped: the edit buffer holds another preset", ticket.slot);
+                return false;
+            }
+            Ticket sent = ticket;
+            sent.generation = m_iGeneration;
+            return sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(sent.text)),
+                                  sendAsyncRequestCallbackForRename, ZR::kRequestTimeoutS, sent, renameReplyOnGui);
+        },
+        [this, slot]() {
+            emit showMessageBox(QString::fromLatin1(kRenameDropped));
+            rereadUserSlotName(slot);
+        });
 }
 
 void sendAsyncRequestCallbackForQuickStore(TBQMessage* reply, void* context)
@@ -284,9 +346,9 @@ void sendAsyncRequestCallbackForPresetNameChange(TBQMessage* reply, void* contex
     postTicketReply(reply, context);
 }
 
-void sendAsyncRequestCallbackForRename(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context)
 {
-    ZRCommunicationManager::postReply(reply, renameReplyOnGui);
+    postTicketReply(reply, context);
 }
 
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void*)

@@ -20,6 +20,7 @@ bool ZRRestoreTransfer::start(const QByteArray& text)
 {
     m_chain.start();
     gPresetCounter = 0;
+    anyWriteSent = false;
     QString why;
     if (!ZRBackupFile::parseBackup(text, m_records, &why)) {
         ZR_LOG("Backup refused: %s", qUtf8Printable(why));
@@ -52,6 +53,8 @@ void ZRRestoreTransfer::sendNextRecord()
             ZRCommunicationManager::makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
             sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket, restoreReplyOnGui))
         fail(QStringLiteral("the write of user slot %1 could not be sent").arg(ticket.slot));
+    else
+        anyWriteSent = true;
 }
 
 void ZRRestoreTransfer::onReply(const ZRReply& reply, const Ticket& ticket)

@@ -31,6 +31,7 @@ public:
     void fail(const QString& why);
 
     int gPresetCounter = 0;                             // presets written; also the slot written next
+    bool anyWriteSent = false;                          // the running restore sent a slot's write
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a restore writes
 
 private:
