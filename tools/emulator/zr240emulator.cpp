@@ -874,7 +874,10 @@ int ZR240Emulator::deviceAckCount() const
 QVector<ZR240HostMessage> ZR240Emulator::hostMessages() const
 {
     std::lock_guard<std::mutex> lock(d->logMutex);
-    return d->log;
+    // A copy of its own, not one sharing the log's block: the device thread appends
+    // to that block in place once the caller's copy detaches, and the sharing's
+    // count is read without ordering (ThreadSanitizer sees the two touch it at once).
+    return QVector<ZR240HostMessage>(d->log.cbegin(), d->log.cend());
 }
 
 int ZR240Emulator::hostMessageCount() const
