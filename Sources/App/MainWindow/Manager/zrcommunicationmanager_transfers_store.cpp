@@ -17,6 +17,15 @@ const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
 
+// The user slot the model shows, or -1 when it shows a factory preset or no number.
+int shownUserSlot(const ZRDeviceData& model)
+{
+    int slot = -1;
+    if (!model.isUserPreset || !ZRVocab::parseDecimal(model.presetIndex, slot, 2))
+        return -1;
+    return slot;
+}
+
 bool isUserSlot(int slot)
 {
     return slot >= 0 && slot < ZR::kPresetSlotCount;
@@ -194,9 +203,8 @@ void ZRCommunicationManager::onSavePresetClicked()
         finish(false);
         return;
     }
-    int slot = -1;
-    if (!m_pDeviceData->isUserPreset || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)
-        || !isUserSlot(slot)) {
+    const int slot = shownUserSlot(*m_pDeviceData);
+    if (!isUserSlot(slot)) {
         ZR_WARN("Quick Store without a user slot: %s", qUtf8Printable(m_pDeviceData->presetIndex));
         finish(false);
         return;
@@ -228,10 +236,8 @@ void ZRCommunicationManager::onSavePresetClicked()
 bool ZRCommunicationManager::holdsUserSlot(int slot) const
 {
     int held = -1;
-    int shown = -1;
-    return m_pDeviceData && m_pDeviceData->isUserPreset && m_bIsUserPreset
-        && ZRVocab::parseDecimal(m_strPresetIndex, held, 2) && held == slot
-        && ZRVocab::parseDecimal(m_pDeviceData->presetIndex, shown, 2) && shown == slot;
+    return m_pDeviceData && m_bIsUserPreset && ZRVocab::parseDecimal(m_strPresetIndex, held, 2) && held == slot
+        && shownUserSlot(*m_pDeviceData) == slot;
 }
 
 void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
@@ -301,8 +307,8 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
 {
     if (!m_pDeviceData)
         return;
-    if (slot < 0 && (!m_pDeviceData->isUserPreset || !ZRVocab::parseDecimal(m_pDeviceData->presetIndex, slot, 2)))
-        slot = -1;
+    if (slot < 0)
+        slot = shownUserSlot(*m_pDeviceData);
     if (!isUserSlot(slot)) {
         ZR_WARN("Rename without a user slot: %s", qUtf8Printable(m_pDeviceData->presetIndex));
         return;
