@@ -25,10 +25,15 @@ class tst_ZRStorm : public ZRStormHands
     Q_OBJECT
 
     bool m_rowFailed = false;
+    int m_runs = 0;
 
 private slots:
     void initTestCase() { start(); }
-    void cleanupTestCase() { finish(); }
+    void cleanupTestCase()
+    {
+        reportAllCounts(m_runs);
+        finish();
+    }
 
     // Short traces of faults the storm found, each replayed after a quiet point
     // ("quiet": wait for one and check it there too).
@@ -120,7 +125,12 @@ private slots:
             reportCounts(QStringLiteral("replay of %1").arg(replay));
             return;
         }
-        runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000);
+        // A timed run by hand (ZR_STORM_SECONDS), else a number of steps (ZR_STORM_STEPS, CI's default).
+        if (qEnvironmentVariableIsSet("ZR_STORM_SECONDS"))
+            runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000, 0);
+        else
+            runStorm(seed, 0, qMax(1, ZRSoakMain::seconds("ZR_STORM_STEPS", kDefaultSteps)));
+        ++m_runs;
     }
 };
 

@@ -42,6 +42,7 @@
 #include "zrtoolbar.h"
 #include "zrviewshost.h"
 #include "zrconstants.h"
+#include "zrmanagerconstants.h"
 #include "zrshellglobals.h"
 #include "zrshownname.h"
 #include "zrwidgetforallpresets.h"
@@ -76,8 +77,21 @@
 class ZRStormHands : public QObject
 {
 public:
-    static constexpr int kDefaultSeconds = 30;      // per seed; the default run takes two seeds
+    // The default run (CI's): the fixed seeds, each a fixed number of steps, so that
+    // its script is the same on every machine whatever its pace.
+    static constexpr int kDefaultSteps = 45;
+    // The watchdog's budget per seed for a run counted in steps (about a minute, four
+    // times that under the sanitizers); ZR_STORM_SECONDS sets a timed run's length.
+    static constexpr int kDefaultSeconds = 240;
     static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
+    // After every step nothing may change for this long before the next: the board
+    // rebuilds on a tick of its own every half second.
+    static constexpr int kSettleStillMs = 600;
+    // A step that never settles is judged at the next quiet point, which waits this long.
+    static constexpr int kSettleMs = 40000;
+    // The device's act in the middle of a gesture: its news is taken in while the hand holds.
+    static constexpr int kMidSettleStillMs = 150;
+    static constexpr int kMidSettleMs = 5000;
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
     // A request still pending this long past its time-out was never ended: the link
     // ends each at its time-out, on a thread the storm's load does not hold back this long.
@@ -110,6 +124,9 @@ protected:
     QVector<QString> m_backupNames;
     QString m_backupTarget;
     QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog (copy: made a copy)
+    QMap<QString, QPair<int, int>> m_allCounts; // the same over every run of the test
+    qint64 m_heldSeenMs = -1;       // when an answer the device holds back was first seen, on the link's clock
+    bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
     bool m_openedDialog = false;
 
     // The questions and dialogs: what the current act expects, answered from a
@@ -122,6 +139,7 @@ protected:
     QList<Answer> m_answers;
     QTimer m_answerer;
     QPointer<QWidget> m_lateQuestion;
+    QPointer<QWidget> m_cancelled; // the question settle() cancelled
     QElapsedTimer m_lateSince;
 
     ZR240Emulator& emu() { return m_device.emu(); }
@@ -176,16 +194,21 @@ protected:
         return { seed };
     }
 
-    void runStorm(quint32 seed, qint64 lengthMs)
+    // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
+    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps)
     {
         m_seed = seed;
         m_rng.seed(seed);
-        qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
+        if (maxSteps > 0)
+            qInfo("storm seed %u for %d steps (replay with ZR_STORM_SEED=%u ZR_STORM_STEPS=%d)", seed, maxSteps, seed,
+                  maxSteps);
+        else
+            qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
         QVERIFY(quietPoint(QStringLiteral("before the storm")));
         QElapsedTimer clock;
         clock.start();
         int steps = 0;
-        while (clock.elapsed() < lengthMs) {
+        while (maxSteps > 0 ? steps < maxSteps : clock.elapsed() < lengthMs) {
             runStep(nextStep());
             ++steps;
             if (QTest::currentTestFailed())
@@ -195,7 +218,7 @@ protected:
                 return;
         }
         QVERIFY(quietPoint(QStringLiteral("end")));
-        reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
+        reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
     }
 
     QString countsText() const
@@ -206,17 +229,53 @@ protected:
         return counts.join(QStringLiteral(", "));
     }
 
+    // Every kind of the user's act, as its step begins.
+    static QStringList userKinds()
+    {
+        return { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose", "chooser-delete", "row",
+                 "quick-store", "rename", "store-new", "copy", "paste", "import", "backup", "restore" };
+    }
+
+    // One table: per kind, the acts made and those that reached the wire or opened a
+    // dialog (a copy: made a copy); the kinds that never did are named below it.
+    static QString countsTable(const QMap<QString, QPair<int, int>>& counts)
+    {
+        QStringList lines { QStringLiteral("  %1 %2 %3").arg(QStringLiteral("kind"), -16).arg(QStringLiteral("made"), 6)
+                                .arg(QStringLiteral("reached the wire or a dialog")) };
+        QStringList never;
+        for (const QString& kind : userKinds()) {
+            const QPair<int, int> c = counts.value(kind);
+            lines << QStringLiteral("  %1 %2 %3").arg(kind, -16).arg(c.first, 6).arg(c.second, 6);
+            if (c.second == 0)
+                never << kind;
+        }
+        lines << QStringLiteral("  never reached: %1").arg(never.isEmpty() ? QStringLiteral("none") : never.join(QStringLiteral(", ")));
+        return lines.join(QLatin1Char('\n'));
+    }
+
     void reportCounts(const QString& run)
     {
-        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run), qPrintable(countsText()));
+        qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(countsTable(m_counts)));
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+            m_allCounts[it.key()].first += it.value().first;
+            m_allCounts[it.key()].second += it.value().second;
+        }
         m_counts.clear();
+    }
+
+    // After several runs: the sum over all of them.
+    void reportAllCounts(int runs)
+    {
+        if (runs > 1)
+            qInfo("all %d runs; the user's acts per kind:\n%s", runs, qPrintable(countsTable(m_allCounts)));
     }
 
     // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
     void runStep(const QString& line)
     {
         m_sinceQuiet << line;
-        qInfo("storm: %s", qPrintable(line));
+        // The wire's length at each step: two runs of one seed that differ show where.
+        qInfo("storm: %s  (wire %d)", qPrintable(line), emu().hostMessageCount());
         const int bar = line.indexOf(QStringLiteral(" | "));
         const QString act = bar < 0 ? line : line.left(bar);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
@@ -239,13 +298,21 @@ protected:
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
             m_answers.clear(); // each act expects only its own questions
+            // The queue's pump and the board's refresh tick from the act's start: a
+            // gesture shorter than their half second ends before either ticks, on any machine.
+            if (QTimer* pump = ZRManagerProbe::pump())
+                pump->start();
+            if (PedalLayout::m_pTimer)
+                PedalLayout::m_pTimer->start();
             userAct(w);
         }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
+        // Whatever the step set going ends before the next step begins: the order of
+        // the acts on the wire is the script's, not the machine's pace.
+        settle(kSettleStillMs, kSettleMs);
         if (!w[0].startsWith(QLatin1String("dev-"))) {
-            // The queue sends an edit a moment after the gesture: give it that moment.
-            const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
+            const bool sent = emu().hostMessageCount() > sentBefore;
             const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
             const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
             QPair<int, int>& count = m_counts[w[0]];
@@ -288,6 +355,53 @@ protected:
         const QString during = m_during;
         m_during.clear();
         deviceAct(during.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        // Its news is taken in, and what the program asks on it answered, before the hand goes on.
+        settle(kMidSettleStillMs, kMidSettleMs);
+    }
+
+    // Waits until the device's news is read and handled, the program's requests are
+    // answered (an answer the device holds back is sent once the program gave its
+    // request up), no progress dialog is open and, plugged, the link is up; then
+    // `stillMs` with nothing of that changing. A question no act waits for is
+    // cancelled here. Bounded by `boundMs`: what never settles, the quiet point judges.
+    void settle(int stillMs, int boundMs)
+    {
+        QElapsedTimer still;
+        (void)QTest::qWaitFor(
+            [&] {
+                releaseLateAnswers();
+                if (!m_inAnswer)
+                    cancelLeftQuestion(QApplication::activeModalWidget());
+                if (!managerIdle() || !emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()
+                    || TBQCommunicator::GetInstance()->PeekNextLostMessage() || ModalDriver::progressDialogOpen()
+                    || (emu().isPlugged() && !gToolBar->isConnected())) {
+                    still.invalidate();
+                    return false;
+                }
+                if (!still.isValid())
+                    still.start();
+                return still.elapsed() >= stillMs;
+            },
+            boundMs);
+    }
+
+    // An answer held back ("dev-late") goes out once the program has given its request
+    // up: every request sent before the hold was seen has expired by then.
+    void releaseLateAnswers()
+    {
+        if (emu().heldCount() == 0) {
+            m_heldSeenMs = -1;
+            return;
+        }
+        const qint64 now = TBQCommunicator::NowMs();
+        if (m_heldSeenMs < 0)
+            m_heldSeenMs = now;
+        const qint64 givenUp = m_heldSeenMs + qint64(ZR::kRequestTimeoutS * 1000);
+        const qint64 next = TBQCommunicator::GetInstance()->NextTimeoutMs();
+        if (now > givenUp && (next < 0 || next > givenUp)) {
+            emu().releaseHeld();
+            m_heldSeenMs = -1;
+        }
     }
 
     // ---- the report ---------------------------------------------------------
@@ -341,7 +455,9 @@ protected:
                     overdue = overdueRequest();
                 if (!overdue.isEmpty())
                     return true;
-                if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
+                releaseLateAnswers();
+                if (!managerIdle() || !emu().outputDrained() || ModalDriver::progressDialogOpen()
+                    || QApplication::activeModalWidget()
                     || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
                     return false;
@@ -1070,6 +1186,8 @@ protected:
 
     void answerDialogs()
     {
+        if (m_inAnswer)
+            return; // an expectation acting now waits inside; the dialog is its own
         QWidget* w = QApplication::activeModalWidget();
         if (!w)
             w = tones()->m_pPresetEditedBox.data();
@@ -1077,11 +1195,17 @@ protected:
             return;
         // The first expectation that acts on it: one left behind by an act that
         // ended early must not keep this one from its answer.
-        for (int i = 0; i < m_answers.size(); ++i)
-            if (m_answers[i].act(w)) {
-                m_answers.removeAt(i);
+        for (int i = 0; i < m_answers.size(); ++i) {
+            m_inAnswer = true;
+            const Answer answer = m_answers[i];
+            const bool acted = answer.act(w);
+            m_inAnswer = false;
+            if (acted) {
+                if (i < m_answers.size())
+                    m_answers.removeAt(i);
                 return;
             }
+        }
         // A message of one button: read and closed. The wait at connection is left
         // to close itself, as its text asks.
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -1110,6 +1234,27 @@ protected:
                 QTimer::singleShot(0, question, [question] { question->reject(); });
             }
         }
+    }
+
+    // A question (a message box of more than one button, or one of the program's own
+    // prompts) that no act waits for any more: the user cancels it. Once each.
+    void cancelLeftQuestion(QWidget* w)
+    {
+        if (!w || !w->isVisible() || !w->isModal() || !m_answers.isEmpty() || w == m_cancelled)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && (box->buttons().size() < 2 || box->text().startsWith(QLatin1String("Please wait"))))
+            return; // the answerer reads and closes a message; the wait closes itself
+        QDialog* question = box ? static_cast<QDialog*>(box) : qobject_cast<ZRPromptDialog*>(w);
+        if (!question)
+            return;
+        QString text = box ? box->text() : QString();
+        if (!box)
+            for (const QLabel* l : w->findChildren<QLabel*>())
+                text += l->text();
+        m_told << text + QStringLiteral(" (cancelled)");
+        m_cancelled = w;
+        QTimer::singleShot(0, question, [question] { question->reject(); });
     }
 
     void row(bool user, int slot, const QString& answer)
@@ -1325,10 +1470,14 @@ protected:
         } else if (kind == QLatin1String("dev-refuse")) {
             emu().addFault({ ZR240Fault::Refuse, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });
         } else if (kind == QLatin1String("dev-late")) {
-            // Answered after the program's 15 s time-out.
-            emu().addFault({ ZR240Fault::Delay, QStringLiteral("*"), QStringLiteral("*"), 16000, 1 });
+            // The next request is answered only after the program gave it up at its
+            // time-out (settle() sends the answer then), however slow the machine.
+            emu().addFault({ ZR240Fault::Hold, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });
         } else if (kind == QLatin1String("dev-unplug")) {
+            // Away until the program has seen the link go, then for the step's milliseconds more
+            // (a short one comes back within a request's time-out, a long one after it).
             emu().unplug();
+            (void)QTest::qWaitFor([] { return !gToolBar->isConnected(); }, kSettleMs);
             QTest::qWait(arg(1));
             emu().replug();
         } else if (kind == QLatin1String("dev-resubscribe")) {
