@@ -92,6 +92,8 @@ public:
     // The device's act in the middle of a gesture: its news is taken in while the hand holds.
     static constexpr int kMidSettleStillMs = 150;
     static constexpr int kMidSettleMs = 5000;
+    // A pop-up a click opens (the chooser, the zoomed pedal) is waited for this long.
+    static constexpr int kPopupMs = 5000;
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
     // A request still pending this long past its time-out was never ended: the link
     // ends each at its time-out, on a thread the storm's load does not hold back this long.
@@ -764,8 +766,12 @@ protected:
             return QStringLiteral("slider %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(3)).arg(pick(2) ? 15 + pick(40) : -15 - pick(40));
         case 5:
             return QStringLiteral("zoom %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 30 : -30);
-        case 6:
-            return QStringLiteral("reorder %1 %2").arg(pick(faces)).arg(pick(faces + 1));
+        case 6: {
+            // Another place than its own (the empty slot's, last, among them): a drop
+            // where it stands asks nothing.
+            const int from = pick(faces);
+            return QStringLiteral("reorder %1 %2").arg(from).arg((from + 1 + pick(faces)) % (faces + 1));
+        }
         case 7:
             return pick(4) ? QStringLiteral("choose %1 %2").arg(pick(faces + 1)).arg(pick(8))
                            : QStringLiteral("chooser-delete %1").arg(pick(faces));
@@ -974,7 +980,10 @@ protected:
             if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible())
                 holdAndRelease(f->m_pOnOffSwitch);
         } else if (kind == QLatin1String("switch")) {
-            QList<QWidget*> switches = widgetsOf<ZRSwitch>(face(arg(1)));
+            // Few pedals have switches: the first face from the named one on that has any.
+            QList<QWidget*> switches;
+            for (int i = 0; i < board()->count() && switches.isEmpty(); ++i)
+                switches = widgetsOf<ZRSwitch>(face((arg(1) + i) % board()->count()));
             if (!switches.isEmpty())
                 holdAndRelease(switches.value(arg(2) % switches.size()));
         } else if (kind == QLatin1String("zoom")) {
@@ -1075,7 +1084,7 @@ protected:
             return;
         QWidget* top = f->window();
         QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
-        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(2000));
+        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(kPopupMs));
         if (!zoomed) {
             midGesture();
             return;
@@ -1118,7 +1127,7 @@ protected:
         if (!f)
             return;
         clickOn(f, Qt::RightButton);
-        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(2000));
+        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(kPopupMs));
         if (!chooser) {
             midGesture();
             return;
@@ -1169,8 +1178,11 @@ protected:
                     continue;
                 m_told << text;
                 m_openedDialog = true;
+                // The device's act may take the question away (and its buttons with it).
+                const QPointer<QAbstractButton> button(b);
                 midGesture();
-                clickLater(b, Qt::LeftButton, before);
+                if (button)
+                    clickLater(button, Qt::LeftButton, before);
                 return true;
             }
             return false;
@@ -1181,6 +1193,25 @@ protected:
     void awaitAnswers(int timeoutMs)
     {
         (void)QTest::qWaitFor([this] { return m_answers.isEmpty(); }, timeoutMs);
+        m_answers.clear();
+    }
+
+    // Until the expected question was answered; when after `noneMs` none is up, none
+    // comes (the program asks nothing). A question that is up is waited for, however
+    // slow the machine: its answer is part of the script.
+    void awaitQuestion(int noneMs = 600)
+    {
+        QElapsedTimer since;
+        since.start();
+        (void)QTest::qWaitFor(
+            [&] {
+                if (m_answers.isEmpty())
+                    return true;
+                QWidget* edited = tones()->m_pPresetEditedBox.data();
+                const bool up = QApplication::activeModalWidget() || (edited && edited->isVisible());
+                return !up && since.elapsed() >= noneMs;
+            },
+            kSettleMs);
         m_answers.clear();
     }
 
@@ -1279,7 +1310,7 @@ protected:
         const int tabIndex = user ? 0 : 1;
         if (tabs->currentIndex() != tabIndex) {
             clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
-            awaitAnswers(600);
+            awaitQuestion();
             (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
             expectButton(label, intend);
         }
@@ -1291,7 +1322,7 @@ protected:
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
         QListWidget* list = bank->m_pPresetList;
         clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
-        awaitAnswers(600);
+        awaitQuestion();
     }
 
     void rename(const QString& name, const QString& end)
@@ -1332,7 +1363,10 @@ protected:
             dialog->m_pLocationCombo->setCurrentIndex(slot);
             dialog->m_pNameEdit->selectAll();
             QTest::keyClicks(dialog->m_pNameEdit, name);
+            const QPointer<ZRSaveNewDialog> guard(dialog);
             midGesture();
+            if (!guard)
+                return true;
             intent->kind = Intent::StoreNew;
             intent->slot = slot;
             intent->origins = m_recentOrigins;
@@ -1361,12 +1395,16 @@ protected:
                 return false;
             m_told << box->text();
             m_openedDialog = true;
+            const QString text = box->text();
+            const QPointer<QMessageBox> guard(box);
             midGesture();
+            if (!guard)
+                return true;
             Intent intent;
             if (confirm) {
                 // "User preset 15 (...)": the slot the box names.
                 static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
-                const QRegularExpressionMatch match = named.match(box->text());
+                const QRegularExpressionMatch match = named.match(text);
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
@@ -1381,7 +1419,7 @@ protected:
             return true;
         } };
         clickOn(button);
-        awaitAnswers(2000);
+        awaitQuestion();
     }
 
     void import(const QString& path)
