@@ -810,6 +810,10 @@ protected:
             for (const QString& id : ZRStormChecks::chainIds(emu().factoryPreset(slot)))
                 if (!id.startsWith(QLatin1String("amp.")))
                     ids.insert(id);
+        // Models whose faces carry a switch: few presets hold one, and a switch
+        // step needs one on the board.
+        for (const char* id : { "dist.FUZZALTR", "dist.ANXIETY", "mod.UNIVIBE", "mod.RINGMOD" })
+            ids.insert(QLatin1String(id));
         m_componentIds = ids.values();
         std::sort(m_componentIds.begin(), m_componentIds.end());
 
