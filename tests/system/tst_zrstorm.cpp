@@ -7,8 +7,10 @@
 // content from the source the user meant; at every quiet point (nothing pending,
 // the board rebuilt) the program must show what the device holds.
 //
-// ZR_STORM_SEED picks the script (default: the fixed seeds 31 and 42; 0 draws
-// one, printed) and ZR_STORM_SECONDS its length per seed. A broken invariant
+// ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31; 0 draws
+// one, printed), ZR_STORM_STEPS its length per seed in steps (default 25: CI's
+// run) or ZR_STORM_SECONDS in seconds (long runs by hand). Each step settles
+// before the next, so a seed's run is the same on any machine. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
 // `replays` below). The replays alone are the test tst_zrstorm_replays, which

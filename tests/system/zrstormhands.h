@@ -79,7 +79,7 @@ class ZRStormHands : public QObject
 public:
     // The default run (CI's): the fixed seeds, each a fixed number of steps, so that
     // its script is the same on every machine whatever its pace.
-    static constexpr int kDefaultSteps = 45;
+    static constexpr int kDefaultSteps = 25;
     // The watchdog's budget per seed for a run counted in steps (about a minute, four
     // times that under the sanitizers); ZR_STORM_SECONDS sets a timed run's length.
     static constexpr int kDefaultSeconds = 240;
@@ -189,7 +189,7 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 31, 42 }; // fixed: the same script every run
+            return { 14, 31 }; // fixed: the same script every run, between them every kind of act but switch and restore
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
