@@ -129,6 +129,7 @@ protected:
     QMap<QString, QPair<int, int>> m_allCounts; // the same over every run of the test
     qint64 m_heldSeenMs = -1;       // when an answer the device holds back was first seen, on the link's clock
     bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
+    QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
     bool m_openedDialog = false;
 
     // The questions and dialogs: what the current act expects, answered from a
@@ -300,16 +301,20 @@ protected:
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
             m_answers.clear(); // each act expects only its own questions
-            // The queue's pump and the board's refresh tick from the act's start: a
-            // gesture shorter than their half second ends before either ticks, on any machine.
+            // The queue's pump waits while the hand acts, however long a slow machine
+            // takes to open a pop-up or drag a knob: it ticks at the settling points
+            // (by the hand, at its own pace) and runs again once the act is made. The
+            // board's refresh ticks from the act's start.
             if (QTimer* pump = ZRManagerProbe::pump())
-                pump->start();
+                pump->stop();
             if (PedalLayout::m_pTimer)
                 PedalLayout::m_pTimer->start();
             userAct(w);
         }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
+        if (QTimer* pump = ZRManagerProbe::pump(); pump && !pump->isActive())
+            pump->start();
         // Whatever the step set going ends before the next step begins: the order of
         // the acts on the wire is the script's, not the machine's pace.
         settle(kSettleStillMs, kSettleMs);
@@ -372,6 +377,7 @@ protected:
         (void)QTest::qWaitFor(
             [&] {
                 releaseLateAnswers();
+                tickHeldPump();
                 if (!m_inAnswer)
                     cancelLeftQuestion(QApplication::activeModalWidget());
                 if (!managerIdle() || !emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()
@@ -385,6 +391,19 @@ protected:
                 return still.elapsed() >= stillMs;
             },
             boundMs);
+    }
+
+    // While the hand acts the pump waits; settling in the act's middle ticks it here,
+    // as it would tick itself, no sooner than its interval after the last tick.
+    void tickHeldPump()
+    {
+        QTimer* pump = ZRManagerProbe::pump();
+        if (!pump || pump->isActive() || !m->m_bIsReadyForNextRequest)
+            return;
+        if (m_lastTick.isValid() && m_lastTick.elapsed() < pump->interval())
+            return;
+        m_lastTick.start();
+        m->onTimerCallback();
     }
 
     // An answer held back ("dev-late") goes out once the program has given its request
