@@ -447,6 +447,12 @@ protected:
 
     void checkWrites()
     {
+        // A store the device overtook by selecting another preset writes that preset
+        // into the intended slot (the device stores what its buffer holds when the
+        // copy arrives; no host can prevent it): the program must say so.
+        for (Intent& intent : m_intents)
+            for (int i = intent.toldFrom; i < m_told.size() && !intent.overtakeTold; ++i)
+                intent.overtakeTold = m_told[i].contains(QLatin1String("The device changed presets while storing"));
         const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
@@ -1395,8 +1401,16 @@ protected:
             intent->origins = m_recentOrigins;
             intent->origins.insert(emu().bufferOrigin());
             intent->step = step;
-            if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
+            QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok);
+            if (ok && ok->isEnabled()) {
                 clickLater(ok);
+            } else {
+                // Nowhere to store (no user rows while a restore writes them): the user
+                // cancels, and no question follows.
+                m_told << QStringLiteral("(Store New could not be completed, cancelled)");
+                m_answers.clear();
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+            }
             return true;
         } };
         expectButton(QStringLiteral("Yes"), [this, intent] {
@@ -1436,8 +1450,14 @@ protected:
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
                     clickLater(b, Qt::LeftButton, [this, confirm, intent] {
-                        if (confirm)
-                            addIntent(intent);
+                        if (!confirm)
+                            return;
+                        addIntent(intent);
+                        // The pasted slot holds the copy: once the paste ended the program
+                        // may show it (a paste into the current slot reloads it), and a
+                        // later store of what it shows stores that.
+                        if (intent.slot >= 0)
+                            m_recentOrigins.insert(QStringLiteral("user:%1").arg(intent.slot));
                     });
             return true;
         } };
