@@ -56,7 +56,8 @@ class tst_ZRCommunicationManagerDevice : public QObject
         const Json::Value chain = m_device.emu().currentPreset()["fxc"];
         for (const std::string& name : chain.getMemberNames()) {
             const Json::Value& block = chain[name];
-            ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString());
+            // A flat block names itself beside its values, even beside a stray "fx".
+            ids << QString::fromStdString(block["name"].isString() ? block["name"].asString() : block["fx"]["name"].asString());
         }
         return ids;
     }
@@ -295,6 +296,36 @@ private slots:
             QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
         // Only another model is a change of the chain for the gestures held meanwhile.
         QCOMPARE(m_manager->chainVersion() > version, componentId != QLatin1String("dist.AMPDRIVR"));
+    }
+
+    // The device keeps a value set at a path of the wrong form for its block (a nested
+    // key beside "fx", a flat block's key inside one). After a chain change moves
+    // those blocks, no such value stands in the model at the block's proper key.
+    void aValueAtAPathOfTheWrongFormIsKeptUnderNoOtherKey()
+    {
+        loadChain();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/LEVEL"), 88));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/LOW LEVL"), 91));
+        QVERIFY(m_device.emu().deleteBlockOnDevice(0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.size(), 3, 5000);
+        settle();
+        QCOMPARE(modelChain(), deviceChain());
+        // What a store, an export or a paste writes is the device's, value for value.
+        const Json::Value written = m_manager->prepareToSave(false, false)["fxc"];
+        const Json::Value device = m_device.emu().currentPreset()["fxc"];
+        for (const std::string& block : written.getMemberNames()) {
+            for (const std::string& key : written[block].getMemberNames()) {
+                const Json::Value& value = written[block][key];
+                if (!value.isObject()) {
+                    QVERIFY2(device[block][key] == value, (block + "/" + key).c_str());
+                    continue;
+                }
+                for (const std::string& inner : value.getMemberNames())
+                    QVERIFY2(device[block][key][inner] == value[inner], (block + "/fx/" + inner).c_str());
+            }
+        }
+        QCOMPARE(written["0"]["fx"]["LEVEL"].asInt(), 60);
+        QCOMPARE(written["1"]["LOW LEVL"].asInt(), 12);
     }
 
     void footSwitchLinkAndUnlink()
