@@ -130,7 +130,9 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
     const bool wasWah = old->category == ZR_CATEGORY_WAH;
     block->name = componentId;
     block->data = fresh;
-    if (old == g_pAmpData)
+    if (fresh->category == ZR_CATEGORY_AMPLIFIER)
+        g_pAmpData = fresh; // the amplifier panel draws this record at the next refresh
+    else if (old == g_pAmpData)
         g_pAmpData.reset(); // an amplifier's place given a pedal holds no amplifier any more
     retireRecord(*old);
     if (wasWah && fresh->category != ZR_CATEGORY_WAH)
