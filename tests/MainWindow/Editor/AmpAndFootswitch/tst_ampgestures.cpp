@@ -1,8 +1,9 @@
 // ctest-timeout: 300
 // A gesture on the amplifier panel, the cabinet tile or a footswitch tile is bound
 // to the block it touched and the preset it showed: the device deletes a block
-// before it or selects another preset between the press and the release (or before
-// a chooser's pick, which acts on what the panel shows then), and the test checks
+// before it, selects another preset or gives the amplifier another model between
+// the press and the release (or before a chooser's pick, which acts on what the
+// panel shows then), and the test checks
 // the wire, the device's edit buffer and the model.
 // ctest-labels: gui
 #include "ampcabinetlayout.h"
@@ -29,7 +30,7 @@ const char kOther[] = R"({
   }
 })";
 
-enum Act { DeleteBefore, SelectOther };
+enum Act { DeleteBefore, SelectOther, ChangeModel };
 } // namespace
 
 Q_DECLARE_METATYPE(Act)
@@ -67,6 +68,11 @@ class tst_AmpGestures : public QObject
             m_dev.emu().setUserPreset(41, m_dev.parse(kOther));
             QVERIFY(m_dev.emu().selectPresetOnDevice(true, 41));
             QTRY_COMPARE_WITH_TIMEOUT(m_dev.manager->m_pDeviceData->presetName, QStringLiteral("Other"), 5000);
+            break;
+        case ChangeModel:
+            QVERIFY(m_dev.emu().changeModelOnDevice(1, QStringLiteral("amp.TWEED 57")));
+            QTRY_COMPARE_WITH_TIMEOUT(m_dev.manager->m_pDeviceData->components.at(1)->data->componentId,
+                                      QStringLiteral("amp.TWEED 57"), 5000);
             break;
         }
     }
@@ -144,20 +150,25 @@ private slots:
             const char* gesture;
             const char* deleteBefore;
             const char* selectOther;
+            const char* changeModel; // the device gives the amplifier another model
         } rows[] = {
-            { "amplifier knob drag", R"(["sp","preset/fxc/0/fx/GAIN",)", "" },
-            { "amplifier on/bypass", R"(["sp","preset/fxc/0/ENABLE",0])", "" },
-            { "footswitch tile", R"(["sp","preset/fxc/1/ENABLE",0])", "" },
+            { "amplifier knob drag", R"(["sp","preset/fxc/0/fx/GAIN",)", "", "" },
+            { "amplifier on/bypass", R"(["sp","preset/fxc/0/ENABLE",0])", "", "" },
+            { "footswitch tile", R"(["sp","preset/fxc/1/ENABLE",0])", "", R"(["sp","preset/fxc/2/ENABLE",0])" },
             // A chooser's pick acts on the amplifier the panel shows when it is made.
-            { "cabinet pick", R"(["sp","preset/fxc/0/fx/CABINET",4])", R"(["sp","preset/fxc/0/fx/CABINET",4])" },
+            { "cabinet pick", R"(["sp","preset/fxc/0/fx/CABINET",4])", R"(["sp","preset/fxc/0/fx/CABINET",4])",
+              R"(["sp","preset/fxc/1/fx/CABINET",4])" },
             { "amplifier pick", R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])",
-              R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])" },
+              R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])",
+              R"(["ssc","preset/fxc/1",{"fx":{"name":"amp.BRIT 30"}}])" },
         };
         for (const auto& row : rows) {
             QTest::addRow("%s, delete a block before it", row.gesture)
                 << QString::fromLatin1(row.gesture) << DeleteBefore << QString::fromLatin1(row.deleteBefore);
             QTest::addRow("%s, select another preset", row.gesture)
                 << QString::fromLatin1(row.gesture) << SelectOther << QString::fromLatin1(row.selectOther);
+            QTest::addRow("%s, change the amplifier's model", row.gesture)
+                << QString::fromLatin1(row.gesture) << ChangeModel << QString::fromLatin1(row.changeModel);
         }
     }
 
@@ -214,8 +225,8 @@ private slots:
         }
         modelMatchesTheDevice();
         // The panel shows the model's amplifier.
-        const QSharedPointer<stAmpPedalData> amp = m_dev.manager->m_pDeviceData->components.at(0)->data;
-        QTRY_COMPARE(m_panel->m_pAmpWidget->m_pPedalData, amp);
+        QTRY_VERIFY(g_pAmpData && m_dev.manager->m_pDeviceData->components.at(g_pAmpData->position)->data == g_pAmpData);
+        QTRY_COMPARE(m_panel->m_pAmpWidget->m_pPedalData, g_pAmpData);
     }
 };
 
