@@ -392,6 +392,61 @@ private slots:
         }
         modelMatchesTheDevice();
     }
+
+    // The device refuses a held knob's value; the re-read that follows arrives while
+    // the knob is still held. Moved on or released where it stood, the model ends
+    // with what the device holds, and the knob shows it.
+    void aKnobHeldThroughARefusalsReread_data()
+    {
+        QTest::addColumn<int>("movedAfter");
+        QTest::newRow("released where it stood") << 0;
+        QTest::newRow("moved on, then released") << 20;
+        QTest::newRow("moved back to the refused value") << -1;
+    }
+    void aKnobHeldThroughARefusalsReread()
+    {
+        QFETCH(int, movedAfter);
+        loadPreset();
+        PedalWidget* face = faceAt(1);
+        QPointer<ZRFilmStripKnob> knob = control<ZRFilmStripKnob>(face, QStringLiteral("TONE"));
+        QVERIFY(knob);
+        const QString address = QStringLiteral("preset/fxc/1/fx/TONE");
+        const int before = m_device.emu().deviceValue(address).asInt();
+        QWindow* window = m_board->windowHandle();
+        const QPoint at = knob->mapTo(m_board, QPoint(5, 10));
+        m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("sp"), address, 0, 1 });
+        const int from = m_device.emu().hostMessageCount();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        sendMouse(knob, QEvent::MouseMove, QPoint(5, -20), Qt::LeftButton);
+        const int refused = knob->value();
+        QVERIFY(refused != before);
+        // The refusal, then the re-read it asks for, answered while the knob is held.
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rc"),
+                                                                             QStringLiteral("preset")),
+                                                  5000, nullptr, from));
+        settle();
+        // The board waits for the hand: the re-read's rebuild comes after the release.
+        const int rebuilds = m_board->rebuildCount();
+        QVERIFY(knob);
+        if (movedAfter > 0)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -20 - movedAfter), Qt::LeftButton);
+        else if (movedAfter < 0)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -19), Qt::LeftButton);
+        if (movedAfter < 0 && knob)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -20), Qt::LeftButton);
+        if (knob)
+            sendMouse(knob, QEvent::MouseButtonRelease, knob->mapFromGlobal(QCursor::pos()), Qt::NoButton);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at - QPoint(0, 30));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds && m_board->isPlaceHolderWidgetAdded()
+                                     && m_list->count() == boardRowsForTheModel(),
+                                 5000);
+        settle();
+        modelMatchesTheDevice();
+        ZRFilmStripKnob* shown = control<ZRFilmStripKnob>(faceAt(1), QStringLiteral("TONE"));
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->value(), m_device.emu().deviceValue(address).asInt());
+    }
 };
 
 QTEST_MAIN(tst_PedalGestures)
