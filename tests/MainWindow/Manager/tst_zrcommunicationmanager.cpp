@@ -365,6 +365,9 @@ private slots:
                                      << QStringList{"refreshUI(QString,int,bool)"} << false;
         QTest::newRow("not an array") << R"({"np": 1})" << QStringList{} << false;
         QTest::newRow("verb not text") << R"([7,1,"preset/fxc/1/fx/GAIN",3])" << QStringList{pedal} << true;
+        // A control shown 0 for it would store 0 in the model.
+        QTest::newRow("value not a number") << R"(["np",1,"preset/fxc/1/fx/GAIN","12"])" << QStringList{} << true;
+        QTest::newRow("no value") << R"(["np",1,"preset/fxc/1/fx/GAIN"])" << QStringList{} << true;
     }
     void notifications()
     {

@@ -308,6 +308,13 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
             hasValue = true;
         }
     }
+    if (!hasValue) {
+        // No number to show: a control given one would store it in the model, a
+        // value the device never held.
+        ZR_WARN("Ignored a value without a number at %s", qUtf8Printable(path));
+        setDirtyFlag();
+        return;
+    }
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString keyPart = ZRVocab::keyPartOf(path);
     // The amplifier of the last rebuild counts only while its block is still in the chain.
@@ -328,7 +335,6 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
     // The model takes the value whether or not a face showed it: a face built
     // before the last chain change holds another block's record, and the next
     // rebuild draws from the model. After the views, which compare with the old value.
-    if (hasValue)
-        storeDeviceValue(path, value);
+    storeDeviceValue(path, value);
     setDirtyFlag();
 }
