@@ -83,6 +83,11 @@ private slots:
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };
+        // The paste reloads the slot it wrote: the Store New after it stores the pasted
+        // preset, which the check had judged against the buffer before that reload.
+        QTest::newRow("Store New right after a paste into the current slot")
+            << QStringList { "dev-select user 8", "quiet", "copy", "import 0", "quiet", "paste paste",
+                             "store-new 8 New88" };
     }
 
     void replays()
