@@ -120,6 +120,9 @@ protected:
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
     QString m_copyName;             // the preset the user copied, as the title showed it
     QString m_during;               // the device's act to make in the middle of the current gesture
+    // An act of a step that did not settle, not yet counted as reaching the wire: its
+    // kind and the wire's length before it (the next step counts it).
+    QPair<QString, int> m_uncounted;
     QStringList m_componentIds;     // models the device's own acts pick from
     QStringList m_importFiles;
     QString m_backupSource;
@@ -212,7 +215,14 @@ protected:
         clock.start();
         int steps = 0;
         while (maxSteps > 0 ? steps < maxSteps : clock.elapsed() < lengthMs) {
-            runStep(nextStep());
+            QString step = nextStep();
+            // A timed run (by hand) also lets the next act come while this one's requests
+            // are still out: a row clicked while a store is unanswered, a device act while
+            // a selection is in flight. The step-counted run (CI's) settles every step, so
+            // that its wire is the same on every machine.
+            if (maxSteps == 0 && m_rng.bounded(3) == 0)
+                step += QLatin1String(" &");
+            runStep(step);
             ++steps;
             if (QTest::currentTestFailed())
                 return;
@@ -258,6 +268,7 @@ protected:
 
     void reportCounts(const QString& run)
     {
+        countUnsettledAct();
         qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(countsTable(m_counts)));
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
             m_allCounts[it.key()].first += it.value().first;
@@ -274,11 +285,23 @@ protected:
     }
 
     // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
-    void runStep(const QString& line)
+    void countUnsettledAct()
     {
-        m_sinceQuiet << line;
+        if (!m_uncounted.first.isEmpty() && emu().hostMessageCount() > m_uncounted.second)
+            ++m_counts[m_uncounted.first].second;
+        m_uncounted = {};
+    }
+
+    // A step ending in " &" does not wait for what it set going: the next step follows
+    // at once (the program's requests, the device's news still under way).
+    void runStep(const QString& stepLine)
+    {
+        m_sinceQuiet << stepLine;
         // The wire's length at each step: two runs of one seed that differ show where.
-        qInfo("storm: %s  (wire %d)", qPrintable(line), emu().hostMessageCount());
+        qInfo("storm: %s  (wire %d)", qPrintable(stepLine), emu().hostMessageCount());
+        countUnsettledAct();
+        const bool overlaps = stepLine.endsWith(QLatin1String(" &"));
+        const QString line = overlaps ? stepLine.chopped(2) : stepLine;
         const int bar = line.indexOf(QStringLiteral(" | "));
         const QString act = bar < 0 ? line : line.left(bar);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
@@ -317,7 +340,8 @@ protected:
             pump->start();
         // Whatever the step set going ends before the next step begins: the order of
         // the acts on the wire is the script's, not the machine's pace.
-        settle(kSettleStillMs, kSettleMs);
+        if (!overlaps)
+            settle(kSettleStillMs, kSettleMs);
         if (!w[0].startsWith(QLatin1String("dev-"))) {
             const bool sent = emu().hostMessageCount() > sentBefore;
             const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
@@ -326,6 +350,8 @@ protected:
             ++count.first;
             if (sent || m_openedDialog || copiedNow)
                 ++count.second;
+            else if (overlaps)
+                m_uncounted = { w[0], sentBefore };
         }
         m_recentOrigins.insert(emu().bufferOrigin());
         checkWrites();
