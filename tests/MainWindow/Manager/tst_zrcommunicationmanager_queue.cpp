@@ -1,5 +1,5 @@
 // ctest-labels: tsan
-// ctest-timeout: 300
+// ctest-timeout: 600
 // The manager's one ordered queue against the emulated device: every request in
 // the order asked, latest-wins merging in place, and each request bound to the
 // edit buffer it was asked for, while the device selects another preset, refuses,
@@ -29,8 +29,12 @@ const char kStoreNewFailed[] = "Failed to store preset. Please connect the devic
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
+                              "changed to. The slot's name was read again from the device.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
 const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
+const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
+const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
@@ -292,6 +296,16 @@ private slots:
         QTest::newRow("store new named, copy refused")
             << "newNamed" << "refuse" << QStringList { gain, low, "sp preset/name", storeNew }
             << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << 1;
+        // The device selects preset 6 after taking the name, before the copy reaches
+        // it: the copy stores preset 6. The user is told and the row shows it.
+        QTest::newRow("store new named, device selects before the copy")
+            << "newNamed" << "selectBeforeCopy" << QStringList { gain, low, "sp preset/name", storeNew }
+            << Checks { at("banks/user/9/name", "Six"), at("preset/name", "Six") } << kStoredAnother << -1;
+        // Asked while our own selection of preset 6 waits: the dialog showed preset
+        // 2's name, and the copy would store preset 6 under it. Nothing is stored.
+        QTest::newRow("store new behind our own selection")
+            << "selectThenNew" << "" << QStringList { gain, low, "mc banks/user/6 preset" }
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Six") } << kStoreFailed << -1;
         QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
                                         << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
 
@@ -336,18 +350,19 @@ private slots:
         QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
                                           << Checks { at("preset/name", "Imported"), at("preset/fxc/1/LOW", 66) }
                                           << "" << -1;
+        // A good file the device never got, or never confirmed, is not blamed.
         QTest::newRow("import, device selects") << "import" << "select" << QStringList { gain }
-                                                << Checks { at("preset/name", "Six") } << "" << -1;
+                                                << Checks { at("preset/name", "Six") } << kImportDropped << -1;
         QTest::newRow("import, refused") << "import" << "refuse" << QStringList { gain, low, import }
                                          << Checks { at("preset/name", "Two") } << "" << -1;
         QTest::newRow("import, unplugged") << "import" << "unplug" << QStringList { gain }
-                                           << Checks { at("preset/name", "Two") } << "" << -1;
+                                           << Checks { at("preset/name", "Two") } << kImportDropped << -1;
         // The device took it after the time-out: the edit buffer is read again.
         QTest::newRow("import, answered after the time-out")
             << "import" << "timeout" << QStringList { gain, low, import }
-            << Checks { at("preset/name", "Imported") } << "" << -1;
+            << Checks { at("preset/name", "Imported") } << kImportUnanswered << -1;
         QTest::newRow("import, cut") << "import" << "cut" << QStringList { gain, low, import }
-                                     << Checks { at("preset/name", "Two") } << "" << -1;
+                                     << Checks { at("preset/name", "Two") } << kImportUnanswered << -1;
 
         const QString select = QStringLiteral("mc banks/user/9 preset");
         QTest::newRow("selection, answered") << "select" << "" << QStringList { gain, low, select }
@@ -414,6 +429,7 @@ private slots:
 
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
         QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
+        QSignalSpy importFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::importFailedOnDevice);
         QSignalSpy storeNewFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed);
         // The name the library was last given for each slot, by any road.
         QMap<int, QString> shown;
@@ -445,6 +461,16 @@ private slots:
             emu().addFault({ ZR240Fault::Delay, verb, path, 1000, 1 });
         if (event == "timeout")
             emu().addFault({ ZR240Fault::Delay, verb, path, 16000, 1 });
+        // The device's own selection the moment the edit buffer has taken the new name.
+        QMetaObject::Connection selectOnName;
+        if (event == "selectBeforeCopy")
+            selectOnName = connect(m, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI), this,
+                                   [&](const QString& title) {
+                                       if (!title.contains(QLatin1String("Fresh")))
+                                           return;
+                                       disconnect(selectOnName);
+                                       emu().selectPresetOnDevice(true, 6);
+                                   });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
 
@@ -463,6 +489,10 @@ private slots:
         } else if (select) {
             m->moveToPreset(9, true); // what a click on row 9 asks
             m->getCurrentPreset();
+        } else if (operation == "selectThenNew") {
+            m->moveToPreset(6, true);
+            m->getCurrentPreset();
+            m->onSaveNewClicked(9, QStringLiteral("Two"));
         } else if (operation == "selectThenRename") {
             m->moveToPreset(9, true);
             m->getCurrentPreset();
@@ -477,7 +507,7 @@ private slots:
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             replug();
         } else if (event == "timeout") {
-            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty() || !importFailed.isEmpty(), 20000);
         } else if (event == "late") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QTest::qWait(100);
@@ -488,11 +518,18 @@ private slots:
             QVERIFY(synced.wait(30000));
         }
         QVERIFY(m_device.settle(300));
+        disconnect(selectOnName);
+        if (event == "selectBeforeCopy" && !wire(from).contains(expectedWire.last())) {
+            // The device's news came in before the copy left: nothing was stored.
+            expectedWire.removeLast();
+            checks = Checks { qMakePair(QStringLiteral("banks/user/9/name"), Json::Value("Nine")) };
+            message = QString::fromLatin1(kStoreFailed);
+        }
 
         QCOMPARE(wire(from), expectedWire);
         for (const auto& check : checks)
             QCOMPARE(emu().deviceValue(check.first), check.second);
-        if (operation == "newNamed") {
+        if (operation == "newNamed" && event != "selectBeforeCopy") {
             QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
             QVERIFY(m->m_pDeviceData->isDirty);
             m->onSavePresetClicked();
@@ -510,23 +547,28 @@ private slots:
         QStringList told;
         for (const QList<QVariant>& args : qAsConst(boxes))
             told << args.at(0).toString();
+        for (const QList<QVariant>& args : qAsConst(importFailed))
+            told << args.at(0).toString();
         QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
         if (edited >= 0)
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
-        if (operation == "new" || operation == "newNamed")
+        if (operation == "new" || operation == "newNamed" || operation == "selectThenNew")
             QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
         // The model shows the name the edit buffer holds, whatever the answer; after
         // a selection the program holds the preset the device holds.
         if (operation == "import" || operation == "rename" || select || operation == "selectThenRename")
             QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
-        if (select || operation == "selectThenRename") {
+        if (select || operation == "selectThenRename" || operation == "selectThenNew") {
             const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
             QCOMPARE(m->m_bIsUserPreset, last < ZR::kPresetSlotCount);
             QCOMPARE(m->m_strPresetIndex, QString::number(last % ZR::kPresetSlotCount));
         }
         if (operation == "import") {
-            QVERIFY(!imported.isEmpty()); // the import box closes either way
-            QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
+            // The import box closes either way, and only a preset the device refused is blamed on the file.
+            QCOMPARE(imported.size() + importFailed.size(), 1);
+            if (!imported.isEmpty())
+                QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
+            QCOMPARE(imported.isEmpty(), event == "select" || event == "unplug" || event == "cut" || event == "timeout");
         }
     }
 };

@@ -444,6 +444,12 @@ public:
     // A Store New asked now gives the edit buffer a new generation once answered.
     quint64 openGeneration();
     void enterGeneration(quint64 generation);
+    // A Store New answered: the edit buffer, still the preset the model shows,
+    // belongs to the new slot from `generation` on.
+    void enterStoredGeneration(quint64 generation);
+    // The model shows the preset the edit buffer holds and no selection asked
+    // before waits: a name or a slot read from it now is the device's.
+    bool modelShowsEditBuffer() const;
     // Counts the edits the user asked of the edit buffer: a store clears the edited
     // mark only when no edit was asked after it.
     quint64 editCount() const { return m_iEditCount; }

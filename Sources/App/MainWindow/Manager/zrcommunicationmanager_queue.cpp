@@ -199,6 +199,23 @@ void ZRCommunicationManager::enterGeneration(quint64 generation)
     dropStaleRequests();
 }
 
+void ZRCommunicationManager::enterStoredGeneration(quint64 generation)
+{
+    const bool shown = m_iModelGeneration == m_iGeneration;
+    enterGeneration(generation);
+    if (shown && m_iGeneration == generation)
+        m_iModelGeneration = generation;
+}
+
+bool ZRCommunicationManager::modelShowsEditBuffer() const
+{
+    if (m_iModelGeneration == 0 || m_iModelGeneration != m_iGeneration)
+        return false;
+    return std::none_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(), [](const ZRQueuedRequest& request) {
+        return request.key == QLatin1String(kSelectionKey);
+    });
+}
+
 void ZRCommunicationManager::editBufferReplaced()
 {
     m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;

@@ -1,6 +1,7 @@
 // Select, copy, paste, import and export of whole presets.
 #include "zrcommunicationmanager.h"
 
+#include "zrconnectionevents.h"
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
 #include "zrpresetfile.h"
@@ -20,6 +21,8 @@ const char kSelectionRefused[] = "The device did not load the preset. Please try
 const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
+const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
+const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 
 void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
@@ -68,15 +71,18 @@ void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         manager.onPresetImportedToDevice();
         return;
     }
-    // A time-out, a refusal or any other answer: the import is not confirmed, and
-    // the import box must not stay open.
-    manager.onPresetImportedFailed();
-    // Unanswered, the device may still have taken it: the edit buffer is read
-    // again, so the program shows what the device holds, not the preset before.
-    if (!reply.received) {
-        manager.getCurrentPreset();
-        manager.getPresetDirtyFlagFromDevice();
+    // A refusal or any other answer: the device did not take the file's preset,
+    // and the import box must not stay open.
+    if (reply.received) {
+        manager.onPresetImportedFailed();
+        return;
     }
+    // Unanswered: the link failed, not the file. The device may still have taken
+    // it: the edit buffer is read again, so the program shows what the device
+    // holds, not the preset before.
+    emit ZRConnectionEvents::instance()->importFailedOnDevice(QString::fromLatin1(kImportUnanswered));
+    manager.getCurrentPreset();
+    manager.getPresetDirtyFlagFromDevice();
 }
 } // namespace
 
@@ -231,8 +237,12 @@ void ZRCommunicationManager::onImportClicked(QString text)
     m_import.preset = preset;
     Json::Value payload(Json::objectValue);
     payload[ZRVocab::kPreset] = preset;
+    // A good file the device never got: the user is told so, not that the file is bad.
+    const auto dropped = []() {
+        emit ZRConnectionEvents::instance()->importFailedOnDevice(QString::fromLatin1(kImportDropped));
+    };
     if (!isPortOpen()) {
-        onPresetImportedFailed();
+        dropped();
         return;
     }
     queueWholePresetStep(
@@ -240,7 +250,7 @@ void ZRCommunicationManager::onImportClicked(QString text)
             return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
                               sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
         },
-        [this]() { onPresetImportedFailed(); });
+        dropped);
 }
 
 Json::Value ZRCommunicationManager::parseToEliminateInvalidData(Json::Value& preset)
