@@ -209,7 +209,7 @@ private slots:
         }
         if (road == "store") {
             // The row of the slot the device stored into by itself shows the slot's name.
-            QSignalSpy names(m, &ZRCommunicationManager::updatePresetName);
+            QSignalSpy names(m, &ZRCommunicationManager::updatePresetNameInPresetTree);
             emu().addFault({ action, "*", "*", 0, 1 }); // the read after the store's news
             QVERIFY(emu().storePresetOnDevice(9));
             QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 20000);
@@ -229,6 +229,39 @@ private slots:
         QVERIFY(m_device.settle(300));
         QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
         QVERIFY(m->m_pDeviceData->isDirty);
+    }
+
+    // A device that refuses a read every time: each of these reads goes out four
+    // times in all (asked again three times), then the program stops asking.
+    void aReadIsAskedAgainThreeTimesAtMost_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the preset after the device's own selection") << "rc" << "preset";
+        QTest::newRow("the edited mark") << "rp" << "system/PRESETDIRTY";
+        QTest::newRow("a slot's name") << "rp" << "banks/user/9/name";
+    }
+
+    void aReadIsAskedAgainThreeTimesAtMost()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, path);
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        emu().addFault({ ZR240Fault::Refuse, verb, path, 0, -1 });
+        const int from = emu().hostMessageCount();
+        if (path == "preset")
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+        else if (path == "system/PRESETDIRTY")
+            m->getPresetDirtyFlagFromDevice();
+        else
+            m->rereadUserSlotName(9);
+        QVERIFY(emu().waitForHostMessages(Emu::verbAndPath(verb, path), 4, 10000, from));
+        QVERIFY(m_device.settle(1200));
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbAndPath(verb, path), from).size(), 4);
+        QVERIFY(ZRManagerProbe::of(m).m_readsOut.isEmpty());
+        emu().clearFaults();
+        if (path == "preset") // the device's preset is shown again at the next read
+            m->getCurrentPreset();
     }
 
     // Two values wait behind an answer the device keeps for 600 ms; a store, a

@@ -14,7 +14,6 @@
 using namespace ZRTransfers;
 
 namespace {
-constexpr quint64 kSlotNameReadTries = 3;
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
@@ -24,19 +23,45 @@ const char kPasteUnanswered[] = "The device did not answer the paste. The slot's
 const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
 const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 
-void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+// The slot a name read asked about, from our own request's path ("banks/user/<n>/name").
+int slotOfNameRead(const ZRQueuedRequest* read)
+{
+    int slot = -1;
+    if (!read || !read->message.isArray() || read->message.size() < 3 || !read->message[2].isString()
+        || !ZRVocab::parseDecimal(QString::fromStdString(read->message[2].asString()).section(QLatin1Char('/'), 2, 2),
+                                  slot, 2))
+        return -1;
+    return slot;
+}
+
+void slotNameReply(ZRCommunicationManager& manager, const ZRReply& reply, bool storedByDevice)
 {
     manager.m_bIsReadyForNextRequest = true;
+    const int slot = slotOfNameRead(manager.keptRead(reply));
+    if (slot < 0)
+        return;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
         // The row would keep a name the slot may no longer hold: asked again, a few
         // times (a new link reads every name afresh).
-        if (!reply.cutByReset && ticket.id < kSlotNameReadTries)
-            manager.rereadUserSlotName(ticket.slot, int(ticket.id) + 1);
-        else
-            ZR_WARN("The device did not give the name of user slot %d", ticket.slot);
+        if (!manager.askReadAgain(reply))
+            ZR_WARN("The device did not give the name of user slot %d", slot);
         return;
     }
-    emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), ticket.slot);
+    const QString name = QString::fromStdString(reply.item(3).asString());
+    if (storedByDevice)
+        emit manager.updatePresetNameInPresetTree(name, slot);
+    else
+        emit manager.updatePresetName(name, slot);
+}
+
+void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    slotNameReply(manager, reply, false);
+}
+
+void storedSlotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    slotNameReply(manager, reply, true);
 }
 
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -205,23 +230,13 @@ int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
     return paste.record.presetIndex;
 }
 
-void ZRCommunicationManager::rereadUserSlotName(int slot, int attempt)
+void ZRCommunicationManager::rereadUserSlotName(int slot, bool storedByDevice)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
-    forgetWorkOfEarlierConnection();
-    ZRQueuedRequest request;
-    request.kind = ZRQueuedRequest::Step;
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
-    request.step = [this, slot, attempt]() {
-        Ticket ticket;
-        ticket.slot = slot;
-        ticket.id = quint64(attempt);
-        return sendWithTicket(*this, makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
-                              sendAsyncRequestCallbackForSlotName, ZR::kRequestTimeoutS, ticket,
-                              slotNameReplyOnGui);
-    };
-    enqueue(std::move(request));
+    queueRead(makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
+              storedByDevice ? sendAsyncRequestCallbackForStoredSlotName : sendAsyncRequestCallbackForSlotName);
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)
@@ -286,7 +301,12 @@ void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void*)
 
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context)
 {
-    postTicketReply(reply, context);
+    ZRCommunicationManager::postReply(reply, slotNameReplyOnGui, context);
+}
+
+void sendAsyncRequestCallbackForStoredSlotName(TBQMessage* reply, void* context)
+{
+    ZRCommunicationManager::postReply(reply, storedSlotNameReplyOnGui, context);
 }
 
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void*)
