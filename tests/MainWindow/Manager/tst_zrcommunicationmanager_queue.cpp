@@ -28,6 +28,7 @@ const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
@@ -366,8 +367,12 @@ private slots:
         // Not taken: the name the edit buffer holds is read back and shown.
         QTest::newRow("rename, refused") << "rename" << "refuse" << QStringList { gain, low, rename }
                                          << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+        // Unanswered: the name the edit buffer holds is read back, taken or not.
         QTest::newRow("rename, cut") << "rename" << "cut" << QStringList { gain, low, rename }
-                                     << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+                                     << Checks { at("preset/name", "Two") } << kRenameUnanswered << -1;
+        QTest::newRow("rename, answered after the time-out")
+            << "rename" << "timeout" << QStringList { gain, low, rename }
+            << Checks { at("preset/name", "Zed"), at("banks/user/2/name", "Two") } << kRenameUnanswered << -1;
         // Asked for preset 2, which the device has left: nothing is sent, the user is told.
         QTest::newRow("rename, device selects") << "rename" << "select" << QStringList { gain }
                                                 << Checks { at("preset/name", "Six"), at("banks/user/2/name", "Two") }

@@ -15,6 +15,7 @@ const char kNoDeviceForStore[] = "Please make sure that the device is connected 
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
@@ -144,16 +145,20 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
         emit manager.editBufferNameRead(ticket.text, ticket.slot);
         return;
     }
-    emit manager.showMessageBox(QString::fromLatin1(kRenameRefused));
-    manager.queueRequest(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
-                         sendAsyncRequestCallbackForEditBufferName);
+    // Unanswered, the device may have taken it after all: the name read back tells.
+    emit manager.showMessageBox(QString::fromLatin1(reply.received ? kRenameRefused : kRenameUnanswered));
+    manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                      sendAsyncRequestCallbackForEditBufferName);
 }
 
 void editBufferNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
+        if (!manager.askReadAgain(reply))
+            ZR_WARN("The device did not give the name of its preset");
         return;
+    }
     const QString name = QString::fromStdString(reply.item(3).asString());
     manager.nameTakenByDevice(name);
     if (manager.m_pDeviceData && manager.m_pDeviceData->isUserPreset)
@@ -454,9 +459,9 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context)
     postTicketReply(reply, context);
 }
 
-void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context)
 {
-    ZRCommunicationManager::postReply(reply, editBufferNameReplyOnGui);
+    ZRCommunicationManager::postReply(reply, editBufferNameReplyOnGui, context);
 }
 
 void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context)
