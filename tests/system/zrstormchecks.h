@@ -228,8 +228,9 @@ inline QStringList chainIds(const Json::Value& preset)
         const Json::Value& block = chain[std::to_string(position)];
         if (!block.isObject())
             break;
-        ids << QString::fromStdString(block.isMember("fx") && block["fx"].isObject() ? block["fx"]["name"].asString()
-                                                                                     : block["name"].asString());
+        // A flat block names itself beside its values, even where a stray "fx" stands too.
+        const bool nested = !block["name"].isString() && block["fx"].isObject();
+        ids << QString::fromStdString(nested ? block["fx"]["name"].asString() : block["name"].asString());
     }
     return ids;
 }

@@ -54,12 +54,12 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             if (meta.method(i).methodType() == QMetaMethod::Signal)
                 names << QString::fromLatin1(meta.method(i).methodSignature());
-        // 71 signals; operationFinished's default argument adds a one-argument clone.
-        QCOMPARE(names.size(), 72);
+        // 70 signals; operationFinished's default argument adds a one-argument clone.
+        QCOMPARE(names.size(), 71);
         QCOMPARE(names.first(), QStringLiteral("operationFinished(int,bool)"));
         QCOMPARE(names.at(1), QStringLiteral("operationFinished(int)"));
         QCOMPARE(names.at(5), QStringLiteral("refreshUI(ZRDeviceData*,int)"));
-        QCOMPARE(names.at(25), QStringLiteral("updateAmpPosition()"));
+        QCOMPARE(names.at(24), QStringLiteral("updateAmpPosition()"));
         QCOMPARE(names.last(), QStringLiteral("updateSyncIdInFile(QString)"));
     }
 
@@ -339,7 +339,7 @@ private slots:
         QTest::newRow("model the block has") << R"(["np",1,"preset/fxc/1/fx/name","dist.AMPDRIVR"])"
                                              << QStringList{} << true;
         QTest::newRow("amplifier change") << R"(["np",1,"preset/fxc/3/fx/name","amp.BRIT 30"])"
-                                          << QStringList{"updateAmpModel(stAmpPedalData*,bool)"} << true;
+                                          << QStringList{"refreshUI(ZRDeviceData*,int)"} << true;
         QTest::newRow("volume model ignored") << R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])" << QStringList{}
                                               << false;
         QTest::newRow("unknown model ignored") << R"(["np",1,"preset/fxc/1/fx/name","dist.NOPE"])" << QStringList{}
@@ -365,6 +365,9 @@ private slots:
                                      << QStringList{"refreshUI(QString,int,bool)"} << false;
         QTest::newRow("not an array") << R"({"np": 1})" << QStringList{} << false;
         QTest::newRow("verb not text") << R"([7,1,"preset/fxc/1/fx/GAIN",3])" << QStringList{pedal} << true;
+        // A control shown 0 for it would store 0 in the model.
+        QTest::newRow("value not a number") << R"(["np",1,"preset/fxc/1/fx/GAIN","12"])" << QStringList{} << true;
+        QTest::newRow("no value") << R"(["np",1,"preset/fxc/1/fx/GAIN"])" << QStringList{} << true;
     }
     void notifications()
     {
@@ -375,8 +378,6 @@ private slots:
         m_bIsFactoryResetFromFWUpdate = false;
         std::vector<std::unique_ptr<stAmpPedalData>> received; // a receiving slot owns the records
         ZRCommunicationManager manager;
-        connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
-                [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,
                 [&](stAmpPedalData* r) { received.emplace_back(r); });
         showChain(manager);
@@ -476,8 +477,6 @@ private slots:
                                         "ctrls/treadle/MIN", "ctrls/lfo1/WAVEFORM"};
         std::vector<std::unique_ptr<stAmpPedalData>> received;
         ZRCommunicationManager manager;
-        connect(&manager, &ZRCommunicationManager::updateAmpModel, this,
-                [&](stAmpPedalData* r, bool) { received.emplace_back(r); });
         connect(&manager, &ZRCommunicationManager::updateCabinetModel, this,
                 [&](stAmpPedalData* r) { received.emplace_back(r); });
         for (const QString& kind : kinds) {

@@ -56,7 +56,8 @@ class tst_ZRCommunicationManagerDevice : public QObject
         const Json::Value chain = m_device.emu().currentPreset()["fxc"];
         for (const std::string& name : chain.getMemberNames()) {
             const Json::Value& block = chain[name];
-            ids << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString() : block["name"].asString());
+            // A flat block names itself beside its values, even beside a stray "fx".
+            ids << QString::fromStdString(block["name"].isString() ? block["name"].asString() : block["fx"]["name"].asString());
         }
         return ids;
     }
@@ -263,38 +264,82 @@ private slots:
     }
 
     // The device names a block's models: another one, or the one it has, which
-    // starts its values afresh. Either way the model ends with the device's values.
+    // starts its values afresh; the amplifier's the same way. Either way the model
+    // ends with the device's values.
     void theDevicesModelChangeReachesTheModel_data()
     {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("componentId");
-        QTest::newRow("another model") << QStringLiteral("dist.SCREAMER");
-        QTest::newRow("the model it has") << QStringLiteral("dist.AMPDRIVR");
+        QTest::newRow("another model") << 1 << "TONE" << QStringLiteral("dist.SCREAMER");
+        QTest::newRow("the model it has") << 1 << "TONE" << QStringLiteral("dist.AMPDRIVR");
+        QTest::newRow("another amplifier") << 3 << "GAIN" << QStringLiteral("amp.BRIT 30");
     }
     void theDevicesModelChangeReachesTheModel()
     {
+        QFETCH(int, position);
+        QFETCH(QString, key);
         QFETCH(QString, componentId);
         loadChain();
-        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/fx/TONE"), 7));
-        const auto tone = [this] {
-            for (const stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
-                if (param.key == QLatin1String("TONE"))
+        const QString base = QStringLiteral("preset/fxc/%1").arg(position);
+        QVERIFY(m_device.emu().setValueOnDevice(base + QStringLiteral("/fx/") + key, 7));
+        const auto valueOf = [this, position, &key] {
+            for (const stParamData& param : m_manager->m_pDeviceData->components.at(position)->data->params)
+                if (param.key == key)
                     return param.value;
             return -1;
         };
-        QTRY_COMPARE(tone(), 7);
+        QTRY_COMPARE(valueOf(), 7);
+        const QSharedPointer<stAmpPedalData> before = m_manager->m_pDeviceData->components.at(position)->data;
         const quint64 version = m_manager->chainVersion();
         const int from = m_device.emu().hostMessageCount();
-        QVERIFY(m_device.emu().changeModelOnDevice(1, componentId));
-        QTRY_COMPARE(m_manager->m_pDeviceData->components.at(1)->data->componentId, componentId);
+        QVERIFY(m_device.emu().changeModelOnDevice(position, componentId));
+        QTRY_COMPARE(m_manager->m_pDeviceData->components.at(position)->data->componentId, componentId);
         // The preset is read again for the values the device gave the block.
         const QString read = QStringLiteral(R"(["rc","preset"])");
         QTRY_VERIFY(sentSince(from, QStringLiteral("rc")).contains(read));
         settle();
         QCOMPARE(modelChain(), deviceChain());
-        for (const stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
+        const QSharedPointer<stAmpPedalData> block = m_manager->m_pDeviceData->components.at(position)->data;
+        for (const stParamData& param : block->params)
             QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
-        // Only another model is a change of the chain for the gestures held meanwhile.
-        QCOMPARE(m_manager->chainVersion() > version, componentId != QLatin1String("dist.AMPDRIVR"));
+        // Only another model is a change of the chain for the gestures held meanwhile,
+        // and retires the record they are bound to.
+        const bool another = componentId != QLatin1String("dist.AMPDRIVR");
+        QCOMPARE(m_manager->chainVersion() > version, another);
+        QCOMPARE(before->retired, another);
+        if (block->category == ZR_CATEGORY_AMPLIFIER)
+            QCOMPARE(g_pAmpData, block);
+    }
+
+    // The device keeps a value set at a path of the wrong form for its block (a nested
+    // key beside "fx", a flat block's key inside one). After a chain change moves
+    // those blocks, no such value stands in the model at the block's proper key.
+    void aValueAtAPathOfTheWrongFormIsKeptUnderNoOtherKey()
+    {
+        loadChain();
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/1/LEVEL"), 88));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/LOW LEVL"), 91));
+        QVERIFY(m_device.emu().deleteBlockOnDevice(0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.size(), 3, 5000);
+        settle();
+        QCOMPARE(modelChain(), deviceChain());
+        // What a store, an export or a paste writes is the device's, value for value.
+        const Json::Value written = m_manager->prepareToSave(false, false)["fxc"];
+        const Json::Value device = m_device.emu().currentPreset()["fxc"];
+        for (const std::string& block : written.getMemberNames()) {
+            for (const std::string& key : written[block].getMemberNames()) {
+                const Json::Value& value = written[block][key];
+                if (!value.isObject()) {
+                    QVERIFY2(device[block][key] == value, (block + "/" + key).c_str());
+                    continue;
+                }
+                for (const std::string& inner : value.getMemberNames())
+                    QVERIFY2(device[block][key][inner] == value[inner], (block + "/fx/" + inner).c_str());
+            }
+        }
+        QCOMPARE(written["0"]["fx"]["LEVEL"].asInt(), 60);
+        QCOMPARE(written["1"]["LOW LEVL"].asInt(), 12);
     }
 
     void footSwitchLinkAndUnlink()

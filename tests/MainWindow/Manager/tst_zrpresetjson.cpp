@@ -149,11 +149,31 @@ private slots:
     void valueKinds()
     {
         // A string inside "fx" is no value; a string beside "fx" is read as a number.
-        Model m(parse(R"({"fxc": {"0": {"GAIN": "12", "LEVEL": true, "fx": {"name": "dist.AMPDRIVR", "TONE": "12"}}}})"));
+        Model m(parse(R"({"fxc": {"0": {"ENABLE": "1", "fx": {"name": "dist.AMPDRIVR", "TONE": "12"}},
+                                  "1": {"name": "eq.EQ", "LOW LEVL": "12", "MID LEVL": true}}})"));
         QCOMPARE(m.param(0, "TONE")->value, -1);
-        QCOMPARE(m.param(0, "GAIN")->value, 12);
-        QCOMPARE(m.param(0, "GAIN")->fullAddress, QStringLiteral("preset/fxc/0/GAIN"));
-        QCOMPARE(m.param(0, "LEVEL")->value, -1);
+        QCOMPARE(m.param(0, "ENABLE")->value, 1);
+        QCOMPARE(m.param(1, "LOW LEVL")->value, 12);
+        QCOMPARE(m.param(1, "LOW LEVL")->fullAddress, QStringLiteral("preset/fxc/1/LOW LEVL"));
+        QCOMPARE(m.param(1, "MID LEVL")->value, -1);
+    }
+
+    // The device may hold a value where the block's kind has none (a value set at a
+    // path of the wrong form): the model keeps no such value, which the writer, and
+    // the renumbering after a chain change, would put at the block's own place.
+    void valuesOutOfTheirPlaceAreDropped()
+    {
+        Model m(parse(R"({"fxc": {
+            "0": {"ENABLE": 1, "HIGHFREQ": 88, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "ENABLE": 0}},
+            "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 5, "fx": {"BASS": 91}}}})"));
+        QCOMPARE(m.block(1).componentId, QStringLiteral("eq.EQ"));
+        QVERIFY(!m.param(0, "HIGHFREQ"));
+        QVERIFY(!m.param(1, "BASS"));
+        QCOMPARE(m.param(0, "ENABLE")->value, 1);
+        QCOMPARE(m.param(0, "ENABLE")->fullAddress, QStringLiteral("preset/fxc/0/ENABLE"));
+        const Json::Value written = ZRPresetJson::write(m.data);
+        QCOMPARE(written["fxc"]["0"], parse(R"({"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45}})"));
+        QCOMPARE(written["fxc"]["1"], parse(R"({"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 5})"));
     }
 
     void unknownModelStaysWithTheDevicesData()

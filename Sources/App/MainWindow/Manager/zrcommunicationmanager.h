@@ -328,7 +328,6 @@ signals:
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
     void backUpOrRestoreFailed(bool isBackup);
-    void updateAmpModel(stAmpPedalData* record, bool fromDevice);
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
     void updateDbAfterSaveNew(stPresetData* record, bool pasted);
@@ -542,7 +541,6 @@ public:
     void emitCurrentFirmwareVersion(QString version);
     void emitLoadingPresetsFailed();
     void emitUpdateCabinetModel(stAmpPedalData* record);
-    void emitUpdateAmpModel(stAmpPedalData* record);
     // Emits a signal that hands a new record to its one receiving slot, which then
     // owns it. With no receiver connected (no panel yet, or none in this build of
     // the window) nobody would free it, so it is freed here.

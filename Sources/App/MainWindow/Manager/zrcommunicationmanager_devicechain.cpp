@@ -130,7 +130,9 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
     const bool wasWah = old->category == ZR_CATEGORY_WAH;
     block->name = componentId;
     block->data = fresh;
-    if (old == g_pAmpData)
+    if (fresh->category == ZR_CATEGORY_AMPLIFIER)
+        g_pAmpData = fresh; // the amplifier panel draws this record at the next refresh
+    else if (old == g_pAmpData)
         g_pAmpData.reset(); // an amplifier's place given a pedal holds no amplifier any more
     retireRecord(*old);
     if (wasWah && fresh->category != ZR_CATEGORY_WAH)
@@ -204,12 +206,20 @@ void ZRCommunicationManager::adoptRecords()
             if (!component || !component->data)
                 continue;
             const QSharedPointer<stAmpPedalData> fresh = component->data;
-            // A chain holds one block of a model: the same model is the same block.
-            const auto same = [&fresh](const QSharedPointer<stAmpPedalData>& old) {
+            // A chain holds one block of a model: the same model is the same block. Its
+            // parameters are the same keys in any order (a record made from the
+            // catalogue lists them as the catalogue does, a read as the device does).
+            const auto indexOf = [](const QList<stParamData>& params, const QString& key) {
+                for (int i = 0; i < params.size(); ++i)
+                    if (params.at(i).key == key)
+                        return i;
+                return -1;
+            };
+            const auto same = [&fresh, &indexOf](const QSharedPointer<stAmpPedalData>& old) {
                 if (!old || old->componentId != fresh->componentId || old->params.size() != fresh->params.size())
                     return false;
-                for (int i = 0; i < old->params.size(); ++i)
-                    if (old->params.at(i).key != fresh->params.at(i).key)
+                for (const stParamData& param : qAsConst(old->params))
+                    if (indexOf(fresh->params, param.key) < 0)
                         return false;
                 return true;
             };
@@ -225,8 +235,9 @@ void ZRCommunicationManager::adoptRecords()
             *old = *fresh;
             old->params.swap(params);
             for (int i = 0; i < old->params.size(); ++i) {
-                old->params[i].value = params.at(i).value;
-                old->params[i].fullAddress = params.at(i).fullAddress;
+                const stParamData& read = params.at(indexOf(params, old->params.at(i).key));
+                old->params[i].value = read.value;
+                old->params[i].fullAddress = read.fullAddress;
             }
             component->data = old;
             if (g_pAmpData == fresh)

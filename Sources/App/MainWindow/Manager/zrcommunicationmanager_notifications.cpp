@@ -263,36 +263,27 @@ bool ZRCommunicationManager::isOwnModelEcho(const QString& componentPath, const 
 void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QString& componentId)
 {
     const QString modelKey = ZRVocab::modelKeyOf(componentId);
-    auto* record = new stAmpPedalData();
+    stAmpPedalData record;
     bool isAmplifier = false;
     ZRDataManager* catalogue = ZRDataManager::getInstance();
-    if (!catalogue || !catalogue->getPedalDataWithAddress(modelKey, *record, isAmplifier)
-        || modelKey == QLatin1String(ZRVocab::kVolumeModelKey)) {
-        delete record;
+    if (!catalogue || !catalogue->getPedalDataWithAddress(modelKey, record, isAmplifier)
+        || modelKey == QLatin1String(ZRVocab::kVolumeModelKey))
         return;
-    }
     int position = 0;
     const QStringList fields = path.split(QLatin1Char('/'));
     if (!ZRVocab::parseDecimal(fields.value(2), position, 2) || position >= m_pDeviceData->components.size()) {
         // A model change for a block that is not in the chain has nothing to show.
         ZR_WARN("Ignored a model change at %s", qUtf8Printable(path));
-        delete record;
         return;
     }
-    record->position = position;
-    if (isAmplifier) {
-        emitUpdateAmpModel(record);
-        setDirtyFlag();
-        return;
-    }
-    // The model takes the new block at once, as it takes the device's values and
-    // chain changes: the views draw from the model, and a gesture still bound to
-    // the old block acts on nothing. A block named with the model it has keeps its
-    // record: the echo of our own pick, which the model holds already, or the
-    // device starting the block afresh, whose values the re-read brings.
+    record.position = position;
+    // The model takes the new block at once, an amplifier as any other, as it takes
+    // the device's values and chain changes: the views draw from the model, and a
+    // gesture still bound to the old block acts on nothing. A block named with the
+    // model it has keeps its record: the echo of our own pick, which the model holds
+    // already, or the device starting the block afresh, whose values the re-read brings.
     const bool own = isOwnModelEcho(ZRVocab::componentPath(position), componentId);
-    const bool changed = applyDeviceModelChange(position, componentId, *record);
-    delete record;
+    const bool changed = applyDeviceModelChange(position, componentId, record);
     if (changed) {
         ++m_iChainVersion;
         m_bIsPresetEditedOnDevice = true;
@@ -316,6 +307,13 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
             hasValue = true;
         }
     }
+    if (!hasValue) {
+        // No number to show: a control given one would store it in the model, a
+        // value the device never held.
+        ZR_WARN("Ignored a value without a number at %s", qUtf8Printable(path));
+        setDirtyFlag();
+        return;
+    }
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString keyPart = ZRVocab::keyPartOf(path);
     // The amplifier of the last rebuild counts only while its block is still in the chain.
@@ -336,7 +334,6 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
     // The model takes the value whether or not a face showed it: a face built
     // before the last chain change holds another block's record, and the next
     // rebuild draws from the model. After the views, which compare with the old value.
-    if (hasValue)
-        storeDeviceValue(path, value);
+    storeDeviceValue(path, value);
     setDirtyFlag();
 }

@@ -49,11 +49,6 @@ void ZRCommunicationManager::emitUpdateCabinetModel(stAmpPedalData* record)
     emitOwned(&ZRCommunicationManager::updateCabinetModel, record);
 }
 
-void ZRCommunicationManager::emitUpdateAmpModel(stAmpPedalData* record)
-{
-    emitOwned(&ZRCommunicationManager::updateAmpModel, record, true);
-}
-
 void ZRCommunicationManager::emitUpdateProgressBar(QString, int percent)
 {
     handleFirmwareProgress(percent);

@@ -111,6 +111,18 @@ void readBlock(const QString& memberName, int position, const Json::Value& block
         }
     }
 
+    // A value the device keeps where this kind of block has none (beside "fx" in a
+    // nested block, inside it in a flat one) has no place in the model: the writer
+    // and every renumbering would put it at the block's proper place, another key.
+    const bool flat = ZRVocab::isFlatComponent(componentId);
+    for (int i = record.params.size() - 1; i >= 0; --i) {
+        const stParamData& param = record.params.at(i);
+        const bool nested = param.fullAddress.startsWith(record.devicePath + QLatin1String("/fx/"));
+        const bool belongsNested = !flat && param.key != QLatin1String(ZRVocab::kEnable);
+        if (nested != belongsNested)
+            record.params.removeAt(i);
+    }
+
     if (!componentId.isEmpty()) {
         component->name = componentId;
         record.componentId = componentId;

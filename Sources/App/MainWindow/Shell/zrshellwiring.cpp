@@ -190,8 +190,6 @@ void wireManager(ZRCommunicationManager& manager)
     if (ampCab) {
         QObject::connect(&manager, &ZRCommunicationManager::ampKnobValueChanged, ampCab,
             &AmpCabinetLayout::ampKnobValueChanged, unique);
-        QObject::connect(
-            &manager, &ZRCommunicationManager::updateAmpModel, ampCab, &AmpCabinetLayout::onAmpModelChanged, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateCabinetModel, ampCab,
             &AmpCabinetLayout::onCabinetModelChanged, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateCabinetInUI, ampCab,

@@ -55,7 +55,7 @@ const char kOther[] = R"({
   }
 })";
 
-enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, ChangeModel, Unplug };
+enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, ChangeModel, Unplug, AddBefore };
 } // namespace
 
 using ZRBoardEvents::dropOn;
@@ -182,6 +182,10 @@ class tst_PedalGestures : public QObject
             m_device.emu().unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 8000);
             break;
+        case AddBefore:
+            QVERIFY(m_device.emu().addBlockOnDevice(0, QStringLiteral("dly.ANALOG")));
+            QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->components.size(), 6, 5000);
+            break;
         }
     }
 
@@ -239,36 +243,39 @@ private slots:
                      { "select another preset", SelectOther },
                      { "set one of its values", SetItsValue },
                      { "change its model", ChangeModel },
-                     { "unplug", Unplug } };
+                     { "unplug", Unplug },
+                     { "add a block before it", AddBefore } };
         const struct
         {
             const char* gesture;
             // The edit at each act, in the order of `acts`.
-            const char* sent[6];
+            const char* sent[7];
         } rows[] = {
             { "knob drag",
               { R"(["sp","preset/fxc/0/fx/TONE",)", R"(["sp","preset/fxc/4/fx/TONE",)", "",
-                R"(["sp","preset/fxc/1/fx/TONE",)", "", "" } },
+                R"(["sp","preset/fxc/1/fx/TONE",)", "", "", R"(["sp","preset/fxc/2/fx/TONE",)" } },
             { "on/off",
               { R"(["sp","preset/fxc/0/ENABLE",0])", R"(["sp","preset/fxc/4/ENABLE",0])", "",
-                R"(["sp","preset/fxc/1/ENABLE",)", "", "" } },
+                R"(["sp","preset/fxc/1/ENABLE",)", "", "", R"(["sp","preset/fxc/2/ENABLE",0])" } },
             { "switch",
               { R"(["sp","preset/fxc/0/fx/LOOSETIGHT",0])", R"(["sp","preset/fxc/4/fx/LOOSETIGHT",0])", "",
-                R"(["sp","preset/fxc/1/fx/LOOSETIGHT",)", "", "" } },
+                R"(["sp","preset/fxc/1/fx/LOOSETIGHT",)", "", "", R"(["sp","preset/fxc/2/fx/LOOSETIGHT",0])" } },
             { "slider",
               { R"(["sp","preset/fxc/2/LOW BW",2])", R"(["sp","preset/fxc/4/LOW BW",2])", "",
-                R"(["sp","preset/fxc/3/LOW BW",2])", R"(["sp","preset/fxc/3/LOW BW",2])", "" } },
+                R"(["sp","preset/fxc/3/LOW BW",2])", R"(["sp","preset/fxc/3/LOW BW",2])", "",
+                R"(["sp","preset/fxc/4/LOW BW",2])" } },
             // A chain change or another preset closes the zoomed pedal: the drag ends there.
-            { "zoomed knob", { "", "", "", R"(["sp","preset/fxc/1/fx/TONE",)", "", "" } },
+            { "zoomed knob", { "", "", "", R"(["sp","preset/fxc/1/fx/TONE",)", "", "", "" } },
             { "chooser pick",
               { R"(["ssc","preset/fxc/0",{"fx":{"name":"dist.AMPDRIVR"}}])",
                 R"(["ssc","preset/fxc/4",{"fx":{"name":"dist.AMPDRIVR"}}])", "",
-                R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.AMPDRIVR"}}])", "", "" } },
+                R"(["ssc","preset/fxc/1",{"fx":{"name":"dist.AMPDRIVR"}}])", "", "",
+                R"(["ssc","preset/fxc/2",{"fx":{"name":"dist.AMPDRIVR"}}])" } },
             // A drop after the device changed the chain or the preset moves nothing.
-            { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "", "" } },
+            { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "", "", "" } },
         };
         for (const auto& row : rows)
-            for (int a = 0; a < 6; ++a)
+            for (int a = 0; a < 7; ++a)
                 QTest::addRow("%s, %s", row.gesture, acts[a].name)
                     << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a]);
     }
@@ -391,6 +398,61 @@ private slots:
             QVERIFY2(edits.first().startsWith(sent), qPrintable(edits.first()));
         }
         modelMatchesTheDevice();
+    }
+
+    // The device refuses a held knob's value; the re-read that follows arrives while
+    // the knob is still held. Moved on or released where it stood, the model ends
+    // with what the device holds, and the knob shows it.
+    void aKnobHeldThroughARefusalsReread_data()
+    {
+        QTest::addColumn<int>("movedAfter");
+        QTest::newRow("released where it stood") << 0;
+        QTest::newRow("moved on, then released") << 20;
+        QTest::newRow("moved back to the refused value") << -1;
+    }
+    void aKnobHeldThroughARefusalsReread()
+    {
+        QFETCH(int, movedAfter);
+        loadPreset();
+        PedalWidget* face = faceAt(1);
+        QPointer<ZRFilmStripKnob> knob = control<ZRFilmStripKnob>(face, QStringLiteral("TONE"));
+        QVERIFY(knob);
+        const QString address = QStringLiteral("preset/fxc/1/fx/TONE");
+        const int before = m_device.emu().deviceValue(address).asInt();
+        QWindow* window = m_board->windowHandle();
+        const QPoint at = knob->mapTo(m_board, QPoint(5, 10));
+        m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("sp"), address, 0, 1 });
+        const int from = m_device.emu().hostMessageCount();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        sendMouse(knob, QEvent::MouseMove, QPoint(5, -20), Qt::LeftButton);
+        const int refused = knob->value();
+        QVERIFY(refused != before);
+        // The refusal, then the re-read it asks for, answered while the knob is held.
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rc"),
+                                                                             QStringLiteral("preset")),
+                                                  5000, nullptr, from));
+        settle();
+        // The board waits for the hand: the re-read's rebuild comes after the release.
+        const int rebuilds = m_board->rebuildCount();
+        QVERIFY(knob);
+        if (movedAfter > 0)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -20 - movedAfter), Qt::LeftButton);
+        else if (movedAfter < 0)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -19), Qt::LeftButton);
+        if (movedAfter < 0 && knob)
+            sendMouse(knob, QEvent::MouseMove, QPoint(5, -20), Qt::LeftButton);
+        if (knob)
+            sendMouse(knob, QEvent::MouseButtonRelease, knob->mapFromGlobal(QCursor::pos()), Qt::NoButton);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at - QPoint(0, 30));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds && m_board->isPlaceHolderWidgetAdded()
+                                     && m_list->count() == boardRowsForTheModel(),
+                                 5000);
+        settle();
+        modelMatchesTheDevice();
+        ZRFilmStripKnob* shown = control<ZRFilmStripKnob>(faceAt(1), QStringLiteral("TONE"));
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->value(), m_device.emu().deviceValue(address).asInt());
     }
 };
 

@@ -38,7 +38,7 @@ const char kPreset[] = R"({
     "0": {"ENABLE": 1, "fx": {"name": "dist.FUZZALTR", "FUZZ": 70, "TONE": 45, "LEVEL": 60, "LOOSETIGHT": 1}},
     "1": {"name": "eq.EQ", "ENABLE": 2, "LOW LEVL": 12, "LOW FREQ": 16, "LOW BW": 1, "MID LEVL": 12,
           "MID FREQ": 21, "MID BW": 1, "HIGHLEVL": 12, "HIGHFREQ": 12, "HIGH BW": 0},
-    "2": {"ENABLE": 1, "fx": {"name": "vol.VOLUME", "VOLUME": 50}},
+    "2": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 50},
     "3": {"ENABLE": 1, "fx": {"name": "mod.HARMONY", "SCALE": 2, "KEY": 3, "AMOUNT": 8, "MIX": 60}}
   }
 })";
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(faceSlider.count(), 1);
         QCOMPARE(volume->m_pValueLabel->text(), QStringLiteral("Volume\n30"));
         settle();
-        QCOMPARE(sentSince(fromVolume), QStringList{QStringLiteral(R"(["sp","preset/fxc/2/fx/VOLUME",30])")});
+        QCOMPARE(sentSince(fromVolume), QStringList{QStringLiteral(R"(["sp","preset/fxc/2/VOLUME",30])")});
         delete volume;
         m_window->setEnabled(true);
     }
@@ -350,7 +350,7 @@ private slots:
                      + ZRParamInfo::getValue(ZR_CATEGORY_DISTORTION, "TONE", "FUZZALTR", 12));
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 0));
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/ENABLE"), 0));
-        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 33));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/VOLUME"), 33));
         // Another slot's parameter of the same key leaves this pedal alone.
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
         QTRY_COMPARE_WITH_TIMEOUT(faceSlider.count(), 1, 5000);
@@ -366,7 +366,7 @@ private slots:
         // device sent them, never sent back.
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/TONE"), 150));
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/0/fx/LOOSETIGHT"), 3));
-        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/fx/VOLUME"), 140));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/2/VOLUME"), 140));
         QTRY_COMPARE_WITH_TIMEOUT(volume->m_pVolumeSlider->m_pParamData->value, 140, 5000);
         QCOMPARE(tone->value(), tone->maximum());
         QCOMPARE(tone->m_pParamData->value, 150);
@@ -443,6 +443,35 @@ private slots:
         QCOMPARE(record->params.last().value, 0);
         pedal->onPedalKnobValueChanged(3, QStringLiteral("preset/fxc/7"), address);
         QVERIFY(pedal->m_pPedalSwitch->isChecked());
+        delete pedal;
+        m_window->setEnabled(true);
+    }
+
+    // A value at a path of another form than the parameter's (a nested key sent flat)
+    // names no control: the record keeps its value, which the writer would otherwise
+    // put at the parameter's own place.
+    void aValueAtAPathOfAnotherFormMovesNothing_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("switch") << "FUZZALTR" << "LOOSETIGHT";
+        QTest::newRow("EQ slider") << "EQ" << "LOW BW";
+        QTest::newRow("on/off") << "AMPDRIVR" << "ENABLE";
+    }
+    void aValueAtAPathOfAnotherFormMovesNothing()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, key);
+        QSharedPointer<stAmpPedalData> record = catalogueRecord(model);
+        QPointer<ZRPedalZoomedWidget> pedal = open(record);
+        stParamData* param = ZRZoomedPedal::findParam(*record, key);
+        QVERIFY(param);
+        const int before = param->value;
+        const int other = before == 0 ? 1 : 0;
+        pedal->onPedalKnobValueChanged(other, QStringLiteral("preset/fxc/7"), QStringLiteral("preset/fxc/7/") + key);
+        QCOMPARE(param->value, before);
+        pedal->onPedalKnobValueChanged(other, QStringLiteral("preset/fxc/7"), param->fullAddress);
+        QCOMPARE(param->value, other);
         delete pedal;
         m_window->setEnabled(true);
     }

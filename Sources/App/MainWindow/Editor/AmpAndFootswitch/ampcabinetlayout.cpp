@@ -172,6 +172,8 @@ void AmpCabinetLayout::initialize()
     row->addSpacing(30);
 
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &AmpCabinetLayout::showValue);
+    connect(m_pOnBypassButton, &QPushButton::pressed, this,
+        [this] { m_pressedAmp = m_pAmpWidget->m_pPedalData; }, Qt::UniqueConnection);
     connect(
         m_pOnBypassButton, &QPushButton::clicked, this, &AmpCabinetLayout::onAmpOnButtonClicked, Qt::UniqueConnection);
     connect(m_pAmpWidget, &ampWidget::toggleOnBypassButton, this, &AmpCabinetLayout::onAmpOnButtonToggledFromDevice,
@@ -227,7 +229,7 @@ void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
         setLed(on);
         m_pAmpWidget->m_pPedalData = record;
         m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyle));
-        m_pAmpWidget->drawKnobs();
+        m_pAmpWidget->refreshKnobs();
         m_pAmpWidget->update();
         showAmplifiersCabinet(*record);
         return;
@@ -424,13 +426,21 @@ void AmpCabinetLayout::onCabinetModelChanged(stAmpPedalData* pCabinetData)
 
 void AmpCabinetLayout::onAmpOnButtonClicked(bool checked)
 {
-    setLed(checked);
     const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
     if (!amp)
         return;
     stParamData* enable = zrFirstParam(*amp, ZRVocab::kEnable);
     if (!enable)
         return;
+    if (m_pressedAmp.toStrongRef() != amp || amp->retired) {
+        // Pressed on an amplifier that has gone since (another preset, another
+        // model): the click acts on nothing, and the button shows this one's state.
+        const QSignalBlocker blocker(m_pOnBypassButton);
+        m_pOnBypassButton->setChecked(enable->value != 0);
+        setLed(enable->value != 0);
+        return;
+    }
+    setLed(checked);
     enable->value = checked ? 1 : 0;
     FootSwitchLayout::getInstance()->updateFootSwitchButtonState(amp);
     emit ampOnBypassClicked(enable->value, enable->fullAddress);

@@ -64,6 +64,8 @@ protected:
 
 private:
     AmpCabinetLayout(const QString& title, QWidget* parent, Qt::WindowFlags flags);
+    // The amplifier the on/bypass button was pressed on: its click acts on that one or on nothing.
+    QWeakPointer<stAmpPedalData> m_pressedAmp;
     void setLed(bool on);
     // The amplifier's default cabinet, set as its "CABINET" value and shown on the tile (nothing is sent).
     void applyDefaultCabinet(const QString& cabinetAddress);

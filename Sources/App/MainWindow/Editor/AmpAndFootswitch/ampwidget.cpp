@@ -123,6 +123,20 @@ void ampWidget::drawKnobs()
     m_pValueLabel->raise();
 }
 
+void ampWidget::refreshKnobs()
+{
+    const QList<ZRFilmStripKnob*> knobs = findChildren<ZRFilmStripKnob*>(QString(), Qt::FindDirectChildrenOnly);
+    bool bound = m_pPedalData && !knobs.isEmpty() && knobs.size() == m_pPedalData->params.size();
+    for (int i = 0; bound && i < knobs.size(); ++i)
+        bound = knobs.at(i)->m_pParamData == &qAsConst(m_pPedalData->params).at(i);
+    if (!bound) {
+        drawKnobs();
+        return;
+    }
+    for (ZRFilmStripKnob* knob : knobs)
+        knob->showValue(knob->m_pParamData->value);
+}
+
 void ampWidget::showValue(int value, QString address)
 {
     const QString key = address.section(QLatin1Char('/'), -1);

@@ -37,6 +37,10 @@ public:
 
     // Rebuilds the knobs from the record.
     void drawKnobs();
+    // Shows the record's values on the knobs bound to its parameters, or draws the
+    // knobs anew where they are bound to anything else: a knob held while the
+    // device only moved the amplifier keeps its gesture.
+    void refreshKnobs();
 
     QSharedPointer<stAmpPedalData> m_pPedalData;
     ZRFilmStripKnob* m_pKnob = nullptr;

@@ -88,6 +88,7 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
         setAcceptDrops(true);
     }
 
+    connect(m_pButton, &QPushButton::pressed, this, [this] { m_pressedData = m_pLinkedData; }, Qt::UniqueConnection);
     connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
     connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRViewsHost::instance(),
         &ZRViewsHost::valueEdited, Qt::UniqueConnection);
@@ -159,6 +160,12 @@ void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
     stParamData* enable = zrFirstParam(*m_pLinkedData, ZRVocab::kEnable);
     if (!enable)
         return;
+    if (m_pressedData.toStrongRef() != m_pLinkedData || m_pLinkedData->retired) {
+        // Pressed while another block was linked (another preset, another link): the
+        // click switches nothing, and the button shows the linked block's state.
+        m_pButton->setChecked(enable->value != 0);
+        return;
+    }
     // The record is shared: the board, the faces and the manager's model see the value.
     enable->value = on ? 1 : 0;
     const QSharedPointer<stAmpPedalData> linked = m_pLinkedData;

@@ -68,5 +68,7 @@ private:
     QWidget* m_pThumbnail = nullptr;
     FSType m_eType = FS_TYPE_EDITOR;
     QSharedPointer<stAmpPedalData> m_pLinkedData;
+    // The block linked when the button was pressed: its click switches that one or nothing.
+    QWeakPointer<stAmpPedalData> m_pressedData;
     stAmpPedalData::E_ASSIGN_TYPE m_eBit = stAmpPedalData::ASSIGN_CTRL_A;
 };

@@ -142,33 +142,26 @@ void ZRPedalZoomedWidget::onPedalKnobValueChanged(int value, QString componentPa
         return;
     }
 
-    const QString key = ZRZoomedPedal::keyOfAddress(paramAddress);
-    static const QStringList switchKeys{QStringLiteral("HARMONIC"), QStringLiteral("CHOVIB"), QStringLiteral("COLOR"),
-                                        QStringLiteral("HP LP"), QStringLiteral("LOOSETIGHT")};
-    static const QStringList eqKeys{QStringLiteral("LOW BW"), QStringLiteral("MID BW"), QStringLiteral("HIGH BW")};
-    if (switchKeys.contains(key)) {
-        const QList<ZRSwitch*> toggles = findChildren<ZRSwitch*>(QString(), Qt::FindDirectChildrenOnly);
-        for (ZRSwitch* toggle : toggles)
-            if (toggle->m_pParamData && toggle->m_pParamData->key == key)
-                toggle->onPedalValueChanged(value);
-    } else if (eqKeys.contains(key)) {
-        const QList<ZREQSlider*> sliders = findChildren<ZREQSlider*>(QString(), Qt::FindDirectChildrenOnly);
-        for (ZREQSlider* slider : sliders)
-            if (slider->m_pParamData && slider->m_pParamData->key == key)
-                slider->onPedalValueChanged(value);
-    } else if (key == QLatin1String("ENABLE")) {
-        stParamData* enable = m_pLEDButton ? ZRZoomedPedal::findParam(*m_pPedalData, key) : nullptr;
-        if (!enable)
+    // Each control is found by its parameter's exact address: a value the device
+    // keeps at a path of another form names no control, and no record takes it.
+    if (ZRZoomedPedal::keyOfAddress(paramAddress) == QLatin1String("ENABLE")) {
+        stParamData* enable = m_pLEDButton ? ZRZoomedPedal::findParam(*m_pPedalData, QStringLiteral("ENABLE")) : nullptr;
+        if (!enable || enable->fullAddress != paramAddress)
             return;
         enable->value = value;
         setLED(value != 0);
         if (m_pPedalSwitch)
             m_pPedalSwitch->setChecked(value != 0);
         FootSwitchLayout::getInstance(FootSwitchLayout::FSType(1), nullptr)->updateFootSwitchButtonState(m_pPedalData);
-    } else {
-        const QList<ZRFilmStripKnob*> knobs = findChildren<ZRFilmStripKnob*>(QString(), Qt::FindDirectChildrenOnly);
-        for (ZRFilmStripKnob* knob : knobs)
-            if (knob->m_pParamData && knob->m_pParamData->fullAddress == paramAddress)
-                knob->onPedalValueChanged(value);
+        return;
     }
+    for (ZRSwitch* toggle : findChildren<ZRSwitch*>(QString(), Qt::FindDirectChildrenOnly))
+        if (toggle->m_pParamData && toggle->m_pParamData->fullAddress == paramAddress)
+            toggle->onPedalValueChanged(value);
+    for (ZREQSlider* slider : findChildren<ZREQSlider*>(QString(), Qt::FindDirectChildrenOnly))
+        if (slider->m_pParamData && slider->m_pParamData->fullAddress == paramAddress)
+            slider->onPedalValueChanged(value);
+    for (ZRFilmStripKnob* knob : findChildren<ZRFilmStripKnob*>(QString(), Qt::FindDirectChildrenOnly))
+        if (knob->m_pParamData && knob->m_pParamData->fullAddress == paramAddress)
+            knob->onPedalValueChanged(value);
 }
