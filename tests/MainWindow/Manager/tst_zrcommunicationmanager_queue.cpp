@@ -340,6 +340,11 @@ private slots:
         QTest::newRow("store new behind our own selection")
             << "selectThenNew" << "" << QStringList { gain, low, "mc banks/user/6 preset" }
             << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Six") } << kStoreFailed << -1;
+        // The name step answered after the time-out: the device took the name, and
+        // the program shows the name the device's edit buffer holds, unstored.
+        QTest::newRow("store new named, the name answered after the time-out")
+            << "newNamed" << "nameTimeout" << QStringList { gain, low, "sp preset/name" }
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << -1;
         QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
                                         << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
 
@@ -499,6 +504,8 @@ private slots:
             emu().addFault({ ZR240Fault::Delay, verb, path, 1000, 1 });
         if (event == "timeout")
             emu().addFault({ ZR240Fault::Delay, verb, path, 16000, 1 });
+        if (event == "nameTimeout")
+            emu().addFault({ ZR240Fault::Delay, "sp", "preset/name", 16000, 1 });
         // The device's own selection the moment the edit buffer has taken the new name.
         QMetaObject::Connection selectOnName;
         if (event == "selectBeforeCopy")
@@ -544,7 +551,7 @@ private slots:
         } else if (event == "cut") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             replug();
-        } else if (event == "timeout") {
+        } else if (event == "timeout" || event == "nameTimeout") {
             QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty() || !importFailed.isEmpty(), 20000);
         } else if (event == "late") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
@@ -567,7 +574,9 @@ private slots:
         QCOMPARE(wire(from), expectedWire);
         for (const auto& check : checks)
             QCOMPARE(emu().deviceValue(check.first), check.second);
-        if (operation == "newNamed" && event != "selectBeforeCopy") {
+        if (event == "nameTimeout")
+            QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
+        if (operation == "newNamed" && event != "selectBeforeCopy" && event != "nameTimeout") {
             QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
             QVERIFY(m->m_pDeviceData->isDirty);
             m->onSavePresetClicked();

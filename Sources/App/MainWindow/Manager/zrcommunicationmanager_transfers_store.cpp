@@ -241,6 +241,13 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         // The Store New dialog is already gone: the failure is told in a box.
         emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
         emit ZRConnectionEvents::instance()->storeNewFailed();
+        // Unanswered, the device may have taken the name after all: the name its
+        // edit buffer holds, and whether it is edited, are read back.
+        if (!reply.received && !reply.cutByReset) {
+            manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                              sendAsyncRequestCallbackForEditBufferName);
+            manager.getPresetDirtyFlagFromDevice();
+        }
         return;
     }
     // The device moved by itself since the name went out: the copy would store another preset.
