@@ -232,6 +232,25 @@ private slots:
         QVERIFY(m->m_pDeviceData->isDirty);
     }
 
+    // Copy right after a row click: until the device's preset is read, the model
+    // is the preset being left, and nothing is copied; then the new one is.
+    void copyTakesThePresetOnceTheDeviceHoldsIt()
+    {
+        emu().setUserPreset(6, preset(QStringLiteral("Six"), 60, 20));
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        QVERIFY(m->copyShownPreset());
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        m->moveToPreset(6, true); // what a click on row 6 asks
+        m->getCurrentPreset();
+        QVERIFY(!m->copyShownPreset());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Two"));
+        QTRY_VERIFY_WITH_TIMEOUT(m->modelShowsEditBuffer(), 5000);
+        QVERIFY(m->copyShownPreset());
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Six"));
+        QVERIFY(m_device.settle());
+    }
+
     // A device that refuses a read every time: each of these reads goes out four
     // times in all (asked again three times), then the program stops asking.
     void aReadIsAskedAgainThreeTimesAtMost_data()

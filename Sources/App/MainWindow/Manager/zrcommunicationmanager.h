@@ -222,6 +222,9 @@ public:
     quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
+    // Copy from the library: the preset on show, once it is the device's (connected);
+    // false, the user told and the earlier copy kept, while it is not yet.
+    bool copyShownPreset();
     // Overwrites user `slot` with the copy, bound to the edit buffer `generation`
     // (askedGeneration() when the user was asked): when the device moved since,
     // nothing is pasted and the user is told.

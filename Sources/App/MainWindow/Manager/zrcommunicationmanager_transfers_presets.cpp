@@ -21,6 +21,7 @@ const char kSelectionUnanswered[] = "The device did not answer the preset select
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
+const char kCopyNotReady[] = "The preset is still being read from the device. Nothing was copied.";
 const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 
 // The slot a name read asked about, from our own request's path ("banks/user/<n>/name").
@@ -179,6 +180,18 @@ void ZRCommunicationManager::copyDeviceDataForPasting()
     m_paste.copy = new ZRDeviceData();
     if (m_pDeviceData)
         *m_paste.copy = *m_pDeviceData;
+}
+
+bool ZRCommunicationManager::copyShownPreset()
+{
+    // While a selection is on its way or its preset not read yet, the model is the
+    // preset being left, though the title may show the new one.
+    if (isPortOpen() && !modelShowsEditBuffer()) {
+        emit showMessageBox(QString::fromLatin1(kCopyNotReady));
+        return false;
+    }
+    copyDeviceDataForPasting();
+    return true;
 }
 
 void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
