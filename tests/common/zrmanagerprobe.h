@@ -66,6 +66,8 @@ struct ZRManagerProbe
             m.m_paste.waiting, m.m_readsOut };
     }
     static State of(ZRCommunicationManager* m) { return of(*m); }
+    // The queue's pump: a test may start it again, so that its ticks fall at known points.
+    static QTimer* pump() { return ZRCommunicationManager::m_pTimer; }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.
     static State of(const ZRCommunicationManager* m) { return of(const_cast<ZRCommunicationManager&>(*m)); }
 };

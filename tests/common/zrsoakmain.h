@@ -26,6 +26,8 @@ int run(int argc, char** argv, const char* secondsVariable, int defaultSeconds, 
     const qint64 watchdogMs = (qint64(seconds(secondsVariable, defaultSeconds)) + marginSeconds) * 1000;
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qMin<qint64>(watchdogMs, INT_MAX)));
+    // Said once, so that a long run's log shows the limit it runs under.
+    qInfo("each test function's watchdog: %s ms; messages: unlimited", qgetenv("QTEST_FUNCTION_TIMEOUT").constData());
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     std::vector<char*> args(argv, argv + argc);

@@ -7,12 +7,15 @@
 // content from the source the user meant; at every quiet point (nothing pending,
 // the board rebuilt) the program must show what the device holds.
 //
-// ZR_STORM_SEED picks the script (default: the fixed seeds 31 and 42; 0 draws
-// one, printed) and ZR_STORM_SECONDS its length per seed. A broken invariant
+// ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31; 0 draws
+// one, printed), ZR_STORM_STEPS its length per seed in steps (default 25: CI's
+// run) or ZR_STORM_SECONDS in seconds (long runs by hand). Each step settles
+// before the next, so a seed's run is the same on any machine. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
-// `replays` below). The replays alone are the test tst_zrstorm_replays, which
-// every stage runs: fixed traces, each from a quiet point, with no seeded script.
+// `replays` below). The replays run only when named, as the test
+// tst_zrstorm_replays, which every stage runs: fixed traces, each from a quiet
+// point, with no seeded script.
 // ctest-labels: soak
 // ctest-timeout: 600
 // ctest-part: replays device
@@ -25,10 +28,15 @@ class tst_ZRStorm : public ZRStormHands
     Q_OBJECT
 
     bool m_rowFailed = false;
+    int m_runs = 0;
 
 private slots:
     void initTestCase() { start(); }
-    void cleanupTestCase() { finish(); }
+    void cleanupTestCase()
+    {
+        reportAllCounts(m_runs);
+        finish();
+    }
 
     // Short traces of faults the storm found, each replayed after a quiet point
     // ("quiet": wait for one and check it there too).
@@ -79,6 +87,11 @@ private slots:
 
     void replays()
     {
+        // Only when named (tst_zrstorm_replays, or "tst_zrstorm replays" by hand): the
+        // whole test's seeds then start from a fresh start's state, whatever rows
+        // are added here, and CI does not replay them twice.
+        if (!namedOnCommandLine("replays"))
+            QSKIP("the replays run when named: tst_zrstorm_replays");
         QFETCH(QStringList, steps);
         // A row that failed may leave the program out of step with the device: the
         // device's own selection shows every panel afresh, so the next row judges
@@ -96,6 +109,14 @@ private slots:
         }
         QVERIFY(quietPoint(QStringLiteral("after the replay")));
         m_rowFailed = false;
+    }
+
+    static bool namedOnCommandLine(const QString& function)
+    {
+        const QStringList args = QCoreApplication::arguments().mid(1);
+        return std::any_of(args.cbegin(), args.cend(), [&function](const QString& a) {
+            return a == function || a.startsWith(function + QLatin1Char(':'));
+        });
     }
 
     void storm_data()
@@ -124,7 +145,12 @@ private slots:
             reportCounts(QStringLiteral("replay of %1").arg(replay));
             return;
         }
-        runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000);
+        // A timed run by hand (ZR_STORM_SECONDS), else a number of steps (ZR_STORM_STEPS, CI's default).
+        if (qEnvironmentVariableIsSet("ZR_STORM_SECONDS"))
+            runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000, 0);
+        else
+            runStorm(seed, 0, qMax(1, ZRSoakMain::seconds("ZR_STORM_STEPS", kDefaultSteps)));
+        ++m_runs;
     }
 };
 

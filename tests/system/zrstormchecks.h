@@ -32,6 +32,7 @@ struct Intent
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
     bool written = false;        // a write matched it
     bool mustEnd = true;         // false: the act may have asked nothing (a store with nothing to store)
+    bool overtakeTold = false;   // a box told that the device selected another preset while storing
 
     QString describe() const
     {
@@ -46,6 +47,9 @@ struct Intent
     {
         if (slot >= 0 && w.slot != slot)
             return false;
+        // Told: the store of another preset into the store's own slot is the device's doing.
+        if ((kind == QuickStore || kind == StoreNew) && slot >= 0 && overtakeTold && w.verb == QLatin1String("mc"))
+            return true;
         switch (kind) {
         case QuickStore:
             return w.verb == QLatin1String("mc")

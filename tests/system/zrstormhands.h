@@ -42,6 +42,7 @@
 #include "zrtoolbar.h"
 #include "zrviewshost.h"
 #include "zrconstants.h"
+#include "zrmanagerconstants.h"
 #include "zrshellglobals.h"
 #include "zrshownname.h"
 #include "zrwidgetforallpresets.h"
@@ -76,8 +77,23 @@
 class ZRStormHands : public QObject
 {
 public:
-    static constexpr int kDefaultSeconds = 30;      // per seed; the default run takes two seeds
+    // The default run (CI's): the fixed seeds, each a fixed number of steps, so that
+    // its script is the same on every machine whatever its pace.
+    static constexpr int kDefaultSteps = 25;
+    // The watchdog's budget per seed for a run counted in steps (about a minute, four
+    // times that under the sanitizers); ZR_STORM_SECONDS sets a timed run's length.
+    static constexpr int kDefaultSeconds = 240;
     static constexpr int kWatchdogMarginSeconds = 300; // the last act's time-outs and the quiet point after the run
+    // After every step nothing may change for this long before the next: the board
+    // rebuilds on a tick of its own every half second.
+    static constexpr int kSettleStillMs = 600;
+    // A step that never settles is judged at the next quiet point, which waits this long.
+    static constexpr int kSettleMs = 40000;
+    // The device's act in the middle of a gesture: its news is taken in while the hand holds.
+    static constexpr int kMidSettleStillMs = 150;
+    static constexpr int kMidSettleMs = 5000;
+    // A pop-up a click opens (the chooser, the zoomed pedal) is waited for this long.
+    static constexpr int kPopupMs = 5000;
     static constexpr int kQuietMs = 90000;          // a request queue behind a late answer ends well within this
     // A request still pending this long past its time-out was never ended: the link
     // ends each at its time-out, on a thread the storm's load does not hold back this long.
@@ -110,6 +126,10 @@ protected:
     QVector<QString> m_backupNames;
     QString m_backupTarget;
     QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog (copy: made a copy)
+    QMap<QString, QPair<int, int>> m_allCounts; // the same over every run of the test
+    qint64 m_heldSeenMs = -1;       // when an answer the device holds back was first seen, on the link's clock
+    bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
+    QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
     bool m_openedDialog = false;
 
     // The questions and dialogs: what the current act expects, answered from a
@@ -122,6 +142,7 @@ protected:
     QList<Answer> m_answers;
     QTimer m_answerer;
     QPointer<QWidget> m_lateQuestion;
+    QPointer<QWidget> m_cancelled; // the question settle() cancelled
     QElapsedTimer m_lateSince;
 
     ZR240Emulator& emu() { return m_device.emu(); }
@@ -169,23 +190,28 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 31, 42 }; // fixed: the same script every run
+            return { 14, 31 }; // fixed: the same script every run, between them every kind of act but switch and restore
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
         return { seed };
     }
 
-    void runStorm(quint32 seed, qint64 lengthMs)
+    // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
+    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps)
     {
         m_seed = seed;
         m_rng.seed(seed);
-        qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
+        if (maxSteps > 0)
+            qInfo("storm seed %u for %d steps (replay with ZR_STORM_SEED=%u ZR_STORM_STEPS=%d)", seed, maxSteps, seed,
+                  maxSteps);
+        else
+            qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
         QVERIFY(quietPoint(QStringLiteral("before the storm")));
         QElapsedTimer clock;
         clock.start();
         int steps = 0;
-        while (clock.elapsed() < lengthMs) {
+        while (maxSteps > 0 ? steps < maxSteps : clock.elapsed() < lengthMs) {
             runStep(nextStep());
             ++steps;
             if (QTest::currentTestFailed())
@@ -195,7 +221,7 @@ protected:
                 return;
         }
         QVERIFY(quietPoint(QStringLiteral("end")));
-        reportCounts(QStringLiteral("seed %1: %2 steps").arg(seed).arg(steps));
+        reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
     }
 
     QString countsText() const
@@ -206,17 +232,53 @@ protected:
         return counts.join(QStringLiteral(", "));
     }
 
+    // Every kind of the user's act, as its step begins.
+    static QStringList userKinds()
+    {
+        return { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose", "chooser-delete", "row",
+                 "quick-store", "rename", "store-new", "copy", "paste", "import", "backup", "restore" };
+    }
+
+    // One table: per kind, the acts made and those that reached the wire or opened a
+    // dialog (a copy: made a copy); the kinds that never did are named below it.
+    static QString countsTable(const QMap<QString, QPair<int, int>>& counts)
+    {
+        QStringList lines { QStringLiteral("  %1 %2 %3").arg(QStringLiteral("kind"), -16).arg(QStringLiteral("made"), 6)
+                                .arg(QStringLiteral("reached the wire or a dialog")) };
+        QStringList never;
+        for (const QString& kind : userKinds()) {
+            const QPair<int, int> c = counts.value(kind);
+            lines << QStringLiteral("  %1 %2 %3").arg(kind, -16).arg(c.first, 6).arg(c.second, 6);
+            if (c.second == 0)
+                never << kind;
+        }
+        lines << QStringLiteral("  never reached: %1").arg(never.isEmpty() ? QStringLiteral("none") : never.join(QStringLiteral(", ")));
+        return lines.join(QLatin1Char('\n'));
+    }
+
     void reportCounts(const QString& run)
     {
-        qInfo("%s; per kind, reached the wire or a dialog / made: %s", qPrintable(run), qPrintable(countsText()));
+        qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(countsTable(m_counts)));
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+            m_allCounts[it.key()].first += it.value().first;
+            m_allCounts[it.key()].second += it.value().second;
+        }
         m_counts.clear();
+    }
+
+    // After several runs: the sum over all of them.
+    void reportAllCounts(int runs)
+    {
+        if (runs > 1)
+            qInfo("all %d runs; the user's acts per kind:\n%s", runs, qPrintable(countsTable(m_allCounts)));
     }
 
     // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
     void runStep(const QString& line)
     {
         m_sinceQuiet << line;
-        qInfo("storm: %s", qPrintable(line));
+        // The wire's length at each step: two runs of one seed that differ show where.
+        qInfo("storm: %s  (wire %d)", qPrintable(line), emu().hostMessageCount());
         const int bar = line.indexOf(QStringLiteral(" | "));
         const QString act = bar < 0 ? line : line.left(bar);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
@@ -239,13 +301,25 @@ protected:
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
             m_answers.clear(); // each act expects only its own questions
+            // The queue's pump waits while the hand acts, however long a slow machine
+            // takes to open a pop-up or drag a knob: it ticks at the settling points
+            // (by the hand, at its own pace) and runs again once the act is made. The
+            // board's refresh ticks from the act's start.
+            if (QTimer* pump = ZRManagerProbe::pump())
+                pump->stop();
+            if (PedalLayout::m_pTimer)
+                PedalLayout::m_pTimer->start();
             userAct(w);
         }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
+        if (QTimer* pump = ZRManagerProbe::pump(); pump && !pump->isActive())
+            pump->start();
+        // Whatever the step set going ends before the next step begins: the order of
+        // the acts on the wire is the script's, not the machine's pace.
+        settle(kSettleStillMs, kSettleMs);
         if (!w[0].startsWith(QLatin1String("dev-"))) {
-            // The queue sends an edit a moment after the gesture: give it that moment.
-            const bool sent = QTest::qWaitFor([&] { return emu().hostMessageCount() > sentBefore; }, 1200);
+            const bool sent = emu().hostMessageCount() > sentBefore;
             const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
             const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
             QPair<int, int>& count = m_counts[w[0]];
@@ -288,6 +362,67 @@ protected:
         const QString during = m_during;
         m_during.clear();
         deviceAct(during.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        // Its news is taken in, and what the program asks on it answered, before the hand goes on.
+        settle(kMidSettleStillMs, kMidSettleMs);
+    }
+
+    // Waits until the device's news is read and handled, the program's requests are
+    // answered (an answer the device holds back is sent once the program gave its
+    // request up), no progress dialog is open and, plugged, the link is up; then
+    // `stillMs` with nothing of that changing. A question no act waits for is
+    // cancelled here. Bounded by `boundMs`: what never settles, the quiet point judges.
+    void settle(int stillMs, int boundMs)
+    {
+        QElapsedTimer still;
+        (void)QTest::qWaitFor(
+            [&] {
+                releaseLateAnswers();
+                tickHeldPump();
+                if (!m_inAnswer)
+                    cancelLeftQuestion(QApplication::activeModalWidget());
+                if (!managerIdle() || !emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()
+                    || TBQCommunicator::GetInstance()->PeekNextLostMessage() || ModalDriver::progressDialogOpen()
+                    || (emu().isPlugged() && !gToolBar->isConnected())) {
+                    still.invalidate();
+                    return false;
+                }
+                if (!still.isValid())
+                    still.start();
+                return still.elapsed() >= stillMs;
+            },
+            boundMs);
+    }
+
+    // While the hand acts the pump waits; settling in the act's middle ticks it here,
+    // as it would tick itself, no sooner than its interval after the last tick.
+    void tickHeldPump()
+    {
+        QTimer* pump = ZRManagerProbe::pump();
+        if (!pump || pump->isActive() || !m->m_bIsReadyForNextRequest)
+            return;
+        if (m_lastTick.isValid() && m_lastTick.elapsed() < pump->interval())
+            return;
+        m_lastTick.start();
+        m->onTimerCallback();
+    }
+
+    // An answer held back ("dev-late") goes out once the program has given its request
+    // up: every request sent before the hold was seen has expired by then.
+    void releaseLateAnswers()
+    {
+        if (emu().heldCount() == 0) {
+            m_heldSeenMs = -1;
+            return;
+        }
+        const qint64 now = TBQCommunicator::NowMs();
+        if (m_heldSeenMs < 0)
+            m_heldSeenMs = now;
+        const qint64 givenUp = m_heldSeenMs + qint64(ZR::kRequestTimeoutS * 1000);
+        const qint64 next = TBQCommunicator::GetInstance()->NextTimeoutMs();
+        if (now > givenUp && (next < 0 || next > givenUp)) {
+            emu().releaseHeld();
+            m_heldSeenMs = -1;
+        }
     }
 
     // ---- the report ---------------------------------------------------------
@@ -312,6 +447,12 @@ protected:
 
     void checkWrites()
     {
+        // A store the device overtook by selecting another preset writes that preset
+        // into the intended slot (the device stores what its buffer holds when the
+        // copy arrives; no host can prevent it): the program must say so.
+        for (Intent& intent : m_intents)
+            for (int i = intent.toldFrom; i < m_told.size() && !intent.overtakeTold; ++i)
+                intent.overtakeTold = m_told[i].contains(QLatin1String("The device changed presets while storing"));
         const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
@@ -341,7 +482,9 @@ protected:
                     overdue = overdueRequest();
                 if (!overdue.isEmpty())
                     return true;
-                if (!managerIdle() || ModalDriver::progressDialogOpen() || QApplication::activeModalWidget()
+                releaseLateAnswers();
+                if (!managerIdle() || !emu().outputDrained() || ModalDriver::progressDialogOpen()
+                    || QApplication::activeModalWidget()
                     || !gToolBar->isConnected() || !m->m_pDeviceData) {
                     still.invalidate();
                     return false;
@@ -648,8 +791,12 @@ protected:
             return QStringLiteral("slider %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(3)).arg(pick(2) ? 15 + pick(40) : -15 - pick(40));
         case 5:
             return QStringLiteral("zoom %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 30 : -30);
-        case 6:
-            return QStringLiteral("reorder %1 %2").arg(pick(faces)).arg(pick(faces + 1));
+        case 6: {
+            // Another place than its own (the empty slot's, last, among them): a drop
+            // where it stands asks nothing.
+            const int from = pick(faces);
+            return QStringLiteral("reorder %1 %2").arg(from).arg((from + 1 + pick(faces)) % (faces + 1));
+        }
         case 7:
             return pick(4) ? QStringLiteral("choose %1 %2").arg(pick(faces + 1)).arg(pick(8))
                            : QStringLiteral("chooser-delete %1").arg(pick(faces));
@@ -688,6 +835,10 @@ protected:
             for (const QString& id : ZRStormChecks::chainIds(emu().factoryPreset(slot)))
                 if (!id.startsWith(QLatin1String("amp.")))
                     ids.insert(id);
+        // Models whose faces carry a switch: few presets hold one, and a switch
+        // step needs one on the board.
+        for (const char* id : { "dist.FUZZALTR", "dist.ANXIETY", "mod.UNIVIBE", "mod.RINGMOD" })
+            ids.insert(QLatin1String(id));
         m_componentIds = ids.values();
         std::sort(m_componentIds.begin(), m_componentIds.end());
 
@@ -858,7 +1009,10 @@ protected:
             if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible())
                 holdAndRelease(f->m_pOnOffSwitch);
         } else if (kind == QLatin1String("switch")) {
-            QList<QWidget*> switches = widgetsOf<ZRSwitch>(face(arg(1)));
+            // Few pedals have switches: the first face from the named one on that has any.
+            QList<QWidget*> switches;
+            for (int i = 0; i < board()->count() && switches.isEmpty(); ++i)
+                switches = widgetsOf<ZRSwitch>(face((arg(1) + i) % board()->count()));
             if (!switches.isEmpty())
                 holdAndRelease(switches.value(arg(2) % switches.size()));
         } else if (kind == QLatin1String("zoom")) {
@@ -959,7 +1113,7 @@ protected:
             return;
         QWidget* top = f->window();
         QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
-        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(2000));
+        QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(kPopupMs));
         if (!zoomed) {
             midGesture();
             return;
@@ -1002,7 +1156,7 @@ protected:
         if (!f)
             return;
         clickOn(f, Qt::RightButton);
-        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(2000));
+        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(kPopupMs));
         if (!chooser) {
             midGesture();
             return;
@@ -1053,8 +1207,11 @@ protected:
                     continue;
                 m_told << text;
                 m_openedDialog = true;
+                // The device's act may take the question away (and its buttons with it).
+                const QPointer<QAbstractButton> button(b);
                 midGesture();
-                clickLater(b, Qt::LeftButton, before);
+                if (button)
+                    clickLater(button, Qt::LeftButton, before);
                 return true;
             }
             return false;
@@ -1068,8 +1225,29 @@ protected:
         m_answers.clear();
     }
 
+    // Until the expected question was answered; when after `noneMs` none is up, none
+    // comes (the program asks nothing). A question that is up is waited for, however
+    // slow the machine: its answer is part of the script.
+    void awaitQuestion(int noneMs = 600)
+    {
+        QElapsedTimer since;
+        since.start();
+        (void)QTest::qWaitFor(
+            [&] {
+                if (m_answers.isEmpty())
+                    return true;
+                QWidget* edited = tones()->m_pPresetEditedBox.data();
+                const bool up = QApplication::activeModalWidget() || (edited && edited->isVisible());
+                return !up && since.elapsed() >= noneMs;
+            },
+            kSettleMs);
+        m_answers.clear();
+    }
+
     void answerDialogs()
     {
+        if (m_inAnswer)
+            return; // an expectation acting now waits inside; the dialog is its own
         QWidget* w = QApplication::activeModalWidget();
         if (!w)
             w = tones()->m_pPresetEditedBox.data();
@@ -1077,11 +1255,17 @@ protected:
             return;
         // The first expectation that acts on it: one left behind by an act that
         // ended early must not keep this one from its answer.
-        for (int i = 0; i < m_answers.size(); ++i)
-            if (m_answers[i].act(w)) {
-                m_answers.removeAt(i);
+        for (int i = 0; i < m_answers.size(); ++i) {
+            m_inAnswer = true;
+            const Answer answer = m_answers[i];
+            const bool acted = answer.act(w);
+            m_inAnswer = false;
+            if (acted) {
+                if (i < m_answers.size())
+                    m_answers.removeAt(i);
                 return;
             }
+        }
         // A message of one button: read and closed. The wait at connection is left
         // to close itself, as its text asks.
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -1112,6 +1296,27 @@ protected:
         }
     }
 
+    // A question (a message box of more than one button, or one of the program's own
+    // prompts) that no act waits for any more: the user cancels it. Once each.
+    void cancelLeftQuestion(QWidget* w)
+    {
+        if (!w || !w->isVisible() || !w->isModal() || !m_answers.isEmpty() || w == m_cancelled)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && (box->buttons().size() < 2 || box->text().startsWith(QLatin1String("Please wait"))))
+            return; // the answerer reads and closes a message; the wait closes itself
+        QDialog* question = box ? static_cast<QDialog*>(box) : qobject_cast<ZRPromptDialog*>(w);
+        if (!question)
+            return;
+        QString text = box ? box->text() : QString();
+        if (!box)
+            for (const QLabel* l : w->findChildren<QLabel*>())
+                text += l->text();
+        m_told << text + QStringLiteral(" (cancelled)");
+        m_cancelled = w;
+        QTimer::singleShot(0, question, [question] { question->reject(); });
+    }
+
     void row(bool user, int slot, const QString& answer)
     {
         ZRWidgetForAllPresets* tab = user ? tones()->m_pUserPresetsWidget : tones()->m_pFactoryPresetsWidget;
@@ -1134,7 +1339,7 @@ protected:
         const int tabIndex = user ? 0 : 1;
         if (tabs->currentIndex() != tabIndex) {
             clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
-            awaitAnswers(600);
+            awaitQuestion();
             (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
             expectButton(label, intend);
         }
@@ -1146,7 +1351,7 @@ protected:
         tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
         QListWidget* list = bank->m_pPresetList;
         clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
-        awaitAnswers(600);
+        awaitQuestion();
     }
 
     void rename(const QString& name, const QString& end)
@@ -1187,14 +1392,25 @@ protected:
             dialog->m_pLocationCombo->setCurrentIndex(slot);
             dialog->m_pNameEdit->selectAll();
             QTest::keyClicks(dialog->m_pNameEdit, name);
+            const QPointer<ZRSaveNewDialog> guard(dialog);
             midGesture();
+            if (!guard)
+                return true;
             intent->kind = Intent::StoreNew;
             intent->slot = slot;
             intent->origins = m_recentOrigins;
             intent->origins.insert(emu().bufferOrigin());
             intent->step = step;
-            if (QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok))
+            QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok);
+            if (ok && ok->isEnabled()) {
                 clickLater(ok);
+            } else {
+                // Nowhere to store (no user rows while a restore writes them): the user
+                // cancels, and no question follows.
+                m_told << QStringLiteral("(Store New could not be completed, cancelled)");
+                m_answers.clear();
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+            }
             return true;
         } };
         expectButton(QStringLiteral("Yes"), [this, intent] {
@@ -1216,12 +1432,16 @@ protected:
                 return false;
             m_told << box->text();
             m_openedDialog = true;
+            const QString text = box->text();
+            const QPointer<QMessageBox> guard(box);
             midGesture();
+            if (!guard)
+                return true;
             Intent intent;
             if (confirm) {
                 // "User preset 15 (...)": the slot the box names.
                 static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
-                const QRegularExpressionMatch match = named.match(box->text());
+                const QRegularExpressionMatch match = named.match(text);
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
@@ -1230,13 +1450,19 @@ protected:
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
                     clickLater(b, Qt::LeftButton, [this, confirm, intent] {
-                        if (confirm)
-                            addIntent(intent);
+                        if (!confirm)
+                            return;
+                        addIntent(intent);
+                        // The pasted slot holds the copy: once the paste ended the program
+                        // may show it (a paste into the current slot reloads it), and a
+                        // later store of what it shows stores that.
+                        if (intent.slot >= 0)
+                            m_recentOrigins.insert(QStringLiteral("user:%1").arg(intent.slot));
                     });
             return true;
         } };
         clickOn(button);
-        awaitAnswers(2000);
+        awaitQuestion();
     }
 
     void import(const QString& path)
@@ -1325,10 +1551,14 @@ protected:
         } else if (kind == QLatin1String("dev-refuse")) {
             emu().addFault({ ZR240Fault::Refuse, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });
         } else if (kind == QLatin1String("dev-late")) {
-            // Answered after the program's 15 s time-out.
-            emu().addFault({ ZR240Fault::Delay, QStringLiteral("*"), QStringLiteral("*"), 16000, 1 });
+            // The next request is answered only after the program gave it up at its
+            // time-out (settle() sends the answer then), however slow the machine.
+            emu().addFault({ ZR240Fault::Hold, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });
         } else if (kind == QLatin1String("dev-unplug")) {
+            // Away until the program has seen the link go, then for the step's milliseconds more
+            // (a short one comes back within a request's time-out, a long one after it).
             emu().unplug();
+            (void)QTest::qWaitFor([] { return !gToolBar->isConnected(); }, kSettleMs);
             QTest::qWait(arg(1));
             emu().replug();
         } else if (kind == QLatin1String("dev-resubscribe")) {

@@ -18,6 +18,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <termios.h>
 #include <unistd.h>
@@ -97,6 +98,7 @@ struct ZR240Emulator::Private
     int dropAcks = 0;
     int corruptFrames = 0;
     QVector<ZR240Fault> faults;
+    QVector<Json::Value> held; // answers and notes of Hold faults, in order
     int hostAcks = 0;
     int badChecksums = 0;
     int junkBytes = 0;
@@ -228,6 +230,7 @@ void ZR240Emulator::Private::closePty()
     out.clear();
     partial.clear();
     inbox.clear();
+    held.clear();
     if (device)
         device->setSubscribed(false);
 }
@@ -325,6 +328,13 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         if (fault && fault->action == ZR240Fault::Delay)
             due += fault->delayMs;
         reply = device->handle(text.value, &notes);
+    }
+    if (fault && fault->action == ZR240Fault::Hold) {
+        if (!reply.isNull())
+            held.append(reply);
+        for (const Json::Value& n : notes)
+            held.append(n);
+        return;
     }
     if (fault && fault->action == ZR240Fault::TooDeep && reply.isArray() && reply.size() > 2) {
         // A sound frame and head around a payload no reader should descend into.
@@ -839,6 +849,31 @@ void ZR240Emulator::setReplyLatency(int ms)
 {
     WITH_DEVICE;
     d->options.replyLatencyMs = ms;
+}
+
+int ZR240Emulator::heldCount() const
+{
+    WITH_DEVICE;
+    return d->held.size();
+}
+
+void ZR240Emulator::releaseHeld()
+{
+    {
+        WITH_DEVICE;
+        d->sendNotes(d->held);
+        d->held.clear();
+    }
+    d->wake();
+}
+
+bool ZR240Emulator::outputDrained() const
+{
+    WITH_DEVICE;
+    if (!d->out.empty() || !d->acks.empty() || !d->partial.isEmpty() || !d->inbox.empty())
+        return false;
+    int unread = 0;
+    return d->slaveFd < 0 || ::ioctl(d->slaveFd, FIONREAD, &unread) != 0 || unread == 0;
 }
 
 bool ZR240Emulator::pacing() const

@@ -50,6 +50,7 @@ struct ZR240Fault
         NoAnswer, // acknowledge the frames but never answer the message
         Refuse,   // answer "nack" without touching the device's state
         TooDeep,  // answer with the reply's verb and serials around a payload nested 1200 deep
+        Hold,     // answer only when releaseHeld() is called (the request takes effect at once)
     };
     Action action = NoAnswer;
     QString verb;     // "" or "*": any verb
@@ -135,6 +136,13 @@ public:
     void setPacing(bool on);
     bool pacing() const;
     void setReplyLatency(int ms);
+    // Answers kept back by a Hold fault: how many, and sending them now (in the order
+    // they were kept). An unplug drops them with the link.
+    int heldCount() const;
+    void releaseHeld();
+    // True when everything the device has sent was read by the host: nothing queued,
+    // due later or part-written here, and no byte waiting on the host's side of the line.
+    bool outputDrained() const;
 
     // ---- what the host sent
     QVector<ZR240HostMessage> hostMessages() const;

@@ -878,8 +878,22 @@ void tst_ZR240Emulator::faultsChangeWhatTheHostSees()
     QCOMPARE(emu.deviceValue("system/SYNC").asString(), std::string()); // refused: unchanged
     QCOMPARE(host.messages(1, 300).size(), 0);                          // the muted request never gets one
 
-    // Junk and a garbled message reach the host as they are.
+    // A held answer: the request takes effect at once, its answer goes out only when
+    // released; the line is drained once the host has read it.
     emu.clearFaults();
+    emu.addFault({ZR240Fault::Hold, "sp", "system/SYNC", 0, 1});
+    host.send(R"(["sp",6,"system/SYNC","CD"])");
+    QTRY_COMPARE(emu.heldCount(), 1);
+    QCOMPARE(emu.deviceValue("system/SYNC").asString(), std::string("CD"));
+    QCOMPARE(host.messages(1, 300).size(), 0);
+    emu.releaseHeld();
+    const QVector<Json::Value> released = host.messages(1);
+    QCOMPARE(released.size(), 1);
+    QCOMPARE(released[0][2].asInt(), 6);
+    QCOMPARE(emu.heldCount(), 0);
+    QTRY_VERIFY(emu.outputDrained());
+
+    // Junk and a garbled message reach the host as they are.
     emu.sendJunk(hex("00ff11"));
     emu.sendGarbled("[\"rpr\",9,");
     QVERIFY(host.readFor(1000, [](const QByteArray& raw) { return raw.contains("[\"rpr\",9,"); }).startsWith(hex("00ff11")));
