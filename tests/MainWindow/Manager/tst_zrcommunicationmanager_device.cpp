@@ -451,7 +451,7 @@ private slots:
 
         // The device stores its edit buffer, then at once selects another preset: the
         // stored slot's own name reaches the library, never the next preset's.
-        QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetName);
+        QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetNameInPresetTree);
         QVERIFY(m_device.emu().storePresetOnDevice(9));
         QVERIFY(m_device.emu().selectPresetOnDevice(false, 7));
         QVERIFY(stored.wait(5000));

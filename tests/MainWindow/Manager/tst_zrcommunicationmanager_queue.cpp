@@ -1,5 +1,5 @@
 // ctest-labels: tsan
-// ctest-timeout: 300
+// ctest-timeout: 600
 // The manager's one ordered queue against the emulated device: every request in
 // the order asked, latest-wins merging in place, and each request bound to the
 // edit buffer it was asked for, while the device selects another preset, refuses,
@@ -28,9 +28,14 @@ const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
+                              "changed to. The slot's name was read again from the device.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
 const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
+const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
+const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
 
@@ -205,7 +210,7 @@ private slots:
         }
         if (road == "store") {
             // The row of the slot the device stored into by itself shows the slot's name.
-            QSignalSpy names(m, &ZRCommunicationManager::updatePresetName);
+            QSignalSpy names(m, &ZRCommunicationManager::updatePresetNameInPresetTree);
             emu().addFault({ action, "*", "*", 0, 1 }); // the read after the store's news
             QVERIFY(emu().storePresetOnDevice(9));
             QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 20000);
@@ -225,6 +230,58 @@ private slots:
         QVERIFY(m_device.settle(300));
         QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
         QVERIFY(m->m_pDeviceData->isDirty);
+    }
+
+    // Copy right after a row click: until the device's preset is read, the model
+    // is the preset being left, and nothing is copied; then the new one is.
+    void copyTakesThePresetOnceTheDeviceHoldsIt()
+    {
+        emu().setUserPreset(6, preset(QStringLiteral("Six"), 60, 20));
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        QVERIFY(m->copyShownPreset());
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        m->moveToPreset(6, true); // what a click on row 6 asks
+        m->getCurrentPreset();
+        QVERIFY(!m->copyShownPreset());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Two"));
+        QTRY_VERIFY_WITH_TIMEOUT(m->modelShowsEditBuffer(), 5000);
+        QVERIFY(m->copyShownPreset());
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Six"));
+        QVERIFY(m_device.settle());
+    }
+
+    // A device that refuses a read every time: each of these reads goes out four
+    // times in all (asked again three times), then the program stops asking.
+    void aReadIsAskedAgainThreeTimesAtMost_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the preset after the device's own selection") << "rc" << "preset";
+        QTest::newRow("the edited mark") << "rp" << "system/PRESETDIRTY";
+        QTest::newRow("a slot's name") << "rp" << "banks/user/9/name";
+    }
+
+    void aReadIsAskedAgainThreeTimesAtMost()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, path);
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        emu().addFault({ ZR240Fault::Refuse, verb, path, 0, -1 });
+        const int from = emu().hostMessageCount();
+        if (path == "preset")
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+        else if (path == "system/PRESETDIRTY")
+            m->getPresetDirtyFlagFromDevice();
+        else
+            m->rereadUserSlotName(9);
+        QVERIFY(emu().waitForHostMessages(Emu::verbAndPath(verb, path), 4, 10000, from));
+        QVERIFY(m_device.settle(1200));
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbAndPath(verb, path), from).size(), 4);
+        QVERIFY(ZRManagerProbe::of(m).m_readsOut.isEmpty());
+        emu().clearFaults();
+        if (path == "preset") // the device's preset is shown again at the next read
+            m->getCurrentPreset();
     }
 
     // Two values wait behind an answer the device keeps for 600 ms; a store, a
@@ -292,6 +349,21 @@ private slots:
         QTest::newRow("store new named, copy refused")
             << "newNamed" << "refuse" << QStringList { gain, low, "sp preset/name", storeNew }
             << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << 1;
+        // The device selects preset 6 after taking the name, before the copy reaches
+        // it: the copy stores preset 6. The user is told and the row shows it.
+        QTest::newRow("store new named, device selects before the copy")
+            << "newNamed" << "selectBeforeCopy" << QStringList { gain, low, "sp preset/name", storeNew }
+            << Checks { at("banks/user/9/name", "Six"), at("preset/name", "Six") } << kStoredAnother << -1;
+        // Asked while our own selection of preset 6 waits: the dialog showed preset
+        // 2's name, and the copy would store preset 6 under it. Nothing is stored.
+        QTest::newRow("store new behind our own selection")
+            << "selectThenNew" << "" << QStringList { gain, low, "mc banks/user/6 preset" }
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Six") } << kStoreFailed << -1;
+        // The name step answered after the time-out: the device took the name, and
+        // the program shows the name the device's edit buffer holds, unstored.
+        QTest::newRow("store new named, the name answered after the time-out")
+            << "newNamed" << "nameTimeout" << QStringList { gain, low, "sp preset/name" }
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << -1;
         QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
                                         << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
 
@@ -319,8 +391,12 @@ private slots:
         // Not taken: the name the edit buffer holds is read back and shown.
         QTest::newRow("rename, refused") << "rename" << "refuse" << QStringList { gain, low, rename }
                                          << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+        // Unanswered: the name the edit buffer holds is read back, taken or not.
         QTest::newRow("rename, cut") << "rename" << "cut" << QStringList { gain, low, rename }
-                                     << Checks { at("preset/name", "Two") } << kRenameRefused << -1;
+                                     << Checks { at("preset/name", "Two") } << kRenameUnanswered << -1;
+        QTest::newRow("rename, answered after the time-out")
+            << "rename" << "timeout" << QStringList { gain, low, rename }
+            << Checks { at("preset/name", "Zed"), at("banks/user/2/name", "Two") } << kRenameUnanswered << -1;
         // Asked for preset 2, which the device has left: nothing is sent, the user is told.
         QTest::newRow("rename, device selects") << "rename" << "select" << QStringList { gain }
                                                 << Checks { at("preset/name", "Six"), at("banks/user/2/name", "Two") }
@@ -336,18 +412,19 @@ private slots:
         QTest::newRow("import, answered") << "import" << "" << QStringList { gain, low, import }
                                           << Checks { at("preset/name", "Imported"), at("preset/fxc/1/LOW", 66) }
                                           << "" << -1;
+        // A good file the device never got, or never confirmed, is not blamed.
         QTest::newRow("import, device selects") << "import" << "select" << QStringList { gain }
-                                                << Checks { at("preset/name", "Six") } << "" << -1;
+                                                << Checks { at("preset/name", "Six") } << kImportDropped << -1;
         QTest::newRow("import, refused") << "import" << "refuse" << QStringList { gain, low, import }
                                          << Checks { at("preset/name", "Two") } << "" << -1;
         QTest::newRow("import, unplugged") << "import" << "unplug" << QStringList { gain }
-                                           << Checks { at("preset/name", "Two") } << "" << -1;
+                                           << Checks { at("preset/name", "Two") } << kImportDropped << -1;
         // The device took it after the time-out: the edit buffer is read again.
         QTest::newRow("import, answered after the time-out")
             << "import" << "timeout" << QStringList { gain, low, import }
-            << Checks { at("preset/name", "Imported") } << "" << -1;
+            << Checks { at("preset/name", "Imported") } << kImportUnanswered << -1;
         QTest::newRow("import, cut") << "import" << "cut" << QStringList { gain, low, import }
-                                     << Checks { at("preset/name", "Two") } << "" << -1;
+                                     << Checks { at("preset/name", "Two") } << kImportUnanswered << -1;
 
         const QString select = QStringLiteral("mc banks/user/9 preset");
         QTest::newRow("selection, answered") << "select" << "" << QStringList { gain, low, select }
@@ -414,6 +491,7 @@ private slots:
 
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
         QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
+        QSignalSpy importFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::importFailedOnDevice);
         QSignalSpy storeNewFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed);
         // The name the library was last given for each slot, by any road.
         QMap<int, QString> shown;
@@ -445,6 +523,18 @@ private slots:
             emu().addFault({ ZR240Fault::Delay, verb, path, 1000, 1 });
         if (event == "timeout")
             emu().addFault({ ZR240Fault::Delay, verb, path, 16000, 1 });
+        if (event == "nameTimeout")
+            emu().addFault({ ZR240Fault::Delay, "sp", "preset/name", 16000, 1 });
+        // The device's own selection the moment the edit buffer has taken the new name.
+        QMetaObject::Connection selectOnName;
+        if (event == "selectBeforeCopy")
+            selectOnName = connect(m, qOverload<QString, int, bool>(&ZRCommunicationManager::refreshUI), this,
+                                   [&](const QString& title) {
+                                       if (!title.contains(QLatin1String("Fresh")))
+                                           return;
+                                       disconnect(selectOnName);
+                                       emu().selectPresetOnDevice(true, 6);
+                                   });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
 
@@ -463,6 +553,10 @@ private slots:
         } else if (select) {
             m->moveToPreset(9, true); // what a click on row 9 asks
             m->getCurrentPreset();
+        } else if (operation == "selectThenNew") {
+            m->moveToPreset(6, true);
+            m->getCurrentPreset();
+            m->onSaveNewClicked(9, QStringLiteral("Two"));
         } else if (operation == "selectThenRename") {
             m->moveToPreset(9, true);
             m->getCurrentPreset();
@@ -476,8 +570,8 @@ private slots:
         } else if (event == "cut") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             replug();
-        } else if (event == "timeout") {
-            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty(), 20000);
+        } else if (event == "timeout" || event == "nameTimeout") {
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty() || !imported.isEmpty() || !importFailed.isEmpty(), 20000);
         } else if (event == "late") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QTest::qWait(100);
@@ -488,11 +582,20 @@ private slots:
             QVERIFY(synced.wait(30000));
         }
         QVERIFY(m_device.settle(300));
+        disconnect(selectOnName);
+        if (event == "selectBeforeCopy" && !wire(from).contains(expectedWire.last())) {
+            // The device's news came in before the copy left: nothing was stored.
+            expectedWire.removeLast();
+            checks = Checks { qMakePair(QStringLiteral("banks/user/9/name"), Json::Value("Nine")) };
+            message = QString::fromLatin1(kStoreFailed);
+        }
 
         QCOMPARE(wire(from), expectedWire);
         for (const auto& check : checks)
             QCOMPARE(emu().deviceValue(check.first), check.second);
-        if (operation == "newNamed") {
+        if (event == "nameTimeout")
+            QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
+        if (operation == "newNamed" && event != "selectBeforeCopy" && event != "nameTimeout") {
             QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
             QVERIFY(m->m_pDeviceData->isDirty);
             m->onSavePresetClicked();
@@ -510,23 +613,28 @@ private slots:
         QStringList told;
         for (const QList<QVariant>& args : qAsConst(boxes))
             told << args.at(0).toString();
+        for (const QList<QVariant>& args : qAsConst(importFailed))
+            told << args.at(0).toString();
         QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
         if (edited >= 0)
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
-        if (operation == "new" || operation == "newNamed")
+        if (operation == "new" || operation == "newNamed" || operation == "selectThenNew")
             QCOMPARE(storeNewFailed.size(), message.isEmpty() ? 0 : 1);
         // The model shows the name the edit buffer holds, whatever the answer; after
         // a selection the program holds the preset the device holds.
         if (operation == "import" || operation == "rename" || select || operation == "selectThenRename")
             QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
-        if (select || operation == "selectThenRename") {
+        if (select || operation == "selectThenRename" || operation == "selectThenNew") {
             const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
             QCOMPARE(m->m_bIsUserPreset, last < ZR::kPresetSlotCount);
             QCOMPARE(m->m_strPresetIndex, QString::number(last % ZR::kPresetSlotCount));
         }
         if (operation == "import") {
-            QVERIFY(!imported.isEmpty()); // the import box closes either way
-            QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
+            // The import box closes either way, and only a preset the device refused is blamed on the file.
+            QCOMPARE(imported.size() + importFailed.size(), 1);
+            if (!imported.isEmpty())
+                QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
+            QCOMPARE(imported.isEmpty(), event == "select" || event == "unplug" || event == "cut" || event == "timeout");
         }
     }
 };

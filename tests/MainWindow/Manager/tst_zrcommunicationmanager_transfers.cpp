@@ -8,6 +8,7 @@
 #include "zrconnectionevents.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
+#include "zrdevicevocabulary.h"
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
@@ -227,8 +228,11 @@ private slots:
     void storeNewKeepsItsOwnSlotAndName()
     {
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
-        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"), false);
-        m->m_pDeviceData->presetLevel = 61;
+        // The model is the device's: Store New stores only a preset read from it.
+        Json::Value current = emu().userPreset(4);
+        current["name"] = "Current";
+        current[ZRVocab::kLevelKey] = 61;
+        QVERIFY(m_device.loadPreset(current, 4));
 
         // The first Store New is held up; a second one starts meanwhile.
         emu().addFault({ ZR240Fault::Delay, "sp", "preset/name", 400, 1 });

@@ -189,6 +189,14 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Failed to import preset. Please select a valid preset."));
         QVERIFY(box->isVisible());
         box->accept();
+
+        // The device failed, not the file: the box says so instead.
+        m_dock->showProgressDialog(QString());
+        m_dock->onImportFailedOnDevice(QStringLiteral("no answer"));
+        QVERIFY(!import->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("no answer"));
+        QVERIFY(box->isVisible());
+        box->accept();
     }
 
     void restoredRows()

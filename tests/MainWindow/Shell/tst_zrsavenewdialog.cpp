@@ -51,6 +51,15 @@ class tst_ZRSaveNewDialog : public QObject
         QVERIFY(m_store->commitTransaction());
     }
 
+    // The device's edit buffer holds user preset `slot` named `name`, read into the
+    // model: Store New stores only a preset the model shows as the device's.
+    void showDevicePreset(int slot, const QString& name)
+    {
+        Json::Value preset = emu().userPreset(slot);
+        preset["name"] = name.toStdString();
+        QVERIFY(m_device.loadPreset(preset, slot));
+    }
+
     // Runs the dialog with `steps` answering it; returns exec()'s result.
     int run(ZRSaveNewDialog& dialog, ModalDriver& steps)
     {
@@ -131,7 +140,7 @@ private slots:
     void noKeepsTheDialogOpenYesStores()
     {
         cacheUserRows(99);
-        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"));
+        showDevicePreset(4, QStringLiteral("Current"));
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
         ZRSaveNewDialog dialog;
         QSignalSpy revert(&dialog, &ZRSaveNewDialog::revertBackToOldPresetName);
@@ -182,7 +191,7 @@ private slots:
     void emptyNameIsHandedOnUnchanged()
     {
         cacheUserRows(3);
-        ZRTestManager::setUserModel(m, 4, QStringLiteral("Current"));
+        showDevicePreset(4, QStringLiteral("Current"));
         emu().setPresetName(true, 0, QStringLiteral("Was here"));
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);
         ZRSaveNewDialog dialog;

@@ -245,7 +245,10 @@ private slots:
         QVERIFY(store->deletePresets(1));
         for (int slot = 0; slot < 3; ++slot)
             QVERIFY(store->insertPresetName(1, slot, QStringLiteral("Slot %1").arg(slot)));
-        ZRTestManager::setUserModel(m, 0, QStringLiteral("Keeper"), false);
+        // The model is the device's: Store New stores only a preset read from it.
+        Json::Value keeper = emu().userPreset(0);
+        keeper["name"] = "Keeper";
+        QVERIFY(m_device.loadPreset(keeper, 0));
         t->onDeviceDetected();
         QSignalSpy revert(t, &ZRTitleWidget::revertBackToOldPresetName);
         QSignalSpy saved(m, &ZRCommunicationManager::updateDbAfterSaveNew);

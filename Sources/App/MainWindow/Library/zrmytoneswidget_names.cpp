@@ -85,7 +85,8 @@ void ZRMyTonesWidget::onCopyClicked()
 
 void ZRWidgetForAllPresets::onCopyClicked()
 {
-    ZRCommunicationManager::getInstance()->copyDeviceDataForPasting();
+    if (ZRCommunicationManager::getInstance()->copyShownPreset() && m_pMyTonesWidget)
+        m_pMyTonesWidget->onCopyClicked();
 }
 
 void ZRWidgetForAllPresets::onPasteClicked()

@@ -40,10 +40,8 @@ void ZRWidgetForAllPresets::initializeUIComponents()
     m_pCopyButton = new QPushButton(bar);
     m_pCopyButton->setObjectName(QLatin1String(kCopyButton));
     m_pCopyButton->setEnabled(false);
+    // The panel hears of the copy from onCopyClicked, once the copy is taken.
     connect(m_pCopyButton, &QPushButton::clicked, this, &ZRWidgetForAllPresets::onCopyClicked, Qt::UniqueConnection);
-    if (m_pMyTonesWidget)
-        connect(m_pCopyButton, &QPushButton::clicked, m_pMyTonesWidget, &ZRMyTonesWidget::onCopyClicked,
-            Qt::UniqueConnection);
     barLayout->addWidget(m_pCopyButton);
 
     if (m_ePresetContentType == E_USER_PRESETS) {

@@ -201,21 +201,8 @@ void ZRCommunicationManager::getPresetDirtyFlagFromDevice()
     // ask about; a read queued now would ask about another preset at the next connection.
     if (!isPortOpen())
         return;
-    m_iDirtyReadFailures = 0;
-    queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
-                 sendAsyncRequestCallbackForGetPresetDirtyFlag);
-}
-
-void ZRCommunicationManager::presetDirtyReadFailed()
-{
-    // The model was read afresh, unedited: without the device's word the edited
-    // mark would be lost, and a question about unsaved edits with it.
-    if (++m_iDirtyReadFailures > kPresetReadTries || !isPortOpen()) {
-        ZR_WARN("The device did not say whether its preset is edited");
-        return;
-    }
-    queueRequest(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
-                 sendAsyncRequestCallbackForGetPresetDirtyFlag);
+    queueRead(makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
+              sendAsyncRequestCallbackForGetPresetDirtyFlag);
 }
 
 // ---- Reply handlers ----
@@ -297,8 +284,11 @@ static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply)) {
-        if (!reply.cutByReset) // a new link reads its preset afresh
-            manager.presetDirtyReadFailed();
+        // The model was read afresh, unedited: without the device's word the edited
+        // mark would be lost, and a question about unsaved edits with it. A new
+        // link reads its preset afresh.
+        if (!reply.cutByReset && !manager.askReadAgain(reply))
+            ZR_WARN("The device did not say whether its preset is edited");
         return;
     }
     const QVariant value = ZRCommunicationManager::getJSONValue(reply.item(3));
@@ -306,9 +296,9 @@ static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply
         manager.setDirtyFlag();
 }
 
-void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context)
 {
-    ZRCommunicationManager::postReply(reply, presetDirtyReplyOnGui);
+    ZRCommunicationManager::postReply(reply, presetDirtyReplyOnGui, context);
 }
 
 // ---- Dirty flag ----

@@ -35,6 +35,7 @@
 
 #include <json/value.h>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaMethod>
@@ -73,6 +74,7 @@ struct ZRReply
     bool received = false;
     bool cutByReset = false; // no answer: a reset of the link ended the request, not its time-out
     Json::Value message;
+    quint64 read = 0;        // the number the manager keeps a read it may ask again under; 0: none
 
     bool timedOut() const { return !received; }
     // Item 0 when it is a string, else "".
@@ -109,6 +111,10 @@ struct ZRQueuedRequest
     // A value bound to a block: its address where the block stands when it is sent,
     // or "" when the block is gone, and the value is dropped.
     std::function<QString()> resolve;
+    // A read the model or a row depends on: refused or unanswered, it is asked
+    // again (ZRCommunicationManager::askReadAgain), up to kReadRetries times.
+    bool askAgain = false;
+    int tries = 0; // the times it was asked before
 };
 
 class ZRCommunicationManager : public QObject
@@ -216,6 +222,9 @@ public:
     quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
+    // Copy from the library: the preset on show, once it is the device's (connected);
+    // false, the user told and the earlier copy kept, while it is not yet.
+    bool copyShownPreset();
     // Overwrites user `slot` with the copy, bound to the edit buffer `generation`
     // (askedGeneration() when the user was asked): when the device moved since,
     // nothing is pasted and the user is told.
@@ -226,8 +235,9 @@ public:
     int emitUpdateDbAfterPastePreset(bool stored = true);
     // Reads user `slot`'s name from the device in the queue's turn and shows it
     // (updatePresetName): for a request whose outcome is unknown, or a store the
-    // device made by itself. `attempt` counts the reads refused before.
-    void rereadUserSlotName(int slot, int attempt = 0);
+    // device made by itself (`storedByDevice`: the name comes as
+    // updatePresetNameInPresetTree). A refused or unanswered read is asked again.
+    void rereadUserSlotName(int slot, bool storedByDevice = false);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -366,6 +376,8 @@ signals:
     void footSwitchAssignmentChanged(int position, int bit);
     void presetLevelChanged(int level);
     void loadingPresetsFailed();
+    // The name of user preset `number`, read from the slot after the device
+    // reported that it stored its edit buffer there.
     void updatePresetNameInPresetTree(QString name, int number);
     // The name the edit buffer holds, read back after a rename the device did not
     // confirm: user preset `number`'s row shows it, its stored name unchanged.
@@ -397,6 +409,16 @@ public:
     static bool isPortOpen();
     // Hands a message to the message layer at once while a port is open; true when handed over.
     bool sendDirect(const Json::Value& message, ZRReplyHandler handler, float seconds);
+    // ---- Reads asked again ----
+    // A read sent with askAgain is kept under a number that comes back with its
+    // answer (postReply with the handler's context). When the answer is a refusal
+    // or none came, askReadAgain queues it again, up to kReadRetries times, and
+    // is false once it has been asked that often (or its port or edit buffer is gone).
+    static constexpr int kReadRetries = 3;
+    void queueRead(const Json::Value& message, ZRReplyHandler handler);
+    bool askReadAgain(const ZRReply& reply);
+    // The read `reply` answers, while kept; null otherwise.
+    const ZRQueuedRequest* keptRead(const ZRReply& reply) const;
     // Every request the user causes waits in one ordered queue (m_mapOfRequests) and
     // goes out in the order asked, one per pump tick once the last one was answered.
     // A value: a newer value for the same path replaces a waiting one in its place.
@@ -443,6 +465,12 @@ public:
     // A Store New asked now gives the edit buffer a new generation once answered.
     quint64 openGeneration();
     void enterGeneration(quint64 generation);
+    // A Store New answered: the edit buffer, still the preset the model shows,
+    // belongs to the new slot from `generation` on.
+    void enterStoredGeneration(quint64 generation);
+    // The model shows the preset the edit buffer holds and no selection asked
+    // before waits: a name or a slot read from it now is the device's.
+    bool modelShowsEditBuffer() const;
     // Counts the edits the user asked of the edit buffer: a store clears the edited
     // mark only when no edit was asked after it.
     quint64 editCount() const { return m_iEditCount; }
@@ -451,6 +479,8 @@ public:
     // Serial-thread side of every reply handler: copies the reply, deletes it, and runs
     // `handler` on the GUI thread after everything posted before it.
     static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler);
+    // The same for a read that may be asked again: `context` is the number it was sent under.
+    static void postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler, void* context);
     // Serial-thread side of the event callback: a copy of a notification, and a frame sent.
     static void postNotification(const Json::Value& notification);
     static void postFrameSent();
@@ -468,16 +498,12 @@ public:
     static Json::Value cannedRequest(int code); // null for codes outside the table
     void addToTBQMessagesMap(int kind);
     void getPresetDirtyFlagFromDevice();
-    // The read of the edited mark was refused or unanswered: it is asked again, a few times.
-    void presetDirtyReadFailed();
     void handleResponseMessage(int count, unsigned char* bytes);
 
     // ---- Preset JSON and the model rebuild ----
     bool parseJSONTree(Json::Value& preset, bool fromLocalEdit);
     void emitRefreshSignal(bool fromLocalEdit);
     void getCurrentPreset();
-    // A read of the whole preset was refused or unanswered: it is asked again, a few times.
-    void presetReadFailed();
     void getLastPreset();
     void onPresetImportedToDevice();
     void parseDataFromDb(QString text, int number, bool isUser);
@@ -544,9 +570,13 @@ private:
     QString m_strPresetJson;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
-    int m_iPresetReadFailures = 0; // since the read was last asked
-    int m_iDirtyReadFailures = 0;  // likewise for the edited mark
-    static constexpr int kPresetReadTries = 3;
+    // The reads sent that may be asked again, by the number their answer comes back with.
+    QHash<quint64, ZRQueuedRequest> m_readsOut;
+    quint64 m_nextRead = 1;
+    // Sends `read` at once, kept until its answer has been handled; false when nothing was sent.
+    bool sendRead(ZRQueuedRequest read);
+    // The read of the whole edit buffer that may be asked again.
+    ZRQueuedRequest presetRead() const;
 
     // ---- The chained transfers, one object for each, and the tickets of their requests ----
     std::unique_ptr<ZRTransfers::TicketBook> m_tickets;
@@ -747,6 +777,7 @@ void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForStoredSlotName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);

@@ -102,8 +102,14 @@ void ZRCommunicationManager::drainInbox()
 
 void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler)
 {
+    postReply(reply, handler, nullptr);
+}
+
+void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui handler, void* context)
+{
     ZRReply copy;
     copy.cutByReset = !reply && TBQCommunicator::EndingAtReset();
+    copy.read = quint64(quintptr(context));
     if (reply) {
         copy.received = true;
         copy.message = static_cast<const Json::Value&>(*reply);
@@ -111,6 +117,8 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
     }
     postToGui([handler, copy](ZRCommunicationManager& manager) {
         runGuarded("reply", [&]() { handler(manager, copy); });
+        // Answered, or asked again under a new number: the read is no longer kept.
+        manager.m_readsOut.remove(copy.read);
     });
 }
 

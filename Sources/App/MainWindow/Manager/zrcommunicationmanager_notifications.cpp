@@ -82,7 +82,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
             QString stored;
             if (item(3).isString() && startsWith(QString::fromStdString(item(3).asString()), ZRVocab::kUserBank)
                 && bankSlot(QString::fromStdString(item(3).asString()), stored))
-                rereadUserSlotName(stored.toInt());
+                rereadUserSlotName(stored.toInt(), true);
             addToTBQMessagesMap(ZR::kCannedLastPreset);
         }
         return;
@@ -236,7 +236,6 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
     m_bIsUserPreset = user;
     emit userPresetSelected(user);
     m_bReadPresetDataFromDevice = true;
-    m_iPresetReadFailures = 0;
 }
 
 void ZRCommunicationManager::renameFromDevice(const QString& name)

@@ -152,11 +152,24 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
     m_iModelGeneration = m_iGeneration;
 }
 
+ZRQueuedRequest ZRCommunicationManager::presetRead() const
+{
+    ZRQueuedRequest read;
+    read.kind = ZRQueuedRequest::Latest;
+    read.key = QLatin1String(ZRVocab::kPreset);
+    read.message = makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset);
+    read.handler = sendAsyncRequestCallbackForGetPreset;
+    read.generation = m_iGeneration;
+    read.askAgain = true;
+    return read;
+}
+
 void ZRCommunicationManager::getCurrentPreset()
 {
-    m_iPresetReadFailures = 0;
-    queuePathRequest(QLatin1String(ZRVocab::kPreset), makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset),
-                     sendAsyncRequestCallbackForGetPreset);
+    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
+    ZRQueuedRequest read = presetRead();
+    read.generation = m_iAskedGeneration;
+    enqueue(std::move(read));
 }
 
 // Every read of the whole preset: the model is rebuilt from the answer. A read is
@@ -170,30 +183,22 @@ static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& rep
         manager.rebuildFromReadReply(reply);
         return;
     }
-    if (!reply.cutByReset) // a new link reads its preset afresh
-        manager.presetReadFailed();
-}
-
-void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void*)
-{
-    ZRCommunicationManager::postReply(reply, presetReplyOnGui);
-}
-
-void ZRCommunicationManager::presetReadFailed()
-{
-    if (++m_iPresetReadFailures > kPresetReadTries) {
-        ZR_WARN("The device did not give its preset");
+    if (reply.cutByReset) // a new link reads its preset afresh
         return;
-    }
-    ZR_LOG("A read of the preset failed: asked again");
-    m_bReadPresetDataFromDevice = true;
+    if (manager.askReadAgain(reply))
+        ZR_LOG("A read of the preset failed: asked again");
+    else
+        ZR_WARN("The device did not give its preset");
+}
+
+void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context)
+{
+    ZRCommunicationManager::postReply(reply, presetReplyOnGui, context);
 }
 
 void ZRCommunicationManager::getLastPreset()
 {
-    m_iPresetReadFailures = 0;
-    sendDirect(makeRequest(ZRVocab::kReadComponent, ZRVocab::kPreset), sendAsyncRequestCallbackForGetPreset,
-               ZR::kRequestTimeoutS);
+    sendRead(presetRead());
 }
 
 void ZRCommunicationManager::onPresetImportedToDevice()

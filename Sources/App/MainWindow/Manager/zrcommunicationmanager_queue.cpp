@@ -7,6 +7,7 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 #include "zrserialcommunicationthread.h"
+#include "tbqcommunicator.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -75,6 +76,7 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
             if (waiting.kind == request.kind && waiting.key == request.key && waiting.connection == request.connection) {
                 waiting.message = request.message;
                 waiting.resolve = request.resolve;
+                waiting.tries = request.tries; // a newer ask counts afresh
                 if (request.opensGeneration)
                     waiting.opensGeneration = request.opensGeneration; // keeps the edit buffer it leaves
                 else
@@ -126,6 +128,17 @@ void ZRCommunicationManager::queueRequest(const Json::Value& message, ZRReplyHan
     ZRQueuedRequest request;
     request.message = message;
     request.handler = handler;
+    request.generation = isAboutPreset(pathOf(message)) ? m_iAskedGeneration : 0;
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queueRead(const Json::Value& message, ZRReplyHandler handler)
+{
+    forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
+    ZRQueuedRequest request;
+    request.message = message;
+    request.handler = handler;
+    request.askAgain = true;
     request.generation = isAboutPreset(pathOf(message)) ? m_iAskedGeneration : 0;
     enqueue(std::move(request));
 }
@@ -183,6 +196,48 @@ bool ZRCommunicationManager::editsWaiting() const
     return !m_bIsReadyForNextRequest || !m_mapOfRequests.isEmpty();
 }
 
+// ---- Reads asked again ----
+
+bool ZRCommunicationManager::sendRead(ZRQueuedRequest read)
+{
+    if (read.message.isNull() || !isPortOpen())
+        return false;
+    read.connection = m_iPortSession;
+    const quint64 number = m_nextRead++;
+    TBQMessage request;
+    request = read.message;
+    const ZRReplyHandler handler = read.handler ? read.handler : sendAsyncRequestCallback;
+    m_readsOut.insert(number, std::move(read));
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(number)), handler,
+                                                     ZR::kRequestTimeoutS);
+    return true;
+}
+
+const ZRQueuedRequest* ZRCommunicationManager::keptRead(const ZRReply& reply) const
+{
+    const auto found = m_readsOut.constFind(reply.read);
+    return found == m_readsOut.cend() ? nullptr : &found.value();
+}
+
+bool ZRCommunicationManager::askReadAgain(const ZRReply& reply)
+{
+    // A new link reads afresh what it needs; a read cut by the reset is not asked again.
+    if (reply.cutByReset)
+        return false;
+    const auto found = m_readsOut.find(reply.read);
+    if (found == m_readsOut.end())
+        return false;
+    ZRQueuedRequest read = found.value();
+    m_readsOut.erase(found);
+    if (read.tries >= kReadRetries || !isPortOpen() || isStale(read))
+        return false;
+    ++read.tries;
+    // In the queue's turn, after what was asked meanwhile; a newer read of the
+    // same key waiting already stands for it.
+    enqueue(std::move(read));
+    return true;
+}
+
 // ---- Generations ----
 
 quint64 ZRCommunicationManager::openGeneration()
@@ -197,6 +252,23 @@ void ZRCommunicationManager::enterGeneration(quint64 generation)
         return; // a late answer of an edit buffer already left
     m_iGeneration = generation;
     dropStaleRequests();
+}
+
+void ZRCommunicationManager::enterStoredGeneration(quint64 generation)
+{
+    const bool shown = m_iModelGeneration == m_iGeneration;
+    enterGeneration(generation);
+    if (shown && m_iGeneration == generation)
+        m_iModelGeneration = generation;
+}
+
+bool ZRCommunicationManager::modelShowsEditBuffer() const
+{
+    if (m_iModelGeneration == 0 || m_iModelGeneration != m_iGeneration)
+        return false;
+    return std::none_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(), [](const ZRQueuedRequest& request) {
+        return request.key == QLatin1String(kSelectionKey);
+    });
 }
 
 void ZRCommunicationManager::editBufferReplaced()
@@ -259,8 +331,7 @@ bool ZRCommunicationManager::sendNextQueued()
         return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.
-        if (!sendDirect(cannedRequest(ZR::kCannedReadPreset), sendAsyncRequestCallbackForGetPreset,
-                        ZR::kRequestTimeoutS))
+        if (!sendRead(presetRead()))
             return false;
         m_bReadPresetDataFromDevice = false;
         m_bIsReadyForNextRequest = false;
@@ -297,8 +368,15 @@ bool ZRCommunicationManager::sendNextQueued()
             m_mapOfRequests.remove(sequence);
             continue;
         }
-        if (!sendDirect(message, request.handler ? request.handler : sendAsyncRequestCallback, ZR::kRequestTimeoutS))
+        if (request.askAgain) {
+            ZRQueuedRequest read = request;
+            read.message = message;
+            if (!sendRead(std::move(read)))
+                return false;
+        } else if (!sendDirect(message, request.handler ? request.handler : sendAsyncRequestCallback,
+                               ZR::kRequestTimeoutS)) {
             return false;
+        }
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
         m_strSelectionInFlight.clear();

@@ -18,6 +18,9 @@ struct Ticket
     quint64 id = 0;         // a Quick Store's number, told back with its outcome
     quint64 edits = 0;      // the user's edits counted when a store was asked
     quint64 generation = 0; // the edit buffer a Store New gives the device once answered
+    quint64 sentIn = 0;     // a store: the edit buffer it went out from
+    QString data;           // Store New: the preset the copy went out with, and its level
+    int level = -1;
     bool nameTaken = false; // a Store New's name is in the edit buffer: the device took it
 };
 

@@ -1,6 +1,7 @@
 // Select, copy, paste, import and export of whole presets.
 #include "zrcommunicationmanager.h"
 
+#include "zrconnectionevents.h"
 #include "zrdevicevocabulary.h"
 #include "zrfileio.h"
 #include "zrpresetfile.h"
@@ -13,27 +14,55 @@
 using namespace ZRTransfers;
 
 namespace {
-constexpr quint64 kSlotNameReadTries = 3;
 const char kExportFailed[] = "Failed to save the preset to the file.";
 const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
 const char kSelectionUnanswered[] = "The device did not answer the preset selection. The preset was read again from the device.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
+const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
+const char kCopyNotReady[] = "The preset is still being read from the device. Nothing was copied.";
+const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 
-void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+// The slot a name read asked about, from our own request's path ("banks/user/<n>/name").
+int slotOfNameRead(const ZRQueuedRequest* read)
+{
+    int slot = -1;
+    if (!read || !read->message.isArray() || read->message.size() < 3 || !read->message[2].isString()
+        || !ZRVocab::parseDecimal(QString::fromStdString(read->message[2].asString()).section(QLatin1Char('/'), 2, 2),
+                                  slot, 2))
+        return -1;
+    return slot;
+}
+
+void slotNameReply(ZRCommunicationManager& manager, const ZRReply& reply, bool storedByDevice)
 {
     manager.m_bIsReadyForNextRequest = true;
+    const int slot = slotOfNameRead(manager.keptRead(reply));
+    if (slot < 0)
+        return;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
         // The row would keep a name the slot may no longer hold: asked again, a few
         // times (a new link reads every name afresh).
-        if (!reply.cutByReset && ticket.id < kSlotNameReadTries)
-            manager.rereadUserSlotName(ticket.slot, int(ticket.id) + 1);
-        else
-            ZR_WARN("The device did not give the name of user slot %d", ticket.slot);
+        if (!manager.askReadAgain(reply))
+            ZR_WARN("The device did not give the name of user slot %d", slot);
         return;
     }
-    emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), ticket.slot);
+    const QString name = QString::fromStdString(reply.item(3).asString());
+    if (storedByDevice)
+        emit manager.updatePresetNameInPresetTree(name, slot);
+    else
+        emit manager.updatePresetName(name, slot);
+}
+
+void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    slotNameReply(manager, reply, false);
+}
+
+void storedSlotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    slotNameReply(manager, reply, true);
 }
 
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -68,15 +97,18 @@ void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         manager.onPresetImportedToDevice();
         return;
     }
-    // A time-out, a refusal or any other answer: the import is not confirmed, and
-    // the import box must not stay open.
-    manager.onPresetImportedFailed();
-    // Unanswered, the device may still have taken it: the edit buffer is read
-    // again, so the program shows what the device holds, not the preset before.
-    if (!reply.received) {
-        manager.getCurrentPreset();
-        manager.getPresetDirtyFlagFromDevice();
+    // A refusal or any other answer: the device did not take the file's preset,
+    // and the import box must not stay open.
+    if (reply.received) {
+        manager.onPresetImportedFailed();
+        return;
     }
+    // Unanswered: the link failed, not the file. The device may still have taken
+    // it: the edit buffer is read again, so the program shows what the device
+    // holds, not the preset before.
+    emit ZRConnectionEvents::instance()->importFailedOnDevice(QString::fromLatin1(kImportUnanswered));
+    manager.getCurrentPreset();
+    manager.getPresetDirtyFlagFromDevice();
 }
 } // namespace
 
@@ -150,6 +182,18 @@ void ZRCommunicationManager::copyDeviceDataForPasting()
         *m_paste.copy = *m_pDeviceData;
 }
 
+bool ZRCommunicationManager::copyShownPreset()
+{
+    // While a selection is on its way or its preset not read yet, the model is the
+    // preset being left, though the title may show the new one.
+    if (isPortOpen() && !modelShowsEditBuffer()) {
+        emit showMessageBox(QString::fromLatin1(kCopyNotReady));
+        return false;
+    }
+    copyDeviceDataForPasting();
+    return true;
+}
+
 void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
 {
     // Only a user slot may be overwritten, never a factory preset's number.
@@ -199,23 +243,13 @@ int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
     return paste.record.presetIndex;
 }
 
-void ZRCommunicationManager::rereadUserSlotName(int slot, int attempt)
+void ZRCommunicationManager::rereadUserSlotName(int slot, bool storedByDevice)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
-    forgetWorkOfEarlierConnection();
-    ZRQueuedRequest request;
-    request.kind = ZRQueuedRequest::Step;
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
-    request.step = [this, slot, attempt]() {
-        Ticket ticket;
-        ticket.slot = slot;
-        ticket.id = quint64(attempt);
-        return sendWithTicket(*this, makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
-                              sendAsyncRequestCallbackForSlotName, ZR::kRequestTimeoutS, ticket,
-                              slotNameReplyOnGui);
-    };
-    enqueue(std::move(request));
+    queueRead(makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
+              storedByDevice ? sendAsyncRequestCallbackForStoredSlotName : sendAsyncRequestCallbackForSlotName);
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)
@@ -231,8 +265,12 @@ void ZRCommunicationManager::onImportClicked(QString text)
     m_import.preset = preset;
     Json::Value payload(Json::objectValue);
     payload[ZRVocab::kPreset] = preset;
+    // A good file the device never got: the user is told so, not that the file is bad.
+    const auto dropped = []() {
+        emit ZRConnectionEvents::instance()->importFailedOnDevice(QString::fromLatin1(kImportDropped));
+    };
     if (!isPortOpen()) {
-        onPresetImportedFailed();
+        dropped();
         return;
     }
     queueWholePresetStep(
@@ -240,7 +278,7 @@ void ZRCommunicationManager::onImportClicked(QString text)
             return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
                               sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
         },
-        [this]() { onPresetImportedFailed(); });
+        dropped);
 }
 
 Json::Value ZRCommunicationManager::parseToEliminateInvalidData(Json::Value& preset)
@@ -276,7 +314,12 @@ void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void*)
 
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context)
 {
-    postTicketReply(reply, context);
+    ZRCommunicationManager::postReply(reply, slotNameReplyOnGui, context);
+}
+
+void sendAsyncRequestCallbackForStoredSlotName(TBQMessage* reply, void* context)
+{
+    ZRCommunicationManager::postReply(reply, storedSlotNameReplyOnGui, context);
 }
 
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void*)

@@ -15,7 +15,10 @@ const char kNoDeviceForStore[] = "Please make sure that the device is connected 
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
+const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
+                              "changed to. The slot's name was read again from the device.";
 
 // The user slot the model shows, or -1 when it shows a factory preset or no number.
 int shownUserSlot(const ZRDeviceData& model)
@@ -36,6 +39,63 @@ Json::Value nameValue(const QString& name)
     return Json::Value(name.toStdString());
 }
 
+// The device selected another preset of its own between a store's sending and
+// its answer: whether it stored before or after moving, only the slot can tell.
+bool movedDuringStore(const ZRCommunicationManager& manager, const Ticket& ticket)
+{
+    return manager.editBufferGeneration() != ticket.sentIn;
+}
+
+void tellStoredAnother(ZRCommunicationManager& manager, const Ticket& ticket, const QString* held)
+{
+    emit manager.showMessageBox(QString::fromLatin1(kStoredAnother));
+    if (held)
+        emit manager.updatePresetName(*held, ticket.slot);
+    else
+        manager.rereadUserSlotName(ticket.slot);
+}
+
+// Reads back the name of the slot such a store went to, then `then` decides;
+// `failed` tells the store's end when the device moves again before the read.
+void checkStoredName(ZRCommunicationManager& manager, const Ticket& ticket, TicketHandler then,
+                     std::function<void()> failed)
+{
+    ZR_LOG("The store into slot %d was answered after the device's own selection", ticket.slot);
+    manager.queueWholePresetStep(
+        [&manager, ticket, then]() {
+            return sendWithTicket(manager,
+                                  ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty,
+                                                                      ZRVocab::userSlotNamePath(ticket.slot)),
+                                  sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket, then);
+        },
+        [&manager, ticket, failed]() {
+            tellStoredAnother(manager, ticket, nullptr);
+            failed();
+        });
+}
+
+// The slot's name read back after such a store: the store's own name says it
+// stored the preset the user saw. Any other name, or none: the user is told, and
+// the row shows what the slot holds.
+bool storedNameConfirmed(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    const bool read = reply.verb() == QLatin1String(ZRVocab::kReadPropertyReply) && reply.item(3).isString();
+    const QString held = read ? QString::fromStdString(reply.item(3).asString()) : QString();
+    if (read && held == ticket.text)
+        return true;
+    tellStoredAnother(manager, ticket, read ? &held : nullptr);
+    return false;
+}
+
+void quickStoreCheckedOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    const bool stored = storedNameConfirmed(manager, reply, ticket);
+    if (stored)
+        emit manager.updatePresetName(ticket.text, ticket.slot);
+    emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, stored);
+}
+
 // The store is done only once the device has taken it: then the library shows the
 // name in its slot, and the preset is clean unless an edit came after the store was asked.
 void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
@@ -48,6 +108,12 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
         if (!reply.received)
             manager.rereadUserSlotName(ticket.slot);
         emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
+        return;
+    }
+    if (movedDuringStore(manager, ticket)) {
+        const quint64 id = ticket.id;
+        checkStoredName(manager, ticket, quickStoreCheckedOnGui,
+                        [id]() { emit ZRConnectionEvents::instance()->quickStoreFinished(id, false); });
         return;
     }
     ZRDeviceData* model = manager.m_pDeviceData;
@@ -79,16 +145,20 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
         emit manager.editBufferNameRead(ticket.text, ticket.slot);
         return;
     }
-    emit manager.showMessageBox(QString::fromLatin1(kRenameRefused));
-    manager.queueRequest(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
-                         sendAsyncRequestCallbackForEditBufferName);
+    // Unanswered, the device may have taken it after all: the name read back tells.
+    emit manager.showMessageBox(QString::fromLatin1(reply.received ? kRenameRefused : kRenameUnanswered));
+    manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                      sendAsyncRequestCallbackForEditBufferName);
 }
 
 void editBufferNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString())
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
+        if (!manager.askReadAgain(reply))
+            ZR_WARN("The device did not give the name of its preset");
         return;
+    }
     const QString name = QString::fromStdString(reply.item(3).asString());
     manager.nameTakenByDevice(name);
     if (manager.m_pDeviceData && manager.m_pDeviceData->isUserPreset)
@@ -105,20 +175,31 @@ void tellStoreDropped(bool storeNew)
         emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
-bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket);
+bool sendSaveNewCopy(ZRCommunicationManager& manager, Ticket ticket);
 
 // The library's record of a stored new preset; the receiver owns it.
-void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name, bool stillCurrent = true)
+void emitSaveNewRecord(ZRCommunicationManager& manager, int slot, const QString& name, bool stillCurrent = true,
+                       const Ticket* sent = nullptr)
 {
     auto* record = new stPresetData();
     record->stillCurrent = stillCurrent;
     record->name = name;
-    record->data = manager.m_pDeviceData ? manager.m_pDeviceData->presetJson : QString();
+    record->data = sent ? sent->data : manager.m_pDeviceData ? manager.m_pDeviceData->presetJson : QString();
     record->presetIndex = slot;
     record->factModify = -1;
-    record->presetVolume = manager.m_pDeviceData ? manager.m_pDeviceData->presetLevel : -1;
+    record->presetVolume = sent ? sent->level : manager.m_pDeviceData ? manager.m_pDeviceData->presetLevel : -1;
     record->type = ZR::kRowTypeUser;
     manager.emitOwned(&ZRCommunicationManager::updateDbAfterSaveNew, record, false);
+}
+
+// The record holds what the copy went out with: the model may show the preset
+// the device moved to by now.
+void saveNewCheckedOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    if (storedNameConfirmed(manager, reply, ticket))
+        emitSaveNewRecord(manager, ticket.slot, ticket.text, false, &ticket);
+    else
+        emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
 void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
@@ -127,11 +208,17 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     // Stored or not, the edit buffer is the one the requests asked since were meant
     // for, unless the device moved by itself meanwhile.
     const bool stillCurrent = manager.editBufferGeneration() < ticket.generation;
-    manager.enterGeneration(ticket.generation);
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
+        if (movedDuringStore(manager, ticket)) {
+            checkStoredName(manager, ticket, saveNewCheckedOnGui,
+                            []() { emit ZRConnectionEvents::instance()->storeNewFailed(); });
+            return;
+        }
+        manager.enterStoredGeneration(ticket.generation);
         emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
         return;
     }
+    manager.enterStoredGeneration(ticket.generation);
     // A time-out or a refusal stored nothing: no record, and the user is told. A
     // name the device took stays in its edit buffer, unstored: an unsaved edit.
     if (ticket.nameTaken && stillCurrent)
@@ -150,10 +237,17 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
-        manager.enterGeneration(ticket.generation);
+        manager.enterStoredGeneration(ticket.generation);
         // The Store New dialog is already gone: the failure is told in a box.
         emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
         emit ZRConnectionEvents::instance()->storeNewFailed();
+        // Unanswered, the device may have taken the name after all: the name its
+        // edit buffer holds, and whether it is edited, are read back.
+        if (!reply.received && !reply.cutByReset) {
+            manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                              sendAsyncRequestCallbackForEditBufferName);
+            manager.getPresetDirtyFlagFromDevice();
+        }
         return;
     }
     // The device moved by itself since the name went out: the copy would store another preset.
@@ -182,8 +276,13 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     });
 }
 
-bool sendSaveNewCopy(ZRCommunicationManager& manager, const Ticket& ticket)
+bool sendSaveNewCopy(ZRCommunicationManager& manager, Ticket ticket)
 {
+    ticket.sentIn = manager.editBufferGeneration();
+    if (manager.m_pDeviceData) {
+        ticket.data = manager.m_pDeviceData->presetJson;
+        ticket.level = manager.m_pDeviceData->presetLevel;
+    }
     return sendWithTicket(manager, ZRCommunicationManager::makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                           sendAsyncRequestCallbackForSaveNew, ZR::kRequestTimeoutS, ticket, saveNewCopyReplyOnGui);
@@ -222,9 +321,11 @@ void ZRCommunicationManager::onSavePresetClicked()
                 ZR_LOG("Quick Store of slot %d dropped: the edit buffer holds another preset", ticket.slot);
                 return false;
             }
+            Ticket sent = ticket;
+            sent.sentIn = m_iGeneration;
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
-                                  sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, ticket,
+                                  sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, sent,
                                   quickStoreReplyOnGui);
         },
         [finish]() {
@@ -250,6 +351,14 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
     if (!isUserSlot(slot)) {
         ZR_WARN("Store New into slot %d refused", slot);
         emit ZRConnectionEvents::instance()->storeNewFailed();
+        return;
+    }
+    // The dialog showed the model's name: while the model does not yet show the
+    // preset the device holds (our own selection asked or unanswered, its preset
+    // not read yet), that name and the buffer the copy would store differ.
+    if (!modelShowsEditBuffer()) {
+        ZR_LOG("Store New into slot %d refused: the preset on show is not the device's yet", slot);
+        tellStoreDropped(true);
         return;
     }
     m_storeNew.index = QString::number(slot);
@@ -357,9 +466,9 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context)
     postTicketReply(reply, context);
 }
 
-void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context)
 {
-    ZRCommunicationManager::postReply(reply, editBufferNameReplyOnGui);
+    ZRCommunicationManager::postReply(reply, editBufferNameReplyOnGui, context);
 }
 
 void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context)

@@ -1,6 +1,7 @@
 #pragma once
 // What the connection chain hears when a step of it got no usable answer, and
-// what the library hears when Store New did not happen or a Quick Store ended. The manager's own signals
+// what the library hears when Store New did not happen or a Quick Store ended,
+// and what the import box hears when the device, not the file, failed an import. The manager's own signals
 // stay as the rest of the program knows them; the first two reach the toolbar,
 // which then goes on instead of waiting for ever.
 #include <QObject>
@@ -22,6 +23,9 @@ signals:
     // The Quick Store numbered `id` was taken by the device (true), or was refused,
     // not answered or dropped (false).
     void quickStoreFinished(quint64 id, bool stored);
+    // An import failed on the device's side (unanswered, or never sent because the
+    // device moved or went away): the import box closes and `text` says why.
+    void importFailedOnDevice(QString text);
 
 private:
     ZRConnectionEvents() = default;

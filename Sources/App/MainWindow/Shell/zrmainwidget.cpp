@@ -233,6 +233,13 @@ void ZRMainWidget::onHideProgressDialog(bool success)
         onShowMessageBox(QStringLiteral("Failed to import preset. Please select a valid preset."));
 }
 
+void ZRMainWidget::onImportFailedOnDevice(QString text)
+{
+    if (m_pImportBox)
+        m_pImportBox->accept();
+    onShowMessageBox(text);
+}
+
 void ZRMainWidget::dismissAllDialogs()
 {
     retire(m_pBackupRestoreDialog);

@@ -52,6 +52,8 @@ public slots:
     void onLoadingPresetsFailed();
     void onShowMessageBox(QString strText);
     void onHideProgressDialog(bool success);
+    // The import failed on the device's side, not the file's: the box closes and `text` is shown.
+    void onImportFailedOnDevice(QString text);
     void onBackUpOrRestoreFailed(bool bIsBackUp);
     // Stores one preset the device took during a restore; owns the record.
     void onUpdateDbAfterRestorePreset(stPresetData* pPresetData);

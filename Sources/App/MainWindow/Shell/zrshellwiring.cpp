@@ -124,6 +124,8 @@ void wireManager(ZRCommunicationManager& manager)
             &ZRMainWidget::onBackUpOrRestoreFailed, unique);
         QObject::connect(
             &manager, &ZRCommunicationManager::hideProgressDialog, dock, &ZRMainWidget::onHideProgressDialog, unique);
+        QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::importFailedOnDevice, dock,
+            &ZRMainWidget::onImportFailedOnDevice, unique);
         QObject::connect(
             &manager, &ZRCommunicationManager::showMessageBox, dock, &ZRMainWidget::onShowMessageBox, unique);
         QObject::connect(&manager, &ZRCommunicationManager::loadingPresetsFailed, dock,
