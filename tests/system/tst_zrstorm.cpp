@@ -55,9 +55,10 @@ private slots:
         QTest::newRow("a chooser's Delete refused")
             << QStringList { "dev-select user 5", "quiet", "dev-refuse", "chooser-delete 0" };
         // The re-read after the refused Delete was refused too: the controller links
-        // stayed renumbered for the block the device kept.
+        // stayed renumbered for the block the device kept. Both refusals are armed
+        // first: the Delete's step ends only once its re-read is answered.
         QTest::newRow("a chooser's Delete refused, and its re-read")
-            << QStringList { "dev-select user 7", "quiet", "dev-refuse", "chooser-delete 0", "dev-refuse" };
+            << QStringList { "dev-select user 7", "quiet", "dev-refuse", "dev-refuse", "chooser-delete 0" };
         // The re-read after a refused knob was answered after its time-out: the model
         // kept the refused value.
         QTest::newRow("a knob refused, its re-read answered late")
