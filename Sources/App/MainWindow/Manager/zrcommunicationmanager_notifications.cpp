@@ -199,6 +199,19 @@ void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString&
     m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
 }
 
+void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
+{
+    // The device answers in the order asked, each edit's echo before the next
+    // answer: the first echo still awaited for this edit buffer is the failed edit's.
+    QList<ChainEcho>& echoes = modelPick ? m_ownModelEchoes : m_ownChainEchoes;
+    for (int i = 0; i < echoes.size(); ++i) {
+        if (echoes.at(i).generation == m_iGeneration) {
+            echoes.removeAt(i);
+            return;
+        }
+    }
+}
+
 void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
 {
     const QString path = note.size() > 2 && note[2].isString() ? QString::fromStdString(note[2].asString()) : QString();
