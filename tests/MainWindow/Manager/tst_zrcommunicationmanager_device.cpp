@@ -145,6 +145,36 @@ private slots:
         QCOMPARE(m_device.emu().currentPreset()["PRS LEVL"], Json::Value(49));
     }
 
+    // The device sets a value while one of ours for the same parameter waits to go
+    // out: ours reaches the device after it, so the model keeps ours.
+    void aDeviceValueOvertakenByOneOfOursWaiting()
+    {
+        loadChain();
+        const QString tone = QStringLiteral("preset/fxc/1/fx/TONE");
+        const QString level = QStringLiteral("preset/PRS LEVL");
+        const QString marker = QStringLiteral("preset/fxc/1/fx/LEVEL");
+        m_manager->m_bIsReadyForNextRequest = false; // an answer awaited: ours wait in the queue
+        // As a knob does: the value into the block's record, then to the manager.
+        for (stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
+            if (param.key == QLatin1String("TONE"))
+                param.value = 33;
+        m_manager->onSliderValueChanged(33, tone);
+        m_manager->updatePresetLevel(49);
+        QVERIFY(m_device.emu().setValueOnDevice(tone, 7));
+        QVERIFY(m_device.emu().setValueOnDevice(level, 20));
+        // A value none of ours waits for, sent last: once the model has it, the device's
+        // news before it has been taken in.
+        QVERIFY(m_device.emu().setValueOnDevice(marker, 5));
+        QTRY_COMPARE(m_manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["LEVEL"], Json::Value(5));
+        m_manager->m_bIsReadyForNextRequest = true;
+        settle();
+        QCOMPARE(m_device.emu().deviceValue(tone), Json::Value(33));
+        QCOMPARE(m_device.emu().deviceValue(level), Json::Value(49));
+        const Json::Value saved = m_manager->prepareToSave(false, false);
+        QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
+        QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+    }
+
     // Canned reads whose answers are no preset and no preset number leave the model alone.
     void cannedReadsAreNotMisread()
     {

@@ -733,6 +733,9 @@ private:
     // still there, so the views' controls stay bound to them; the others retire.
     void adoptRecords();
     void keepWaitingValues();
+    // A value of ours for `address` waits in the queue: it reaches the device after
+    // any value the device reports now, so the model and the controls keep ours.
+    bool valueOfOursWaits(const QString& address) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     quint64 m_iChainVersion = 0;

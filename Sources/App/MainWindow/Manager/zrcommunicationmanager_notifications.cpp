@@ -144,7 +144,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kPresetLevel)) {
         // The model keeps the device's level: a store, an export or a paste writes
         // it, and the slider moved back to the old level sends that again.
-        if (isInt) {
+        if (isInt && !valueOfOursWaits(QLatin1String(ZRVocab::kPresetLevel))) {
             m_pDeviceData->presetLevel = number;
             emit presetLevelChanged(number);
         }
@@ -324,6 +324,10 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
         // No number to show: a control given one would store it in the model, a
         // value the device never held.
         ZR_WARN("Ignored a value without a number at %s", qUtf8Printable(path));
+        setDirtyFlag();
+        return;
+    }
+    if (valueOfOursWaits(path)) {
         setDirtyFlag();
         return;
     }
