@@ -132,16 +132,20 @@ private slots:
         const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
         m_manager->updatePresetLevel(49);
+        m_manager->setLFOSpeed(9);
         ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
         settle();
         // The rebuild then asks whether the device's preset is dirty, after the values.
         QCOMPARE(sentSince(from), (QStringList{R"(["rc","preset"])", R"(["sp","preset/fxc/1/fx/TONE",33])",
-                                               R"(["sp","preset/PRS LEVL",49])", R"(["rp","system/PRESETDIRTY"])"}));
+                                               R"(["sp","preset/PRS LEVL",49])", R"(["sp","preset/ctrls/lfo1/SPEED",9])",
+                                               R"(["rp","system/PRESETDIRTY"])"}));
         // The read was answered before the values waiting behind it went out: the
         // model keeps them, as the device does once they arrive.
         const Json::Value saved = m_manager->prepareToSave(false, false);
         QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
         QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+        QCOMPARE(saved["ctrls"]["lfo1"]["SPEED"], Json::Value(9));
+        QCOMPARE(m_manager->m_pDeviceData->lfo1Speed, 9);
         QCOMPARE(m_device.emu().currentPreset()["PRS LEVL"], Json::Value(49));
     }
 
@@ -160,8 +164,10 @@ private slots:
                 param.value = 33;
         m_manager->onSliderValueChanged(33, tone);
         m_manager->updatePresetLevel(49);
+        m_manager->setLFOSpeed(9);
         QVERIFY(m_device.emu().setValueOnDevice(tone, 7));
         QVERIFY(m_device.emu().setValueOnDevice(level, 20));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/SPEED"), 2));
         // A value none of ours waits for, sent last: once the model has it, the device's
         // news before it has been taken in.
         QVERIFY(m_device.emu().setValueOnDevice(marker, 5));
@@ -173,6 +179,8 @@ private slots:
         const Json::Value saved = m_manager->prepareToSave(false, false);
         QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
         QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+        QCOMPARE(saved["ctrls"]["lfo1"]["SPEED"], Json::Value(9));
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/ctrls/lfo1/SPEED")), Json::Value(9));
     }
 
     // Canned reads whose answers are no preset and no preset number leave the model alone.

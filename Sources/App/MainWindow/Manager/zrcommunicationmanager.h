@@ -694,6 +694,9 @@ private:
     void setControllerValue(const char* controller, const char* key, int& field, int value);
     void storeTreadle(QString& link, int min, int max);
     void storeAltTreadle(QString& link, int min, int max);
+    // A value of ours for a controller's range, speed or waveform into the model
+    // (its "ctrls" entry and its field); false when `address` names none.
+    bool keepControllerValue(const QString& address, int value);
     void storeLfo(QString& link, int min, int max, int speed, int waveform);
     void setWahParameter(const char* key, int value);
     void renameFromDevice(const QString& name);

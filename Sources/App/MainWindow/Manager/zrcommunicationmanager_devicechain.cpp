@@ -269,6 +269,8 @@ void ZRCommunicationManager::keepWaitingValues()
         if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
             continue;
         const QString address = request.resolve ? request.resolve() : request.key;
+        if (keepControllerValue(address, request.message.asInt()))
+            continue;
         const QSharedPointer<stAmpPedalData> block = blockOfAddress(address);
         if (!block)
             continue;

@@ -109,6 +109,11 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     for (const auto& controller : controllers) {
         if (!startsWith(path, controller.prefix))
             continue;
+        // Overtaken by a value of ours still to go out: the model keeps ours.
+        if (isInt && valueOfOursWaits(path)) {
+            setDirtyFlag();
+            return;
+        }
         if (isText)
             (this->*controller.handler)(path, text, -1);
         else if (isInt)
