@@ -277,3 +277,18 @@ void ZRCommunicationManager::keepWaitingValues()
                 block->params[i].value = request.message.asInt();
     }
 }
+
+bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
+{
+    for (const ZRQueuedRequest& request : m_mapOfRequests) {
+        if (isStale(request))
+            continue;
+        if (request.kind == ZRQueuedRequest::Latest && request.key == address
+            && address == QLatin1String(ZRVocab::kPresetLevel))
+            return true;
+        if (request.kind == ZRQueuedRequest::Value && request.message.isInt()
+            && (request.resolve ? request.resolve() : request.key) == address)
+            return true;
+    }
+    return false;
+}
