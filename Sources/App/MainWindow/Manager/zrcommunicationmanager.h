@@ -787,5 +787,7 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
+// The read of the last preset asked when the program does not know which preset the edit buffer holds.
+void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context);
