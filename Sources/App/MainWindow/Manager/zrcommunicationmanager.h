@@ -207,6 +207,9 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
+    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
+    // (the model shows it under its old number until it is read again).
+    void storedIntoSlot(int slot);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
