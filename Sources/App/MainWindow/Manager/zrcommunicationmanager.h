@@ -334,8 +334,6 @@ signals:
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
     void backUpOrRestoreFailed(bool isBackup);
-    // A backup or a restore began (true) or ended, finished or failed (false).
-    void transferRunning(bool running);
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
     void updateDbAfterSaveNew(stPresetData* record, bool pasted);
@@ -392,6 +390,8 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
+    // A backup or a restore began (true) or ended, finished or failed (false).
+    void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);
 
 public:
