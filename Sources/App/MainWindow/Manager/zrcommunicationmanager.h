@@ -207,6 +207,9 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
+    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
+    // (the model shows it under its old number until it is read again).
+    void storedIntoSlot(int slot);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
@@ -387,6 +390,8 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
+    // A backup or a restore began (true) or ended, finished or failed (false).
+    void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);
 
 public:
@@ -794,5 +799,7 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
+// The read of the last preset asked when the program does not know which preset the edit buffer holds.
+void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context);
