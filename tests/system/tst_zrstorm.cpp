@@ -141,6 +141,7 @@ private slots:
             QFile file(replay);
             QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(replay));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            m_seed = seed;
             QVERIFY(quietPoint(QStringLiteral("before the replay")));
             for (const QString& line : lines) {
                 runStep(line.trimmed());

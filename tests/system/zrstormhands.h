@@ -461,12 +461,29 @@ protected:
             wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
         const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
                                               "boxes read: %4\nthe host's last messages:\n%5\n"
-                                              "acts so far, per kind, reached the wire or a dialog / made: %6")
+                                              "the device: %6\n"
+                                              "acts so far, per kind, reached the wire or a dialog / made: %7")
                                    .arg(m_seed)
                                    .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
                                         m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
-                                        wire.join(QLatin1Char('\n')), countsText());
+                                        wire.join(QLatin1Char('\n')), deviceState(), countsText());
         QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    }
+
+    // What the program cannot see of the device, for the report: whether it still
+    // sends its news, and the chain and selection it holds.
+    QString deviceState()
+    {
+        const Json::Value buffer = emu().currentPreset();
+        QStringList modelChain;
+        if (m && m->m_pDeviceData)
+            for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
+                modelChain << (c ? c->name : QStringLiteral("(none)"));
+        return QStringLiteral("%1, %2, LAST PRES %3, chain %4; the program's model: chain %5")
+            .arg(emu().isPlugged() ? QStringLiteral("plugged") : QStringLiteral("unplugged"),
+                 emu().isSubscribed() ? QStringLiteral("subscribed") : QStringLiteral("NOT subscribed"),
+                 QString::fromStdString(ZRJson::compact(emu().deviceValue(QStringLiteral("system/LAST PRES")))),
+                 ZRStormChecks::chainIds(buffer).join(QLatin1Char(',')), modelChain.join(QLatin1Char(',')));
     }
 
     // ---- invariants ---------------------------------------------------------
