@@ -15,6 +15,8 @@
 #include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
 #include "zrdevicefixture.h"
 #include "zrdragexec.h"
 #include "zreqslider.h"
@@ -175,6 +177,8 @@ protected:
         QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QVERIFY(names.wait(60000));
         makeFiles();
+        QVERIFY2(catalogueKnowsTheDevice(), "the program's catalogue lacks the device's models: is its resource "
+                                            "bundle beside the test (../Resources from the test's folder)?");
         QVERIFY(quietPoint(QStringLiteral("start")));
     }
 
@@ -866,6 +870,22 @@ protected:
         default:
             return QStringLiteral("knob %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 25 : -25);
         }
+    }
+
+    // The program reads its catalogue from its resource bundle, found from the
+    // binary's folder: a test binary run from elsewhere gets none, and every model
+    // the device names is then unknown to it. That run judges nothing.
+    bool catalogueKnowsTheDevice() const
+    {
+        for (const QString& id : m_componentIds) {
+            stAmpPedalData record;
+            bool amplifier = false;
+            if (!ZRDataManager::getInstance()->getPedalDataWithAddress(ZRVocab::modelKeyOf(id), record, amplifier)) {
+                qWarning("the program's catalogue does not know %s", qPrintable(id));
+                return false;
+            }
+        }
+        return !m_componentIds.isEmpty();
     }
 
     // ---- files ----------------------------------------------------------------
