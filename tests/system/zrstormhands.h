@@ -358,7 +358,7 @@ protected:
                 m_uncounted = { w[0], sentBefore };
         }
         m_recentOrigins.insert(emu().bufferOrigin());
-        checkWrites();
+        checkWrites(!overlaps);
         if (!QTest::currentTestFailed()) {
             const QString overdue = overdueRequest();
             if (!overdue.isEmpty())
@@ -492,7 +492,9 @@ protected:
 
     // ---- invariants ---------------------------------------------------------
 
-    void checkWrites()
+    // `actEnded`: the step settled (or a quiet point came), so whatever the program
+    // had to say about its writes has been said.
+    void checkWrites(bool actEnded)
     {
         // A store the device overtook by selecting another preset writes that preset
         // into the intended slot (the device stores what its buffer holds when the
@@ -500,7 +502,21 @@ protected:
         for (Intent& intent : m_intents)
             for (int i = intent.toldFrom; i < m_told.size() && !intent.overtakeTold; ++i)
                 intent.overtakeTold = m_told[i].contains(QLatin1String("The device changed presets while storing"));
-        const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+        QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+        if (!actEnded) {
+            // A step that does not settle is judged while its requests are still out:
+            // the program reads the slot back before it tells of an overtaken store.
+            // Such a write, and every write after it, is judged once the act has ended.
+            QVector<Intent> trial = m_intents;
+            ZRStormChecks::Aliases trialAliases = m_aliases;
+            for (int i = 0; i < writes.size(); ++i) {
+                if (ZRStormChecks::unmatchedWrite({ writes[i] }, trial, trialAliases).isEmpty())
+                    continue;
+                if (ZRStormChecks::awaitsOvertakeWord(writes[i], trial))
+                    writes.resize(i);
+                break;
+            }
+        }
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
         if (!broken.isEmpty())
@@ -541,7 +557,7 @@ protected:
                 return still.elapsed() >= 800;
             },
             kQuietMs);
-        checkWrites();
+        checkWrites(true);
         if (QTest::currentTestFailed())
             return false;
         if (!overdue.isEmpty()) {
