@@ -89,6 +89,24 @@ private slots:
         QTest::newRow("Store New right after a paste into the current slot")
             << QStringList { "dev-select user 8", "quiet", "copy", "import 0", "quiet", "paste paste",
                              "store-new 8 New88" };
+        // The preset level slider held while the device adds a block: the re-read the
+        // add asks for was answered before the slider's last level went out, and the
+        // model kept the read's level while the device took the slider's.
+        QTest::newRow("the level slider held while the device adds a block")
+            << QStringList { "slider -1 0 49 | dev-add 4 mod.RINGMOD" };
+        // The selection went out before the news of the device's own selection was
+        // taken in; the news then made the program forget it, and its answer was
+        // ignored: the program stayed on the device's pick, the device on the user's.
+        QTest::newRow("a selection sent just after the device selects another preset")
+            << QStringList { "row factory 1 quick | dev-select factory 64" };
+        // The same for a store: the device moved, then stored that preset into the
+        // slot, which its edit buffer then is; the program stayed on the device's pick.
+        QTest::newRow("Quick Store sent just after the device selects another preset")
+            << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "quick-store | dev-select user 9" };
+        // And for an import: the device took it into the factory preset it moved to;
+        // the program took it for the user slot of that number.
+        QTest::newRow("an import sent just after the device selects a factory preset")
+            << QStringList { "dev-select user 2", "quiet", "import 1 | dev-select factory 43" };
     }
 
     void replays()

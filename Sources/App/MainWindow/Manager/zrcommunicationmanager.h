@@ -613,6 +613,7 @@ private:
     struct ImportState
     {
         Json::Value preset; // the preset sent, cleaned, until the device took it
+        quint64 sentIn = 0; // the edit buffer it was sent into
     };
     QuickStoreState m_quickStore;
     StoreNewState m_storeNew;
@@ -624,6 +625,7 @@ private:
     quint64 m_iLastGeneration = 1;   // the last generation handed out
     quint64 m_iEditCount = 0;
     QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
+    bool m_bSelectionAnswerDue = false; // that selection is sent and its answer has not come yet
     quint64 m_iSelectionsAsked = 0;
     quint64 m_iSelectionsAtLastPresetRead = 0; // when the sync's read of the last preset went out
     QPair<QString, QString> m_selectionCache; // a factory selection's bank path and the library's copy of it

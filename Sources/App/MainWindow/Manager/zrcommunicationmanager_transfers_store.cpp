@@ -61,6 +61,9 @@ void checkStoredName(ZRCommunicationManager& manager, const Ticket& ticket, Tick
                      std::function<void()> failed)
 {
     ZR_LOG("The store into slot %d was answered after the device's own selection", ticket.slot);
+    // The device moved before the store reached it, and a store leaves the edit
+    // buffer as the slot's own preset: which preset it holds is read back too.
+    manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
     manager.queueWholePresetStep(
         [&manager, ticket, then]() {
             return sendWithTicket(manager,
