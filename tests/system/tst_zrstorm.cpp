@@ -107,6 +107,17 @@ private slots:
         // the program took it for the user slot of that number.
         QTest::newRow("an import sent just after the device selects a factory preset")
             << QStringList { "dev-select user 2", "quiet", "import 1 | dev-select factory 43" };
+        // The unsaved-edits question was open while the device selected another
+        // preset; the selection the answer sent after that news was answered, and
+        // the program stayed on the device's pick.
+        QTest::newRow("a row's question answered after the device selects another preset")
+            << QStringList { "dev-select factory 9", "quiet", "knob 3 2 25", "row user 4 no | dev-select user 1" };
+        // The storm's own check: a Quick Store still out while the device moves
+        // stores the other preset, and the program tells so once it has read the
+        // slot back; a step that does not settle was judged before that word came.
+        QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
+                             "row user 8 no | dev-select user 1 &" };
     }
 
     void replays()
@@ -166,6 +177,9 @@ private slots:
                 if (QTest::currentTestFailed())
                     return;
             }
+            // What the program told on the way, for whoever narrows a trace.
+            qInfo("boxes read since the last quiet point: %s",
+                  qPrintable(m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / "))));
             QVERIFY(quietPoint(QStringLiteral("after the replay")));
             reportCounts(QStringLiteral("replay of %1").arg(replay));
             return;
