@@ -207,6 +207,9 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
+    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
+    // (the model shows it under its old number until it is read again).
+    void storedIntoSlot(int slot);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
@@ -387,6 +390,8 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
+    // A backup or a restore began (true) or ended, finished or failed (false).
+    void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);
 
 public:
@@ -617,6 +622,7 @@ private:
     struct ImportState
     {
         Json::Value preset; // the preset sent, cleaned, until the device took it
+        quint64 sentIn = 0; // the edit buffer it was sent into
     };
     QuickStoreState m_quickStore;
     StoreNewState m_storeNew;
@@ -628,6 +634,7 @@ private:
     quint64 m_iLastGeneration = 1;   // the last generation handed out
     quint64 m_iEditCount = 0;
     QString m_strSelectionInFlight; // the bank path of the last selection sent, until the device moves
+    bool m_bSelectionAnswerDue = false; // that selection is sent and its answer has not come yet
     quint64 m_iSelectionsAsked = 0;
     quint64 m_iSelectionsAtLastPresetRead = 0; // when the sync's read of the last preset went out
     QPair<QString, QString> m_selectionCache; // a factory selection's bank path and the library's copy of it
@@ -795,5 +802,7 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
+// The read of the last preset asked when the program does not know which preset the edit buffer holds.
+void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context);

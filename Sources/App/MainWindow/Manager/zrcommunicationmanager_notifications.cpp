@@ -244,9 +244,13 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
 {
     // The echo of the selection just sent keeps its generation; any other selection
     // is the device's own, and what was asked for the preset it left is dropped.
-    if (path == m_strSelectionInFlight)
+    // While ours is sent and unanswered, the device's own selection came before ours
+    // reached it (it answers in order): once it takes ours, the edit buffer holds
+    // the preset the user picked, and what was asked for that one still goes.
+    if (path == m_strSelectionInFlight) {
         m_strSelectionInFlight.clear();
-    else
+        m_bSelectionAnswerDue = false; // a selection after the echo is the device's own
+    } else if (!m_bSelectionAnswerDue)
         editBufferReplaced();
     emit dismissPresetEditedDialog();
     resetDeviceData(); // the views' records of the old chain retire with it

@@ -205,6 +205,13 @@ void ZRCommunicationManager::onPresetImportedToDevice()
 {
     if (m_import.preset.isNull())
         return;
+    if (m_import.sentIn && m_import.sentIn != m_iGeneration) {
+        // The device selected another preset before the import reached it: the file's
+        // preset is in that preset's edit buffer, whichever bank it is from. The re-read
+        // the device's news asked shows it; the import itself was taken.
+        emit hideProgressDialog(true);
+        return;
+    }
     m_bIsUserPreset = true;
     resetModelForRebuild();
     emit userPresetSelected(true);

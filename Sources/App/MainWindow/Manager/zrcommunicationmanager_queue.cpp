@@ -275,6 +275,7 @@ void ZRCommunicationManager::editBufferReplaced()
 {
     m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;
     m_strSelectionInFlight.clear();
+    m_bSelectionAnswerDue = false;
     dropStaleRequests();
 }
 
@@ -382,6 +383,7 @@ bool ZRCommunicationManager::sendNextQueued()
         m_strSelectionInFlight.clear();
         if (request.opensGeneration) {
             m_strSelectionInFlight = pathOf(message);
+            m_bSelectionAnswerDue = true;
             enterGeneration(request.opensGeneration);
         }
         return true;

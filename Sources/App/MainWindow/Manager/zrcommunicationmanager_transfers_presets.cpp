@@ -133,6 +133,7 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser, const QString
 void ZRCommunicationManager::selectionAnswered(bool taken, bool answered)
 {
     // The device's echo of the move may have come first and done this already.
+    m_bSelectionAnswerDue = false;
     const QString path = m_strSelectionInFlight;
     if (path.isEmpty())
         return;
@@ -275,6 +276,7 @@ void ZRCommunicationManager::onImportClicked(QString text)
     }
     queueWholePresetStep(
         [this, payload]() {
+            m_import.sentIn = m_iGeneration;
             return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
                               sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
         },
