@@ -94,6 +94,10 @@ private slots:
         // model kept the read's level while the device took the slider's.
         QTest::newRow("the level slider held while the device adds a block")
             << QStringList { "slider -1 0 49 | dev-add 4 mod.RINGMOD" };
+        // The preset level the device refused stayed in the model, with no re-read:
+        // a store, an export or a paste would write a level the device never took.
+        QTest::newRow("a preset level refused")
+            << QStringList { "dev-select user 2", "quiet", "dev-refuse", "slider -1 0 49" };
         // The selection went out before the news of the device's own selection was
         // taken in; the news then made the program forget it, and its answer was
         // ignored: the program stayed on the device's pick, the device on the user's.

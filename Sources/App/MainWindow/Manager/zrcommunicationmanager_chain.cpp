@@ -237,8 +237,10 @@ void ZRCommunicationManager::updatePresetLevel(int level)
         return;
     m_pDeviceData->presetLevel = level;
     setDirtyFlag();
+    // Refused or unanswered, the level is read again as any value: the model keeps
+    // only what the device holds.
     queuePathRequest(QLatin1String(ZRVocab::kPresetLevel),
-                     makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetLevel, level));
+                     makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetLevel, level), sendAsyncRequestCallbackForEdit);
 }
 
 int ZRCommunicationManager::getEffectIndex(int category)

@@ -43,8 +43,9 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(int position, QString
     entry[ZRVocab::kLink] = link.toStdString();
     Json::Value payload(Json::objectValue);
     payload[key.toStdString()] = entry;
+    // Refused or unanswered, the preset is read again, as after any edit.
     sendAfterChainEdits(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload),
-                        sendAsyncRequestCallback);
+                        sendAsyncRequestCallbackForEdit);
 
     // Only the three footswitches have a place in the model.
     for (int which = 0; which < 3; ++which) {
@@ -75,7 +76,7 @@ void ZRCommunicationManager::setNoLink(QString linkPath)
     const Json::Value request = makeRequest(ZRVocab::kSetProperty, linkPath, "");
     // In the user's order with values, chain edits and the other links (see setTreadleLink).
     if (isPortOpen())
-        queueChainEdit(request, sendAsyncRequestCallback);
+        queueChainEdit(request, sendAsyncRequestCallbackForEdit);
     else
         queuePathRequest(linkPath, request);
 }
