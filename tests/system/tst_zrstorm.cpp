@@ -89,6 +89,11 @@ private slots:
         QTest::newRow("Store New right after a paste into the current slot")
             << QStringList { "dev-select user 8", "quiet", "copy", "import 0", "quiet", "paste paste",
                              "store-new 8 New88" };
+        // The preset level slider held while the device adds a block: the re-read the
+        // add asks for was answered before the slider's last level went out, and the
+        // model kept the read's level while the device took the slider's.
+        QTest::newRow("the level slider held while the device adds a block")
+            << QStringList { "slider -1 0 49 | dev-add 4 mod.RINGMOD" };
         // The selection went out before the news of the device's own selection was
         // taken in; the news then made the program forget it, and its answer was
         // ignored: the program stayed on the device's pick, the device on the user's.

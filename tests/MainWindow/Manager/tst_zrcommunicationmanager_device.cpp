@@ -131,11 +131,18 @@ private slots:
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
+        m_manager->updatePresetLevel(49);
         ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
         settle();
-        // The rebuild then asks whether the device's preset is dirty, after the value.
+        // The rebuild then asks whether the device's preset is dirty, after the values.
         QCOMPARE(sentSince(from), (QStringList{R"(["rc","preset"])", R"(["sp","preset/fxc/1/fx/TONE",33])",
-                                               R"(["rp","system/PRESETDIRTY"])"}));
+                                               R"(["sp","preset/PRS LEVL",49])", R"(["rp","system/PRESETDIRTY"])"}));
+        // The read was answered before the values waiting behind it went out: the
+        // model keeps them, as the device does once they arrive.
+        const Json::Value saved = m_manager->prepareToSave(false, false);
+        QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
+        QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+        QCOMPARE(m_device.emu().currentPreset()["PRS LEVL"], Json::Value(49));
     }
 
     // Canned reads whose answers are no preset and no preset number leave the model alone.

@@ -257,6 +257,15 @@ void ZRCommunicationManager::keepWaitingValues()
     if (!m_pDeviceData)
         return;
     for (const ZRQueuedRequest& request : qAsConst(m_mapOfRequests)) {
+        // The preset level is no block's: it waits as the whole request.
+        if (request.kind == ZRQueuedRequest::Latest && request.key == QLatin1String(ZRVocab::kPresetLevel)) {
+            const Json::Value& level = request.message.isArray() && request.message.size() > 3
+                ? request.message[3]
+                : Json::Value::nullSingleton();
+            if (level.isInt())
+                m_pDeviceData->presetLevel = level.asInt();
+            continue;
+        }
         if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
             continue;
         const QString address = request.resolve ? request.resolve() : request.key;
