@@ -107,8 +107,6 @@ private slots:
         // the program took it for the user slot of that number.
         QTest::newRow("an import sent just after the device selects a factory preset")
             << QStringList { "dev-select user 2", "quiet", "import 1 | dev-select factory 43" };
-        // Store New stayed enabled while the restore ran: its dialog opened behind
-        // the restore's, and the store would have gone between the restore's writes.
         // Quick Store clicked while Store New was out went after it, into the slot on
         // show: it stored the new preset, already renamed, over that slot, whose
         // row kept its old name.
@@ -118,8 +116,21 @@ private slots:
         // too; the row kept showing that name.
         QTest::newRow("a rename, then an import")
             << QStringList { "dev-select user 0", "quiet", "rename Storm72 return", "import 0" };
+        // Store New stayed enabled while the restore ran: its dialog opened behind
+        // the restore's, and the store would have gone between the restore's writes.
         QTest::newRow("Store New while a restore runs")
             << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "restore &", "store-new 11 New25" };
+        // The unsaved-edits question was open while the device selected another
+        // preset; the selection the answer sent after that news was answered, and
+        // the program stayed on the device's pick.
+        QTest::newRow("a row's question answered after the device selects another preset")
+            << QStringList { "dev-select factory 9", "quiet", "knob 3 2 25", "row user 4 no | dev-select user 1" };
+        // The storm's own check: a Quick Store still out while the device moves
+        // stores the other preset, and the program tells so once it has read the
+        // slot back; a step that does not settle was judged before that word came.
+        QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
+                             "row user 8 no | dev-select user 1 &" };
     }
 
     void replays()
@@ -172,12 +183,16 @@ private slots:
             QFile file(replay);
             QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(replay));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            m_seed = seed;
             QVERIFY(quietPoint(QStringLiteral("before the replay")));
             for (const QString& line : lines) {
                 runStep(line.trimmed());
                 if (QTest::currentTestFailed())
                     return;
             }
+            // What the program told on the way, for whoever narrows a trace.
+            qInfo("boxes read since the last quiet point: %s",
+                  qPrintable(m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / "))));
             QVERIFY(quietPoint(QStringLiteral("after the replay")));
             reportCounts(QStringLiteral("replay of %1").arg(replay));
             return;

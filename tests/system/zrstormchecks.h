@@ -122,6 +122,19 @@ inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, QVector<I
     return QString();
 }
 
+// A store into its own slot that wrote another preset: accepted once the program
+// tells the user the device changed presets meanwhile, which it may not have yet.
+inline bool awaitsOvertakeWord(const ZREmu::SlotWrite& w, const QVector<Intent>& intents)
+{
+    if (w.verb != QLatin1String("mc"))
+        return false;
+    for (const Intent& intent : intents)
+        if ((intent.kind == Intent::QuickStore || intent.kind == Intent::StoreNew) && intent.slot == w.slot
+            && !intent.overtakeTold)
+            return true;
+    return false;
+}
+
 // An intent the user confirmed ends in a write into its slot or in a box that says
 // why not: one that did neither was dropped without a word.
 inline QString unendedIntent(const QVector<Intent>& intents, int told)

@@ -15,6 +15,8 @@
 #include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
+#include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
 #include "zrdevicefixture.h"
 #include "zrdragexec.h"
 #include "zreqslider.h"
@@ -175,6 +177,8 @@ protected:
         QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QVERIFY(names.wait(60000));
         makeFiles();
+        QVERIFY2(catalogueKnowsTheDevice(), "the program's catalogue lacks the device's models: is its resource "
+                                            "bundle beside the test (../Resources from the test's folder)?");
         QVERIFY(quietPoint(QStringLiteral("start")));
     }
 
@@ -354,7 +358,7 @@ protected:
                 m_uncounted = { w[0], sentBefore };
         }
         m_recentOrigins.insert(emu().bufferOrigin());
-        checkWrites();
+        checkWrites(!overlaps);
         if (!QTest::currentTestFailed()) {
             const QString overdue = overdueRequest();
             if (!overdue.isEmpty())
@@ -461,17 +465,36 @@ protected:
             wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
         const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
                                               "boxes read: %4\nthe host's last messages:\n%5\n"
-                                              "acts so far, per kind, reached the wire or a dialog / made: %6")
+                                              "the device: %6\n"
+                                              "acts so far, per kind, reached the wire or a dialog / made: %7")
                                    .arg(m_seed)
                                    .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
                                         m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
-                                        wire.join(QLatin1Char('\n')), countsText());
+                                        wire.join(QLatin1Char('\n')), deviceState(), countsText());
         QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    }
+
+    // What the program cannot see of the device, for the report: whether it still
+    // sends its news, and the chain and selection it holds.
+    QString deviceState()
+    {
+        const Json::Value buffer = emu().currentPreset();
+        QStringList modelChain;
+        if (m && m->m_pDeviceData)
+            for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
+                modelChain << (c ? c->name : QStringLiteral("(none)"));
+        return QStringLiteral("%1, %2, LAST PRES %3, chain %4; the program's model: chain %5")
+            .arg(emu().isPlugged() ? QStringLiteral("plugged") : QStringLiteral("unplugged"),
+                 emu().isSubscribed() ? QStringLiteral("subscribed") : QStringLiteral("NOT subscribed"),
+                 QString::fromStdString(ZRJson::compact(emu().deviceValue(QStringLiteral("system/LAST PRES")))),
+                 ZRStormChecks::chainIds(buffer).join(QLatin1Char(',')), modelChain.join(QLatin1Char(',')));
     }
 
     // ---- invariants ---------------------------------------------------------
 
-    void checkWrites()
+    // `actEnded`: the step settled (or a quiet point came), so whatever the program
+    // had to say about its writes has been said.
+    void checkWrites(bool actEnded)
     {
         // A store the device overtook by selecting another preset writes that preset
         // into the intended slot (the device stores what its buffer holds when the
@@ -479,7 +502,21 @@ protected:
         for (Intent& intent : m_intents)
             for (int i = intent.toldFrom; i < m_told.size() && !intent.overtakeTold; ++i)
                 intent.overtakeTold = m_told[i].contains(QLatin1String("The device changed presets while storing"));
-        const QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+        QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+        if (!actEnded) {
+            // A step that does not settle is judged while its requests are still out:
+            // the program reads the slot back before it tells of an overtaken store.
+            // Such a write, and every write after it, is judged once the act has ended.
+            QVector<Intent> trial = m_intents;
+            ZRStormChecks::Aliases trialAliases = m_aliases;
+            for (int i = 0; i < writes.size(); ++i) {
+                if (ZRStormChecks::unmatchedWrite({ writes[i] }, trial, trialAliases).isEmpty())
+                    continue;
+                if (ZRStormChecks::awaitsOvertakeWord(writes[i], trial))
+                    writes.resize(i);
+                break;
+            }
+        }
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
         if (!broken.isEmpty())
@@ -520,7 +557,7 @@ protected:
                 return still.elapsed() >= 800;
             },
             kQuietMs);
-        checkWrites();
+        checkWrites(true);
         if (QTest::currentTestFailed())
             return false;
         if (!overdue.isEmpty()) {
@@ -849,6 +886,22 @@ protected:
         default:
             return QStringLiteral("knob %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 25 : -25);
         }
+    }
+
+    // The program reads its catalogue from its resource bundle, found from the
+    // binary's folder: a test binary run from elsewhere gets none, and every model
+    // the device names is then unknown to it. That run judges nothing.
+    bool catalogueKnowsTheDevice() const
+    {
+        for (const QString& id : m_componentIds) {
+            stAmpPedalData record;
+            bool amplifier = false;
+            if (!ZRDataManager::getInstance()->getPedalDataWithAddress(ZRVocab::modelKeyOf(id), record, amplifier)) {
+                qWarning("the program's catalogue does not know %s", qPrintable(id));
+                return false;
+            }
+        }
+        return !m_componentIds.isEmpty();
     }
 
     // ---- files ----------------------------------------------------------------
