@@ -550,6 +550,32 @@ private slots:
         TBQCommunicator::GetInstance()->Reset();
     }
 
+    // A selection sent, then the port closes and opens again, and the program asks
+    // something on the new link before the reset's ending of the selection is taken
+    // in: the selection still ends told, once.
+    void aSelectionCutByANewLinkIsTold()
+    {
+        TBQCommunicator::GetInstance()->Reset();
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        QSignalSpy boxes(manager, &ZRCommunicationManager::showMessageBox);
+        ZRSerialCommunicationThread::isPortOpen = true;
+        manager->moveToPreset(6, true);
+        manager->onTimerCallback(); // the selection goes out
+        QVERIFY(ZRManagerProbe::of(manager).m_mapOfRequests.isEmpty());
+        ZRSerialCommunicationThread::isPortOpen = false;
+        ZRSerialCommunicationThread::isPortOpen = true;
+        manager->getCurrentPreset(); // asked on the new link
+        TBQCommunicator::GetInstance()->Reset(); // ends the selection unanswered
+        QTRY_COMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).at(0).toString(),
+                 QStringLiteral("The device did not answer the preset selection. The preset was read again from the device."));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.size(), 1);
+        ZRSerialCommunicationThread::isPortOpen = false;
+        delete manager;
+        TBQCommunicator::GetInstance()->Reset();
+    }
+
     // A level set on the device is the model's level from then on.
     void presetLevelFromTheDeviceIsKept()
     {

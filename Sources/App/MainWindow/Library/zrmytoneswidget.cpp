@@ -194,9 +194,10 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
     m_bTabChangePending = false;
     content->selectRow(index, name, flag);
     // The edit buffer holds this preset now: a rename of another row that was
-    // never stored is gone from the device.
+    // never stored is gone from the device. An import (`flag`) replaced the whole
+    // buffer, the name typed on this row too.
     if (m_pUserPresetsWidget)
-        m_pUserPresetsWidget->showStoredNamesExcept(type == ZR::kRowTypeUser ? index : -1);
+        m_pUserPresetsWidget->showStoredNamesExcept(type == ZR::kRowTypeUser && !flag ? index : -1);
     m_bRowChangeInProgress = false;
     updatePasteButton();
 }

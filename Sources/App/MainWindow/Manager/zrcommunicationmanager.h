@@ -217,8 +217,8 @@ public:
     // then shown from `cachedPreset`, the library's copy, until the device's own is read.
     void moveToPreset(int number, bool isUser, const QString& cachedPreset = QString());
     // The device's answer to the selection last sent (GUI thread); `answered` is
-    // false when no answer came in time.
-    void selectionAnswered(bool taken, bool answered = true);
+    // false when no answer came in time, `cut` when a reset of the link ended it.
+    void selectionAnswered(bool taken, bool answered = true, bool cut = false);
     // Counts the selections the user asked: a read of the last preset that a
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }

@@ -68,7 +68,7 @@ void storedSlotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& re
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck), reply.received);
+    manager.selectionAnswered(reply.verb() == QLatin1String(ZRVocab::kAck), reply.received, reply.cutByReset);
 }
 
 void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -130,13 +130,19 @@ void ZRCommunicationManager::moveToPreset(int number, bool isUser, const QString
                      sendAsyncRequestCallbackForSelection);
 }
 
-void ZRCommunicationManager::selectionAnswered(bool taken, bool answered)
+void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool cut)
 {
     // The device's echo of the move may have come first and done this already.
     m_bSelectionAnswerDue = false;
     const QString path = m_strSelectionInFlight;
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // A new link may have begun before the reset's ending of the selection was
+        // taken in, and forgotten it: the user still learns it went unanswered (the
+        // new link reads its preset afresh).
+        if (cut)
+            emit showMessageBox(QString::fromLatin1(kSelectionUnanswered));
         return;
+    }
     if (!taken) {
         ZR_LOG("The device did not take the selection of %s", qUtf8Printable(path));
         m_strSelectionInFlight.clear();
