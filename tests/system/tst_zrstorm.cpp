@@ -107,6 +107,15 @@ private slots:
         // the program took it for the user slot of that number.
         QTest::newRow("an import sent just after the device selects a factory preset")
             << QStringList { "dev-select user 2", "quiet", "import 1 | dev-select factory 43" };
+        // Quick Store clicked while Store New was out went after it, into the slot on
+        // show: it stored the new preset, already renamed, over that slot, whose
+        // row kept its old name.
+        QTest::newRow("Quick Store clicked while Store New is out")
+            << QStringList { "dev-select user 9", "quiet", "store-new 7 New38 | dev-move 6 0 &", "quick-store &" };
+        // Store New stayed enabled while the restore ran: its dialog opened behind
+        // the restore's, and the store would have gone between the restore's writes.
+        QTest::newRow("Store New while a restore runs")
+            << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "restore &", "store-new 11 New25" };
         // The unsaved-edits question was open while the device selected another
         // preset; the selection the answer sent after that news was answered, and
         // the program stayed on the device's pick.

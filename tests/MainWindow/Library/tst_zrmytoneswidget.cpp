@@ -785,7 +785,8 @@ private slots:
     }
 
     // A rename the device refuses: the row and the title show the name the edit
-    // buffer still holds, read back from the device, and the user is told.
+    // buffer still holds, read back from the device, and the user is told. The
+    // preset was not edited before: the title's edited mark goes with the name.
     void refusedRenameShowsTheDevicesName()
     {
         p->m_pTabWidget->setCurrentIndex(0);
@@ -804,7 +805,9 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.at(0).at(0).toString(), QStringLiteral("The device did not take the new name."));
         QCOMPARE(m->m_pDeviceData->presetName, held);
-        QCOMPARE(m_title->m_pTitleLabel->text().section(QLatin1String(". "), 1).remove(QLatin1Char('*')), held);
+        QCOMPARE(m_title->m_pTitleLabel->text().section(QLatin1String(". "), 1), held);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QVERIFY(!m_title->m_pQuickStoreButton->isEnabled());
         QCOMPARE(user()->rowOf(3)->m_stPresetData.name, deviceName(true, 3));
         m->resetDirtyFlag();
     }

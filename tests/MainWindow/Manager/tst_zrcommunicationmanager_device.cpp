@@ -132,17 +132,55 @@ private slots:
         const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
         m_manager->updatePresetLevel(49);
+        m_manager->setLFOSpeed(9);
         ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
         settle();
         // The rebuild then asks whether the device's preset is dirty, after the values.
         QCOMPARE(sentSince(from), (QStringList{R"(["rc","preset"])", R"(["sp","preset/fxc/1/fx/TONE",33])",
-                                               R"(["sp","preset/PRS LEVL",49])", R"(["rp","system/PRESETDIRTY"])"}));
+                                               R"(["sp","preset/PRS LEVL",49])", R"(["sp","preset/ctrls/lfo1/SPEED",9])",
+                                               R"(["rp","system/PRESETDIRTY"])"}));
         // The read was answered before the values waiting behind it went out: the
         // model keeps them, as the device does once they arrive.
         const Json::Value saved = m_manager->prepareToSave(false, false);
         QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
         QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+        QCOMPARE(saved["ctrls"]["lfo1"]["SPEED"], Json::Value(9));
+        QCOMPARE(m_manager->m_pDeviceData->lfo1Speed, 9);
         QCOMPARE(m_device.emu().currentPreset()["PRS LEVL"], Json::Value(49));
+    }
+
+    // The device sets a value while one of ours for the same parameter waits to go
+    // out: ours reaches the device after it, so the model keeps ours.
+    void aDeviceValueOvertakenByOneOfOursWaiting()
+    {
+        loadChain();
+        const QString tone = QStringLiteral("preset/fxc/1/fx/TONE");
+        const QString level = QStringLiteral("preset/PRS LEVL");
+        const QString marker = QStringLiteral("preset/fxc/1/fx/LEVEL");
+        m_manager->m_bIsReadyForNextRequest = false; // an answer awaited: ours wait in the queue
+        // As a knob does: the value into the block's record, then to the manager.
+        for (stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
+            if (param.key == QLatin1String("TONE"))
+                param.value = 33;
+        m_manager->onSliderValueChanged(33, tone);
+        m_manager->updatePresetLevel(49);
+        m_manager->setLFOSpeed(9);
+        QVERIFY(m_device.emu().setValueOnDevice(tone, 7));
+        QVERIFY(m_device.emu().setValueOnDevice(level, 20));
+        QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/SPEED"), 2));
+        // A value none of ours waits for, sent last: once the model has it, the device's
+        // news before it has been taken in.
+        QVERIFY(m_device.emu().setValueOnDevice(marker, 5));
+        QTRY_COMPARE(m_manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["LEVEL"], Json::Value(5));
+        m_manager->m_bIsReadyForNextRequest = true;
+        settle();
+        QCOMPARE(m_device.emu().deviceValue(tone), Json::Value(33));
+        QCOMPARE(m_device.emu().deviceValue(level), Json::Value(49));
+        const Json::Value saved = m_manager->prepareToSave(false, false);
+        QCOMPARE(saved["fxc"]["1"]["fx"]["TONE"], Json::Value(33));
+        QCOMPARE(saved["PRS LEVL"], Json::Value(49));
+        QCOMPARE(saved["ctrls"]["lfo1"]["SPEED"], Json::Value(9));
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/ctrls/lfo1/SPEED")), Json::Value(9));
     }
 
     // Canned reads whose answers are no preset and no preset number leave the model alone.
@@ -278,17 +316,31 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("componentId");
-        QTest::newRow("another model") << 1 << "TONE" << QStringLiteral("dist.SCREAMER");
-        QTest::newRow("the model it has") << 1 << "TONE" << QStringLiteral("dist.AMPDRIVR");
-        QTest::newRow("another amplifier") << 3 << "GAIN" << QStringLiteral("amp.BRIT 30");
+        // Our own pick of the model first, refused once and then taken: the refused
+        // pick's echo never comes, and the device naming it later is no echo of ours.
+        QTest::addColumn<bool>("pickedBefore");
+        QTest::newRow("another model") << 1 << "TONE" << QStringLiteral("dist.SCREAMER") << false;
+        QTest::newRow("the model it has") << 1 << "TONE" << QStringLiteral("dist.AMPDRIVR") << false;
+        QTest::newRow("another amplifier") << 3 << "GAIN" << QStringLiteral("amp.BRIT 30") << false;
+        QTest::newRow("the model our pick gave it, after a refused pick")
+            << 1 << "TONE" << QStringLiteral("dist.SCREAMER") << true;
     }
     void theDevicesModelChangeReachesTheModel()
     {
         QFETCH(int, position);
         QFETCH(QString, key);
         QFETCH(QString, componentId);
+        QFETCH(bool, pickedBefore);
         loadChain();
         const QString base = QStringLiteral("preset/fxc/%1").arg(position);
+        if (pickedBefore) {
+            m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("ssc"), base, 0, 1 });
+            m_manager->updateEffectModelOnDevice(base, componentId);
+            settle();
+            m_manager->updateEffectModelOnDevice(base, componentId);
+            settle();
+            QCOMPARE(m_manager->m_pDeviceData->components.at(position)->data->componentId, componentId);
+        }
         QVERIFY(m_device.emu().setValueOnDevice(base + QStringLiteral("/fx/") + key, 7));
         const auto valueOf = [this, position, &key] {
             for (const stParamData& param : m_manager->m_pDeviceData->components.at(position)->data->params)
@@ -298,6 +350,7 @@ private slots:
         };
         QTRY_COMPARE(valueOf(), 7);
         const QSharedPointer<stAmpPedalData> before = m_manager->m_pDeviceData->components.at(position)->data;
+        const bool another = before->componentId != componentId;
         const quint64 version = m_manager->chainVersion();
         const int from = m_device.emu().hostMessageCount();
         QVERIFY(m_device.emu().changeModelOnDevice(position, componentId));
@@ -312,11 +365,28 @@ private slots:
             QCOMPARE(m_device.emu().deviceValue(param.fullAddress).asInt(), param.value);
         // Only another model is a change of the chain for the gestures held meanwhile,
         // and retires the record they are bound to.
-        const bool another = componentId != QLatin1String("dist.AMPDRIVR");
         QCOMPARE(m_manager->chainVersion() > version, another);
         QCOMPARE(before->retired, another);
         if (block->category == ZR_CATEGORY_AMPLIFIER)
             QCOMPARE(g_pAmpData, block);
+    }
+
+    // A chain edit of ours the device refused gives no echo: the echo of the next
+    // one is still known as ours, not taken for the device's own change (which
+    // would apply the move to the model a second time and cut the gestures held).
+    void ownChainEditsAfterARefusedOneAreKnownAsOurs()
+    {
+        loadChain();
+        m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("dc"), QStringLiteral("preset/fxc/2"), 0, 1 });
+        m_manager->onPedalDelete(QStringLiteral("preset/fxc/2"), 2);
+        settle();
+        QCOMPARE(modelChain(), deviceChain());
+        const quint64 version = m_manager->chainVersion();
+        m_manager->onPedalShuffled(0, 1);
+        settle();
+        QCOMPARE(deviceChain(), (QStringList{"dist.AMPDRIVR", "wah.CLASSWAH", "eq.EQ", "amp.CLEAN 65"}));
+        QCOMPARE(modelChain(), deviceChain());
+        QCOMPARE(m_manager->chainVersion(), version);
     }
 
     // The device keeps a value set at a path of the wrong form for its block (a nested

@@ -190,6 +190,9 @@ private slots:
         QTest::newRow("device selects, read unanswered") << "select" << int(ZR240Fault::NoAnswer);
         QTest::newRow("edit refused, edited mark refused") << "edit" << int(ZR240Fault::Refuse);
         QTest::newRow("device stores, slot's name refused") << "store" << int(ZR240Fault::Refuse);
+        // The selection is taken but answered after its time-out: the read of which
+        // preset the device holds then is refused.
+        QTest::newRow("selection answered late, last preset refused") << "late" << int(ZR240Fault::Refuse);
     }
 
     void aReadTheModelNeedsIsAskedAgain()
@@ -206,6 +209,16 @@ private slots:
             QVERIFY(m_device.settle(300));
             QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
             QCOMPARE(m->prepareToSave(false, false)["fxc"]["1"]["LOW"], Json::Value(20));
+            return;
+        }
+        if (road == "late") {
+            emu().addFault({ ZR240Fault::Delay, "mc", "banks/user/6", 16000, 1 });
+            emu().addFault({ action, "rp", "system/LAST PRES", 0, 1 });
+            m->moveToPreset(6, true); // what a click on row 6 asks
+            QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetName, QStringLiteral("Six"), 40000);
+            QVERIFY(m_device.settle(300));
+            QCOMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            QVERIFY(m->m_bIsUserPreset);
             return;
         }
         if (road == "store") {

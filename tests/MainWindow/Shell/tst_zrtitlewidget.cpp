@@ -149,12 +149,19 @@ private slots:
         QTest::newRow("rename changes no button") << "detected rename" << "0111";
         QTest::newRow("device removed") << "detected dirty removed" << "0000";
         QTest::newRow("edited without a device") << "dirty user" << "1010";
+        // A backup or a restore reads or rewrites the presets: nothing may store or
+        // import meanwhile; at its end each button is as the events left it.
+        QTest::newRow("a backup or a restore runs") << "detected dirty transfer" << "0001";
+        QTest::newRow("events while it runs") << "detected transfer factory dirty user" << "0001";
+        QTest::newRow("its end") << "detected transfer dirty done" << "1111";
+        QTest::newRow("its end, a factory preset on show") << "detected transfer factory done" << "0101";
     }
 
     void enablingRules()
     {
         QFETCH(QString, events);
         QFETCH(QString, expected);
+        t->onTransferRunning(false);
         t->onDeviceRemoved();
         for (const QString& e : events.split(QLatin1Char(' '))) {
             if (e == QLatin1String("detected"))
@@ -171,6 +178,8 @@ private slots:
                 t->clearUI();
             else if (e == QLatin1String("rename"))
                 t->onPresetNameEdited(QStringLiteral("Other"));
+            else if (e == QLatin1String("transfer") || e == QLatin1String("done"))
+                t->onTransferRunning(e == QLatin1String("transfer"));
             else
                 QFAIL("unknown event");
         }

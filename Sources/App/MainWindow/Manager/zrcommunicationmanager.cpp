@@ -190,7 +190,9 @@ void ZRCommunicationManager::addToTBQMessagesMap(int kind)
     if (!isPortOpen())
         return;
     if (kind == ZR::kCannedLastPreset)
-        queueRequest(cannedRequest(kind), sendAsyncRequestCallback);
+        // Asked when the program does not know which preset the edit buffer holds:
+        // refused or unanswered, it is asked again rather than leave it guessing.
+        queueRead(cannedRequest(kind), sendAsyncRequestCallbackForLastPresetRead);
     else if (kind == ZR::kCannedSyncId)
         queueRequest(cannedRequest(kind), sendAsyncRequestCallback);
 }
@@ -253,6 +255,24 @@ static void genericReplyOnGui(ZRCommunicationManager& manager, const ZRReply& re
 void sendAsyncRequestCallback(TBQMessage* reply, void*)
 {
     ZRCommunicationManager::postReply(reply, genericReplyOnGui);
+}
+
+static void lastPresetReadOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isInt()) {
+        if (manager.askReadAgain(reply))
+            ZR_LOG("A read of the last preset failed: asked again");
+        else
+            ZR_WARN("The device did not say which preset it holds");
+        return;
+    }
+    manager.handleGenericReply(reply);
+}
+
+void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context)
+{
+    ZRCommunicationManager::postReply(reply, lastPresetReadOnGui, context);
 }
 
 static void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

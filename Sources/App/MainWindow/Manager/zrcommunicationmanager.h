@@ -207,6 +207,9 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
+    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
+    // (the model shows it under its old number until it is read again).
+    void storedIntoSlot(int slot);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
@@ -387,6 +390,8 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
+    // A backup or a restore began (true) or ended, finished or failed (false).
+    void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);
 
 public:
@@ -432,6 +437,10 @@ public:
     // A request that names chain positions: sent at once while nothing waits and no
     // answer is awaited, else queued behind what waits. Nothing happens while no port is open.
     bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
+    // Our chain edit (modelPick: our model pick) was refused or not answered: the
+    // echo it awaited will not come, and the device's own change in the same words
+    // later must not be taken for it.
+    void ownEchoNotComing(bool modelPick);
 
     // ---- Whole-preset requests ----
     // Reading, selecting, storing or replacing the whole preset waits until every
@@ -692,6 +701,9 @@ private:
     void setControllerValue(const char* controller, const char* key, int& field, int value);
     void storeTreadle(QString& link, int min, int max);
     void storeAltTreadle(QString& link, int min, int max);
+    // A value of ours for a controller's range, speed or waveform into the model
+    // (its "ctrls" entry and its field); false when `address` names none.
+    bool keepControllerValue(const QString& address, int value);
     void storeLfo(QString& link, int min, int max, int speed, int waveform);
     void setWahParameter(const char* key, int value);
     void renameFromDevice(const QString& name);
@@ -731,6 +743,9 @@ private:
     // still there, so the views' controls stay bound to them; the others retire.
     void adoptRecords();
     void keepWaitingValues();
+    // A value of ours for `address` waits in the queue: it reaches the device after
+    // any value the device reports now, so the model and the controls keep ours.
+    bool valueOfOursWaits(const QString& address) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     quint64 m_iChainVersion = 0;
@@ -755,6 +770,8 @@ private:
 void sendAsyncRequestCallback(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void* context);
+void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);
@@ -785,5 +802,7 @@ void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForLastPreset(TBQMessage* reply, void* context);
+// The read of the last preset asked when the program does not know which preset the edit buffer holds.
+void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context);

@@ -61,7 +61,7 @@ void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAm
     blocks[std::to_string(position)] =
         ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
     expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(position));
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForEdit);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForChainEdit);
 }
 
 void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
@@ -76,7 +76,7 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
         retireRecord(*component->data);
     delete component;
     expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), componentPath);
-    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForEdit);
+    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForChainEdit);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
 }
@@ -96,7 +96,8 @@ void ZRCommunicationManager::onPedalShuffled(int from, int to)
     // Behind chain edits still waiting, so the device applies them in the order made.
     if (!order.empty() && isPortOpen()) {
         expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
-        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order), sendAsyncRequestCallbackForEdit);
+        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order),
+                       sendAsyncRequestCallbackForChainEdit);
     }
     updateAllEffectIndicesInDeviceData();
 }
@@ -109,7 +110,32 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
     if (m_ownModelEchoes.size() >= 64)
         m_ownModelEchoes.removeFirst();
     m_ownModelEchoes.append({ componentPath + QLatin1Char('=') + componentId, m_iAskedGeneration });
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForEdit);
+    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForModelPick);
+}
+
+// A chain edit or a model pick that the device echoes beside its answer.
+static void echoedEditReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, bool modelPick)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (!reply.timedOut() && reply.verb() == QLatin1String(ZRVocab::kAck))
+        return;
+    // Refused or unanswered, it is read again as any edit; its echo is not awaited
+    // any more (one that comes late counts as the device's own, which only asks a
+    // read more).
+    manager.ownEchoNotComing(modelPick);
+    manager.getCurrentPreset();
+}
+
+void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(
+        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { echoedEditReplyOnGui(manager, answer, false); });
+}
+
+void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(
+        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { echoedEditReplyOnGui(manager, answer, true); });
 }
 
 static void ampModelReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

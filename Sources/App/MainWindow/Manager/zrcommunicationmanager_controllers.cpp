@@ -124,6 +124,36 @@ void ZRCommunicationManager::setControllerValue(const char* controller, const ch
     queueValue(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(key)), value);
 }
 
+bool ZRCommunicationManager::keepControllerValue(const QString& address, int value)
+{
+    if (!m_pDeviceData)
+        return false;
+    ZRDeviceData& model = *m_pDeviceData;
+    const struct
+    {
+        const char* controller;
+        const char* key;
+        int* field;
+    } fields[] = {
+        { ZRVocab::kTreadle, ZRVocab::kMin, &model.treadleMin },
+        { ZRVocab::kTreadle, ZRVocab::kMax, &model.treadleMax },
+        { ZRVocab::kAltTreadle, ZRVocab::kMin, &model.altTreadleMin },
+        { ZRVocab::kAltTreadle, ZRVocab::kMax, &model.altTreadleMax },
+        { ZRVocab::kLfo, ZRVocab::kMin, &model.lfo1Min },
+        { ZRVocab::kLfo, ZRVocab::kMax, &model.lfo1Max },
+        { ZRVocab::kLfo, ZRVocab::kSpeed, &model.lfo1Speed },
+        { ZRVocab::kLfo, ZRVocab::kWaveform, &model.lfo1Waveform },
+    };
+    for (const auto& field : fields) {
+        if (address != ZRVocab::controllerPath(QLatin1String(field.controller), QLatin1String(field.key)))
+            continue;
+        controllerEntry(field.controller)[field.key] = value;
+        *field.field = value;
+        return true;
+    }
+    return false;
+}
+
 void ZRCommunicationManager::setTreadleMin(int value)
 {
     setControllerValue(ZRVocab::kTreadle, ZRVocab::kMin, m_pDeviceData->treadleMin, value);

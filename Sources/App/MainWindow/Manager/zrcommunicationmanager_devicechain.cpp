@@ -269,6 +269,8 @@ void ZRCommunicationManager::keepWaitingValues()
         if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
             continue;
         const QString address = request.resolve ? request.resolve() : request.key;
+        if (keepControllerValue(address, request.message.asInt()))
+            continue;
         const QSharedPointer<stAmpPedalData> block = blockOfAddress(address);
         if (!block)
             continue;
@@ -276,4 +278,19 @@ void ZRCommunicationManager::keepWaitingValues()
             if (block->params.at(i).fullAddress == address)
                 block->params[i].value = request.message.asInt();
     }
+}
+
+bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
+{
+    for (const ZRQueuedRequest& request : m_mapOfRequests) {
+        if (isStale(request))
+            continue;
+        if (request.kind == ZRQueuedRequest::Latest && request.key == address
+            && address == QLatin1String(ZRVocab::kPresetLevel))
+            return true;
+        if (request.kind == ZRQueuedRequest::Value && request.message.isInt()
+            && (request.resolve ? request.resolve() : request.key) == address)
+            return true;
+    }
+    return false;
 }

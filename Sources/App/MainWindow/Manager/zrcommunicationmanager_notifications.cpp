@@ -109,6 +109,11 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     for (const auto& controller : controllers) {
         if (!startsWith(path, controller.prefix))
             continue;
+        // Overtaken by a value of ours still to go out: the model keeps ours.
+        if (isInt && valueOfOursWaits(path)) {
+            setDirtyFlag();
+            return;
+        }
         if (isText)
             (this->*controller.handler)(path, text, -1);
         else if (isInt)
@@ -144,7 +149,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kPresetLevel)) {
         // The model keeps the device's level: a store, an export or a paste writes
         // it, and the slider moved back to the old level sends that again.
-        if (isInt) {
+        if (isInt && !valueOfOursWaits(QLatin1String(ZRVocab::kPresetLevel))) {
             m_pDeviceData->presetLevel = number;
             emit presetLevelChanged(number);
         }
@@ -197,6 +202,19 @@ void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString&
     if (m_ownChainEchoes.size() >= 64)
         m_ownChainEchoes.removeFirst();
     m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
+}
+
+void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
+{
+    // The device answers in the order asked, each edit's echo before the next
+    // answer: the first echo still awaited for this edit buffer is the failed edit's.
+    QList<ChainEcho>& echoes = modelPick ? m_ownModelEchoes : m_ownChainEchoes;
+    for (int i = 0; i < echoes.size(); ++i) {
+        if (echoes.at(i).generation == m_iGeneration) {
+            echoes.removeAt(i);
+            return;
+        }
+    }
 }
 
 void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
@@ -315,6 +333,10 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
         // No number to show: a control given one would store it in the model, a
         // value the device never held.
         ZR_WARN("Ignored a value without a number at %s", qUtf8Printable(path));
+        setDirtyFlag();
+        return;
+    }
+    if (valueOfOursWaits(path)) {
         setDirtyFlag();
         return;
     }

@@ -23,6 +23,7 @@ void ZRCommunicationManager::backUpPresets(int slot)
         m_bIsBackUpReady = true;
         if (!m_backup->start(m_strBackUpFilePath))
             return;
+        emit transferRunning(true);
     }
     if (!isPortOpen() || slot < 0 || slot >= m_backup->gPresetCountForProgress) {
         m_backup->fail(isPortOpen() ? QStringLiteral("no user slot %1").arg(slot)
@@ -50,6 +51,7 @@ void ZRCommunicationManager::restorePresets(QString text, int)
     m_bIsReadyForNextRequest = false;
     if (!m_restore->start(text.toUtf8()))
         return;
+    emit transferRunning(true);
     m_strRestoreData = text;
     getNextPresetForRestore();
 }
@@ -94,6 +96,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
     connect(m_backup, &ZRBackupTransfer::finished, this, [this]() {
         m_bIsReadyForNextRequest = true;
         m_bIsBackUpReady = true;
+        emit transferRunning(false);
     });
     connect(m_backup, &ZRBackupTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(true); });
 
@@ -102,6 +105,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
     connect(m_restore, &ZRRestoreTransfer::finished, this, [this]() {
         m_strRestoreData.clear();
         m_bIsReadyForNextRequest = true;
+        emit transferRunning(false);
         emit updatePresetsUI(QVariant(0), 0, 0);
         // The restore rewrote the presets: nothing asked before it is meant for what the device now holds.
         editBufferReplaced();
@@ -124,6 +128,7 @@ void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
     if (!isBackup)
         m_strRestoreData.clear();
     m_bIsBackUpReady = true;
+    emit transferRunning(false);
     emit updatePresetsUI(QVariant(0), 0, 0);
     emit backUpOrRestoreFailed(isBackup);
     m_bIsReadyForNextRequest = true;

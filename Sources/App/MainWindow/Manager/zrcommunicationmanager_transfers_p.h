@@ -22,6 +22,7 @@ struct Ticket
     QString data;           // Store New: the preset the copy went out with, and its level
     int level = -1;
     bool nameTaken = false; // a Store New's name is in the edit buffer: the device took it
+    bool markedEdited = false; // a rename: it alone marked the preset edited when asked
 };
 
 // The GUI-thread half of a ticketed reply handler.

@@ -150,8 +150,16 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
     }
     // Unanswered, the device may have taken it after all: the name read back tells.
     emit manager.showMessageBox(QString::fromLatin1(reply.received ? kRenameRefused : kRenameUnanswered));
+    // The edited mark the rename alone set goes with it, and the device says
+    // whether its preset is edited (a name it took after all marks it again).
+    const bool markOwn = ticket.markedEdited && manager.editCount() == ticket.edits
+        && manager.editBufferGeneration() == ticket.generation;
+    if (markOwn)
+        manager.resetDirtyFlag();
     manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
                       sendAsyncRequestCallbackForEditBufferName);
+    if (markOwn)
+        manager.getPresetDirtyFlagFromDevice();
 }
 
 void editBufferNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -218,6 +226,13 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
             return;
         }
         manager.enterStoredGeneration(ticket.generation);
+        // The device took the store: its edit buffer is the new slot's own preset
+        // now. A Quick Store or rename asked meanwhile for the slot on show goes
+        // nowhere: it would write the new preset into the old slot.
+        if (stillCurrent)
+            manager.storedIntoSlot(ticket.slot);
+        else
+            manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
         emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
         return;
     }
@@ -337,6 +352,12 @@ void ZRCommunicationManager::onSavePresetClicked()
         });
 }
 
+void ZRCommunicationManager::storedIntoSlot(int slot)
+{
+    m_strPresetIndex = QString::number(slot);
+    m_bIsUserPreset = true;
+}
+
 bool ZRCommunicationManager::holdsUserSlot(int slot) const
 {
     int held = -1;
@@ -427,13 +448,15 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
     }
     // The model shows the preset renamed: it is edited from now on, so a Quick Store
     // asked next stores the name.
+    Ticket ticket;
     if (holdsUserSlot(slot)) {
+        ticket.markedEdited = !m_pDeviceData->isDirty;
         m_pDeviceData->presetName = name;
         setDirtyFlag();
     }
-    Ticket ticket;
     ticket.slot = slot;
     ticket.text = name;
+    ticket.edits = m_iEditCount;
     queueWholePresetStep(
         [this, ticket]() {
             // The name is for the preset of the row renamed: when the edit buffer

@@ -143,6 +143,8 @@ void wireManager(ZRCommunicationManager& manager)
         QObject::connect(&manager, &ZRCommunicationManager::presetDirty, title, &ZRTitleWidget::onPresetDirty, unique);
         QObject::connect(
             &manager, &ZRCommunicationManager::userPresetSelected, title, &ZRTitleWidget::onUserPresetSelected, unique);
+        QObject::connect(
+            &manager, &ZRCommunicationManager::transferRunning, title, &ZRTitleWidget::onTransferRunning, unique);
     }
     if (ZRMyTonesWidget* library = ZRMyTonesWidget::m_pInstance) {
         QObject::connect(&manager, &ZRCommunicationManager::updateDbAfterSaveNew, library,

@@ -110,21 +110,21 @@ void ZRTitleWidget::initialize()
 void ZRTitleWidget::clearUI()
 {
     m_pTitleLabel->setText(QStringLiteral(" "));
-    m_pQuickStoreButton->setEnabled(false);
+    allow(m_pQuickStoreButton, false);
 }
 
 void ZRTitleWidget::onDeviceDetected()
 {
-    m_pStoreNewButton->setEnabled(true);
-    m_pImportButton->setEnabled(true);
+    allow(m_pStoreNewButton, true);
+    allow(m_pImportButton, true);
     m_pSaveToFileButton->setEnabled(true);
 }
 
 void ZRTitleWidget::onDeviceRemoved()
 {
-    m_pQuickStoreButton->setEnabled(false);
-    m_pStoreNewButton->setEnabled(false);
-    m_pImportButton->setEnabled(false);
+    allow(m_pQuickStoreButton, false);
+    allow(m_pStoreNewButton, false);
+    allow(m_pImportButton, false);
     m_pSaveToFileButton->setEnabled(false);
 }
 
@@ -133,7 +133,7 @@ void ZRTitleWidget::onRefreshUI(QString strPresetName, int iPresetLevel, bool /*
     m_pTitleLabel->setText(ZRShownName::of(strPresetName));
     if (m_pLevelSlider)
         m_pLevelSlider->setValue(iPresetLevel);
-    m_pQuickStoreButton->setEnabled(false);
+    allow(m_pQuickStoreButton, false);
 }
 
 void ZRTitleWidget::onPresetDirty(bool dirty, QString name)
@@ -142,12 +142,25 @@ void ZRTitleWidget::onPresetDirty(bool dirty, QString name)
         m_pTitleLabel->setText(editedTitle(m_pTitleLabel->text(), ZRShownName::of(name)));
     else
         m_pTitleLabel->setText(cleanTitle(m_pTitleLabel->text()));
-    m_pQuickStoreButton->setEnabled(dirty);
+    allow(m_pQuickStoreButton, dirty);
 }
 
 void ZRTitleWidget::onUserPresetSelected(bool isUser)
 {
-    m_pImportButton->setEnabled(isUser);
+    allow(m_pImportButton, isUser);
+}
+
+void ZRTitleWidget::allow(QPushButton* button, bool on)
+{
+    button->setProperty("allowed", on);
+    button->setEnabled(on && !m_bTransferRunning);
+}
+
+void ZRTitleWidget::onTransferRunning(bool running)
+{
+    m_bTransferRunning = running;
+    for (QPushButton* button : {m_pQuickStoreButton, m_pStoreNewButton, m_pImportButton})
+        allow(button, button->property("allowed").toBool());
 }
 
 void ZRTitleWidget::onPresetNameEdited(QString name)

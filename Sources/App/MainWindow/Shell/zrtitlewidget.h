@@ -65,6 +65,10 @@ public slots:
     void onSaveNewClicked();
     void onImportClicked();
     void onSaveToFileClicked();
+    // While a backup or a restore runs, Quick Store, Store New and Import stay off:
+    // they would write presets the transfer is reading or rewriting. At its end each
+    // is as the events meanwhile left it.
+    void onTransferRunning(bool running);
     // Writes the record's data, name and level into its cached row; the caller keeps the record.
     void onUpdateDbAfterSaveNew(stPresetData* pPresetData);
     void showValue(int value);
@@ -72,4 +76,7 @@ public slots:
 private:
     ZRTitleWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags);
     void initialize();
+    // Sets what the events ask of a button that writes presets; it is on only while no transfer runs.
+    void allow(QPushButton* button, bool on);
+    bool m_bTransferRunning = false;
 };
