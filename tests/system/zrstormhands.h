@@ -1351,6 +1351,13 @@ protected:
         if (box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
             m_told << box->text();
             clickLater(box->buttons().first());
+        } else if (auto* saveNew = qobject_cast<ZRSaveNewDialog*>(w); saveNew && saveNew != m_cancelled) {
+            // Came after its act had given up on it (a busy program opened it late):
+            // no expectation acted on it, and its own loop would hold the run. The
+            // user cancels it, once.
+            m_cancelled = saveNew;
+            m_told << QStringLiteral("(a Store New dialog, cancelled)");
+            QTimer::singleShot(0, saveNew, [saveNew] { static_cast<QDialog*>(saveNew)->reject(); });
         } else if (auto* files = qobject_cast<QFileDialog*>(w); files && m_answers.isEmpty()) {
             // Came after its act had given up on it: the user cancels it.
             m_told << QStringLiteral("(a file dialog, cancelled)");
