@@ -129,12 +129,12 @@ private slots:
         // the program stayed on the device's pick.
         QTest::newRow("a row's question answered after the device selects another preset")
             << QStringList { "dev-select factory 9", "quiet", "knob 3 2 25", "row user 4 no | dev-select user 1" };
-        // The storm's own check: a Quick Store still out while the device moves
-        // stores the other preset, and the program tells so once it has read the
-        // slot back; a step that does not settle was judged before that word came.
         // The storm's own hands: Store New clicked while a restore runs opened its
         // dialog after the act had given up on it, and the dialog's loop held the run.
         QTest::newRow("Store New clicked while a restore runs") << QStringList { "restore &", "store-new 4 New92 &" };
+        // The storm's own check: a Quick Store still out while the device moves
+        // stores the other preset, and the program tells so once it has read the
+        // slot back; a step that does not settle was judged before that word came.
         QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
                              "row user 8 no | dev-select user 1 &" };
