@@ -98,6 +98,10 @@ private slots:
         // a store, an export or a paste would write a level the device never took.
         QTest::newRow("a preset level refused")
             << QStringList { "dev-select user 2", "quiet", "dev-refuse", "slider -1 0 49" };
+        // The chooser gave a nested EQ the flat one: the block kept its old name, so
+        // the preset was written nested where the device holds the flat block.
+        QTest::newRow("a flat EQ picked over a nested one")
+            << QStringList { "dev-select user 3", "quiet", "choose 1 0" };
         // The selection went out before the news of the device's own selection was
         // taken in; the news then made the program forget it, and its answer was
         // ignored: the program stayed on the device's pick, the device on the user's.

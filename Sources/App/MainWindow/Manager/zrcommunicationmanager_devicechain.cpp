@@ -107,8 +107,14 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
                                                    const stAmpPedalData& catalogue)
 {
     ZRComponent* block = componentAt(position);
-    if (!block || !block->data || block->data->componentId == componentId)
+    if (!block || !block->data)
         return false;
+    if (block->data->componentId == componentId) {
+        // Our own pick put the model into the record already; the block's name, which
+        // says whether the preset is written flat or nested, follows it on the device's word.
+        block->name = componentId;
+        return false;
+    }
     const QSharedPointer<stAmpPedalData> old = block->data;
     QSharedPointer<stAmpPedalData> fresh(new stAmpPedalData(catalogue));
     fresh->componentId = componentId;
