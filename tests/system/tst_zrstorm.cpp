@@ -142,6 +142,11 @@ private slots:
         QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
                              "row user 8 no | dev-select user 1 &" };
+        // A restore step answered late fails the restore, which drops the cached
+        // names; the name sync after it gave up on one refused read and left the
+        // store without them.
+        QTest::newRow("a restore answered late, then a refused name read")
+            << QStringList { "restore &", "dev-late &", "dev-refuse" };
     }
 
     void replays()
