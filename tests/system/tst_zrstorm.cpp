@@ -147,6 +147,10 @@ private slots:
         // store without them.
         QTest::newRow("a restore answered late, then a refused name read")
             << QStringList { "restore &", "dev-late &", "dev-refuse" };
+        // Store New answered while a row's question was open moved the program to
+        // its slot; Cancel then selected the row the question was asked from.
+        QTest::newRow("Store New answered while a row's question is open, then Cancel")
+            << QStringList { "zoom 0 1 -30", "store-new 6 New85 &", "row user 7 cancel | dev-model 0 dist.ANXIETY &" };
     }
 
     void replays()
