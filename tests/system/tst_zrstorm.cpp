@@ -147,6 +147,11 @@ private slots:
         // store without them.
         QTest::newRow("a restore answered late, then a refused name read")
             << QStringList { "restore &", "dev-late &", "dev-refuse" };
+        // The restore failed after rewriting the slot on show: the edit buffer kept
+        // the preset before, shown as not edited, while the slot held the backup's.
+        QTest::newRow("a restore failed after rewriting the slot on show")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store", "restore &", "dev-late &",
+                             "dev-refuse" };
         // Store New answered while a row's question was open moved the program to
         // its slot; Cancel then selected the row the question was asked from.
         QTest::newRow("Store New answered while a row's question is open, then Cancel")
