@@ -235,15 +235,10 @@ void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
         ZR_WARN("Last preset %d out of range", slot);
         return;
     }
-    if (slot < ZR::kPresetSlotCount) {
-        m_bIsUserPreset = true;
-        emit userPresetSelected(true);
-    } else {
-        m_bIsUserPreset = false;
-        emit userPresetSelected(false);
+    const bool user = slot < ZR::kPresetSlotCount;
+    if (!user)
         slot -= ZR::kPresetSlotCount;
-    }
-    m_strPresetIndex = QString::number(slot);
+    setSlotOnShow(QString::number(slot), user, SlotChange::Loaded);
     getCurrentPreset();
 }
 

@@ -207,9 +207,13 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
-    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
-    // (the model shows it under its old number until it is read again).
-    void storedIntoSlot(int slot);
+    // The one writer of the slot on show (m_strPresetIndex, m_bIsUserPreset). Loaded:
+    // the edit buffer now holds that slot's preset, which the title, the views and an
+    // open Store New dialog hear of (userPresetSelected). Stored: the device stored
+    // the buffer's own preset into that slot, so the buffer is unchanged and nothing
+    // is told (the model shows it under its old number until it is read again).
+    enum class SlotChange { Loaded, Stored };
+    void setSlotOnShow(const QString& number, bool user, SlotChange change);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
@@ -223,7 +227,6 @@ public:
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }
     quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
-    void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     // Copy from the library: the preset on show, once it is the device's (connected);
     // false, the user told and the earlier copy kept, while it is not yet.
@@ -271,7 +274,6 @@ public:
     void readPresetDataFromDevice(const bool& read);
     bool isPresetChangedInDevice();
     void setPresetIndexToDeviceData(const QString& index);
-    void setPresetIndex(const QString& index);
 
     // ---- Sync id and device settings ----
     QString updateSyncIDInDevice();

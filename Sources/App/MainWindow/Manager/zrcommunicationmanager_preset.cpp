@@ -212,9 +212,8 @@ void ZRCommunicationManager::onPresetImportedToDevice()
         emit hideProgressDialog(true);
         return;
     }
-    m_bIsUserPreset = true;
+    setSlotOnShow(m_strPresetIndex, true, SlotChange::Loaded);
     resetModelForRebuild();
-    emit userPresetSelected(true);
     Json::Value preset = m_import.preset;
     parseJSONTree(preset, true);
 }
@@ -228,10 +227,8 @@ void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUs
         emit showMessageBox(QString::fromLatin1(kBadLibraryPreset));
         return;
     }
-    m_strPresetIndex = QString::number(number);
-    m_bIsUserPreset = isUser;
+    setSlotOnShow(QString::number(number), isUser, SlotChange::Loaded);
     resetModelForRebuild();
-    emit userPresetSelected(isUser);
     parseJSONTree(preset, false);
 }
 

@@ -254,11 +254,6 @@ void ZRCommunicationManager::setPresetIndexToDeviceData(const QString& index)
         m_pDeviceData->presetIndex = index;
 }
 
-void ZRCommunicationManager::setPresetIndex(const QString& index)
-{
-    m_strPresetIndex = index;
-}
-
 // ---- Sync id and device settings ----
 
 void ZRCommunicationManager::readSyncIdFromDevice()

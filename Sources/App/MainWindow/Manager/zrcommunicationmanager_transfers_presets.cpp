@@ -167,18 +167,10 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
     int number = -1;
     if (!ZRVocab::parseDecimal(path.section(QLatin1Char('/'), 2), number, 2) || number >= ZR::kPresetSlotCount)
         return;
-    m_strPresetIndex = QString::number(number);
-    m_bIsUserPreset = user;
-    emit userPresetSelected(user);
+    setSlotOnShow(QString::number(number), user, SlotChange::Loaded);
     if (!user && m_selectionCache.first == path && !m_selectionCache.second.isEmpty())
         parseDataFromDb(m_selectionCache.second, number, false);
     m_selectionCache = QPair<QString, QString>();
-}
-
-void ZRCommunicationManager::setUserPreset(bool isUser)
-{
-    m_bIsUserPreset = isUser;
-    emit userPresetSelected(isUser);
 }
 
 void ZRCommunicationManager::copyDeviceDataForPasting()

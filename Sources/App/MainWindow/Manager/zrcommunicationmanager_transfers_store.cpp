@@ -240,7 +240,7 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         // now. A Quick Store or rename asked meanwhile for the slot on show goes
         // nowhere: it would write the new preset into the old slot.
         if (stillCurrent)
-            manager.storedIntoSlot(ticket.slot);
+            manager.setSlotOnShow(QString::number(ticket.slot), true, ZRCommunicationManager::SlotChange::Stored);
         else
             manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
         emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
@@ -362,10 +362,12 @@ void ZRCommunicationManager::onSavePresetClicked()
         });
 }
 
-void ZRCommunicationManager::storedIntoSlot(int slot)
+void ZRCommunicationManager::setSlotOnShow(const QString& number, bool user, SlotChange change)
 {
-    m_strPresetIndex = QString::number(slot);
-    m_bIsUserPreset = true;
+    m_strPresetIndex = number;
+    m_bIsUserPreset = user;
+    if (change == SlotChange::Loaded)
+        emit userPresetSelected(user);
 }
 
 bool ZRCommunicationManager::holdsUserSlot(int slot) const
