@@ -265,6 +265,22 @@ private slots:
         QVERIFY(m_device.settle());
     }
 
+    // An import the device took: the model is the preset its edit buffer holds, so
+    // Copy (and Store New) take it without a read of their own.
+    void anImportTakenIsThePresetOnShow()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
+        m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(preset(QStringLiteral("Imported"), 40, 66))));
+        QTRY_COMPARE_WITH_TIMEOUT(imported.size(), 1, 5000);
+        QVERIFY(m_device.settle());
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        QVERIFY(m->modelShowsEditBuffer());
+        QVERIFY(m->copyShownPreset());
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Imported"));
+    }
+
     // A device that refuses a read every time: each of these reads goes out four
     // times in all (asked again three times), then the program stops asking.
     void aReadIsAskedAgainThreeTimesAtMost_data()

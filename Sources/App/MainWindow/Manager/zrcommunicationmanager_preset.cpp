@@ -216,6 +216,9 @@ void ZRCommunicationManager::onPresetImportedToDevice()
     resetModelForRebuild();
     Json::Value preset = m_import.preset;
     parseJSONTree(preset, true);
+    // The device took the file's preset into the edit buffer the model now shows:
+    // Copy and Store New may take it without reading it back.
+    m_iModelGeneration = m_iGeneration;
 }
 
 void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
