@@ -237,10 +237,10 @@ void ZRCommunicationManager::updatePresetLevel(int level)
         return;
     m_pDeviceData->presetLevel = level;
     setDirtyFlag();
-    // Refused or unanswered, the level is read again as any value: the model keeps
-    // only what the device holds.
-    queuePathRequest(QLatin1String(ZRVocab::kPresetLevel),
-                     makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetLevel, level), sendAsyncRequestCallbackForEdit);
+    // A value like any other: a newer level takes the waiting one's place, and
+    // refused or unanswered it is read again, so the model keeps only what the
+    // device holds.
+    queueValue(QLatin1String(ZRVocab::kPresetLevel), level);
 }
 
 int ZRCommunicationManager::getEffectIndex(int category)

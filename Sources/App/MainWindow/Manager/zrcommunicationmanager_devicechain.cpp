@@ -263,18 +263,13 @@ void ZRCommunicationManager::keepWaitingValues()
     if (!m_pDeviceData)
         return;
     for (const ZRQueuedRequest& request : qAsConst(m_mapOfRequests)) {
-        // The preset level is no block's: it waits as the whole request.
-        if (request.kind == ZRQueuedRequest::Latest && request.key == QLatin1String(ZRVocab::kPresetLevel)) {
-            const Json::Value& level = request.message.isArray() && request.message.size() > 3
-                ? request.message[3]
-                : Json::Value::nullSingleton();
-            if (level.isInt())
-                m_pDeviceData->presetLevel = level.asInt();
-            continue;
-        }
         if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
             continue;
         const QString address = request.resolve ? request.resolve() : request.key;
+        if (address == QLatin1String(ZRVocab::kPresetLevel)) {
+            m_pDeviceData->presetLevel = request.message.asInt();
+            continue;
+        }
         if (keepControllerValue(address, request.message.asInt()))
             continue;
         const QSharedPointer<stAmpPedalData> block = blockOfAddress(address);
@@ -291,9 +286,6 @@ bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
     for (const ZRQueuedRequest& request : m_mapOfRequests) {
         if (isStale(request))
             continue;
-        if (request.kind == ZRQueuedRequest::Latest && request.key == address
-            && address == QLatin1String(ZRVocab::kPresetLevel))
-            return true;
         if (request.kind == ZRQueuedRequest::Value && request.message.isInt()
             && (request.resolve ? request.resolve() : request.key) == address)
             return true;
