@@ -781,6 +781,9 @@ void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* cont
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void* context);
+// The GUI-thread half of an edit's answer: refused or unanswered, `failed` runs
+// (when given) and the preset is read again.
+void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const std::function<void()>& failed = {});
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);
