@@ -142,6 +142,20 @@ private slots:
         QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
                              "row user 8 no | dev-select user 1 &" };
+        // A restore step answered late fails the restore, which drops the cached
+        // names; the name sync after it gave up on one refused read and left the
+        // store without them.
+        QTest::newRow("a restore answered late, then a refused name read")
+            << QStringList { "restore &", "dev-late &", "dev-refuse" };
+        // The restore failed after rewriting the slot on show: the edit buffer kept
+        // the preset before, shown as not edited, while the slot held the backup's.
+        QTest::newRow("a restore failed after rewriting the slot on show")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store", "restore &", "dev-late &",
+                             "dev-refuse" };
+        // Store New answered while a row's question was open moved the program to
+        // its slot; Cancel then selected the row the question was asked from.
+        QTest::newRow("Store New answered while a row's question is open, then Cancel")
+            << QStringList { "zoom 0 1 -30", "store-new 6 New85 &", "row user 7 cancel | dev-model 0 dist.ANXIETY &" };
     }
 
     void replays()

@@ -31,6 +31,7 @@ const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kRenameLanded[] = "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
@@ -415,6 +416,13 @@ private slots:
         QTest::newRow("rename, device selects") << "rename" << "select" << QStringList { gain }
                                                 << Checks { at("preset/name", "Six"), at("banks/user/2/name", "Two") }
                                                 << kRenameDropped << -1;
+        // Sent for preset 2, it reached the device after the device moved to 6 by
+        // itself: 6's edit buffer took the name. The program shows what the device
+        // holds and says so.
+        QTest::newRow("rename, device selects while it is sent")
+            << "rename" << "selectWhileSent" << QStringList { gain, low, rename }
+            << Checks { at("preset/name", "Zed"), at("banks/user/6/name", "Six"), at("banks/user/2/name", "Two") }
+            << kRenameLanded << -1;
         // The selection asked before the rename goes first: the name was for
         // preset 2, never for the preset the selection loads.
         QTest::newRow("rename after a selection asked before it")
@@ -551,6 +559,8 @@ private slots:
                                    });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
+        if (event == "selectWhileSent")
+            emu().addFault({ ZR240Fault::Hold, verb, path, 0, 1 });
 
         if (operation == "quick") {
             m->onSavePresetClicked();
@@ -579,6 +589,13 @@ private slots:
 
         if (event == "select") {
             QVERIFY(emu().selectPresetOnDevice(true, 6));
+        } else if (event == "selectWhileSent") {
+            // The device moves before the name reaches it, which it then gives to 6.
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+            QVERIFY(emu().setDeviceValue(QStringLiteral("preset/name"), Json::Value("Zed")));
+            QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            emu().releaseHeld();
         } else if (event == "unplug") {
             replug();
         } else if (event == "cut") {

@@ -17,6 +17,8 @@ const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kRenameLanded[] =
+    "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 
@@ -137,8 +139,16 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
-        if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot))
-            return; // the device moved since: the re-read of the new preset shows its name
+        if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot)) {
+            // The device moved by itself before the name reached it (it answers in
+            // order, and its news came first): the preset now loaded took the name.
+            // The user learns so, and the program reads back what the device holds.
+            emit manager.showMessageBox(QString::fromLatin1(kRenameLanded));
+            manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                              sendAsyncRequestCallbackForEditBufferName);
+            manager.getPresetDirtyFlagFromDevice();
+            return;
+        }
         ZRDeviceData* model = manager.m_pDeviceData;
         if (model->presetName != ticket.text || !model->isDirty) {
             model->presetName = ticket.text;
