@@ -45,6 +45,10 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("a name with control characters, imported and stored")
             << QStringList { "import 1", "quick-store", "row user 4 no", "row user 0 no" };
+        // The storm's own check: the copy's name was taken from the title, which shows
+        // the control characters as pictures, and the paste's name as the device holds it.
+        QTest::newRow("a name with control characters, copied and pasted")
+            << QStringList { "row user 1 no", "import 1", "dev-move 3 5", "copy", "paste paste" };
         // The row and the store took the name of whatever preset was read next.
         QTest::newRow("the device stores, then selects another preset")
             << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
