@@ -13,12 +13,12 @@
 // before the next, so a seed's run is the same on any machine. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
-// `replays` below). The replays run only when named, as the test
-// tst_zrstorm_replays, which every stage runs: fixed traces, each from a quiet
-// point, with no seeded script.
+// `replays` below). The replays run only when named, as the tests
+// tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
+// fixed traces, each from a quiet point, with no seeded script.
 // ctest-labels: soak
 // ctest-timeout: 600
-// ctest-part: replays device
+// ctest-part: replays/2 device
 #include "zrstormhands.h"
 
 #include "zrsoakmain.h"
@@ -45,6 +45,10 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("a name with control characters, imported and stored")
             << QStringList { "import 1", "quick-store", "row user 4 no", "row user 0 no" };
+        // The storm's own check: the copy's name was taken from the title, which shows
+        // the control characters as pictures, and the paste's name as the device holds it.
+        QTest::newRow("a name with control characters, copied and pasted")
+            << QStringList { "row user 1 no", "import 1", "dev-move 3 5", "copy", "paste paste" };
         // The row and the store took the name of whatever preset was read next.
         QTest::newRow("the device stores, then selects another preset")
             << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
@@ -160,11 +164,11 @@ private slots:
 
     void replays()
     {
-        // Only when named (tst_zrstorm_replays, or "tst_zrstorm replays" by hand): the
+        // Only when named (tst_zrstorm_replays_1 and _2, or "tst_zrstorm replays" by hand): the
         // whole test's seeds then start from a fresh start's state, whatever rows
         // are added here, and CI does not replay them twice.
         if (!namedOnCommandLine("replays"))
-            QSKIP("the replays run when named: tst_zrstorm_replays");
+            QSKIP("the replays run when named: tst_zrstorm_replays_1 and _2");
         QFETCH(QStringList, steps);
         // A row that failed may leave the program out of step with the device: the
         // device's own selection shows every panel afresh, so the next row judges

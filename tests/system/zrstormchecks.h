@@ -6,6 +6,7 @@
 // shows the device's value again, or a box told the user.
 // Each check returns the broken invariant in words, or an empty string.
 #include "zr240emulator.h"
+#include "zrshownname.h"
 
 #include <json/json.h>
 
@@ -26,7 +27,7 @@ struct Intent
     Kind kind = QuickStore;
     int slot = -1;               // -1: any slot (a restore, a paste whose slot the box named not)
     QSet<QString> origins;       // the buffer contents the user may have meant (stores)
-    QString name;                // the preset the content must carry (paste: the copy's name)
+    QString name;                // the preset the content must carry (paste: the copy's name as the title showed it)
     QVector<QString> fileNames;  // restore: the name of each slot's record in the file
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
@@ -62,7 +63,9 @@ struct Intent
                     return true;
             return false;
         case Paste:
-            return w.verb == QLatin1String("ssc") && w.name == name;
+            // The title shows a name's control characters as pictures; the device
+            // holds them as they are.
+            return w.verb == QLatin1String("ssc") && ZRShownName::of(w.name) == name;
         case Restore:
             return w.verb == QLatin1String("ssc") && w.slot < fileNames.size() && w.name == fileNames[w.slot];
         case Rename:

@@ -1,5 +1,6 @@
 // ctest-labels: tsan
 // ctest-timeout: 600
+// ctest-part: eachRequestLandsOnItsPresetOrNowhere/3 tsan device
 // The manager's one ordered queue against the emulated device: every request in
 // the order asked, latest-wins merging in place, and each request bound to the
 // edit buffer it was asked for, while the device selects another preset, refuses,

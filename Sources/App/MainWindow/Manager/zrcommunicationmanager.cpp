@@ -270,19 +270,23 @@ void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context)
     ZRCommunicationManager::postReply(reply, lastPresetReadOnGui, context);
 }
 
-static void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const std::function<void()>& failed)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (!reply.timedOut() && reply.verb() == QLatin1String(ZRVocab::kAck))
+        return;
     // A value or chain edit the device refused, or did not confirm in time, may not
     // be the device's: the preset is read again, so that the model, the board and
     // the controls show what the device holds rather than what was asked.
-    if (reply.timedOut() || reply.verb() != QLatin1String(ZRVocab::kAck))
-        manager.getCurrentPreset();
+    if (failed)
+        failed();
+    manager.getCurrentPreset();
 }
 
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
 {
-    ZRCommunicationManager::postReply(reply, editReplyOnGui);
+    ZRCommunicationManager::postReply(
+        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { editReplyOnGui(manager, answer); });
 }
 
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)

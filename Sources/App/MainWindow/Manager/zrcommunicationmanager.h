@@ -46,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <deque>
 #include <functional>
@@ -745,6 +746,14 @@ private:
     // still there, so the views' controls stay bound to them; the others retire.
     void adoptRecords();
     void keepWaitingValues();
+    // A value of ours waiting in the queue for the edit buffer on show: the address
+    // it goes to (where its block stands now) and the value.
+    struct WaitingValue
+    {
+        QString address;
+        int value = 0;
+    };
+    QVector<WaitingValue> waitingValuesOfOurs() const;
     // A value of ours for `address` waits in the queue: it reaches the device after
     // any value the device reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
@@ -774,6 +783,9 @@ void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* cont
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void* context);
+// The GUI-thread half of an edit's answer: refused or unanswered, `failed` runs
+// (when given) and the preset is read again.
+void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const std::function<void()>& failed = {});
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);
