@@ -228,6 +228,8 @@ public:
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }
     quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
+    // Whether the slot on show is a user slot, told as a loaded slot is.
+    void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     // Copy from the library: the preset on show, once it is the device's (connected);
     // false, the user told and the earlier copy kept, while it is not yet.
@@ -275,6 +277,8 @@ public:
     void readPresetDataFromDevice(const bool& read);
     bool isPresetChangedInDevice();
     void setPresetIndexToDeviceData(const QString& index);
+    // The slot on show's number, told to no one.
+    void setPresetIndex(const QString& index);
 
     // ---- Sync id and device settings ----
     QString updateSyncIDInDevice();

@@ -254,6 +254,11 @@ void ZRCommunicationManager::setPresetIndexToDeviceData(const QString& index)
         m_pDeviceData->presetIndex = index;
 }
 
+void ZRCommunicationManager::setPresetIndex(const QString& index)
+{
+    setSlotOnShow(index, m_bIsUserPreset, SlotChange::Stored);
+}
+
 // ---- Sync id and device settings ----
 
 void ZRCommunicationManager::readSyncIdFromDevice()

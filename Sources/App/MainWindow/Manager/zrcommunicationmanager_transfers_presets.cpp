@@ -173,6 +173,11 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
     m_selectionCache = QPair<QString, QString>();
 }
 
+void ZRCommunicationManager::setUserPreset(bool isUser)
+{
+    setSlotOnShow(m_strPresetIndex, isUser, SlotChange::Loaded);
+}
+
 void ZRCommunicationManager::copyDeviceDataForPasting()
 {
     delete m_paste.copy;
