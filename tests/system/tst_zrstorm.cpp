@@ -160,6 +160,11 @@ private slots:
         // its slot; Cancel then selected the row the question was asked from.
         QTest::newRow("Store New answered while a row's question is open, then Cancel")
             << QStringList { "zoom 0 1 -30", "store-new 6 New85 &", "row user 7 cancel | dev-model 0 dist.ANXIETY &" };
+        // Import clicked while the user's selection of a factory preset was out: the
+        // file went into the factory preset's buffer, and the program took it for the
+        // user slot of that number.
+        QTest::newRow("an import right behind the user's selection of a factory preset")
+            << QStringList { "row factory 10 no &", "import 1" };
     }
 
     void replays()

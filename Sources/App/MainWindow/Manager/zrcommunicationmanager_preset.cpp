@@ -212,7 +212,11 @@ void ZRCommunicationManager::onPresetImportedToDevice()
         emit hideProgressDialog(true);
         return;
     }
-    setSlotOnShow(m_strPresetIndex, true, SlotChange::Loaded);
+    // The file's preset went into the edit buffer of the slot on show. That is a
+    // user slot when the import was asked, unless a selection the user made just
+    // before it (of a factory preset) was answered first: the bank stays the one the
+    // device holds.
+    setSlotOnShow(m_strPresetIndex, m_bIsUserPreset, SlotChange::Loaded);
     resetModelForRebuild();
     Json::Value preset = m_import.preset;
     parseJSONTree(preset, true);
