@@ -165,6 +165,11 @@ private slots:
         // user slot of that number.
         QTest::newRow("an import right behind the user's selection of a factory preset")
             << QStringList { "row factory 10 no &", "import 1" };
+        // Store New's name answered after its time-out, with a Quick Store behind it:
+        // the slot took the late name, the row kept the one on show when it was asked.
+        QTest::newRow("a Quick Store behind a name answered late")
+            << QStringList { "row user 10 quick", "knob 4 0 -20", "dev-unplug 7008", "copy",
+                             "row user 0 cancel", "store-new 7 New66 | dev-late &", "quick-store" };
     }
 
     void replays()

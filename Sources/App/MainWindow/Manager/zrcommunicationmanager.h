@@ -455,6 +455,8 @@ public:
     // edit and no edit of the old preset lands on a new one.
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
+    // A request about `path` (a read or a write) waits in the queue.
+    bool requestWaitsFor(const QString& path) const;
     // Runs `step` (which sends one whole-preset request and says whether it did) from
     // the pump in its turn, after the device's news that came meanwhile. `dropped`
     // runs instead when the edit buffer it was asked for is gone first.

@@ -196,6 +196,12 @@ bool ZRCommunicationManager::editsWaiting() const
     return !m_bIsReadyForNextRequest || !m_mapOfRequests.isEmpty();
 }
 
+bool ZRCommunicationManager::requestWaitsFor(const QString& path) const
+{
+    return std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(),
+                       [&path](const ZRQueuedRequest& request) { return pathOf(request.message) == path; });
+}
+
 // ---- Reads asked again ----
 
 bool ZRCommunicationManager::sendRead(ZRQueuedRequest read)

@@ -127,7 +127,13 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
         model->isDirty = false;
         emit manager.presetDirty(false, model->presetName + QLatin1Char('*'));
     }
-    emit manager.updatePresetName(ticket.text, ticket.slot);
+    // The buffer's name is still to be read back (a name of ours answered after its
+    // time-out may have reached the device before the store): the slot holds the
+    // device's name, not the one on show when the store was asked.
+    if (manager.requestWaitsFor(QLatin1String(ZRVocab::kPresetName)))
+        manager.rereadUserSlotName(ticket.slot);
+    else
+        emit manager.updatePresetName(ticket.text, ticket.slot);
     emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
 }
 
