@@ -186,6 +186,7 @@ private slots:
         ZRCommunicationManager manager;
         QSignalSpy dirty(&manager, &ZRCommunicationManager::presetDirty);
         QSignalSpy hide(&manager, &ZRCommunicationManager::hideProgressDialog);
+        manager.m_bIsUserPreset = true; // Import is offered for a user preset only
         ZRManagerProbe::of(manager).m_importedPreset = parse(chainPresetText(QStringLiteral("Imported")));
         manager.onPresetImportedToDevice();
         QCOMPARE(hide.count(), 1);
