@@ -1338,10 +1338,11 @@ protected:
         for (int i = 0; i < m_answers.size(); ++i) {
             m_inAnswer = true;
             const Answer answer = m_answers[i];
+            const QPointer<QWidget> answered(w); // the act may close and delete it
             const bool acted = answer.act(w);
             m_inAnswer = false;
             if (acted) {
-                m_answered = w;
+                m_answered = answered;
                 if (i < m_answers.size())
                     m_answers.removeAt(i);
                 return;
