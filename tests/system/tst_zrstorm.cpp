@@ -13,12 +13,12 @@
 // before the next, so a seed's run is the same on any machine. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
-// `replays` below). The replays run only when named, as the test
-// tst_zrstorm_replays, which every stage runs: fixed traces, each from a quiet
-// point, with no seeded script.
+// `replays` below). The replays run only when named, as the tests
+// tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
+// fixed traces, each from a quiet point, with no seeded script.
 // ctest-labels: soak
 // ctest-timeout: 600
-// ctest-part: replays device
+// ctest-part: replays/2 device
 #include "zrstormhands.h"
 
 #include "zrsoakmain.h"
@@ -151,15 +151,29 @@ private slots:
         QTest::newRow("a Quick Store overtaken by the device, told after a step that does not settle")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store &",
                              "row user 8 no | dev-select user 1 &" };
+        // A restore step answered late fails the restore, which drops the cached
+        // names; the name sync after it gave up on one refused read and left the
+        // store without them.
+        QTest::newRow("a restore answered late, then a refused name read")
+            << QStringList { "restore &", "dev-late &", "dev-refuse" };
+        // The restore failed after rewriting the slot on show: the edit buffer kept
+        // the preset before, shown as not edited, while the slot held the backup's.
+        QTest::newRow("a restore failed after rewriting the slot on show")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store", "restore &", "dev-late &",
+                             "dev-refuse" };
+        // Store New answered while a row's question was open moved the program to
+        // its slot; Cancel then selected the row the question was asked from.
+        QTest::newRow("Store New answered while a row's question is open, then Cancel")
+            << QStringList { "zoom 0 1 -30", "store-new 6 New85 &", "row user 7 cancel | dev-model 0 dist.ANXIETY &" };
     }
 
     void replays()
     {
-        // Only when named (tst_zrstorm_replays, or "tst_zrstorm replays" by hand): the
+        // Only when named (tst_zrstorm_replays_1 and _2, or "tst_zrstorm replays" by hand): the
         // whole test's seeds then start from a fresh start's state, whatever rows
         // are added here, and CI does not replay them twice.
         if (!namedOnCommandLine("replays"))
-            QSKIP("the replays run when named: tst_zrstorm_replays");
+            QSKIP("the replays run when named: tst_zrstorm_replays_1 and _2");
         QFETCH(QStringList, steps);
         // A row that failed may leave the program out of step with the device: the
         // device's own selection shows every panel afresh, so the next row judges

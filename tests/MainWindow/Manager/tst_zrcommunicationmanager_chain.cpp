@@ -212,12 +212,11 @@ private slots:
 
         manager.updatePresetLevel(60); // already the level
         QVERIFY(!manager.m_pDeviceData->isDirty);
-        QVERIFY(ZRManagerProbe::of(manager).pathRequests().isEmpty());
+        QVERIFY(ZRManagerProbe::of(manager).values().isEmpty());
         manager.updatePresetLevel(61);
         manager.updatePresetLevel(62);
         QCOMPARE(manager.m_pDeviceData->presetLevel, 62);
-        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset/PRS LEVL"),
-            parse(R"(["sp",0,"preset/PRS LEVL",62])"));
+        QCOMPARE(ZRManagerProbe::of(manager).values(), (QMap<QString, int> { { "preset/PRS LEVL", 62 } }));
         QVERIFY(manager.m_pDeviceData->isDirty);
     }
 

@@ -1,5 +1,6 @@
 // ctest-labels: tsan
 // ctest-timeout: 600
+// ctest-part: eachRequestLandsOnItsPresetOrNowhere/3 tsan device
 // The manager's one ordered queue against the emulated device: every request in
 // the order asked, latest-wins merging in place, and each request bound to the
 // edit buffer it was asked for, while the device selects another preset, refuses,
@@ -30,6 +31,7 @@ const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kRenameLanded[] = "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";
@@ -264,6 +266,22 @@ private slots:
         QVERIFY(m_device.settle());
     }
 
+    // An import the device took: the model is the preset its edit buffer holds, so
+    // Copy (and Store New) take it without a read of their own.
+    void anImportTakenIsThePresetOnShow()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
+        QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
+        m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(preset(QStringLiteral("Imported"), 40, 66))));
+        QTRY_COMPARE_WITH_TIMEOUT(imported.size(), 1, 5000);
+        QVERIFY(m_device.settle());
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        QVERIFY(m->modelShowsEditBuffer());
+        QVERIFY(m->copyShownPreset());
+        QCOMPARE(boxes.size(), 0);
+        QCOMPARE(ZRManagerProbe::of(m).m_pCopiedDeviceData->presetName, QStringLiteral("Imported"));
+    }
+
     // A device that refuses a read every time: each of these reads goes out four
     // times in all (asked again three times), then the program stops asking.
     void aReadIsAskedAgainThreeTimesAtMost_data()
@@ -414,6 +432,13 @@ private slots:
         QTest::newRow("rename, device selects") << "rename" << "select" << QStringList { gain }
                                                 << Checks { at("preset/name", "Six"), at("banks/user/2/name", "Two") }
                                                 << kRenameDropped << -1;
+        // Sent for preset 2, it reached the device after the device moved to 6 by
+        // itself: 6's edit buffer took the name. The program shows what the device
+        // holds and says so.
+        QTest::newRow("rename, device selects while it is sent")
+            << "rename" << "selectWhileSent" << QStringList { gain, low, rename }
+            << Checks { at("preset/name", "Zed"), at("banks/user/6/name", "Six"), at("banks/user/2/name", "Two") }
+            << kRenameLanded << -1;
         // The selection asked before the rename goes first: the name was for
         // preset 2, never for the preset the selection loads.
         QTest::newRow("rename after a selection asked before it")
@@ -550,6 +575,8 @@ private slots:
                                    });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
+        if (event == "selectWhileSent")
+            emu().addFault({ ZR240Fault::Hold, verb, path, 0, 1 });
 
         if (operation == "quick") {
             m->onSavePresetClicked();
@@ -578,6 +605,13 @@ private slots:
 
         if (event == "select") {
             QVERIFY(emu().selectPresetOnDevice(true, 6));
+        } else if (event == "selectWhileSent") {
+            // The device moves before the name reaches it, which it then gives to 6.
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+            QVERIFY(emu().setDeviceValue(QStringLiteral("preset/name"), Json::Value("Zed")));
+            QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            emu().releaseHeld();
         } else if (event == "unplug") {
             replug();
         } else if (event == "cut") {

@@ -416,12 +416,16 @@ private slots:
         QSignalSpy rows(m, &ZRCommunicationManager::insertRowInDbForPreset);
         QSignalSpy failed(m, &ZRCommunicationManager::loadingPresetsFailed);
         const Json::Value oldName = emu().deviceValue("banks/user/40/name");
+        // Asked again a few times before the sync gives up.
+        const int tries = ZRCommunicationManager::kReadRetries + 1;
         if (silent)
-            emu().addFault({ ZR240Fault::NoAnswer, "rp", "banks/user/40/name", 0, 1 });
+            emu().addFault({ ZR240Fault::NoAnswer, "rp", "banks/user/40/name", 0, tries });
         else
             emu().setDeviceValue("banks/user/40/name", 7);
+        const int from = emu().hostMessageCount();
         m->loadUserPresetNamesFromDevice(0);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+        QCOMPARE(sent("rp", "banks/user/40/name", from), tries);
         QCOMPARE(rows.size(), 40);
         QCOMPARE(m->nameSync()->gUserPresetNameCounter, 0);
         // The pump is free again (it may already have sent whatever else was waiting).

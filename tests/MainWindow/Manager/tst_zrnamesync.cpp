@@ -1,4 +1,5 @@
-// The name sync as an object of its own: a silent slot fails it once with the
+// The name sync as an object of its own: a slot refused or silent once is asked
+// again and the sync goes on; a slot that never answers fails it once with the
 // slot in its reason; a new start begins afresh and ends once, after its last
 // progress, with its counter back at 0.
 // ctest-labels: tsan
@@ -31,6 +32,35 @@ private slots:
         delete ZRCommunicationManager::m_pInstance;
     }
 
+    void aReadRefusedOrUnansweredIsAskedAgain_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("refused once") << int(ZR240Fault::Refuse);
+        QTest::newRow("unanswered once") << int(ZR240Fault::NoAnswer);
+    }
+
+    // One failed read must not leave the store without the device's names.
+    void aReadRefusedOrUnansweredIsAskedAgain()
+    {
+        QFETCH(int, action);
+        ZRNameSync* names = m->nameSync();
+        QSignalSpy finished(names, &ZRNameSync::finished);
+        QSignalSpy failed(names, &ZRNameSync::failed);
+        QSignalSpy rows(m, &ZRCommunicationManager::insertRowInDbForPreset);
+        const int from = m_device.emu().hostMessageCount();
+        const QString path = QStringLiteral("banks/user/0/name");
+        m_device.emu().addFault({ ZR240Fault::Action(action), QStringLiteral("rp"), path, 0, 1 });
+        m->loadUserPresetNamesFromDevice(0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 20000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(rows.size(), ZR::kPresetSlotCount);
+        QCOMPARE(rows.at(0).at(1).toInt(), 0);
+        QCOMPARE(rows.at(0).at(0).toString(),
+                 QString::fromStdString(m_device.emu().userPreset(0)["name"].asString()));
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath(QStringLiteral("rp"), path), from).size(), 2);
+        ZRTestManager::waitPumpIdle(m);
+    }
+
     void failsOnceThenEndsOnce()
     {
         ZRNameSync* names = m->nameSync();
@@ -38,8 +68,9 @@ private slots:
         QSignalSpy finished(names, &ZRNameSync::finished);
         QSignalSpy failed(names, &ZRNameSync::failed);
 
-        m_device.emu().addFault(
-            { ZR240Fault::NoAnswer, QStringLiteral("rp"), QStringLiteral("banks/user/40/name"), 0, 1 });
+        // Refused on every try: the sync gives up once, naming the slot.
+        m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("rp"), QStringLiteral("banks/user/40/name"), 0,
+                                  ZRCommunicationManager::kReadRetries + 1 });
         m->loadUserPresetNamesFromDevice(0);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("40")));

@@ -82,6 +82,15 @@ void ZRMyTonesWidget::moveToNew(ZRPresetWidget* row)
 
 void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
 {
+    // The row stayed on is the user preset on show now, which a Store New answered
+    // while the question was open has moved to its new slot.
+    const ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    if (manager && manager->m_bIsUserPreset && ZRCommunicationManager::isPortOpen()) {
+        bool ok = false;
+        const int shown = manager->m_strPresetIndex.toInt(&ok);
+        if (ok && shown >= 0 && shown < ZR::kPresetSlotCount)
+            oldIndex = shown;
+    }
     if (m_pUserPresetsWidget && oldIndex >= 0)
         m_pUserPresetsWidget->selectRow(oldIndex, QString(), false);
     if (!newIsFactory || !m_pTabWidget)

@@ -235,15 +235,10 @@ void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
         ZR_WARN("Last preset %d out of range", slot);
         return;
     }
-    if (slot < ZR::kPresetSlotCount) {
-        m_bIsUserPreset = true;
-        emit userPresetSelected(true);
-    } else {
-        m_bIsUserPreset = false;
-        emit userPresetSelected(false);
+    const bool user = slot < ZR::kPresetSlotCount;
+    if (!user)
         slot -= ZR::kPresetSlotCount;
-    }
-    m_strPresetIndex = QString::number(slot);
+    setSlotOnShow(QString::number(slot), user, SlotChange::Loaded);
     getCurrentPreset();
 }
 
@@ -275,19 +270,23 @@ void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context)
     ZRCommunicationManager::postReply(reply, lastPresetReadOnGui, context);
 }
 
-static void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const std::function<void()>& failed)
 {
     manager.m_bIsReadyForNextRequest = true;
+    if (!reply.timedOut() && reply.verb() == QLatin1String(ZRVocab::kAck))
+        return;
     // A value or chain edit the device refused, or did not confirm in time, may not
     // be the device's: the preset is read again, so that the model, the board and
     // the controls show what the device holds rather than what was asked.
-    if (reply.timedOut() || reply.verb() != QLatin1String(ZRVocab::kAck))
-        manager.getCurrentPreset();
+    if (failed)
+        failed();
+    manager.getCurrentPreset();
 }
 
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
 {
-    ZRCommunicationManager::postReply(reply, editReplyOnGui);
+    ZRCommunicationManager::postReply(
+        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { editReplyOnGui(manager, answer); });
 }
 
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)

@@ -46,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <deque>
 #include <functional>
@@ -207,9 +208,13 @@ public:
     void nameTakenByDevice(const QString& name);
     // The device has confirmed user `slot` in its edit buffer and the model shows that preset.
     bool holdsUserSlot(int slot) const;
-    // The device confirmed a store into user `slot`: its edit buffer is that slot's preset
-    // (the model shows it under its old number until it is read again).
-    void storedIntoSlot(int slot);
+    // The one writer of the slot on show (m_strPresetIndex, m_bIsUserPreset). Loaded:
+    // the edit buffer now holds that slot's preset, which the title, the views and an
+    // open Store New dialog hear of (userPresetSelected). Stored: the device stored
+    // the buffer's own preset into that slot, so the buffer is unchanged and nothing
+    // is told (the model shows it under its old number until it is read again).
+    enum class SlotChange { Loaded, Stored };
+    void setSlotOnShow(const QString& number, bool user, SlotChange change);
 
     // ---- Select, copy, paste, import and export ----
     // Asks the device to load user or factory preset `number`. Which slot the edit
@@ -223,6 +228,7 @@ public:
     // selection overtook must not undo it.
     quint64 selectionsAsked() const { return m_iSelectionsAsked; }
     quint64 selectionsAskedAtLastPresetRead() const { return m_iSelectionsAtLastPresetRead; }
+    // Whether the slot on show is a user slot, told as a loaded slot is.
     void setUserPreset(bool isUser);
     void copyDeviceDataForPasting();
     // Copy from the library: the preset on show, once it is the device's (connected);
@@ -271,6 +277,7 @@ public:
     void readPresetDataFromDevice(const bool& read);
     bool isPresetChangedInDevice();
     void setPresetIndexToDeviceData(const QString& index);
+    // The slot on show's number, told to no one.
     void setPresetIndex(const QString& index);
 
     // ---- Sync id and device settings ----
@@ -743,6 +750,14 @@ private:
     // still there, so the views' controls stay bound to them; the others retire.
     void adoptRecords();
     void keepWaitingValues();
+    // A value of ours waiting in the queue for the edit buffer on show: the address
+    // it goes to (where its block stands now) and the value.
+    struct WaitingValue
+    {
+        QString address;
+        int value = 0;
+    };
+    QVector<WaitingValue> waitingValuesOfOurs() const;
     // A value of ours for `address` waits in the queue: it reaches the device after
     // any value the device reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
@@ -772,6 +787,9 @@ void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* cont
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void* context);
+// The GUI-thread half of an edit's answer: refused or unanswered, `failed` runs
+// (when given) and the preset is read again.
+void editReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const std::function<void()>& failed = {});
 void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForIgnoredReply(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForStateInfo(TBQMessage* reply, void* context);

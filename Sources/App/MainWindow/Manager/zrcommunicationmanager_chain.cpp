@@ -113,29 +113,21 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
     queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForModelPick);
 }
 
-// A chain edit or a model pick that the device echoes beside its answer.
-static void echoedEditReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, bool modelPick)
-{
-    manager.m_bIsReadyForNextRequest = true;
-    if (!reply.timedOut() && reply.verb() == QLatin1String(ZRVocab::kAck))
-        return;
-    // Refused or unanswered, it is read again as any edit; its echo is not awaited
-    // any more (one that comes late counts as the device's own, which only asks a
-    // read more).
-    manager.ownEchoNotComing(modelPick);
-    manager.getCurrentPreset();
-}
-
+// A chain edit or a model pick that the device echoes beside its answer. Refused
+// or unanswered, it is read again as any edit; its echo is not awaited any more
+// (one that comes late counts as the device's own, which only asks a read more).
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void*)
 {
-    ZRCommunicationManager::postReply(
-        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { echoedEditReplyOnGui(manager, answer, false); });
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& manager, const ZRReply& answer) {
+        editReplyOnGui(manager, answer, [&manager]() { manager.ownEchoNotComing(false); });
+    });
 }
 
 void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void*)
 {
-    ZRCommunicationManager::postReply(
-        reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { echoedEditReplyOnGui(manager, answer, true); });
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& manager, const ZRReply& answer) {
+        editReplyOnGui(manager, answer, [&manager]() { manager.ownEchoNotComing(true); });
+    });
 }
 
 static void ampModelReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -237,10 +229,10 @@ void ZRCommunicationManager::updatePresetLevel(int level)
         return;
     m_pDeviceData->presetLevel = level;
     setDirtyFlag();
-    // Refused or unanswered, the level is read again as any value: the model keeps
-    // only what the device holds.
-    queuePathRequest(QLatin1String(ZRVocab::kPresetLevel),
-                     makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetLevel, level), sendAsyncRequestCallbackForEdit);
+    // A value like any other: a newer level takes the waiting one's place, and
+    // refused or unanswered it is read again, so the model keeps only what the
+    // device holds.
+    queueValue(QLatin1String(ZRVocab::kPresetLevel), level);
 }
 
 int ZRCommunicationManager::getEffectIndex(int category)

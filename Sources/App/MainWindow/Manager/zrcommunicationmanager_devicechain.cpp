@@ -256,47 +256,47 @@ void ZRCommunicationManager::adoptRecords()
     keepWaitingValues();
 }
 
+QVector<ZRCommunicationManager::WaitingValue> ZRCommunicationManager::waitingValuesOfOurs() const
+{
+    // A stale value (asked for an edit buffer or a port opening that is gone) is
+    // dropped before anything more is sent: the device never gets it, so the model
+    // must not keep it, nor a device value give way to it.
+    QVector<WaitingValue> values;
+    for (const ZRQueuedRequest& request : m_mapOfRequests) {
+        if (request.kind != ZRQueuedRequest::Value || !request.message.isInt() || isStale(request))
+            continue;
+        const QString address = request.resolve ? request.resolve() : request.key;
+        if (!address.isEmpty())
+            values.append({ address, request.message.asInt() });
+    }
+    return values;
+}
+
 void ZRCommunicationManager::keepWaitingValues()
 {
     // A read answered before the user's values still waiting in the queue knows
     // nothing of them: the model keeps what the user set, which is about to go out.
     if (!m_pDeviceData)
         return;
-    for (const ZRQueuedRequest& request : qAsConst(m_mapOfRequests)) {
-        // The preset level is no block's: it waits as the whole request.
-        if (request.kind == ZRQueuedRequest::Latest && request.key == QLatin1String(ZRVocab::kPresetLevel)) {
-            const Json::Value& level = request.message.isArray() && request.message.size() > 3
-                ? request.message[3]
-                : Json::Value::nullSingleton();
-            if (level.isInt())
-                m_pDeviceData->presetLevel = level.asInt();
+    for (const WaitingValue& waiting : waitingValuesOfOurs()) {
+        if (waiting.address == QLatin1String(ZRVocab::kPresetLevel)) {
+            m_pDeviceData->presetLevel = waiting.value;
             continue;
         }
-        if (request.kind != ZRQueuedRequest::Value || !request.message.isInt())
+        if (keepControllerValue(waiting.address, waiting.value))
             continue;
-        const QString address = request.resolve ? request.resolve() : request.key;
-        if (keepControllerValue(address, request.message.asInt()))
-            continue;
-        const QSharedPointer<stAmpPedalData> block = blockOfAddress(address);
+        const QSharedPointer<stAmpPedalData> block = blockOfAddress(waiting.address);
         if (!block)
             continue;
         for (int i = 0; i < block->params.size(); ++i)
-            if (block->params.at(i).fullAddress == address)
-                block->params[i].value = request.message.asInt();
+            if (block->params.at(i).fullAddress == waiting.address)
+                block->params[i].value = waiting.value;
     }
 }
 
 bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
 {
-    for (const ZRQueuedRequest& request : m_mapOfRequests) {
-        if (isStale(request))
-            continue;
-        if (request.kind == ZRQueuedRequest::Latest && request.key == address
-            && address == QLatin1String(ZRVocab::kPresetLevel))
-            return true;
-        if (request.kind == ZRQueuedRequest::Value && request.message.isInt()
-            && (request.resolve ? request.resolve() : request.key) == address)
-            return true;
-    }
-    return false;
+    const QVector<WaitingValue> values = waitingValuesOfOurs();
+    return std::any_of(values.cbegin(), values.cend(),
+                       [&address](const WaitingValue& waiting) { return waiting.address == address; });
 }

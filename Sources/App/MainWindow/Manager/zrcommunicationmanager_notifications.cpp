@@ -254,9 +254,7 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
         editBufferReplaced();
     emit dismissPresetEditedDialog();
     resetDeviceData(); // the views' records of the old chain retire with it
-    m_strPresetIndex = slot;
-    m_bIsUserPreset = user;
-    emit userPresetSelected(user);
+    setSlotOnShow(slot, user, SlotChange::Loaded);
     m_bReadPresetDataFromDevice = true;
 }
 

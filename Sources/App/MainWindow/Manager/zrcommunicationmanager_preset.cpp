@@ -212,11 +212,13 @@ void ZRCommunicationManager::onPresetImportedToDevice()
         emit hideProgressDialog(true);
         return;
     }
-    m_bIsUserPreset = true;
+    setSlotOnShow(m_strPresetIndex, true, SlotChange::Loaded);
     resetModelForRebuild();
-    emit userPresetSelected(true);
     Json::Value preset = m_import.preset;
     parseJSONTree(preset, true);
+    // The device took the file's preset into the edit buffer the model now shows:
+    // Copy and Store New may take it without reading it back.
+    m_iModelGeneration = m_iGeneration;
 }
 
 void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
@@ -228,10 +230,8 @@ void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUs
         emit showMessageBox(QString::fromLatin1(kBadLibraryPreset));
         return;
     }
-    m_strPresetIndex = QString::number(number);
-    m_bIsUserPreset = isUser;
+    setSlotOnShow(QString::number(number), isUser, SlotChange::Loaded);
     resetModelForRebuild();
-    emit userPresetSelected(isUser);
     parseJSONTree(preset, false);
 }
 

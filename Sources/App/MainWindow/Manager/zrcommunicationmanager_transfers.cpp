@@ -256,7 +256,7 @@ void ZRCommunicationManager::setPresetIndexToDeviceData(const QString& index)
 
 void ZRCommunicationManager::setPresetIndex(const QString& index)
 {
-    m_strPresetIndex = index;
+    setSlotOnShow(index, m_bIsUserPreset, SlotChange::Stored);
 }
 
 // ---- Sync id and device settings ----

@@ -118,8 +118,18 @@ void ZRCommunicationManager::wireBackupAndRestore()
         // Some slots may hold the backup's presets by now, the others their own: the
         // library learns every name from the device again. A closed port syncs at
         // its next connection.
-        if (isPortOpen() && m_restore->anyWriteSent)
-            loadUserPresetNamesFromDevice(0);
+        if (!isPortOpen() || !m_restore->anyWriteSent)
+            return;
+        loadUserPresetNamesFromDevice(0);
+        // The slot on show may hold the backup's preset by now while the edit buffer
+        // still holds the one before: it is loaded again, as after a whole restore.
+        bool ok = false;
+        const int shown = m_strPresetIndex.toInt(&ok);
+        if (m_bIsUserPreset && ok && shown <= m_restore->lastSlotSent) {
+            editBufferReplaced();
+            moveToPreset(shown, true);
+            getCurrentPreset();
+        }
     });
 }
 

@@ -30,11 +30,9 @@ void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         return;
     }
     const bool isUser = number < ZR::kPresetSlotCount;
-    manager.m_bIsUserPreset = isUser;
-    emit manager.userPresetSelected(isUser);
     if (!isUser)
         number -= ZR::kPresetSlotCount;
-    manager.m_strPresetIndex = QString::number(number);
+    manager.setSlotOnShow(QString::number(number), isUser, ZRCommunicationManager::SlotChange::Loaded);
     manager.getLastPreset();
 }
 } // namespace

@@ -167,9 +167,7 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
     int number = -1;
     if (!ZRVocab::parseDecimal(path.section(QLatin1Char('/'), 2), number, 2) || number >= ZR::kPresetSlotCount)
         return;
-    m_strPresetIndex = QString::number(number);
-    m_bIsUserPreset = user;
-    emit userPresetSelected(user);
+    setSlotOnShow(QString::number(number), user, SlotChange::Loaded);
     if (!user && m_selectionCache.first == path && !m_selectionCache.second.isEmpty())
         parseDataFromDb(m_selectionCache.second, number, false);
     m_selectionCache = QPair<QString, QString>();
@@ -177,8 +175,7 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
 
 void ZRCommunicationManager::setUserPreset(bool isUser)
 {
-    m_bIsUserPreset = isUser;
-    emit userPresetSelected(isUser);
+    setSlotOnShow(m_strPresetIndex, isUser, SlotChange::Loaded);
 }
 
 void ZRCommunicationManager::copyDeviceDataForPasting()

@@ -17,6 +17,8 @@ const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
+const char kRenameLanded[] =
+    "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 
@@ -137,8 +139,16 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
-        if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot))
-            return; // the device moved since: the re-read of the new preset shows its name
+        if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot)) {
+            // The device moved by itself before the name reached it (it answers in
+            // order, and its news came first): the preset now loaded took the name.
+            // The user learns so, and the program reads back what the device holds.
+            emit manager.showMessageBox(QString::fromLatin1(kRenameLanded));
+            manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
+                              sendAsyncRequestCallbackForEditBufferName);
+            manager.getPresetDirtyFlagFromDevice();
+            return;
+        }
         ZRDeviceData* model = manager.m_pDeviceData;
         if (model->presetName != ticket.text || !model->isDirty) {
             model->presetName = ticket.text;
@@ -230,7 +240,7 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         // now. A Quick Store or rename asked meanwhile for the slot on show goes
         // nowhere: it would write the new preset into the old slot.
         if (stillCurrent)
-            manager.storedIntoSlot(ticket.slot);
+            manager.setSlotOnShow(QString::number(ticket.slot), true, ZRCommunicationManager::SlotChange::Stored);
         else
             manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
         emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
@@ -352,10 +362,12 @@ void ZRCommunicationManager::onSavePresetClicked()
         });
 }
 
-void ZRCommunicationManager::storedIntoSlot(int slot)
+void ZRCommunicationManager::setSlotOnShow(const QString& number, bool user, SlotChange change)
 {
-    m_strPresetIndex = QString::number(slot);
-    m_bIsUserPreset = true;
+    m_strPresetIndex = number;
+    m_bIsUserPreset = user;
+    if (change == SlotChange::Loaded)
+        emit userPresetSelected(user);
 }
 
 bool ZRCommunicationManager::holdsUserSlot(int slot) const

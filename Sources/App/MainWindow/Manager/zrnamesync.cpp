@@ -20,6 +20,7 @@ void ZRNameSync::start()
 {
     m_chain.start();
     gUserPresetNameCounter = 0;
+    m_tries = 0;
 }
 
 void ZRNameSync::requestSlot(int slot)
@@ -45,17 +46,31 @@ void ZRNameSync::onReply(const ZRReply& reply, const Ticket& ticket)
         m_manager.m_bIsReadyForNextRequest = true;
         return;
     }
-    if (reply.timedOut()) {
-        ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
-        fail(QStringLiteral("the name of user slot %1 timed out").arg(ticket.slot));
-        return;
-    }
-    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()
-        || ticket.slot != gUserPresetNameCounter) {
-        ZR_LOG("Unusable reply to the name of user slot %d", ticket.slot);
+    if (ticket.slot != gUserPresetNameCounter) {
+        ZR_LOG("Reply to the name of user slot %d out of turn", ticket.slot);
         fail(QStringLiteral("an unusable name for user slot %1").arg(ticket.slot));
         return;
     }
+    const bool timedOut = reply.timedOut();
+    if (timedOut || reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isString()) {
+        // One refused or lost read must not leave the rows without the device's
+        // names (a failed restore has dropped them): asked again a few times.
+        if (m_tries < ZRCommunicationManager::kReadRetries && ZRCommunicationManager::isPortOpen()) {
+            ++m_tries;
+            ZR_LOG("The name of user slot %d is asked again", ticket.slot);
+            requestSlot(ticket.slot);
+            return;
+        }
+        if (timedOut) {
+            ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
+            fail(QStringLiteral("the name of user slot %1 timed out").arg(ticket.slot));
+        } else {
+            ZR_LOG("Unusable reply to the name of user slot %d", ticket.slot);
+            fail(QStringLiteral("an unusable name for user slot %1").arg(ticket.slot));
+        }
+        return;
+    }
+    m_tries = 0;
     ++gUserPresetNameCounter;
     if (gUserPresetNameCounter < gTotalUserPresets)
         m_manager.loadUserPresetNamesFromDevice(gUserPresetNameCounter);

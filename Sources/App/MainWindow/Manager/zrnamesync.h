@@ -27,4 +27,7 @@ public:
 
     int gUserPresetNameCounter = 0;               // names received in the running sync
     int gTotalUserPresets = ZR::kPresetSlotCount; // names a sync reads
+
+private:
+    int m_tries = 0; // reads of the current slot asked again
 };

@@ -21,6 +21,7 @@ bool ZRRestoreTransfer::start(const QByteArray& text)
     m_chain.start();
     gPresetCounter = 0;
     anyWriteSent = false;
+    lastSlotSent = -1;
     QString why;
     if (!ZRBackupFile::parseBackup(text, m_records, &why)) {
         ZR_LOG("Backup refused: %s", qUtf8Printable(why));
@@ -53,8 +54,10 @@ void ZRRestoreTransfer::sendNextRecord()
             ZRCommunicationManager::makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
             sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket, restoreReplyOnGui))
         fail(QStringLiteral("the write of user slot %1 could not be sent").arg(ticket.slot));
-    else
+    else {
         anyWriteSent = true;
+        lastSlotSent = ticket.slot;
+    }
 }
 
 void ZRRestoreTransfer::onReply(const ZRReply& reply, const Ticket& ticket)

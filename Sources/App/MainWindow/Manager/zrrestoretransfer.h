@@ -32,6 +32,7 @@ public:
 
     int gPresetCounter = 0;                             // presets written; also the slot written next
     bool anyWriteSent = false;                          // the running restore sent a slot's write
+    int lastSlotSent = -1;                              // the last slot whose write went out
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a restore writes
 
 private:
