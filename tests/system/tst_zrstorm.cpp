@@ -49,6 +49,11 @@ private slots:
         // the control characters as pictures, and the paste's name as the device holds it.
         QTest::newRow("a name with control characters, copied and pasted")
             << QStringList { "row user 1 no", "import 1", "dev-move 3 5", "copy", "paste paste" };
+        // The storm's own check: the device stored the imported preset into another slot
+        // by itself while the question was answered; the Quick Store then wrote that
+        // same preset, which the check knew only by the other slot's name.
+        QTest::newRow("an imported preset stored by the device while its Quick Store is asked")
+            << QStringList { "dev-select user 9", "quiet", "import 0", "row user 0 quick &", "dev-store 10" };
         // The row and the store took the name of whatever preset was read next.
         QTest::newRow("the device stores, then selects another preset")
             << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };

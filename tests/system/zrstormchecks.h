@@ -20,6 +20,42 @@
 
 namespace ZRStormChecks {
 
+// Names of the same content: each store makes its slot's name ("user:n") another
+// name of the content it stored.
+class Aliases
+{
+public:
+    void clear() { m_parent.clear(); }
+    QString root(QString name) const
+    {
+        while (m_parent.contains(name))
+            name = m_parent.value(name);
+        return name;
+    }
+    void join(const QString& a, const QString& b)
+    {
+        const QString ra = root(a), rb = root(b);
+        if (ra != rb)
+            m_parent.insert(ra, rb);
+    }
+    bool same(const QString& a, const QString& b) const { return root(a) == root(b); }
+    // `name` is, or was stored from, the content of an imported file: a slot's name
+    // keeps naming what was stored in it, whichever way the names were joined.
+    bool fromFile(const QString& name) const
+    {
+        if (name.startsWith(QLatin1String("file:")))
+            return true;
+        for (auto it = m_parent.cbegin(); it != m_parent.cend(); ++it)
+            for (const QString& other : { it.key(), it.value() })
+                if (other.startsWith(QLatin1String("file:")) && same(other, name))
+                    return true;
+        return false;
+    }
+
+private:
+    QHash<QString, QString> m_parent;
+};
+
 // What the user asked of one user slot (or, for a restore, of every slot).
 struct Intent
 {
@@ -42,10 +78,11 @@ struct Intent
             .arg(QLatin1String(kinds[kind]), slot < 0 ? QStringLiteral("any slot") : QString::number(slot), step);
     }
 
-    // `same(a, b)`: a and b name the same content (a store gives the buffer it
-    // stored the slot's name, "user:n", though its content is what it was).
-    bool accepts(const ZREmu::SlotWrite& w, const std::function<bool(const QString&, const QString&)>& same) const
+    // Names in `aliases` are the same content when joined (a store gives the buffer
+    // it stored the slot's name, "user:n", though its content is what it was).
+    bool accepts(const ZREmu::SlotWrite& w, const Aliases& aliases) const
     {
+        const auto same = [&aliases](const QString& a, const QString& b) { return aliases.same(a, b); };
         if (slot >= 0 && w.slot != slot)
             return false;
         // Told: the store of another preset into the store's own slot is the device's doing.
@@ -54,7 +91,7 @@ struct Intent
         switch (kind) {
         case QuickStore:
             return w.verb == QLatin1String("mc")
-                && (same(w.origin, QStringLiteral("user:%1").arg(w.slot)) || w.origin.startsWith(QLatin1String("file:")));
+                && (same(w.origin, QStringLiteral("user:%1").arg(w.slot)) || aliases.fromFile(w.origin));
         case StoreNew:
             if (w.verb != QLatin1String("mc"))
                 return false;
@@ -75,39 +112,14 @@ struct Intent
     }
 };
 
-// Names of the same content: each store makes its slot's name ("user:n") another
-// name of the content it stored.
-class Aliases
-{
-public:
-    void clear() { m_parent.clear(); }
-    QString root(QString name) const
-    {
-        while (m_parent.contains(name))
-            name = m_parent.value(name);
-        return name;
-    }
-    void join(const QString& a, const QString& b)
-    {
-        const QString ra = root(a), rb = root(b);
-        if (ra != rb)
-            m_parent.insert(ra, rb);
-    }
-    bool same(const QString& a, const QString& b) const { return root(a) == root(b); }
-
-private:
-    QHash<QString, QString> m_parent;
-};
-
 // Every write in `writes` the device did not make itself matches one of `intents`;
 // the stores among them join their names to `aliases` as they come.
 inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, QVector<Intent>& intents, Aliases& aliases)
 {
-    const auto same = [&aliases](const QString& a, const QString& b) { return aliases.same(a, b); };
     for (const ZREmu::SlotWrite& w : writes) {
         bool matched = w.byDevice;
         for (Intent& intent : intents)
-            if (intent.accepts(w, same))
+            if (intent.accepts(w, aliases))
                 matched = intent.written = true;
         // Joined once checked: a write must not vouch for itself.
         if (w.verb == QLatin1String("mc") || w.verb == QLatin1String("device"))

@@ -148,6 +148,7 @@ protected:
     QTimer m_answerer;
     QPointer<QWidget> m_lateQuestion;
     QPointer<QWidget> m_cancelled; // the question settle() cancelled
+    QPointer<QWidget> m_answered;  // the dialog an expectation answered; its click may still be on its way
     QElapsedTimer m_lateSince;
 
     ZR240Emulator& emu() { return m_device.emu(); }
@@ -1337,9 +1338,11 @@ protected:
         for (int i = 0; i < m_answers.size(); ++i) {
             m_inAnswer = true;
             const Answer answer = m_answers[i];
+            const QPointer<QWidget> answered(w); // the act may close and delete it
             const bool acted = answer.act(w);
             m_inAnswer = false;
             if (acted) {
+                m_answered = answered;
                 if (i < m_answers.size())
                     m_answers.removeAt(i);
                 return;
@@ -1386,7 +1389,8 @@ protected:
     // prompts) that no act waits for any more: the user cancels it. Once each.
     void cancelLeftQuestion(QWidget* w)
     {
-        if (!w || !w->isVisible() || !w->isModal() || !m_answers.isEmpty() || w == m_cancelled)
+        // A question just answered is still up until its click lands: not left.
+        if (!w || !w->isVisible() || !w->isModal() || !m_answers.isEmpty() || w == m_cancelled || w == m_answered)
             return;
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && (box->buttons().size() < 2 || box->text().startsWith(QLatin1String("Please wait"))))
