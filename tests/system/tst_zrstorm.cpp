@@ -175,6 +175,11 @@ private slots:
         QTest::newRow("a Quick Store behind a name answered late")
             << QStringList { "row user 10 quick", "knob 4 0 -20", "dev-unplug 7008", "copy",
                              "row user 0 cancel", "store-new 7 New66 | dev-late &", "quick-store" };
+        // The device set a value while ours for it was on its way: the device took ours
+        // after its own (its news came before our answer), the model kept the device's.
+        QTest::newRow("a device value crossing one of ours on its way")
+            << QStringList { "dev-select user 2", "quiet", "knob 1 2 25 &",
+                             "zoom 4 2 30 | dev-value preset/fxc/1/fx/LEVEL 1" };
     }
 
     void replays()

@@ -289,6 +289,14 @@ void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
         reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { editReplyOnGui(manager, answer); });
 }
 
+void sendAsyncRequestCallbackForValue(TBQMessage* reply, void*)
+{
+    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& manager, const ZRReply& answer) {
+        manager.valueAnswered();
+        editReplyOnGui(manager, answer);
+    });
+}
+
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)
 {
     manager.m_bIsReadyForNextRequest = true;

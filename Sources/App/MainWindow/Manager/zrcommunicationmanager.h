@@ -455,6 +455,8 @@ public:
     // edit and no edit of the old preset lands on a new one.
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
+    // The device answered the value of ours sent last.
+    void valueAnswered() { m_valueSent = {}; }
     // A request about `path` (a read or a write) waits in the queue.
     bool requestWaitsFor(const QString& path) const;
     // Runs `step` (which sends one whole-preset request and says whether it did) from
@@ -760,6 +762,10 @@ private:
         int value = 0;
     };
     QVector<WaitingValue> waitingValuesOfOurs() const;
+    // The value of ours sent last, while its answer has not come: the device answers
+    // in order, so a value it reports before that answer is one ours then overwrote.
+    WaitingValue m_valueSent;
+    quint64 m_valueSentIn = 0; // the edit buffer it went to
     // A value of ours for `address` waits in the queue: it reaches the device after
     // any value the device reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
@@ -787,6 +793,8 @@ private:
 void sendAsyncRequestCallback(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
+// A value's answer: an edit's, and the value is no longer on its way.
+void sendAsyncRequestCallbackForValue(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForModelPick(TBQMessage* reply, void* context);
 // The GUI-thread half of an edit's answer: refused or unanswered, `failed` runs

@@ -296,6 +296,8 @@ void ZRCommunicationManager::keepWaitingValues()
 
 bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
 {
+    if (!m_bIsReadyForNextRequest && m_valueSentIn == m_iGeneration && m_valueSent.address == address)
+        return true;
     const QVector<WaitingValue> values = waitingValuesOfOurs();
     return std::any_of(values.cbegin(), values.cend(),
                        [&address](const WaitingValue& waiting) { return waiting.address == address; });

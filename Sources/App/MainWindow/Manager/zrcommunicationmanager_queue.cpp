@@ -100,7 +100,7 @@ void ZRCommunicationManager::queueValue(const QString& path, int value, std::fun
     request.key = path;
     request.message = value;
     request.resolve = std::move(resolve);
-    request.handler = sendAsyncRequestCallbackForEdit;
+    request.handler = sendAsyncRequestCallbackForValue;
     request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
     enqueue(std::move(request));
 }
@@ -386,6 +386,11 @@ bool ZRCommunicationManager::sendNextQueued()
         }
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
+        m_valueSent = {};
+        if (request.handler == sendAsyncRequestCallbackForValue && request.kind == ZRQueuedRequest::Value && request.message.isInt()) {
+            m_valueSent = { key, request.message.asInt() };
+            m_valueSentIn = m_iGeneration;
+        }
         m_strSelectionInFlight.clear();
         if (request.opensGeneration) {
             m_strSelectionInFlight = pathOf(message);
