@@ -121,6 +121,7 @@ protected:
     int m_writesChecked = 0;
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
     QString m_copyName;             // the preset the user copied, as the title showed it
+    QString m_copyShown;            // the title when Copy was last clicked, taken or not
     QString m_during;               // the device's act to make in the middle of the current gesture
     // An act of a step that did not settle, not yet counted as reaching the wire: its
     // kind and the wire's length before it (the next step counts it).
@@ -351,6 +352,10 @@ protected:
             const bool sent = emu().hostMessageCount() > sentBefore;
             const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
             const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
+            // A Copy the program refused ("still being read") keeps the earlier copy:
+            // a paste must then write that one, under the name it was taken with.
+            if (w[0] == QLatin1String("copy") && copiedNow)
+                m_copyName = m_copyShown;
             QPair<int, int>& count = m_counts[w[0]];
             ++count.first;
             if (sent || m_openedDialog || copiedNow)
@@ -1116,7 +1121,7 @@ protected:
         } else if (kind == QLatin1String("copy")) {
             QPushButton* copy = tones()->m_pUserPresetsWidget->m_pCopyButton;
             if (copy->isVisible() && copy->isEnabled()) {
-                m_copyName = titleName();
+                m_copyShown = titleName();
                 clickOn(copy);
             }
         } else if (kind == QLatin1String("paste")) {

@@ -668,7 +668,9 @@ private slots:
         QCOMPARE(failed.at(0).at(0).toBool(), false);
         QVERIFY(progress.size() < 99);
         QCOMPARE(m->restoreTransfer()->gPresetCounter, 0);
-        QVERIFY(m->m_bIsReadyForNextRequest);
+        // The failure may be taken in before the closed port is: what it set going ends
+        // with the link, and the queue is not left waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 10000);
         for (const QList<QVariant>& args : qAsConst(stored)) // the receiver owns each stored record
             delete args.at(0).value<stPresetData*>();
     }
