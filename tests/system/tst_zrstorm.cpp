@@ -180,6 +180,12 @@ private slots:
         QTest::newRow("a device value crossing one of ours on its way")
             << QStringList { "dev-select user 2", "quiet", "knob 1 2 25 &",
                              "zoom 4 2 30 | dev-value preset/fxc/1/fx/LEVEL 1" };
+        // The device's add asked a re-read, answered only after its time-out, while a
+        // row was clicked: the read asked again took the place of the one waiting
+        // behind the selection with the older generation, the selection's turn dropped
+        // it, and the program kept showing the preset it had left.
+        QTest::newRow("a re-read answered late while a row is selected")
+            << QStringList { "onoff 0", "dev-late", "row user 9 no | dev-add 5 gate.SMARTGT &" };
     }
 
     void replays()

@@ -74,6 +74,12 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
             --it;
             ZRQueuedRequest& waiting = it.value();
             if (waiting.kind == request.kind && waiting.key == request.key && waiting.connection == request.connection) {
+                // A read asked again after its time-out is older than one waiting for a
+                // later edit buffer (after a selection): that one stands for it, and
+                // must keep its own generation, or the selection's turn drops it and
+                // the preset it loads is never read.
+                if (request.generation < waiting.generation)
+                    return;
                 waiting.message = request.message;
                 waiting.resolve = request.resolve;
                 waiting.tries = request.tries; // a newer ask counts afresh
