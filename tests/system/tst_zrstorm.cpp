@@ -180,6 +180,11 @@ private slots:
         QTest::newRow("a device value crossing one of ours on its way")
             << QStringList { "dev-select user 2", "quiet", "knob 1 2 25 &",
                              "zoom 4 2 30 | dev-value preset/fxc/1/fx/LEVEL 1" };
+        // The paste's reload replaced the edits while the question about them was open:
+        // its Quick Store found nothing unsaved, and the user is told nothing was stored.
+        QTest::newRow("a Quick Store in the question after a paste replaced its edits")
+            << QStringList { "copy", "knob 2 2 -39", "paste paste &",
+                             "row factory 3 quick | dev-value preset/fxc/0/fx/ATTACK 0" };
     }
 
     void replays()
