@@ -353,17 +353,18 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.text = m_pDeviceData->presetName;
     ticket.id = id;
     ticket.edits = m_iEditCount;
+    const bool uneditedWhenAsked = !m_pDeviceData->isDirty;
     queueWholePresetStep(
-        [this, ticket]() {
+        [this, ticket, uneditedWhenAsked]() {
             // The store names the slot the user saw: when the device has taken
             // another selection since, or the model shows another preset, it stores nothing.
             if (!holdsUserSlot(ticket.slot)) {
                 ZR_LOG("Quick Store of slot %d dropped: the edit buffer holds another preset", ticket.slot);
                 return false;
             }
-            if (!m_pDeviceData->isDirty) {
-                // The device said its preset holds nothing unsaved: there is nothing to
-                // store, and the pump goes on at once.
+            if (uneditedWhenAsked && !m_pDeviceData->isDirty) {
+                // Asked on a preset read afresh, which the device then said holds nothing
+                // unsaved: there is nothing to store, and the pump goes on at once.
                 m_bIsReadyForNextRequest = true;
                 nothingUnsavedToStore();
                 emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
