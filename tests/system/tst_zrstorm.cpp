@@ -186,6 +186,11 @@ private slots:
         // it, and the program kept showing the preset it had left.
         QTest::newRow("a re-read answered late while a row is selected")
             << QStringList { "onoff 0", "dev-late", "row user 9 no | dev-add 5 gate.SMARTGT &" };
+        // The paste's reload replaced the edits while the question about them was open:
+        // its Quick Store found nothing unsaved, and the user is told nothing was stored.
+        QTest::newRow("a Quick Store in the question after a paste replaced its edits")
+            << QStringList { "copy", "knob 2 2 -39", "paste paste &",
+                             "row factory 3 quick | dev-value preset/fxc/0/fx/ATTACK 0" };
     }
 
     void replays()

@@ -332,6 +332,7 @@ void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* cont
 
 void ZRCommunicationManager::setDirtyFlag()
 {
+    m_bEditsDroppedByRead = false;
     if (!m_pDeviceData || !m_pDeviceData->isUserPreset || m_pDeviceData->isDirty)
         return;
     m_pDeviceData->isDirty = true;
@@ -340,6 +341,7 @@ void ZRCommunicationManager::setDirtyFlag()
 
 void ZRCommunicationManager::resetDirtyFlag()
 {
+    m_bEditsDroppedByRead = false;
     if (!m_pDeviceData || !m_pDeviceData->isDirty)
         return;
     m_pDeviceData->isDirty = false;

@@ -299,6 +299,8 @@ public:
     // ---- Dirty flag ----
     void setDirtyFlag();
     void resetDirtyFlag();
+    // A Quick Store found nothing unsaved: the user learns when edits they saw were replaced.
+    void nothingUnsavedToStore();
 
     // ---- Dispatch guard ----
     // True while the manager runs a step of its inbox or a pump tick: whatever
@@ -459,6 +461,8 @@ public:
     void valueAnswered() { m_valueSent = {}; }
     // A request about `path` (a read or a write) waits in the queue.
     bool requestWaitsFor(const QString& path) const;
+    // A read of `path` queued or sent and not yet answered.
+    bool readAwaited(const QString& path) const;
     // Runs `step` (which sends one whole-preset request and says whether it did) from
     // the pump in its turn, after the device's news that came meanwhile. `dropped`
     // runs instead when the edit buffer it was asked for is gone first.
@@ -771,6 +775,9 @@ private:
     bool valueOfOursWaits(const QString& address) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
+    // The model showed edits that a read afresh replaced, and the device has not said
+    // since that its preset is edited: a store asked for them finds them gone.
+    bool m_bEditsDroppedByRead = false;
     quint64 m_iChainVersion = 0;
     // The block at `index`, or null.
     ZRComponent* componentAt(int index) const;

@@ -146,6 +146,8 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
         for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
             if (component && component->data)
                 m_adoptable.append(component->data);
+    if (m_pDeviceData->isDirty)
+        m_bEditsDroppedByRead = true;
     resetModelForRebuild(!same);
     Json::Value preset = payload[names.front()];
     parseJSONTree(preset, false);

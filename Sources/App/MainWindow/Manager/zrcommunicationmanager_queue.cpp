@@ -208,6 +208,13 @@ bool ZRCommunicationManager::requestWaitsFor(const QString& path) const
                        [&path](const ZRQueuedRequest& request) { return pathOf(request.message) == path; });
 }
 
+bool ZRCommunicationManager::readAwaited(const QString& path) const
+{
+    return requestWaitsFor(path)
+        || std::any_of(m_readsOut.cbegin(), m_readsOut.cend(),
+                       [&path](const ZRQueuedRequest& read) { return pathOf(read.message) == path; });
+}
+
 // ---- Reads asked again ----
 
 bool ZRCommunicationManager::sendRead(ZRQueuedRequest read)

@@ -14,6 +14,7 @@ namespace {
 const char kNoDeviceForStore[] = "Please make sure that the device is connected for storing the preset on the device.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
+const char kQuickStoreNothingLeft[] = "The changes were replaced before they could be stored. Nothing was stored.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
@@ -327,8 +328,13 @@ void ZRCommunicationManager::onSavePresetClicked()
 {
     const quint64 id = ++m_quickStore.lastId;
     const auto finish = [id](bool stored) { emit ZRConnectionEvents::instance()->quickStoreFinished(id, stored); };
-    if (!m_pDeviceData || !m_pDeviceData->isDirty) {
-        finish(true); // nothing unsaved to store
+    // A preset read afresh (a paste's reload, say, answered while the question about
+    // its edits was open) is unedited only until the device says whether it is: the
+    // store waits for that word rather than end as if nothing were unsaved.
+    const bool markAwaited = m_pDeviceData && readAwaited(QLatin1String(ZRVocab::kPresetDirty));
+    if (!m_pDeviceData || (!m_pDeviceData->isDirty && !markAwaited)) {
+        nothingUnsavedToStore();
+        finish(true);
         return;
     }
     if (!isPortOpen()) {
@@ -347,13 +353,22 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.text = m_pDeviceData->presetName;
     ticket.id = id;
     ticket.edits = m_iEditCount;
+    const bool uneditedWhenAsked = !m_pDeviceData->isDirty;
     queueWholePresetStep(
-        [this, ticket]() {
+        [this, ticket, uneditedWhenAsked]() {
             // The store names the slot the user saw: when the device has taken
             // another selection since, or the model shows another preset, it stores nothing.
             if (!holdsUserSlot(ticket.slot)) {
                 ZR_LOG("Quick Store of slot %d dropped: the edit buffer holds another preset", ticket.slot);
                 return false;
+            }
+            if (uneditedWhenAsked && !m_pDeviceData->isDirty) {
+                // Asked on a preset read afresh, which the device then said holds nothing
+                // unsaved: there is nothing to store, and the pump goes on at once.
+                m_bIsReadyForNextRequest = true;
+                nothingUnsavedToStore();
+                emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
+                return true;
             }
             Ticket sent = ticket;
             sent.sentIn = m_iGeneration;
@@ -366,6 +381,16 @@ void ZRCommunicationManager::onSavePresetClicked()
             tellStoreDropped(false);
             finish(false);
         });
+}
+
+void ZRCommunicationManager::nothingUnsavedToStore()
+{
+    // Edits the user saw (the title's mark, the question about them) were replaced by
+    // a read afresh, a paste's reload say: the user would believe they were stored.
+    if (!m_bEditsDroppedByRead)
+        return;
+    m_bEditsDroppedByRead = false;
+    emit showMessageBox(QString::fromLatin1(kQuickStoreNothingLeft));
 }
 
 void ZRCommunicationManager::setSlotOnShow(const QString& number, bool user, SlotChange change)
