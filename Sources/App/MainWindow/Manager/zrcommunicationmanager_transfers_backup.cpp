@@ -117,8 +117,9 @@ void ZRCommunicationManager::wireBackupAndRestore()
         emitBackUpOrRestoreFailed(false);
         // Some slots may hold the backup's presets by now, the others their own: the
         // library learns every name from the device again. A closed port syncs at
-        // its next connection.
-        if (!isPortOpen() || !m_restore->anyWriteSent)
+        // its next connection, as does a link being reset, whose port may not read
+        // as closed yet.
+        if (!isPortOpen() || !m_restore->anyWriteSent || m_restore->cutByLink)
             return;
         loadUserPresetNamesFromDevice(0);
         // The slot on show may hold the backup's preset by now while the edit buffer

@@ -22,6 +22,7 @@ bool ZRRestoreTransfer::start(const QByteArray& text)
     gPresetCounter = 0;
     anyWriteSent = false;
     lastSlotSent = -1;
+    cutByLink = false;
     QString why;
     if (!ZRBackupFile::parseBackup(text, m_records, &why)) {
         ZR_LOG("Backup refused: %s", qUtf8Printable(why));
@@ -66,6 +67,7 @@ void ZRRestoreTransfer::onReply(const ZRReply& reply, const Ticket& ticket)
         return;
     if (reply.verb() != QLatin1String(ZRVocab::kAck) || ticket.slot != gPresetCounter) {
         ZR_LOG("Restore of user slot %d was not taken", ticket.slot);
+        cutByLink = reply.cutByReset;
         fail(QStringLiteral("user slot %1 was not taken").arg(ticket.slot));
         return;
     }

@@ -33,6 +33,7 @@ public:
     int gPresetCounter = 0;                             // presets written; also the slot written next
     bool anyWriteSent = false;                          // the running restore sent a slot's write
     int lastSlotSent = -1;                              // the last slot whose write went out
+    bool cutByLink = false;                             // it failed because the link was reset
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a restore writes
 
 private:
