@@ -270,15 +270,19 @@ private slots:
             QVERIFY(ZRCommunicationManager::cannedRequest(code).isNull());
     }
 
-    void pumpKeepsEverythingWhileThePortIsClosed()
+    // With the port closed a tick sends nothing, and what was queued ends, each
+    // owner told: no device is there to take it.
+    void pumpEndsQueuedWorkWhileThePortIsClosed()
     {
         ZRCommunicationManager manager;
         manager.queueValue(QStringLiteral("preset/fxc/1/fx/GAIN"), 3);
         manager.getCurrentPreset();
+        int told = 0;
+        manager.queueWholePresetStep([] { return true; }, [&told] { ++told; });
         ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice = true;
         manager.onTimerCallback();
-        QCOMPARE(ZRManagerProbe::of(manager).values().size(), 1);
-        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().size(), 1);
+        QVERIFY(ZRManagerProbe::of(manager).m_mapOfRequests.isEmpty());
+        QCOMPARE(told, 1);
         QVERIFY(ZRManagerProbe::of(manager).m_bReadPresetDataFromDevice);
         QVERIFY(manager.m_bIsReadyForNextRequest);
     }

@@ -202,7 +202,8 @@ private slots:
     }
 
     // Edits asked while the port is closed were meant for the preset of the
-    // connection that went away: the next connection's preset never gets them.
+    // connection that went away: they end with it, and the next connection's
+    // preset never gets them.
     void editsAskedWhileThePortIsClosedDieWithIt()
     {
         loadChain();
@@ -211,8 +212,7 @@ private slots:
         const int from = m_device.emu().hostMessageCount();
         m_manager->updatePresetLevel(44);
         m_manager->setTreadleMin(7);
-        QTest::qWait(1200); // ticks pass with the port closed
-        QCOMPARE(ZRManagerProbe::of(m_manager).m_mapOfRequests.size(), 2);
+        QTRY_VERIFY(ZRManagerProbe::of(m_manager).m_mapOfRequests.isEmpty()); // ticks with the port closed
         QVERIFY(m_manager->m_bIsReadyForNextRequest);
         QVERIFY(m_device.emu().replug());
         QTRY_COMPARE_WITH_TIMEOUT(m_device.detections, 2, 5000);

@@ -85,15 +85,25 @@ class tst_ZRCommunicationManagerQueue : public QObject
         return out;
     }
 
-    void replug()
+    void unplug()
     {
         emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+    }
+
+    void plugBack()
+    {
         QVERIFY(emu().replug());
         QVERIFY(m_device.waitConnected(m_device.detections + 1));
         m->m_bIsReadyForNextRequest = true; // the answer in flight was lost with the port
         QVERIFY(m_device.subscribe());
         QTest::qWait(1200); // pump ticks on the new connection
+    }
+
+    void replug()
+    {
+        unplug();
+        plugBack();
     }
 
 private slots:
@@ -613,7 +623,13 @@ private slots:
             QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("6"));
             emu().releaseHeld();
         } else if (event == "unplug") {
-            replug();
+            unplug();
+            // What waited for the device ends, and is told, when it goes: not when a
+            // device comes back, which may be never.
+            QTRY_VERIFY(ZRManagerProbe::of(m).m_mapOfRequests.isEmpty());
+            if (!message.isEmpty())
+                QTRY_COMPARE(boxes.size() + importFailed.size(), 1);
+            plugBack();
         } else if (event == "cut") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             replug();

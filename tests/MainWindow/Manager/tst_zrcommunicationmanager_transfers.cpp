@@ -588,8 +588,8 @@ private slots:
         QVERIFY(synced.wait(30000));
         QCOMPARE(names.size(), ZR::kPresetSlotCount);
         QCOMPARE(names.at(3).at(0).toString(), QString::fromStdString(emu().userPreset(3)["name"].asString()));
-        QVERIFY(m_device.settle(300));
-        QVERIFY(m->m_bIsReadyForNextRequest);
+        // Whatever the failure set going ends: the queue ends idle, not stuck.
+        ZRTestManager::waitPumpIdle(m);
     }
 
     // The cable pulled and put back within a write's time-out: the reset of the link

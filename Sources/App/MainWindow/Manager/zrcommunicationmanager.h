@@ -660,6 +660,8 @@ private:
     void enqueue(ZRQueuedRequest request);
     // Drops (and tells) what was asked for another connection or an edit buffer that is gone.
     void dropStaleRequests();
+    // Ends each queued request `drop` picks, telling its owner; how many ended.
+    int dropQueued(const std::function<bool(const ZRQueuedRequest&)>& drop);
     bool isStale(const ZRQueuedRequest& request) const;
     // Nothing waits and no answer is awaited.
     bool isIdle() const;

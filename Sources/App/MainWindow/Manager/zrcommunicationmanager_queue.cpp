@@ -305,10 +305,16 @@ bool ZRCommunicationManager::isStale(const ZRQueuedRequest& request) const
 
 void ZRCommunicationManager::dropStaleRequests()
 {
+    if (const int count = dropQueued([this](const ZRQueuedRequest& request) { return isStale(request); }))
+        ZR_LOG("Dropped %d requests asked for a preset no longer in the edit buffer", count);
+}
+
+int ZRCommunicationManager::dropQueued(const std::function<bool(const ZRQueuedRequest&)>& drop)
+{
     QList<std::function<void()>> told;
     int count = 0;
     for (auto it = m_mapOfRequests.begin(); it != m_mapOfRequests.end();) {
-        if (!isStale(it.value())) {
+        if (!drop(it.value())) {
             ++it;
             continue;
         }
@@ -317,10 +323,9 @@ void ZRCommunicationManager::dropStaleRequests()
         ++count;
         it = m_mapOfRequests.erase(it);
     }
-    if (count)
-        ZR_LOG("Dropped %d requests asked for a preset no longer in the edit buffer", count);
     for (const auto& tell : told)
         tell();
+    return count;
 }
 
 void ZRCommunicationManager::forgetWorkOfEarlierConnection()
@@ -338,9 +343,15 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
 
 void ZRCommunicationManager::onTimerCallback()
 {
-    if (!isPortOpen())
-        return;
     const DispatchScope scope(*this);
+    if (!isPortOpen()) {
+        // Nothing queued can reach a device that went (a reopened port is a new
+        // connection with an edit buffer of its own): the work ends now and is told,
+        // not when a device comes back.
+        if (const int count = dropQueued([](const ZRQueuedRequest&) { return true; }))
+            ZR_LOG("Dropped %d requests: the device went away", count);
+        return;
+    }
     sendNextQueued();
 }
 
