@@ -191,6 +191,31 @@ private slots:
         QCOMPARE(emu().userPreset(5)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
     }
 
+    // A Quick Store asked while the device's word on the edited mark is awaited,
+    // which then says nothing is unsaved: the store ends, stored, with nothing sent,
+    // and the request asked after it goes out.
+    void quickStoreWithNothingUnsavedEndsAndThePumpGoesOn()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Clean"), 40, 12), 3));
+        QVERIFY(emu().setDeviceValue(QStringLiteral("system/PRESETDIRTY"), 0));
+        QVERIFY(m_device.settle());
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QSignalSpy finished(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        const int from = emu().hostMessageCount();
+        m->getPresetDirtyFlagFromDevice();
+        m->onSavePresetClicked();
+        m->updateUsbPlaybackOnDevice(3); // a setting, asked after the store
+        QVERIFY(m_device.settle());
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbAndPath("rp", "system/PRESETDIRTY"), from).size(), 1);
+        QCOMPARE(wire(from), QStringList());
+        QCOMPARE(emu().hostMessagesMatching(Emu::verbAndPath("sp", "system/USB PBKQ"), from).size(), 1);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(m->m_bIsReadyForNextRequest);
+    }
+
     // A read the model depends on is refused or left unanswered: the read of the
     // preset the device moved to by itself, or the edited mark read after a refused
     // edit. The program asks again rather than show what the device no longer holds.

@@ -100,11 +100,15 @@ struct ZRQueuedRequest
         Ordered, // a request that goes out as asked, with its own handler
         Step,    // a whole-preset step (store, paste, import) that sends its own request
     };
+    // How a step ended: it handed its request to the message layer (the pump waits
+    // for the answer), it found its work done with nothing to send (the pump goes
+    // on), or it sent nothing and is dropped (`dropped` runs).
+    enum class StepEnd { Sent, Ended, NotSent };
     Kind kind = Ordered;
     QString key;
     Json::Value message;
     ZRReplyHandler handler = nullptr;
-    std::function<bool()> step;    // true when it handed a request to the message layer
+    std::function<StepEnd()> step;
     std::function<void()> dropped; // runs when the request is dropped unsent
     quint64 connection = 0;        // the port opening it was asked in
     quint64 generation = 0;        // the edit buffer it was asked for; 0: none (device settings)
@@ -465,9 +469,13 @@ public:
     bool readAwaited(const QString& path) const;
     // Runs `step` (which sends one whole-preset request and says whether it did) from
     // the pump in its turn, after the device's news that came meanwhile. `dropped`
-    // runs instead when the edit buffer it was asked for is gone first.
-    // `generation` binds it to another edit buffer than the asked one (0: the asked one).
+    // runs instead when the edit buffer it was asked for is gone first, or when the
+    // step sent nothing. `generation` binds it to another edit buffer than the asked
+    // one (0: the asked one).
     void queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped = {}, quint64 generation = 0);
+    // The same for a step that may also find its work done with nothing to send.
+    void queueWholePresetStep(std::function<ZRQueuedRequest::StepEnd()> step, std::function<void()> dropped = {},
+                              quint64 generation = 0);
     // Drops everything queued for an earlier opening of the port; a reopened port
     // holds a new edit buffer.
     void forgetWorkOfEarlierConnection();

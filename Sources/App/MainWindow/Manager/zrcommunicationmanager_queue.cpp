@@ -174,6 +174,16 @@ bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRR
 void ZRCommunicationManager::queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped,
                                                   quint64 generation)
 {
+    queueWholePresetStep(
+        [step = std::move(step)]() {
+            return step() ? ZRQueuedRequest::StepEnd::Sent : ZRQueuedRequest::StepEnd::NotSent;
+        },
+        std::move(dropped), generation);
+}
+
+void ZRCommunicationManager::queueWholePresetStep(std::function<ZRQueuedRequest::StepEnd()> step,
+                                                  std::function<void()> dropped, quint64 generation)
+{
     forgetWorkOfEarlierConnection();
     // Never sent from within the gesture, even with nothing waiting: the pump's next
     // turn comes after what the device has said meanwhile is taken in, so a store
@@ -375,10 +385,15 @@ bool ZRCommunicationManager::sendNextQueued()
         if (request.kind == ZRQueuedRequest::Step) {
             m_mapOfRequests.remove(sequence);
             m_strSelectionInFlight.clear();
-            m_bIsReadyForNextRequest = false;
-            if (request.step())
+            // Only a request handed to the message layer holds the pump until its
+            // answer; a step that ended with nothing to send leaves it open.
+            const ZRQueuedRequest::StepEnd end = request.step();
+            if (end == ZRQueuedRequest::StepEnd::Sent) {
+                m_bIsReadyForNextRequest = false;
                 return true;
-            m_bIsReadyForNextRequest = true;
+            }
+            if (end == ZRQueuedRequest::StepEnd::Ended)
+                return false;
             if (request.dropped)
                 request.dropped();
             return false;

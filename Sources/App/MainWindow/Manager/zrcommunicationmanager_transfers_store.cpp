@@ -354,28 +354,30 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.id = id;
     ticket.edits = m_iEditCount;
     const bool uneditedWhenAsked = !m_pDeviceData->isDirty;
+    using StepEnd = ZRQueuedRequest::StepEnd;
     queueWholePresetStep(
         [this, ticket, uneditedWhenAsked]() {
             // The store names the slot the user saw: when the device has taken
             // another selection since, or the model shows another preset, it stores nothing.
             if (!holdsUserSlot(ticket.slot)) {
                 ZR_LOG("Quick Store of slot %d dropped: the edit buffer holds another preset", ticket.slot);
-                return false;
+                return StepEnd::NotSent;
             }
             if (uneditedWhenAsked && !m_pDeviceData->isDirty) {
                 // Asked on a preset read afresh, which the device then said holds nothing
                 // unsaved: there is nothing to store, and the pump goes on at once.
-                m_bIsReadyForNextRequest = true;
                 nothingUnsavedToStore();
                 emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
-                return true;
+                return StepEnd::Ended;
             }
             Ticket sent = ticket;
             sent.sentIn = m_iGeneration;
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, sent,
-                                  quickStoreReplyOnGui);
+                                  quickStoreReplyOnGui)
+                ? StepEnd::Sent
+                : StepEnd::NotSent;
         },
         [finish]() {
             tellStoreDropped(false);
