@@ -216,6 +216,28 @@ private slots:
         QVERIFY(m->m_bIsReadyForNextRequest);
     }
 
+    // The device reports a value of its own for an address while ours for it is sent
+    // and not yet answered: it answers in order, so it took ours after its own, and
+    // the views and the model keep ours.
+    void aDeviceValueBeforeTheAnswerToOursKeepsOurs()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Cross"), 40, 12), 3));
+        QSignalSpy amp(m, &ZRCommunicationManager::ampKnobValueChanged);
+        QSignalSpy pedal(m, &ZRCommunicationManager::pedalKnobValueChanged);
+        emu().addFault({ ZR240Fault::Hold, "sp", kGain, 0, 1 });
+        const int from = emu().hostMessageCount();
+        m->onSliderValueChanged(55, kGain);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 5000, nullptr, from));
+        QVERIFY(emu().setValueOnDevice(QString::fromLatin1(kGain), Json::Value(9)));
+        emu().releaseHeld(); // the answer to ours, after the device's news
+        QVERIFY(m_device.settle());
+        QCOMPARE(amp.size() + pedal.size(), 0);
+        QCOMPARE(ZRManagerProbe::of(m).m_readsOut.size(), 0);
+        // Once answered, the device's own next value is taken.
+        QVERIFY(emu().setValueOnDevice(QString::fromLatin1(kGain), Json::Value(10)));
+        QTRY_COMPARE(amp.size() + pedal.size(), 1);
+    }
+
     // A read the model depends on is refused or left unanswered: the read of the
     // preset the device moved to by itself, or the edited mark read after a refused
     // edit. The program asks again rather than show what the device no longer holds.

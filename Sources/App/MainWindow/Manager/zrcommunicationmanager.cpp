@@ -289,12 +289,15 @@ void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void*)
         reply, [](ZRCommunicationManager& manager, const ZRReply& answer) { editReplyOnGui(manager, answer); });
 }
 
-void sendAsyncRequestCallbackForValue(TBQMessage* reply, void*)
+void sendAsyncRequestCallbackForValue(TBQMessage* reply, void* context)
 {
-    ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& manager, const ZRReply& answer) {
-        manager.valueAnswered();
-        editReplyOnGui(manager, answer);
-    });
+    ZRCommunicationManager::postReply(
+        reply,
+        [](ZRCommunicationManager& manager, const ZRReply& answer) {
+            manager.valueAnswered(answer.read);
+            editReplyOnGui(manager, answer);
+        },
+        context);
 }
 
 static void ignoredReplyOnGui(ZRCommunicationManager& manager, const ZRReply&)

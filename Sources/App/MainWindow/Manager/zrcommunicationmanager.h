@@ -120,6 +120,7 @@ struct ZRQueuedRequest
     // again (ZRCommunicationManager::askReadAgain), up to kReadRetries times.
     bool askAgain = false;
     int tries = 0; // the times it was asked before
+    quint64 sentIn = 0; // once sent: the edit buffer it went to
 };
 
 class ZRCommunicationManager : public QObject
@@ -461,8 +462,8 @@ public:
     // edit and no edit of the old preset lands on a new one.
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
-    // The device answered the value of ours sent last.
-    void valueAnswered() { m_valueSent = {}; }
+    // The device answered the value of ours sent under `read` (its answer's number).
+    void valueAnswered(quint64 read) { m_readsOut.remove(read); }
     // A request about `path` (a read or a write) waits in the queue.
     bool requestWaitsFor(const QString& path) const;
     // A read of `path` queued or sent and not yet answered.
@@ -602,11 +603,15 @@ private:
     QString m_strPresetJson;
     QString m_strRestoreData;
     bool m_bReadPresetDataFromDevice = false;
-    // The reads sent that may be asked again, by the number their answer comes back with.
+    // The requests sent whose answer is awaited, by the number their answer comes back
+    // with: the reads, which may be asked again, and the values of ours (the device
+    // answers in order, so a value it reports for that address before the answer is
+    // one ours then overwrote).
     QHash<quint64, ZRQueuedRequest> m_readsOut;
     quint64 m_nextRead = 1;
-    // Sends `read` at once, kept until its answer has been handled; false when nothing was sent.
-    bool sendRead(ZRQueuedRequest read);
+    // Sends `request` (its message as it goes out) at once, kept until its answer has
+    // been handled; false when nothing was sent.
+    bool sendKept(ZRQueuedRequest request);
     // The read of the whole edit buffer that may be asked again.
     ZRQueuedRequest presetRead() const;
 
@@ -776,10 +781,6 @@ private:
         int value = 0;
     };
     QVector<WaitingValue> waitingValuesOfOurs() const;
-    // The value of ours sent last, while its answer has not come: the device answers
-    // in order, so a value it reports before that answer is one ours then overwrote.
-    WaitingValue m_valueSent;
-    quint64 m_valueSentIn = 0; // the edit buffer it went to
     // A value of ours for `address` waits in the queue: it reaches the device after
     // any value the device reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;

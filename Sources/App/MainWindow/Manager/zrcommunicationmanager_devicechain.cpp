@@ -296,7 +296,13 @@ void ZRCommunicationManager::keepWaitingValues()
 
 bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
 {
-    if (!m_bIsReadyForNextRequest && m_valueSentIn == m_iGeneration && m_valueSent.address == address)
+    // Ours sent and not answered yet: the device answers in order, so what it reports
+    // now came before ours.
+    const bool sentUnanswered = !m_bIsReadyForNextRequest
+        && std::any_of(m_readsOut.cbegin(), m_readsOut.cend(), [this, &address](const ZRQueuedRequest& out) {
+               return out.kind == ZRQueuedRequest::Value && out.sentIn == m_iGeneration && out.key == address;
+           });
+    if (sentUnanswered)
         return true;
     const QVector<WaitingValue> values = waitingValuesOfOurs();
     return std::any_of(values.cbegin(), values.cend(),

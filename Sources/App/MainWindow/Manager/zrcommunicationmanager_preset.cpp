@@ -200,7 +200,7 @@ void sendAsyncRequestCallbackForGetPreset(TBQMessage* reply, void* context)
 
 void ZRCommunicationManager::getLastPreset()
 {
-    sendRead(presetRead());
+    sendKept(presetRead());
 }
 
 void ZRCommunicationManager::onPresetImportedToDevice()

@@ -221,22 +221,24 @@ bool ZRCommunicationManager::requestWaitsFor(const QString& path) const
 bool ZRCommunicationManager::readAwaited(const QString& path) const
 {
     return requestWaitsFor(path)
-        || std::any_of(m_readsOut.cbegin(), m_readsOut.cend(),
-                       [&path](const ZRQueuedRequest& read) { return pathOf(read.message) == path; });
+        || std::any_of(m_readsOut.cbegin(), m_readsOut.cend(), [&path](const ZRQueuedRequest& out) {
+               return out.askAgain && pathOf(out.message) == path;
+           });
 }
 
 // ---- Reads asked again ----
 
-bool ZRCommunicationManager::sendRead(ZRQueuedRequest read)
+bool ZRCommunicationManager::sendKept(ZRQueuedRequest out)
 {
-    if (read.message.isNull() || !isPortOpen())
+    if (out.message.isNull() || !isPortOpen())
         return false;
-    read.connection = m_iPortSession;
+    out.connection = m_iPortSession;
+    out.sentIn = m_iGeneration;
     const quint64 number = m_nextRead++;
     TBQMessage request;
-    request = read.message;
-    const ZRReplyHandler handler = read.handler ? read.handler : sendAsyncRequestCallback;
-    m_readsOut.insert(number, std::move(read));
+    request = out.message;
+    const ZRReplyHandler handler = out.handler ? out.handler : sendAsyncRequestCallback;
+    m_readsOut.insert(number, std::move(out));
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(number)), handler,
                                                      ZR::kRequestTimeoutS);
     return true;
@@ -372,7 +374,7 @@ bool ZRCommunicationManager::sendNextQueued()
         return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.
-        if (!sendRead(presetRead()))
+        if (!sendKept(presetRead()))
             return false;
         m_bReadPresetDataFromDevice = false;
         m_bIsReadyForNextRequest = false;
@@ -414,10 +416,13 @@ bool ZRCommunicationManager::sendNextQueued()
             m_mapOfRequests.remove(sequence);
             continue;
         }
-        if (request.askAgain) {
-            ZRQueuedRequest read = request;
-            read.message = message;
-            if (!sendRead(std::move(read)))
+        if (request.askAgain || request.kind == ZRQueuedRequest::Value) {
+            // Kept until answered: a read to be asked again, a value for the device's
+            // reports of its address meanwhile.
+            ZRQueuedRequest out = request;
+            out.key = key;
+            out.message = message;
+            if (!sendKept(std::move(out)))
                 return false;
         } else if (!sendDirect(message, request.handler ? request.handler : sendAsyncRequestCallback,
                                ZR::kRequestTimeoutS)) {
@@ -425,11 +430,6 @@ bool ZRCommunicationManager::sendNextQueued()
         }
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
-        m_valueSent = {};
-        if (request.handler == sendAsyncRequestCallbackForValue && request.kind == ZRQueuedRequest::Value && request.message.isInt()) {
-            m_valueSent = { key, request.message.asInt() };
-            m_valueSentIn = m_iGeneration;
-        }
         m_strSelectionInFlight.clear();
         if (request.opensGeneration) {
             m_strSelectionInFlight = pathOf(message);
