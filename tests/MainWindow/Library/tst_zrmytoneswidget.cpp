@@ -945,6 +945,49 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // The unsaved-edits question names edits: a paste into the slot on show, whose
+    // reload is answered while the question is open, replaces them with the pasted
+    // preset, unedited on the device. The question closes and says so; no answer
+    // can act on edits that are gone, and the row on show stays selected.
+    void switchQuestionClosesWhenAReadReplacesItsEdits()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 16);
+        pressOnWindow(user()->m_pCopyButton);
+        deviceSelects(true, 18);
+        m->setDirtyFlag(); // the edits the user sees
+        const QString pasted = deviceName(true, 16);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "rc", "preset", 1500, 1 });
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Paste"));
+        const int from = emu().hostMessageCount();
+        pressOnWindow(user()->m_pPasteButton);
+        QVERIFY(driver.finished());
+        // The paste is reloaded into the edit buffer; its read is still to come.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
+        QVERIFY(m->m_pDeviceData->isDirty);
+        click(user(), 5);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        settle();
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told,
+            QStringList { QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.") });
+        QCOMPARE(moves(from), QStringList({ "ssc banks/user", "mc banks/user/18 preset" }));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 18);
+        QCOMPARE(selected(user()), QList<int>({ 18 }));
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("18"));
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QCOMPARE(user()->rowOf(18)->shownName(), pasted);
+    }
+
     // The paste box names a slot: when the device selects another preset while it
     // is open, it closes, nothing is pasted and Paste stays for another try.
     void pasteBoxClosesWhenTheDeviceMoves()

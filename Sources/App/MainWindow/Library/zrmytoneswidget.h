@@ -135,6 +135,8 @@ public slots:
     void onNoClicked();
     void onCancelNewClicked();
     void onDismissPresetEditedDialog();
+    // The edits an open unsaved-edits question names were replaced by a read afresh.
+    void onEditsReplacedByRead();
     void onMoveToPresetOnDevice(int index, bool user, QString data);
     // Store New of the manager failed: a move waiting for it is dropped.
     void onStoreNewFailed();

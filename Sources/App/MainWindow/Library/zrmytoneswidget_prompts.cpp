@@ -284,6 +284,21 @@ void ZRMyTonesWidget::onDismissPresetEditedDialog()
     endSwitchPrompt();
 }
 
+void ZRMyTonesWidget::onEditsReplacedByRead()
+{
+    // An answer would act on edits that are gone: the question closes unanswered,
+    // the row on show stays selected, and the user learns nothing was stored. A
+    // question already answered has its store or move under way, which end by themselves.
+    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+        return;
+    m_pPresetEditedBox->hide();
+    m_pPresetEditedBox->deleteLater();
+    m_pPresetEditedBox = nullptr;
+    onCancelNewClicked();
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+        manager->nothingUnsavedToStore();
+}
+
 void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)
 {
     if (revert && m_eStoreNewStep == StoreNewAsking)
