@@ -191,6 +191,11 @@ private slots:
         QTest::newRow("a Quick Store in the question after a paste replaced its edits")
             << QStringList { "copy", "knob 2 2 -39", "paste paste &",
                              "row factory 3 quick | dev-value preset/fxc/0/fx/ATTACK 0" };
+        // A Quick Store asked while Store New into the slot on show was out: the store
+        // went after Store New's name, and the row took the name on show at the ask.
+        QTest::newRow("a Quick Store behind Store New into the same slot")
+            << QStringList { "dev-select user 0", "quiet", "rename Storm99 return", "store-new 0 New0 &",
+                             "row user 2 quick" };
     }
 
     void replays()
