@@ -170,6 +170,8 @@ private:
     // The prompt ended without a move: the old row is selected again.
     void stayOnOldRow(int oldIndex, bool newIsFactory);
     void endSwitchPrompt();
+    // A Store New that took the edits an open unsaved-edits question names closes it.
+    void closeQuestionOnStoredEdits(const stPresetData& stored);
     // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
     void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
     void setUpTableView(ZRTableView* view, ZRSqlTableModel* model);

@@ -28,6 +28,7 @@ QMessageBox* libraryBox(QWidget* parent, const QString& text)
     return box;
 }
 
+const char kEditsStoredMeanwhile[] = "The changes were stored in user preset %1 (%2) while the question about them was open.";
 } // namespace
 
 void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow)
@@ -297,6 +298,21 @@ void ZRMyTonesWidget::onEditsReplacedByRead()
     onCancelNewClicked();
     if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
         manager->nothingUnsavedToStore();
+}
+
+void ZRMyTonesWidget::closeQuestionOnStoredEdits(const stPresetData& stored)
+{
+    // The title bar's Store New took the edits an unanswered question names: the
+    // question closes, says why, and the store is followed as with no question open.
+    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+        return;
+    m_pPresetEditedBox->hide();
+    m_pPresetEditedBox->deleteLater();
+    m_pPresetEditedBox = nullptr;
+    onCancelNewClicked();
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+        emit manager->showMessageBox(
+            QString::fromLatin1(kEditsStoredMeanwhile).arg(stored.presetIndex + 1).arg(stored.name));
 }
 
 void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)
