@@ -196,6 +196,13 @@ private slots:
         QTest::newRow("a Quick Store behind Store New into the same slot")
             << QStringList { "dev-select user 0", "quiet", "rename Storm99 return", "store-new 0 New0 &",
                              "row user 2 quick" };
+        // The Factory tab's selection went out before the device's value marked the
+        // user preset edited; a row clicked then asked about those edits, and its Quick
+        // Store was dropped (the device took the factory preset first): staying on the
+        // old row selected the user preset the device had left.
+        QTest::newRow("a question's store dropped behind the Factory tab's selection")
+            << QStringList { "dev-select factory 8", "quiet", "dev-select user 1", "quiet",
+                             "dev-value preset/fxc/4/fx/DLY%20LEVL 12 &", "row factory 4 quick" };
     }
 
     void replays()

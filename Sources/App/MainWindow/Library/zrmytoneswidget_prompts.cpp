@@ -91,6 +91,17 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
         const int shown = manager->m_strPresetIndex.toInt(&ok);
         if (ok && shown >= 0 && shown < ZR::kPresetSlotCount)
             oldIndex = shown;
+    } else if (manager && manager->m_pDeviceData && ZRCommunicationManager::isPortOpen()) {
+        // A factory preset the user selected before answering (the Factory tab's
+        // own selection) was taken meanwhile: its row is the one on show.
+        bool ok = false;
+        const int shown = manager->m_strPresetIndex.toInt(&ok);
+        if (ok && shown >= 0 && shown < ZR::kPresetSlotCount) {
+            onCurrentRowChanged(ZR::kRowTypeFactory, shown, manager->m_pDeviceData->presetName, false);
+            if (m_pUserPresetsWidget)
+                m_pUserPresetsWidget->deselectAll();
+            return;
+        }
     }
     if (m_pUserPresetsWidget && oldIndex >= 0)
         m_pUserPresetsWidget->selectRow(oldIndex, QString(), false);
