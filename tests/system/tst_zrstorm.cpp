@@ -198,6 +198,18 @@ private slots:
         QTest::newRow("a Quick Store in the question after a paste replaced its edits")
             << QStringList { "copy", "knob 2 2 -39", "paste paste &",
                              "row factory 3 quick | dev-value preset/fxc/0/fx/ATTACK 0" };
+        // A Quick Store asked while Store New into the slot on show was out: the store
+        // went after Store New's name, and the row took the name on show at the ask.
+        QTest::newRow("a Quick Store behind Store New into the same slot")
+            << QStringList { "dev-select user 0", "quiet", "rename Storm99 return", "store-new 0 New0 &",
+                             "row user 2 quick" };
+        // The Factory tab's selection went out before the device's value marked the
+        // user preset edited; a row clicked then asked about those edits, and its Quick
+        // Store was dropped (the device took the factory preset first): staying on the
+        // old row selected the user preset the device had left.
+        QTest::newRow("a question's store dropped behind the Factory tab's selection")
+            << QStringList { "dev-select factory 8", "quiet", "dev-select user 1", "quiet",
+                             "dev-value preset/fxc/4/fx/DLY%20LEVL 12 &", "row factory 4 quick" };
     }
 
     void replays()

@@ -945,6 +945,90 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // The unsaved-edits question names edits: a paste into the slot on show, whose
+    // reload is answered while the question is open, replaces them with the pasted
+    // preset, unedited on the device. The question closes and says so; no answer
+    // can act on edits that are gone, and the row on show stays selected.
+    void switchQuestionClosesWhenAReadReplacesItsEdits()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 16);
+        pressOnWindow(user()->m_pCopyButton);
+        deviceSelects(true, 18);
+        m->setDirtyFlag(); // the edits the user sees
+        const QString pasted = deviceName(true, 16);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "rc", "preset", 1500, 1 });
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Paste"));
+        const int from = emu().hostMessageCount();
+        pressOnWindow(user()->m_pPasteButton);
+        QVERIFY(driver.finished());
+        // The paste is reloaded into the edit buffer; its read is still to come.
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
+        QVERIFY(m->m_pDeviceData->isDirty);
+        click(user(), 5);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        settle();
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told,
+            QStringList { QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.") });
+        QCOMPARE(moves(from), QStringList({ "ssc banks/user", "mc banks/user/18 preset" }));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 18);
+        QCOMPARE(selected(user()), QList<int>({ 18 }));
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("18"));
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QCOMPARE(user()->rowOf(18)->shownName(), pasted);
+    }
+
+    // The title bar's Store New, answered while the question about the edits it
+    // stores is open: the question names edits that are stored now, so it closes
+    // and says why, and the program follows the store to the new slot as it does
+    // with no question open. The row clicked is not selected.
+    void switchQuestionClosesWhenStoreNewStoresItsEdits()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 1);
+        m->setDirtyFlag();
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "mc", "preset", 3000, 1 });
+        const int from = emu().hostMessageCount();
+        ModalDriver store;
+        storeNewInto(store, 6, QStringLiteral("Fresh"));
+        m_title->onSaveNewClicked();
+        QVERIFY(store.finished());
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "preset"), 5000, nullptr, from));
+        click(user(), 8);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
+        settle();
+        QCOMPARE(moves(from), QStringList({ "mc preset banks/user/6", "mc banks/user/6 preset" }));
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told,
+            QStringList { QStringLiteral(
+                "The changes were stored in user preset 7 (Fresh) while the question about them was open.") });
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 6);
+        QCOMPARE(selected(user()), QList<int>({ 6 }));
+        QCOMPARE(user()->rowOf(6)->shownName(), QStringLiteral("Fresh"));
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("6"));
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QCOMPARE(m_title->m_pTitleLabel->text(), QStringLiteral("7. Fresh"));
+    }
+
     // The paste box names a slot: when the device selects another preset while it
     // is open, it closes, nothing is pasted and Paste stays for another try.
     void pasteBoxClosesWhenTheDeviceMoves()

@@ -54,8 +54,8 @@ private slots:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             if (meta.method(i).methodType() == QMetaMethod::Signal)
                 names << QString::fromLatin1(meta.method(i).methodSignature());
-        // 71 signals; operationFinished's default argument adds a one-argument clone.
-        QCOMPARE(names.size(), 72);
+        // 72 signals; operationFinished's default argument adds a one-argument clone.
+        QCOMPARE(names.size(), 73);
         QCOMPARE(names.first(), QStringLiteral("operationFinished(int,bool)"));
         QCOMPARE(names.at(1), QStringLiteral("operationFinished(int)"));
         QCOMPARE(names.at(5), QStringLiteral("refreshUI(ZRDeviceData*,int)"));

@@ -135,6 +135,8 @@ public slots:
     void onNoClicked();
     void onCancelNewClicked();
     void onDismissPresetEditedDialog();
+    // The edits an open unsaved-edits question names were replaced by a read afresh.
+    void onEditsReplacedByRead();
     void onMoveToPresetOnDevice(int index, bool user, QString data);
     // Store New of the manager failed: a move waiting for it is dropped.
     void onStoreNewFailed();
@@ -168,6 +170,8 @@ private:
     // The prompt ended without a move: the old row is selected again.
     void stayOnOldRow(int oldIndex, bool newIsFactory);
     void endSwitchPrompt();
+    // A Store New that took the edits an open unsaved-edits question names closes it.
+    void closeQuestionOnStoredEdits(const stPresetData& stored);
     // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
     void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
     void setUpTableView(ZRTableView* view, ZRSqlTableModel* model);

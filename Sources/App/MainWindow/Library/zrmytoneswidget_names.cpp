@@ -57,6 +57,8 @@ void ZRMyTonesWidget::onUpdateUIAfterSaveNew(stPresetData* record, bool pasted)
     if (!record || record->type != ZR::kRowTypeUser)
         return;
     onUpdateDbWithNewName(record->name, record->presetIndex);
+    if (!pasted && record->stillCurrent)
+        closeQuestionOnStoredEdits(*record);
     if (m_pUserPresetsWidget)
         m_pUserPresetsWidget->updateUIAfterSaveNew(record, pasted);
     if (pasted || m_eStoreNewStep != StoreNewAccepted)

@@ -28,6 +28,7 @@ QMessageBox* libraryBox(QWidget* parent, const QString& text)
     return box;
 }
 
+const char kEditsStoredMeanwhile[] = "The changes were stored in user preset %1 (%2) while the question about them was open.";
 } // namespace
 
 void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWidget* oldRow)
@@ -90,6 +91,17 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
         const int shown = manager->m_strPresetIndex.toInt(&ok);
         if (ok && shown >= 0 && shown < ZR::kPresetSlotCount)
             oldIndex = shown;
+    } else if (manager && manager->m_pDeviceData && ZRCommunicationManager::isPortOpen()) {
+        // A factory preset the user selected before answering (the Factory tab's
+        // own selection) was taken meanwhile: its row is the one on show.
+        bool ok = false;
+        const int shown = manager->m_strPresetIndex.toInt(&ok);
+        if (ok && shown >= 0 && shown < ZR::kPresetSlotCount) {
+            onCurrentRowChanged(ZR::kRowTypeFactory, shown, manager->m_pDeviceData->presetName, false);
+            if (m_pUserPresetsWidget)
+                m_pUserPresetsWidget->deselectAll();
+            return;
+        }
     }
     if (m_pUserPresetsWidget && oldIndex >= 0)
         m_pUserPresetsWidget->selectRow(oldIndex, QString(), false);
@@ -282,6 +294,36 @@ void ZRMyTonesWidget::onDismissPresetEditedDialog()
         box->deleteLater();
     }
     endSwitchPrompt();
+}
+
+void ZRMyTonesWidget::onEditsReplacedByRead()
+{
+    // An answer would act on edits that are gone: the question closes unanswered,
+    // the row on show stays selected, and the user learns nothing was stored. A
+    // question already answered has its store or move under way, which end by themselves.
+    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+        return;
+    m_pPresetEditedBox->hide();
+    m_pPresetEditedBox->deleteLater();
+    m_pPresetEditedBox = nullptr;
+    onCancelNewClicked();
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+        manager->nothingUnsavedToStore();
+}
+
+void ZRMyTonesWidget::closeQuestionOnStoredEdits(const stPresetData& stored)
+{
+    // The title bar's Store New took the edits an unanswered question names: the
+    // question closes, says why, and the store is followed as with no question open.
+    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+        return;
+    m_pPresetEditedBox->hide();
+    m_pPresetEditedBox->deleteLater();
+    m_pPresetEditedBox = nullptr;
+    onCancelNewClicked();
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
+        emit manager->showMessageBox(
+            QString::fromLatin1(kEditsStoredMeanwhile).arg(stored.presetIndex + 1).arg(stored.name));
 }
 
 void ZRMyTonesWidget::revertBackToOldPresetName(bool revert)

@@ -324,6 +324,8 @@ static void presetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply
     const QVariant value = ZRCommunicationManager::getJSONValue(reply.item(3));
     if (value.type() == QVariant::Int && value.toInt() != 0)
         manager.setDirtyFlag();
+    else if (value.type() == QVariant::Int)
+        manager.uneditedOnDevice();
 }
 
 void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context)
@@ -340,6 +342,14 @@ void ZRCommunicationManager::setDirtyFlag()
         return;
     m_pDeviceData->isDirty = true;
     emit presetDirty(true, m_pDeviceData->presetName);
+}
+
+void ZRCommunicationManager::uneditedOnDevice()
+{
+    // Edits the model showed before a read afresh are gone from the device too: a
+    // question still open about them names nothing any more.
+    if (m_bEditsDroppedByRead)
+        emit editsReplacedByRead();
 }
 
 void ZRCommunicationManager::resetDirtyFlag()

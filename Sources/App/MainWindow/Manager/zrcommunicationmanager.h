@@ -304,6 +304,8 @@ public:
     // ---- Dirty flag ----
     void setDirtyFlag();
     void resetDirtyFlag();
+    // The device said its preset holds nothing unsaved.
+    void uneditedOnDevice();
     // A Quick Store found nothing unsaved: the user learns when edits they saw were replaced.
     void nothingUnsavedToStore();
 
@@ -404,6 +406,9 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
+    // The edits the model showed were replaced by a read afresh, and the device says
+    // its preset is unedited: nothing is left for a question about them to store.
+    void editsReplacedByRead();
     // A backup or a restore began (true) or ended, finished or failed (false).
     void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);

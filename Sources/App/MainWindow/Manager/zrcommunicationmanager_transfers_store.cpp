@@ -372,6 +372,9 @@ void ZRCommunicationManager::onSavePresetClicked()
             }
             Ticket sent = ticket;
             sent.sentIn = m_iGeneration;
+            // The slot takes the name the buffer holds when the store goes, which a
+            // name asked before it (Store New's, into this same slot) may have changed.
+            sent.text = m_pDeviceData->presetName;
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, sent,
