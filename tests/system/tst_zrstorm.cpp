@@ -49,6 +49,13 @@ private slots:
         // the control characters as pictures, and the paste's name as the device holds it.
         QTest::newRow("a name with control characters, copied and pasted")
             << QStringList { "row user 1 no", "import 1", "dev-move 3 5", "copy", "paste paste" };
+        // The storm's own check: the paste must write what the program's Copy took. The
+        // hands took the title at a Copy the program refused, then (mending that) took a
+        // second Copy for refused because the new copy sat where the old one was freed.
+        QTest::newRow("a Copy refused while a selection is on its way, then a paste")
+            << QStringList { "row user 2 no", "copy", "row user 3 no &", "copy", "paste paste" };
+        QTest::newRow("two presets copied one after the other, then a paste")
+            << QStringList { "row user 2 no", "copy", "row user 3 no", "copy", "paste paste" };
         // The storm's own check: the device stored the imported preset into another slot
         // by itself while the question was answered; the Quick Store then wrote that
         // same preset, which the check knew only by the other slot's name.

@@ -63,7 +63,7 @@ struct Intent
     Kind kind = QuickStore;
     int slot = -1;               // -1: any slot (a restore, a paste whose slot the box named not)
     QSet<QString> origins;       // the buffer contents the user may have meant (stores)
-    QString name;                // the preset the content must carry (paste: the copy's name as the title showed it)
+    QString name;                // the preset the content must carry (paste: the name the program's copy carries)
     QVector<QString> fileNames;  // restore: the name of each slot's record in the file
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
@@ -100,9 +100,8 @@ struct Intent
                     return true;
             return false;
         case Paste:
-            // The title shows a name's control characters as pictures; the device
-            // holds them as they are.
-            return w.verb == QLatin1String("ssc") && ZRShownName::of(w.name) == name;
+            // The name the program's copy carried when Copy took it, as it is.
+            return w.verb == QLatin1String("ssc") && w.name == name;
         case Restore:
             return w.verb == QLatin1String("ssc") && w.slot < fileNames.size() && w.name == fileNames[w.slot];
         case Rename:

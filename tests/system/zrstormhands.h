@@ -120,8 +120,8 @@ protected:
     ZRStormChecks::Aliases m_aliases;
     int m_writesChecked = 0;
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
-    QString m_copyName;             // the preset the user copied, as the title showed it
-    QString m_copyShown;            // the title when Copy was last clicked, taken or not
+    QString m_copyName;             // the name the program's last taken copy carries, as the device holds it
+    bool m_copyTaken = false;       // the current step's Copy click made the program take a copy
     QString m_during;               // the device's act to make in the middle of the current gesture
     // An act of a step that did not settle, not yet counted as reaching the wire: its
     // kind and the wire's length before it (the next step counts it).
@@ -319,10 +319,8 @@ protected:
             return;
         }
         const int sentBefore = emu().hostMessageCount();
-        // Copy asks nothing of the device: it reached its end when the program holds a new copy.
-        const ZRDeviceData* copiedBefore = ZRManagerProbe::of(m).m_pCopiedDeviceData;
-        const QString copiedText = copiedBefore ? copiedBefore->presetJson : QString();
         m_openedDialog = false;
+        m_copyTaken = false;
         if (w[0].startsWith(QLatin1String("dev-"))) {
             deviceAct(w);
         } else {
@@ -350,15 +348,10 @@ protected:
             settle(kSettleStillMs, kSettleMs);
         if (!w[0].startsWith(QLatin1String("dev-"))) {
             const bool sent = emu().hostMessageCount() > sentBefore;
-            const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
-            const bool copiedNow = copied && (copied != copiedBefore || copied->presetJson != copiedText);
-            // A Copy the program refused ("still being read") keeps the earlier copy:
-            // a paste must then write that one, under the name it was taken with.
-            if (w[0] == QLatin1String("copy") && copiedNow)
-                m_copyName = m_copyShown;
             QPair<int, int>& count = m_counts[w[0]];
             ++count.first;
-            if (sent || m_openedDialog || copiedNow)
+            // Copy asks nothing of the device: it reached its end when the program took a copy.
+            if (sent || m_openedDialog || m_copyTaken)
                 ++count.second;
             else if (overlaps)
                 m_uncounted = { w[0], sentBefore };
@@ -1120,10 +1113,8 @@ protected:
             storeNew(arg(1), w.value(2));
         } else if (kind == QLatin1String("copy")) {
             QPushButton* copy = tones()->m_pUserPresetsWidget->m_pCopyButton;
-            if (copy->isVisible() && copy->isEnabled()) {
-                m_copyShown = titleName();
-                clickOn(copy);
-            }
+            if (copy->isVisible() && copy->isEnabled())
+                copyShown(copy);
         } else if (kind == QLatin1String("paste")) {
             paste(w.value(1) == QLatin1String("paste"));
         } else if (kind == QLatin1String("import")) {
@@ -1154,6 +1145,41 @@ protected:
         const QString clean = ZRTitleWidget::cleanTitle(ZRTitleWidget::getInstance()->m_pTitleLabel->text());
         const int dot = clean.indexOf(QStringLiteral(". "));
         return dot < 0 ? clean : clean.mid(dot + 2);
+    }
+
+    // Clicks Copy and reads what the program took. The program refuses with a box
+    // ("still being read") and keeps its earlier copy, or takes the preset on show,
+    // which must carry the name the title shows. A new copy may sit where the old one
+    // was freed, with the same text: only the program's own answer tells a taken Copy.
+    // The button's own handler runs between its release and this hand's clicked
+    // (connected after the program's): a box told then is the Copy's refusal.
+    void copyShown(QPushButton* copy)
+    {
+        const QString shown = titleName();
+        bool inHandler = false;
+        bool clicked = false;
+        bool refused = false;
+        const QMetaObject::Connection onRelease
+            = connect(copy, &QPushButton::released, [&inHandler] { inHandler = true; });
+        const QMetaObject::Connection onClick = connect(copy, &QPushButton::clicked, [&] {
+            clicked = inHandler;
+            inHandler = false;
+        });
+        const QMetaObject::Connection onBox = connect(m, &ZRCommunicationManager::showMessageBox, [&] {
+            if (inHandler)
+                refused = true;
+        });
+        clickOn(copy);
+        disconnect(onRelease);
+        disconnect(onClick);
+        disconnect(onBox);
+        const ZRDeviceData* copied = ZRManagerProbe::of(m).m_pCopiedDeviceData;
+        if (!clicked || refused || !copied)
+            return;
+        m_copyTaken = true;
+        m_copyName = copied->presetName;
+        if (ZRShownName::of(m_copyName) != shown)
+            fail(QStringLiteral("Copy took \"%1\" while the title showed \"%2\"").arg(m_copyName, shown));
     }
 
     // The program's current user slot, or -1.
