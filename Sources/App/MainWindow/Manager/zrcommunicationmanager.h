@@ -627,6 +627,9 @@ private:
     ZRNameSync* m_names = nullptr;
     // Joins the transfers' ends to the manager's flags and signals.
     void wireBackupAndRestore();
+    // After a restore wrote the slots: nothing asked before it is meant for what the
+    // device holds now, and the slot on show, when a user slot, is loaded again.
+    void reloadSlotOnShowAfterRestore();
     void wireNameSync();
     // The failure path shared by backup and restore, run when either transfer fails.
     void emitBackUpOrRestoreFailed(bool isBackup);

@@ -77,9 +77,17 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
                 // A read asked again after its time-out is older than one waiting for a
                 // later edit buffer (after a selection): that one stands for it, and
                 // must keep its own generation, or the selection's turn drops it and
-                // the preset it loads is never read.
-                if (request.generation < waiting.generation)
+                // the preset it loads is never read. The older one ends here unsent,
+                // and nobody is told: only a read asked again comes older than what
+                // waits (a request asked afresh is of the newest edit buffer asked),
+                // and a read has no owner to tell. Should one that has come, it is told.
+                if (request.generation < waiting.generation) {
+                    if (request.dropped) {
+                        ZR_WARN("An older request merged into a newer one of key %s", qUtf8Printable(request.key));
+                        request.dropped();
+                    }
                     return;
+                }
                 waiting.message = request.message;
                 waiting.resolve = request.resolve;
                 waiting.tries = request.tries; // a newer ask counts afresh

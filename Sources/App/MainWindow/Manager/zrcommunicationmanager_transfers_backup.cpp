@@ -107,11 +107,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
         m_bIsReadyForNextRequest = true;
         emit transferRunning(false);
         emit updatePresetsUI(QVariant(0), 0, 0);
-        // The restore rewrote the presets: nothing asked before it is meant for what the device now holds.
-        editBufferReplaced();
-        if (m_bIsUserPreset)
-            moveToPreset(m_strPresetIndex.toInt(), true);
-        getCurrentPreset();
+        reloadSlotOnShowAfterRestore();
     });
     connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
         emitBackUpOrRestoreFailed(false);
@@ -126,12 +122,17 @@ void ZRCommunicationManager::wireBackupAndRestore()
         // still holds the one before: it is loaded again, as after a whole restore.
         bool ok = false;
         const int shown = m_strPresetIndex.toInt(&ok);
-        if (m_bIsUserPreset && ok && shown <= m_restore->lastSlotSent) {
-            editBufferReplaced();
-            moveToPreset(shown, true);
-            getCurrentPreset();
-        }
+        if (m_bIsUserPreset && ok && shown <= m_restore->lastSlotSent)
+            reloadSlotOnShowAfterRestore();
     });
+}
+
+void ZRCommunicationManager::reloadSlotOnShowAfterRestore()
+{
+    editBufferReplaced();
+    if (m_bIsUserPreset)
+        moveToPreset(m_strPresetIndex.toInt(), true);
+    getCurrentPreset();
 }
 
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
