@@ -988,6 +988,39 @@ private slots:
         QCOMPARE(user()->rowOf(18)->shownName(), pasted);
     }
 
+    // A Quick Store asked while the slot on show is being loaded again (a paste's
+    // reload, as a restore's): the edits the user saw go with the buffer the reload
+    // replaces. The store writes nothing back and the user is told so.
+    void quickStoreAskedDuringAReloadStoresNothing()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 20);
+        pressOnWindow(user()->m_pCopyButton);
+        deviceSelects(true, 21);
+        m->setDirtyFlag(); // the edits the user sees
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Delay, "mc", "banks/user/21", 1500, 1 });
+        ModalDriver driver;
+        driver.answer(QStringLiteral("Paste"));
+        const int from = emu().hostMessageCount();
+        pressOnWindow(user()->m_pPasteButton);
+        QVERIFY(driver.finished());
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/21"), 8000, nullptr, from));
+        QVERIFY(m->m_pDeviceData->isDirty);
+        m_title->onStorePresetClicked();
+        QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rp", "system/PRESETDIRTY"), 8000, nullptr, from));
+        settle(); // a store, if one went, and its answer
+        QCOMPARE(moves(from), QStringList({ "ssc banks/user", "mc banks/user/21 preset" }));
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told,
+            QStringList { QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.") });
+        QCOMPARE(user()->rowOf(21)->shownName(), deviceName(true, 20));
+        QVERIFY(!m->m_pDeviceData->isDirty);
+    }
+
     // The title bar's Store New, answered while the question about the edits it
     // stores is open: the question names edits that are stored now, so it closes
     // and says why, and the program follows the store to the new slot as it does

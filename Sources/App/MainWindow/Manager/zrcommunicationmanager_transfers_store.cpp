@@ -354,9 +354,12 @@ void ZRCommunicationManager::onSavePresetClicked()
     ticket.id = id;
     ticket.edits = m_iEditCount;
     const bool uneditedWhenAsked = !m_pDeviceData->isDirty;
+    // Asked while the slot on show is being loaded again (a restore's or a paste's
+    // reload), the edits on show belong to the buffer the reload replaces.
+    const bool editsOnShow = modelShowsEditBuffer();
     using StepEnd = ZRQueuedRequest::StepEnd;
     queueWholePresetStep(
-        [this, ticket, uneditedWhenAsked]() {
+        [this, ticket, uneditedWhenAsked, editsOnShow]() {
             // The store names the slot the user saw: when the device has taken
             // another selection since, or the model shows another preset, it stores nothing.
             if (!holdsUserSlot(ticket.slot)) {
@@ -368,6 +371,14 @@ void ZRCommunicationManager::onSavePresetClicked()
                 // unsaved: there is nothing to store, and the pump goes on at once.
                 nothingUnsavedToStore();
                 emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, true);
+                return StepEnd::Ended;
+            }
+            if (!editsOnShow && !m_pDeviceData->isDirty) {
+                // The reload came first and the edits went with it: storing would write
+                // the reloaded preset back and let the user believe the edits stored.
+                m_bEditsDroppedByRead = true;
+                nothingUnsavedToStore();
+                emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
                 return StepEnd::Ended;
             }
             Ticket sent = ticket;
