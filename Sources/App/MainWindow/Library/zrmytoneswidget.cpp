@@ -228,11 +228,7 @@ void ZRMyTonesWidget::onDeviceRemoved()
             content->m_pPasteButton->setEnabled(false);
         content->dismissPasteBox();
     }
-    if (m_pPresetEditedBox) {
-        m_pPresetEditedBox->hide();
-        m_pPresetEditedBox->deleteLater();
-        m_pPresetEditedBox = nullptr;
-    }
+    dropPresetEditedBox();
     if (m_pCloseBox) {
         QMessageBox* box = m_pCloseBox;
         m_pCloseBox = nullptr; // the close-time prompt then answers Cancel

@@ -172,6 +172,11 @@ private:
     void endSwitchPrompt();
     // A Store New that took the edits an open unsaved-edits question names closes it.
     void closeQuestionOnStoredEdits(const stPresetData& stored);
+    // Hides and frees the unsaved-edits question, answered or not.
+    void dropPresetEditedBox();
+    // Closes the unsaved-edits question still waiting for its answer, as Cancel
+    // would; false when none is open.
+    bool closeUnansweredQuestion();
     // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
     void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
     void setUpTableView(ZRTableView* view, ZRSqlTableModel* model);

@@ -35,10 +35,7 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
 {
     if (!m_pUserPresetsWidget)
         return;
-    if (m_pPresetEditedBox) {
-        m_pPresetEditedBox->hide();
-        m_pPresetEditedBox->deleteLater();
-    }
+    dropPresetEditedBox();
     // A new question supersedes a move still waiting for an earlier answer's store.
     m_pendingMove = PendingMove();
     m_pNewPresetWidget = newRow;
@@ -282,11 +279,7 @@ void ZRMyTonesWidget::onDismissPresetEditedDialog()
     if (m_pOldPresetWidget && m_pUserPresetsWidget)
         if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(m_pOldPresetWidget->presetIndex()))
             bank->updatePresetName(m_pOldPresetWidget->presetIndex());
-    if (m_pPresetEditedBox) {
-        m_pPresetEditedBox->hide();
-        m_pPresetEditedBox->deleteLater();
-        m_pPresetEditedBox = nullptr;
-    }
+    dropPresetEditedBox();
     if (m_pCloseBox) {
         QMessageBox* box = m_pCloseBox;
         m_pCloseBox = nullptr;
@@ -296,17 +289,31 @@ void ZRMyTonesWidget::onDismissPresetEditedDialog()
     endSwitchPrompt();
 }
 
+void ZRMyTonesWidget::dropPresetEditedBox()
+{
+    if (!m_pPresetEditedBox)
+        return;
+    m_pPresetEditedBox->hide();
+    m_pPresetEditedBox->deleteLater();
+    m_pPresetEditedBox = nullptr;
+}
+
+bool ZRMyTonesWidget::closeUnansweredQuestion()
+{
+    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+        return false;
+    dropPresetEditedBox();
+    onCancelNewClicked();
+    return true;
+}
+
 void ZRMyTonesWidget::onEditsReplacedByRead()
 {
     // An answer would act on edits that are gone: the question closes unanswered,
     // the row on show stays selected, and the user learns nothing was stored. A
     // question already answered has its store or move under way, which end by themselves.
-    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+    if (!closeUnansweredQuestion())
         return;
-    m_pPresetEditedBox->hide();
-    m_pPresetEditedBox->deleteLater();
-    m_pPresetEditedBox = nullptr;
-    onCancelNewClicked();
     if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
         manager->nothingUnsavedToStore();
 }
@@ -315,12 +322,8 @@ void ZRMyTonesWidget::closeQuestionOnStoredEdits(const stPresetData& stored)
 {
     // The title bar's Store New took the edits an unanswered question names: the
     // question closes, says why, and the store is followed as with no question open.
-    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
+    if (!closeUnansweredQuestion())
         return;
-    m_pPresetEditedBox->hide();
-    m_pPresetEditedBox->deleteLater();
-    m_pPresetEditedBox = nullptr;
-    onCancelNewClicked();
     if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)
         emit manager->showMessageBox(
             QString::fromLatin1(kEditsStoredMeanwhile).arg(stored.presetIndex + 1).arg(stored.name));
