@@ -210,6 +210,11 @@ private slots:
         QTest::newRow("a question's store dropped behind the Factory tab's selection")
             << QStringList { "dev-select factory 8", "quiet", "dev-select user 1", "quiet",
                              "dev-value preset/fxc/4/fx/DLY%20LEVL 12 &", "row factory 4 quick" };
+        // A row's question answered Quick Store while a restore loads the renamed slot
+        // on show again: the store wrote the restored preset back, and the row took the
+        // name asked. Now it stores nothing, and says so.
+        QTest::newRow("a Quick Store asked while a restore loads the slot on show again")
+            << QStringList { "rename Storm9 return", "restore &", "row factory 6 quick" };
     }
 
     void replays()
