@@ -215,6 +215,11 @@ private slots:
         // name asked. Now it stores nothing, and says so.
         QTest::newRow("a Quick Store asked while a restore loads the slot on show again")
             << QStringList { "rename Storm9 return", "restore &", "row factory 6 quick" };
+        // The storm's own check: the device deleted every block; the preset writer
+        // spells the empty chain as null, the device as {}.
+        QTest::newRow("the device deletes every block")
+            << QStringList { "dev-select user 0", "quiet", "dev-delete 0", "dev-delete 0", "dev-delete 0",
+                             "dev-delete 0", "dev-delete 0", "dev-delete 0", "dev-delete 0", "quiet" };
     }
 
     void replays()

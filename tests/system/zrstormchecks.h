@@ -247,6 +247,9 @@ inline QString firstDifference(const Json::Value& written, const Json::Value& de
         }
         return QString();
     }
+    // The writer spells an empty chain as null, the device as {}.
+    if (written.isNull() && device.isObject() && device.empty())
+        return QString();
     return written == device ? QString() : path;
 }
 
