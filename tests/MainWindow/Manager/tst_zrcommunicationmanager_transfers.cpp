@@ -641,6 +641,10 @@ private slots:
 
         emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
+        // All of it ends while the device is away, before another connection exists
+        // (which may then ask the dirty mark of its own preset).
+        QTRY_VERIFY(ZRManagerProbe::of(m).steps() == 0 && ZRManagerProbe::of(m).m_pendingPastes.isEmpty()
+                    && !m->requestWaitsFor(QStringLiteral("system/PRESETDIRTY")));
         const int from = emu().hostMessageCount();
         QVERIFY(emu().replug());
         QTRY_VERIFY_WITH_TIMEOUT(ZRCommunicationManager::isPortOpen(), 5000);
@@ -648,9 +652,6 @@ private slots:
         QTest::qWait(1000); // pump ticks on the new connection
         QCOMPARE(sent("mc", "preset", from), 0);
         QCOMPARE(sent("ssc", "banks/user", from), 0);
-        QCOMPARE(sent("rp", "system/PRESETDIRTY", from), 0);
-        QVERIFY((ZRManagerProbe::of(m).steps() == 0));
-        QVERIFY(ZRManagerProbe::of(m).m_pendingPastes.isEmpty());
     }
 
     void restoreFailsWhenThePortCloses()
