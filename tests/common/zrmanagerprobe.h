@@ -12,7 +12,7 @@ struct ZRManagerProbe
         Json::Value& m_importedPreset;
         bool& m_bReadPresetDataFromDevice;
         QList<ZRCommunicationManager::PendingPaste>& m_pendingPastes;
-        QHash<quint64, ZRQueuedRequest>& m_readsOut;
+        QHash<quint64, ZRQueuedRequest>& m_requestsOut;
 
         // The waiting values by path.
         QMap<QString, int> values() const
@@ -63,7 +63,7 @@ struct ZRManagerProbe
     static State of(ZRCommunicationManager& m)
     {
         return State { m.m_mapOfRequests, m.m_paste.copy, m.m_import.preset, m.m_bReadPresetDataFromDevice,
-            m.m_paste.waiting, m.m_readsOut };
+            m.m_paste.waiting, m.m_requestsOut };
     }
     static State of(ZRCommunicationManager* m) { return of(*m); }
     // The queue's pump: a test may start it again, so that its ticks fall at known points.

@@ -232,7 +232,7 @@ private slots:
         emu().releaseHeld(); // the answer to ours, after the device's news
         QVERIFY(m_device.settle());
         QCOMPARE(amp.size() + pedal.size(), 0);
-        QCOMPARE(ZRManagerProbe::of(m).m_readsOut.size(), 0);
+        QCOMPARE(ZRManagerProbe::of(m).m_requestsOut.size(), 0);
         // Once answered, the device's own next value is taken.
         QVERIFY(emu().setValueOnDevice(QString::fromLatin1(kGain), Json::Value(10)));
         QTRY_COMPARE(amp.size() + pedal.size(), 1);
@@ -366,7 +366,7 @@ private slots:
         QVERIFY(emu().waitForHostMessages(Emu::verbAndPath(verb, path), 4, 10000, from));
         QVERIFY(m_device.settle(1200));
         QCOMPARE(emu().hostMessagesMatching(Emu::verbAndPath(verb, path), from).size(), 4);
-        QVERIFY(ZRManagerProbe::of(m).m_readsOut.isEmpty());
+        QVERIFY(ZRManagerProbe::of(m).m_requestsOut.isEmpty());
         emu().clearFaults();
         if (path == "preset") // the device's preset is shown again at the next read
             m->getCurrentPreset();

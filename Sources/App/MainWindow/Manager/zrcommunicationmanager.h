@@ -468,7 +468,7 @@ public:
     // True while a request is queued or the last one is still unanswered.
     bool editsWaiting() const;
     // The device answered the value of ours sent under `read` (its answer's number).
-    void valueAnswered(quint64 read) { m_readsOut.remove(read); }
+    void valueAnswered(quint64 read) { m_requestsOut.remove(read); }
     // A request about `path` (a read or a write) waits in the queue.
     bool requestWaitsFor(const QString& path) const;
     // A read of `path` queued or sent and not yet answered.
@@ -612,7 +612,7 @@ private:
     // with: the reads, which may be asked again, and the values of ours (the device
     // answers in order, so a value it reports for that address before the answer is
     // one ours then overwrote).
-    QHash<quint64, ZRQueuedRequest> m_readsOut;
+    QHash<quint64, ZRQueuedRequest> m_requestsOut;
     quint64 m_nextRead = 1;
     // Sends `request` (its message as it goes out) at once, kept until its answer has
     // been handled; false when nothing was sent.

@@ -299,7 +299,7 @@ bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
     // Ours sent and not answered yet: the device answers in order, so what it reports
     // now came before ours.
     const bool sentUnanswered = !m_bIsReadyForNextRequest
-        && std::any_of(m_readsOut.cbegin(), m_readsOut.cend(), [this, &address](const ZRQueuedRequest& out) {
+        && std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [this, &address](const ZRQueuedRequest& out) {
                return out.kind == ZRQueuedRequest::Value && out.sentIn == m_iGeneration && out.key == address;
            });
     if (sentUnanswered)

@@ -118,7 +118,7 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
     postToGui([handler, copy](ZRCommunicationManager& manager) {
         runGuarded("reply", [&]() { handler(manager, copy); });
         // Answered, or asked again under a new number: the request is no longer kept.
-        manager.m_readsOut.remove(copy.read);
+        manager.m_requestsOut.remove(copy.read);
     });
 }
 

@@ -229,7 +229,7 @@ bool ZRCommunicationManager::requestWaitsFor(const QString& path) const
 bool ZRCommunicationManager::readAwaited(const QString& path) const
 {
     return requestWaitsFor(path)
-        || std::any_of(m_readsOut.cbegin(), m_readsOut.cend(), [&path](const ZRQueuedRequest& out) {
+        || std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [&path](const ZRQueuedRequest& out) {
                return out.askAgain && pathOf(out.message) == path;
            });
 }
@@ -246,7 +246,7 @@ bool ZRCommunicationManager::sendKept(ZRQueuedRequest out)
     TBQMessage request;
     request = out.message;
     const ZRReplyHandler handler = out.handler ? out.handler : sendAsyncRequestCallback;
-    m_readsOut.insert(number, std::move(out));
+    m_requestsOut.insert(number, std::move(out));
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(number)), handler,
                                                      ZR::kRequestTimeoutS);
     return true;
@@ -254,8 +254,8 @@ bool ZRCommunicationManager::sendKept(ZRQueuedRequest out)
 
 const ZRQueuedRequest* ZRCommunicationManager::keptRead(const ZRReply& reply) const
 {
-    const auto found = m_readsOut.constFind(reply.read);
-    return found == m_readsOut.cend() ? nullptr : &found.value();
+    const auto found = m_requestsOut.constFind(reply.read);
+    return found == m_requestsOut.cend() ? nullptr : &found.value();
 }
 
 bool ZRCommunicationManager::askReadAgain(const ZRReply& reply)
@@ -263,11 +263,11 @@ bool ZRCommunicationManager::askReadAgain(const ZRReply& reply)
     // A new link reads afresh what it needs; a read cut by the reset is not asked again.
     if (reply.cutByReset)
         return false;
-    const auto found = m_readsOut.find(reply.read);
-    if (found == m_readsOut.end())
+    const auto found = m_requestsOut.find(reply.read);
+    if (found == m_requestsOut.end())
         return false;
     ZRQueuedRequest read = found.value();
-    m_readsOut.erase(found);
+    m_requestsOut.erase(found);
     if (read.tries >= kReadRetries || !isPortOpen() || isStale(read))
         return false;
     ++read.tries;
