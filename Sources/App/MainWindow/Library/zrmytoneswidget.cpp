@@ -243,12 +243,7 @@ void ZRMyTonesWidget::onDeviceRemoved()
         content->dismissPasteBox();
     }
     dropPresetEditedBox();
-    if (m_pCloseBox) {
-        QMessageBox* box = m_pCloseBox;
-        m_pCloseBox = nullptr; // the close-time prompt then answers Cancel
-        box->reject();
-        box->deleteLater();
-    }
+    dropCloseBox();
     m_pOldPresetWidget = nullptr;
     m_pNewPresetWidget = nullptr;
     // Nothing moves any more for a store that can no longer be answered.

@@ -179,8 +179,10 @@ private:
     void closeQuestionOnStoredEdits(const stPresetData& stored);
     // Hides and frees the unsaved-edits question, answered or not.
     void dropPresetEditedBox();
-    // Closes the unsaved-edits question still waiting for its answer, as Cancel
-    // would; false when none is open.
+    // Takes the close-time question away; it then answers Cancel.
+    void dropCloseBox();
+    // Closes the unsaved-edits question still waiting for its answer (a row's or
+    // the close-time one), as Cancel would; false when none is open.
     bool closeUnansweredQuestion();
     // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
     void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);
