@@ -223,6 +223,10 @@ private slots:
         // preset held before the restore. It waits now for the preset read after it.
         QTest::newRow("a Copy while a restore runs, then after it")
             << QStringList { "restore &", "copy &", "quiet", "copy", "row user 3 no", "paste paste" };
+        // The refused rename's message came over the row's question, which the user then
+        // closed by its window: the row clicked stayed selected, the device on the old one.
+        QTest::newRow("a row's question closed by its window after a refused rename")
+            << QStringList { "rename Storm37 return &", "row user 7 quick | dev-refuse &" };
         // The storm's own check: the device deleted every block; the preset writer
         // spells the empty chain as null, the device as {}.
         QTest::newRow("the device deletes every block")

@@ -945,6 +945,29 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // The question closed by its window (its close button, Alt+F4: no button of its
+    // own) is Cancel: the row on show stays selected, nothing moves, the edits stay.
+    void switchQuestionClosedByItsWindowIsCancel()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 3);
+        m->setDirtyFlag(); // the edits the user sees
+        const int from = emu().hostMessageCount();
+        click(user(), 6);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+        p->m_pPresetEditedBox->close(); // the close event the window system sends
+        settle();
+        QVERIFY(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible());
+        QCOMPARE(moves(from), QStringList());
+        QCOMPARE(selected(user()), QList<int>({ 3 }));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 3);
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        QVERIFY(m->m_pDeviceData->isDirty);
+        m->resetDirtyFlag();
+    }
+
     // The unsaved-edits question names edits: a paste into the slot on show, whose
     // reload is answered while the question is open, replaces them with the pasted
     // preset, unedited on the device. The question closes and says so; no answer

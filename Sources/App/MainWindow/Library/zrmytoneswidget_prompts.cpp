@@ -55,6 +55,12 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
     connect(storeNew, &QPushButton::clicked, this, &ZRMyTonesWidget::onStoreNewClicked, Qt::UniqueConnection);
     connect(no, &QPushButton::clicked, this, &ZRMyTonesWidget::onNoClicked, Qt::UniqueConnection);
     connect(cancel, &QPushButton::clicked, this, &ZRMyTonesWidget::onCancelNewClicked, Qt::UniqueConnection);
+    // Closed by its window (no button clicked) it is Cancel: the row clicked would
+    // otherwise stay selected while the device holds the preset with the edits.
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (!box->clickedButton() && m_pPresetEditedBox == box)
+            onCancelNewClicked();
+    });
     m_pUserPresetsWidget->m_bEditedPromptShown = true;
     m_pPresetEditedBox = box;
     box->setModal(true);
