@@ -167,10 +167,17 @@ private slots:
         m_dock->onShowMessageBox(QStringLiteral("first"));
         QMessageBox* box = m_dock->m_pMessageBox;
         m_dock->onShowMessageBox(QStringLiteral("second"));
-        QCOMPARE(m_dock->m_pMessageBox, box); // one box, the text replaced
-        QCOMPARE(box->text(), QStringLiteral("second"));
+        m_dock->onShowMessageBox(QStringLiteral("first"));
+        // One box; a message not read yet stays beside the next (each failure is told), once.
+        QCOMPARE(m_dock->m_pMessageBox, box);
+        QCOMPARE(box->text(), QStringLiteral("first\n\nsecond"));
         QVERIFY(box->isVisible() && box->isModal());
         QVERIFY(box->windowTitle().isEmpty());
+        box->accept();
+        // Read and closed, the box shows the next message alone; a name is never markup.
+        m_dock->onShowMessageBox(QStringLiteral("Stored <b>Lead</b>"));
+        QCOMPARE(box->text(), QStringLiteral("Stored <b>Lead</b>"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
 
         m_dock->showProgressDialog(QStringLiteral("Importing preset"));
         QMessageBox* import = m_dock->m_pImportBox;
@@ -234,6 +241,7 @@ private slots:
         QVERIFY(!m_dock->m_pBackupRestoreDialog);
         QCOMPARE(m_dock->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
         QCOMPARE(m_store->countPresets(1), 0);
+        m_dock->m_pMessageBox->accept(); // read
 
         const QString tmpFolder = m_home->path() + QStringLiteral("/Klevaron/TarvoZudorirer/Tmp");
         QVERIFY(QDir().mkpath(tmpFolder));

@@ -21,6 +21,9 @@
 ZRMainWidget* ZRMainWidget::m_pInstance = nullptr;
 
 namespace {
+// Between two messages the information box shows at once.
+const char kMessageBreak[] = "\n\n";
+
 // A dialog may be inside its own setValue() (a modal progress dialog runs
 // events there) when the slot that ends it runs: hide it now and let the
 // event loop delete it, never under its own feet.
@@ -201,17 +204,24 @@ void ZRMainWidget::onLoadingPresetsFailed()
 
 QMessageBox* ZRMainWidget::makeInformationBox(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::NoButton, this,
+    auto* box = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::NoButton, this,
                                 Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    // Messages carry preset names from files and the device: shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
     return box;
 }
 
 void ZRMainWidget::onShowMessageBox(QString strText)
 {
-    if (!m_pMessageBox)
+    if (!m_pMessageBox) {
         m_pMessageBox = makeInformationBox(strText);
-    else
+    } else if (!m_pMessageBox->isVisible()) {
         m_pMessageBox->setText(strText);
+    } else if (!m_pMessageBox->text().split(QLatin1String(kMessageBreak)).contains(strText)) {
+        // A message not read yet stays: each failure is told, the newest last.
+        m_pMessageBox->setText(m_pMessageBox->text() + QLatin1String(kMessageBreak) + strText);
+    }
     m_pMessageBox->setModal(true);
     m_pMessageBox->show();
 }
