@@ -29,11 +29,8 @@ void ZRMyTonesWidget::onUpdatePresetName(QString name, int index)
 
 void ZRMyTonesWidget::onEditBufferNameRead(QString name, int index)
 {
-    ZRPresetWidget* row = m_pUserPresetsWidget ? m_pUserPresetsWidget->rowOf(index) : nullptr;
-    if (!row || !row->m_pLineEditWidget)
-        return;
-    row->m_pLineEditWidget->m_strShownName = name;
-    row->m_pLineEditWidget->showName(name);
+    if (ZRPresetWidget* row = m_pUserPresetsWidget ? m_pUserPresetsWidget->rowOf(index) : nullptr)
+        row->showBufferName(name);
 }
 
 void ZRMyTonesWidget::onUpdateDbWithNewName(QString name, int index)

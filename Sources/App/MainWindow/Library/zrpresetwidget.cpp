@@ -97,6 +97,18 @@ void ZRPresetWidget::revertToStoredName()
     editor->showName(editor->m_strStoredName);
 }
 
+void ZRPresetWidget::showBufferName(const QString& name)
+{
+    if (!isUserRow())
+        return;
+    ZRLineEditWidget* editor = m_pLineEditWidget;
+    editor->m_strShownName = name;
+    if (editor->isEditing())
+        editor->m_pLabel->setText(ZRShownName::of(name)); // what a cancelled rename returns to
+    else
+        editor->showName(name);
+}
+
 // ---- ZRListWidget ----
 
 ZRListWidget::ZRListWidget(QWidget* parent)

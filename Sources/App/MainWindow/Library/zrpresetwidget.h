@@ -31,6 +31,9 @@ public:
     void updateUIAfterSaveNew(stPresetData* record);
     // User row: an edit that was not stored reverts to the stored name.
     void revertToStoredName();
+    // User row: shows the name the device's edit buffer holds for this slot, stored
+    // or not; a rename open on the row keeps the text being typed.
+    void showBufferName(const QString& name);
 
     QLabel* m_pIndexLabel = nullptr;
     QLabel* m_pNameLabel = nullptr; // factory rows only
