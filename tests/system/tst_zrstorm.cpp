@@ -219,6 +219,10 @@ private slots:
         // name asked. Now it stores nothing, and says so.
         QTest::newRow("a Quick Store asked while a restore loads the slot on show again")
             << QStringList { "rename Storm9 return", "restore &", "row factory 6 quick" };
+        // Copy stayed on while a restore ran: the title was blank, and Copy took the
+        // preset held before the restore. It waits now for the preset read after it.
+        QTest::newRow("a Copy while a restore runs, then after it")
+            << QStringList { "restore &", "copy &", "quiet", "copy", "row user 3 no", "paste paste" };
         // The storm's own check: the device deleted every block; the preset writer
         // spells the empty chain as null, the device as {}.
         QTest::newRow("the device deletes every block")

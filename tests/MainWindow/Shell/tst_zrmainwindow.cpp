@@ -7,6 +7,10 @@
 #include "zrcommunicationmanager.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
+#include "zrmytoneswidget.h"
+#include "zrsavenewdialog.h"
+#include "zrtitlewidget.h"
+#include "zrwidgetforallpresets.h"
 #include "zrsplashscreen.h"
 #include "zrtoolbar.h"
 #include "zrwindowplacement.h"
@@ -19,10 +23,13 @@
 #include "zrupdateprompts.h"
 #include "zrjson.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -103,6 +110,42 @@ void answerUnsavedEditsQuestion(QObject* context, const QString& button)
         }
     });
     poll->start(20);
+}
+
+// Counts the close-time questions shown. One still open after `boundMs` is
+// cancelled and counted as left open: the close then returns.
+class CloseQuestions : public QObject
+{
+public:
+    explicit CloseQuestions(int boundMs) : m_boundMs(boundMs) { qApp->installEventFilter(this); }
+    ~CloseQuestions() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    int leftOpen = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (event->type() != QEvent::Show || !box || !box->text().endsWith(QStringLiteral("before closing the application?")))
+            return false;
+        ++shown;
+        QPointer<QMessageBox> open(box);
+        QTimer::singleShot(m_boundMs, this, [this, open] {
+            if (!open || !open->isVisible())
+                return;
+            ++leftOpen;
+            open->reject();
+        });
+        return false;
+    }
+
+private:
+    int m_boundMs;
+};
+
+// A press and release through the window system at the widget's centre.
+void pressOnWindow(QWidget* w)
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
 }
 
 // Calls back at every change of a watched widget's enabled state.
@@ -450,6 +493,118 @@ private slots:
         emu.clearFaults();
         manager->resetDirtyFlag(); // no question this time
         QVERIFY(window.close());
+    }
+
+    // The question asked at close names the edits on show. When a read afresh
+    // replaces them (a paste's reload) or Store New stores them while it is open,
+    // it closes by itself as Cancel would, says what became of them, and the window
+    // stays; a second close then finds nothing unsaved and asks nothing.
+    void closeQuestionClosesWhenItsEditsGo_data()
+    {
+        QTest::addColumn<bool>("storeNew"); // false: a paste's reload
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a paste's reload replaces them")
+            << false << QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.");
+        QTest::newRow("Store New stores them")
+            << true
+            << QStringLiteral("The changes were stored in user preset 7 (Fresh) while the question about them was open.");
+    }
+    void closeQuestionClosesWhenItsEditsGo()
+    {
+        QFETCH(bool, storeNew);
+        QFETCH(QString, told);
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
+        QVERIFY(device.settle(600));
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        ZRWidgetForAllPresets* user = ZRMyTonesWidget::getInstance()->m_pUserPresetsWidget;
+        const auto deviceSelects = [&](int slot) {
+            QVERIFY(emu.selectPresetOnDevice(true, slot));
+            QTRY_VERIFY_WITH_TIMEOUT(manager->m_pDeviceData->presetIndex == QString::number(slot)
+                    && manager->m_bIsUserPreset && !manager->m_pDeviceData->presetName.isEmpty(),
+                10000);
+            QVERIFY(device.settle(300));
+        };
+
+        QString pasted;
+        int from = 0;
+        if (storeNew) {
+            deviceSelects(1);
+            manager->setDirtyFlag(); // the edits the user sees
+            emu.addFault({ ZR240Fault::Delay, QStringLiteral("mc"), QStringLiteral("preset"), 3000, 1 });
+            from = emu.hostMessageCount();
+            ModalDriver store;
+            store.then([](QWidget* w) {
+                auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+                if (!dialog)
+                    return false;
+                dialog->m_pLocationCombo->setCurrentIndex(6);
+                dialog->m_pNameEdit->setText(QStringLiteral("Fresh"));
+                return true;
+            });
+            store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+            pressOnWindow(ZRTitleWidget::getInstance()->m_pStoreNewButton);
+            QVERIFY(store.finished());
+            QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")),
+                                           5000, nullptr, from));
+        } else {
+            deviceSelects(16);
+            pasted = QString::fromStdString(emu.userPreset(16)["name"].asString());
+            pressOnWindow(user->m_pCopyButton);
+            deviceSelects(18);
+            manager->setDirtyFlag(); // the edits the user sees
+            emu.addFault({ ZR240Fault::Delay, QStringLiteral("rc"), QStringLiteral("preset"), 1500, 1 });
+            from = emu.hostMessageCount();
+            ModalDriver paste;
+            paste.answer(QStringLiteral("Paste"));
+            QVERIFY(user->m_pPasteButton->isEnabled());
+            pressOnWindow(user->m_pPasteButton);
+            QVERIFY(paste.finished());
+            // The paste is reloaded into the edit buffer; its read is still to come.
+            QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rc"), QStringLiteral("preset")),
+                                           8000, nullptr, from));
+        }
+        QVERIFY(manager->m_pDeviceData->isDirty);
+
+        QSignalSpy boxes(manager, &ZRCommunicationManager::showMessageBox);
+        CloseQuestions questions(10000);
+        QVERIFY(!window.close());
+        QCOMPARE(questions.shown, 1);
+        QCOMPARE(questions.leftOpen, 0);
+        QVERIFY(window.isVisible());
+        QVERIFY(ZRCommunicationManager::m_pInstance);
+        QVERIFY(device.settle(300));
+        QStringList texts;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            texts << args.at(0).toString();
+        QCOMPARE(texts, QStringList { told });
+
+        // What the device holds: the paste, or the edits stored once, in slot 6.
+        const auto stores
+            = emu.hostMessagesMatching(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")), from);
+        if (storeNew) {
+            QCOMPARE(stores.size(), 1);
+            QCOMPARE(QString::fromStdString(stores[0].item(3).asString()), QStringLiteral("banks/user/6"));
+            QCOMPARE(emu.userPreset(6)["name"].asString(), std::string("Fresh"));
+            QCOMPARE(manager->m_pDeviceData->presetIndex, QStringLiteral("6"));
+        } else {
+            QVERIFY(stores.isEmpty());
+            QCOMPARE(QString::fromStdString(emu.userPreset(18)["name"].asString()), pasted);
+            QCOMPARE(manager->m_pDeviceData->presetIndex, QStringLiteral("18"));
+        }
+        QVERIFY(!manager->m_pDeviceData->isDirty);
+
+        if (QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox)
+            box->accept();
+        QVERIFY(window.close());
+        QCOMPARE(questions.shown, 1);
     }
 
     // Accepting the installer closes the window from inside a step the manager

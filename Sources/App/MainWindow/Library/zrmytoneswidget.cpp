@@ -111,6 +111,20 @@ void ZRMyTonesWidget::clearUI(bool user)
     (user ? m_pUserPresetsWidget : m_pFactoryPresetsWidget)->clearBanks();
 }
 
+void ZRMyTonesWidget::onWindowCleared()
+{
+    clearUI(true);
+    m_pCurrentPresetWidget = nullptr;
+    onUpdatePresetUI(QVariant(), 0, 0);
+    // The title is blank while the model may still hold the preset before: a Copy
+    // would take a preset the user no longer sees, a Paste write a slot not on show.
+    m_bPresetOnShow = false;
+    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget })
+        if (content)
+            content->m_pCopyButton->setEnabled(false);
+    updatePasteButton();
+}
+
 void ZRMyTonesWidget::onUpdatePresetUI(QVariant, int, int)
 {
     if (m_pUserPresetsWidget)
@@ -170,7 +184,7 @@ void ZRMyTonesWidget::onCurrentTabChanged(int index)
         return;
     }
     // Copy needs a preset read from the device in this connection.
-    if (ZRCommunicationManager::isPortOpen() && m_bPresetReadSinceConnection)
+    if (ZRCommunicationManager::isPortOpen() && m_bPresetOnShow)
         content->m_pCopyButton->setEnabled(true);
     m_bTabChangePending = !m_bRowChangeInProgress;
     content->updateUIOrDeviceOnTabChanged(last);
@@ -184,7 +198,7 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
     m_bRowChangeInProgress = true;
     const bool portOpen = ZRCommunicationManager::isPortOpen();
     if (portOpen) {
-        m_bPresetReadSinceConnection = true;
+        m_bPresetOnShow = true;
         content->m_pCopyButton->setEnabled(true);
     }
     const int tabIndex = type == ZR::kRowTypeUser ? kUserTabIndex : kFactoryTabIndex;
@@ -210,7 +224,7 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
 void ZRMyTonesWidget::onDeviceDetected()
 {
     // Copy waits for the first preset the device reports; Paste for a Copy.
-    m_bPresetReadSinceConnection = false;
+    m_bPresetOnShow = false;
     m_bHasCopy = false;
     for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
         if (!content)
@@ -223,7 +237,7 @@ void ZRMyTonesWidget::onDeviceDetected()
 
 void ZRMyTonesWidget::onDeviceRemoved()
 {
-    m_bPresetReadSinceConnection = false;
+    m_bPresetOnShow = false;
     m_bHasCopy = false;
     for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
         if (!content)
@@ -234,12 +248,7 @@ void ZRMyTonesWidget::onDeviceRemoved()
         content->dismissPasteBox();
     }
     dropPresetEditedBox();
-    if (m_pCloseBox) {
-        QMessageBox* box = m_pCloseBox;
-        m_pCloseBox = nullptr; // the close-time prompt then answers Cancel
-        box->reject();
-        box->deleteLater();
-    }
+    dropCloseBox();
     m_pOldPresetWidget = nullptr;
     m_pNewPresetWidget = nullptr;
     // Nothing moves any more for a store that can no longer be answered.
@@ -263,5 +272,5 @@ bool ZRMyTonesWidget::deviceHoldsUserPreset() const
 void ZRMyTonesWidget::updatePasteButton()
 {
     if (m_pUserPresetsWidget && m_pUserPresetsWidget->m_pPasteButton)
-        m_pUserPresetsWidget->m_pPasteButton->setEnabled(m_bHasCopy && deviceHoldsUserPreset());
+        m_pUserPresetsWidget->m_pPasteButton->setEnabled(m_bHasCopy && m_bPresetOnShow && deviceHoldsUserPreset());
 }

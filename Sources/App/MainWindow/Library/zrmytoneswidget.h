@@ -77,8 +77,9 @@ public:
     bool m_bRowChangeInProgress = false;
     int m_iLastUserIndex = -1;
     int m_iLastFactoryIndex = -1;
-    // The device reported its current preset since it was connected: Copy has something to copy.
-    bool m_bPresetReadSinceConnection = false;
+    // The window shows a preset the device reported (since it was connected and since
+    // the window was last cleared): Copy has something to copy, Paste a slot on show.
+    bool m_bPresetOnShow = false;
     // A Copy was taken since the device was connected (Paste may overwrite with it).
     bool m_bHasCopy = false;
 
@@ -119,6 +120,10 @@ signals:
 
 public slots:
     void clearUI(bool user);
+    // The window shows no preset any more (a restore rewrites the slots): the rows
+    // are built again from the store, and Copy and Paste wait for the next preset
+    // the device reports, as after a connection.
+    void onWindowCleared();
     void onUpdatePresetUI(QVariant, int, int);
     void onLoadUserPresetNamesOnSync();
     void onDeviceDetected();
@@ -174,8 +179,10 @@ private:
     void closeQuestionOnStoredEdits(const stPresetData& stored);
     // Hides and frees the unsaved-edits question, answered or not.
     void dropPresetEditedBox();
-    // Closes the unsaved-edits question still waiting for its answer, as Cancel
-    // would; false when none is open.
+    // Takes the close-time question away; it then answers Cancel.
+    void dropCloseBox();
+    // Closes the unsaved-edits question still waiting for its answer (a row's or
+    // the close-time one), as Cancel would; false when none is open.
     bool closeUnansweredQuestion();
     // One fill of a table tab: filter, select, content type, delegate, current table, hidden columns.
     void populateTable(ZRSqlTableModel* model, ZRTableView* view, bool force, int type, const QString& text);

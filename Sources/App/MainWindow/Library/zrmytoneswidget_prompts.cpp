@@ -280,12 +280,7 @@ void ZRMyTonesWidget::onDismissPresetEditedDialog()
         if (ZRBankWidget* bank = m_pUserPresetsWidget->bankOf(m_pOldPresetWidget->presetIndex()))
             bank->updatePresetName(m_pOldPresetWidget->presetIndex());
     dropPresetEditedBox();
-    if (m_pCloseBox) {
-        QMessageBox* box = m_pCloseBox;
-        m_pCloseBox = nullptr;
-        box->reject();
-        box->deleteLater();
-    }
+    dropCloseBox();
     endSwitchPrompt();
 }
 
@@ -298,13 +293,30 @@ void ZRMyTonesWidget::dropPresetEditedBox()
     m_pPresetEditedBox = nullptr;
 }
 
+void ZRMyTonesWidget::dropCloseBox()
+{
+    if (!m_pCloseBox)
+        return;
+    QMessageBox* box = m_pCloseBox;
+    m_pCloseBox = nullptr; // the close-time question then answers Cancel
+    box->reject();
+    box->deleteLater();
+}
+
 bool ZRMyTonesWidget::closeUnansweredQuestion()
 {
-    if (!m_pPresetEditedBox || !m_pPresetEditedBox->isVisible())
-        return false;
-    dropPresetEditedBox();
-    onCancelNewClicked();
-    return true;
+    if (m_pPresetEditedBox && m_pPresetEditedBox->isVisible()) {
+        dropPresetEditedBox();
+        onCancelNewClicked();
+        return true;
+    }
+    // The question asked at the window's close: as Cancel, the window stays open
+    // and the user sees what became of the edits before closing again.
+    if (m_pCloseBox && m_pCloseBox->isVisible()) {
+        dropCloseBox();
+        return true;
+    }
+    return false;
 }
 
 void ZRMyTonesWidget::onEditsReplacedByRead()

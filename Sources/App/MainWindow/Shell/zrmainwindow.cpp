@@ -210,11 +210,7 @@ void ZRMainWindow::connectLibraryPanel(ZRDatabaseManager* store)
         connect(library, &ZRMyTonesWidget::tabSelectionChanged, gToolBar, &ZRToolbar::onTabSelectionChanged,
                 Qt::UniqueConnection);
         connect(store, &ZRDatabaseManager::selectRow, library, &ZRMyTonesWidget::onSelectRow, Qt::UniqueConnection);
-        connect(gToolBar, &ZRToolbar::windowCleared, library, [library] {
-            library->clearUI(true);
-            library->m_pCurrentPresetWidget = nullptr;
-            library->onUpdatePresetUI(QVariant(), 0, 0);
-        });
+        connect(gToolBar, &ZRToolbar::windowCleared, library, &ZRMyTonesWidget::onWindowCleared, Qt::UniqueConnection);
         connect(gToolBar, &ZRToolbar::userBankCleared, library, [library] {
             library->clearUI(true);
             library->m_pCurrentPresetWidget = nullptr;
