@@ -136,12 +136,12 @@ private slots:
         // row kept its old name.
         QTest::newRow("Quick Store clicked while Store New is out")
             << QStringList { "dev-select user 9", "quiet", "store-new 7 New38 | dev-move 6 0 &", "quick-store &" };
-        // The import replaced the edit buffer, the unstored name typed on the row
-        // too; the row kept showing that name.
         // The renamed row kept the name not stored after the device loaded that slot
         // afresh by itself (the edit buffer then held the stored name again).
         QTest::newRow("a rename, then the device loads the same slot again")
             << QStringList { "dev-select user 11", "quiet", "rename Storm65 return", "dev-select user 11" };
+        // The import replaced the edit buffer, the unstored name typed on the row
+        // too; the row kept showing that name.
         QTest::newRow("a rename, then an import")
             << QStringList { "dev-select user 0", "quiet", "rename Storm72 return", "import 0" };
         // Store New stayed enabled while the restore ran: its dialog opened behind

@@ -233,8 +233,12 @@ protected:
             if (QTest::currentTestFailed())
                 return;
             // A quiet point now and then: the program catches up and must then show the device.
-            if (m_rng.bounded(5) == 0 && !quietPoint(QStringLiteral("step %1").arg(steps)))
-                return;
+            // Logged as the replay's "quiet" line, so that a whole run's log replays as it ran.
+            if (m_rng.bounded(5) == 0) {
+                qInfo("storm: quiet  (wire %d)", emu().hostMessageCount());
+                if (!quietPoint(QStringLiteral("step %1").arg(steps)))
+                    return;
+            }
         }
         QVERIFY(quietPoint(QStringLiteral("end")));
         reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
