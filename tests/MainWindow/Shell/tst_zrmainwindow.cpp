@@ -176,6 +176,18 @@ void seedDatabase(const QString& home)
     QFile stale(downloads(home) + QStringLiteral("/FirmwareImage/old.KlvBin"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
 }
+// The window opened on the plugged device, its connection chain run to its end (the
+// user names cached) and nothing left to ask: a read still to come would replace a
+// model the test edits next (on a loaded machine it came after a fixed wait).
+void openSettled(ZRMainWindow& window, ZRDeviceFixture& device)
+{
+    window.showSplash(QString(), true);
+    window.initialize();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
+    QVERIFY(device.settle(600));
+}
 } // namespace
 
 class tst_ZRMainWindow : public QObject
@@ -423,15 +435,9 @@ private slots:
         QVERIFY(device.plug());
         ZR240Emulator& emu = device.emu();
         ZRMainWindow window(nullptr);
-        window.showSplash(QString(), true);
-        window.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
-        // The connection chain has run to its end: the user names are cached.
-        QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
-        // And the manager has nothing left to ask: a read still to come would replace
-        // the model edited below (on a loaded machine it came after a fixed wait).
-        QVERIFY(device.settle(600));
+        openSettled(window, device);
+        if (QTest::currentTestFailed())
+            return;
 
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         ZRDeviceData* edited = manager->m_pDeviceData;
@@ -517,12 +523,9 @@ private slots:
         QVERIFY(device.plug());
         ZR240Emulator& emu = device.emu();
         ZRMainWindow window(nullptr);
-        window.showSplash(QString(), true);
-        window.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
-        QVERIFY(device.settle(600));
+        openSettled(window, device);
+        if (QTest::currentTestFailed())
+            return;
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         ZRWidgetForAllPresets* user = ZRMyTonesWidget::getInstance()->m_pUserPresetsWidget;
         const auto deviceSelects = [&](int slot) {
