@@ -228,6 +228,13 @@ private slots:
         QTest::newRow("the device deletes every block")
             << QStringList { "dev-select user 0", "quiet", "dev-delete 0", "dev-delete 0", "dev-delete 0",
                              "dev-delete 0", "dev-delete 0", "dev-delete 0", "dev-delete 0", "quiet" };
+        // The volume pedal picked in the chooser over an auto swell, then the device
+        // turning its block into the volume pedal by itself: the model dropped the
+        // device's word for that model, so the block kept the old name and was written
+        // nested where the device holds it flat (or kept the old model altogether).
+        QTest::newRow("the volume pedal picked, then made by the device")
+            << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
+                             "quiet", "dev-model 6 vol.VOLUME" };
     }
 
     void replays()

@@ -9,6 +9,8 @@
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
 #include "zrnamesync.h"
+#include "zrpresetjson.h"
+#include "zrdevicevocabulary.h"
 #include "zrserialcommunicationthread.h"
 #include "zrsharedflags.h"
 #include "zrsignallog.h"
@@ -345,8 +347,8 @@ private slots:
                                              << QStringList{} << true;
         QTest::newRow("amplifier change") << R"(["np",1,"preset/fxc/3/fx/name","amp.BRIT 30"])"
                                           << QStringList{"refreshUI(ZRDeviceData*,int)"} << true;
-        QTest::newRow("volume model ignored") << R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])" << QStringList{}
-                                              << false;
+        QTest::newRow("the volume pedal as any model") << R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])"
+                                                       << QStringList{"refreshUI(ZRDeviceData*,int)"} << true;
         QTest::newRow("unknown model ignored") << R"(["np",1,"preset/fxc/1/fx/name","dist.NOPE"])" << QStringList{}
                                                << false;
         QTest::newRow("model change past the chain") << R"(["np",1,"preset/fxc/9/fx/name","dist.SCREAMER"])"
@@ -393,6 +395,43 @@ private slots:
         QCOMPARE(seen, expected);
         QCOMPARE(manager.m_pDeviceData->isDirty, dirty);
         m_bIsFactoryResetFromFWUpdate = true;
+    }
+
+    // The device names the volume pedal (flat: its values beside its name) for a
+    // nested block, by itself or echoing the chooser's pick: the model takes it, and
+    // writes the block flat as the device holds it.
+    void aVolumePedalNamedByTheDeviceIsWrittenFlat_data()
+    {
+        QTest::addColumn<bool>("ownPick");
+        QTest::newRow("the device's own change") << false;
+        QTest::newRow("the echo of the chooser's pick") << true;
+    }
+    void aVolumePedalNamedByTheDeviceIsWrittenFlat()
+    {
+        QFETCH(bool, ownPick);
+        ZRCommunicationManager manager;
+        showChain(manager);
+        const QString volume = QStringLiteral("vol.VOLUME");
+        if (ownPick) {
+            // What the board does on a pick: the record takes the model, then the pick goes.
+            stAmpPedalData& record = *manager.m_pDeviceData->components.at(1)->data;
+            stAmpPedalData catalogue;
+            bool amplifier = false;
+            QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("VOLUME"), catalogue,
+                                                                          amplifier));
+            record.category = catalogue.category;
+            record.modelKey = catalogue.modelKey;
+            record.componentId = volume;
+            record.params = catalogue.params;
+            for (stParamData& param : record.params)
+                param.fullAddress = ZRVocab::parameterAddress(record.devicePath, volume, param.key);
+            manager.updateEffectModelOnDevice(record.devicePath, volume);
+        }
+        manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])"));
+        QCOMPARE(manager.m_pDeviceData->components.at(1)->name, volume);
+        const Json::Value block = ZRPresetJson::write(*manager.m_pDeviceData)["fxc"]["1"];
+        QCOMPARE(QString::fromStdString(ZRJson::compact(block)),
+                 QStringLiteral(R"({"ENABLE":1,"VOLUME":99,"name":"vol.VOLUME"})"));
     }
 
     void modelRecordsWithoutAReceiverAreFreed()

@@ -286,8 +286,10 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     stAmpPedalData record;
     bool isAmplifier = false;
     ZRDataManager* catalogue = ZRDataManager::getInstance();
-    if (!catalogue || !catalogue->getPedalDataWithAddress(modelKey, record, isAmplifier)
-        || modelKey == QLatin1String(ZRVocab::kVolumeModelKey))
+    // The volume pedal is a model as any other here: dropping its name left the block
+    // named as before, written nested where the device holds it flat, and a device
+    // that turned its block into the volume pedal unheard.
+    if (!catalogue || !catalogue->getPedalDataWithAddress(modelKey, record, isAmplifier))
         return;
     int position = 0;
     const QStringList fields = path.split(QLatin1Char('/'));

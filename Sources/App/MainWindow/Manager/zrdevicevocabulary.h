@@ -93,7 +93,6 @@ inline const char kLinkPrefix[] = "../../fxc/";
 // ---- Components with the flat block form ----
 inline const char kEqComponent[] = "eq.EQ";
 inline const char kVolumeComponent[] = "vol.VOLUME";
-inline const char kVolumeModelKey[] = "VOLUME";
 
 // ---- Counts ----
 // "system/LAST PRES": 0..98 user, 99..197 factory.
