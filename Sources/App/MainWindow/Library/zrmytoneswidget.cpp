@@ -183,7 +183,7 @@ void ZRMyTonesWidget::onCurrentTabChanged(int index)
         content->m_pCopyButton->setEnabled(false);
         return;
     }
-    // Copy needs a preset read from the device in this connection.
+    // Copy needs a preset on show, read from the device in this connection.
     if (ZRCommunicationManager::isPortOpen() && m_bPresetOnShow)
         content->m_pCopyButton->setEnabled(true);
     m_bTabChangePending = !m_bRowChangeInProgress;
