@@ -223,6 +223,11 @@ private slots:
         // preset held before the restore. It waits now for the preset read after it.
         QTest::newRow("a Copy while a restore runs, then after it")
             << QStringList { "restore &", "copy &", "quiet", "copy", "row user 3 no", "paste paste" };
+        // A Quick Store asked before a rename went out after that rename's name was on
+        // show: its answer named the slot with the name the device took only later.
+        QTest::newRow("a Quick Store, then a rename, both unsettled")
+            << QStringList { "dev-select user 10", "quiet", "rename Storm68 return", "quiet", "quick-store &",
+                             "rename Storm31 return &" };
         // The refused rename's message came over the row's question, which the user then
         // closed by its window: the row clicked stayed selected, the device on the old one.
         QTest::newRow("a row's question closed by its window after a refused rename")

@@ -8,6 +8,8 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
+#include <memory>
+
 using namespace ZRTransfers;
 
 namespace {
@@ -131,7 +133,7 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     // The buffer's name is still to be read back (a name of ours answered after its
     // time-out may have reached the device before the store): the slot holds the
     // device's name, not the one on show when the store was asked.
-    if (manager.requestWaitsFor(QLatin1String(ZRVocab::kPresetName)))
+    if (ticket.nameAhead || manager.requestWaitsFor(QLatin1String(ZRVocab::kPresetName)))
         manager.rereadUserSlotName(ticket.slot);
     else
         emit manager.updatePresetName(ticket.text, ticket.slot);
@@ -385,7 +387,10 @@ void ZRCommunicationManager::onSavePresetClicked()
             sent.sentIn = m_iGeneration;
             // The slot takes the name the buffer holds when the store goes, which a
             // name asked before it (Store New's, into this same slot) may have changed.
+            // A rename asked after it and still to go shows in the model already: the
+            // device then says which name the slot took.
             sent.text = m_pDeviceData->presetName;
+            sent.nameAhead = m_quickStore.renamesAsked != m_quickStore.renamesGone;
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, sent,
@@ -516,8 +521,17 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
     ticket.slot = slot;
     ticket.text = name;
     ticket.edits = m_iEditCount;
+    ++m_quickStore.renamesAsked;
+    // Counted gone once, whether its turn sends it, finds it not sendable or drops it.
+    const auto gone = std::make_shared<bool>(false);
+    const auto countGone = [this, gone]() {
+        if (!*gone)
+            ++m_quickStore.renamesGone;
+        *gone = true;
+    };
     queueWholePresetStep(
-        [this, ticket]() {
+        [this, ticket, countGone]() {
+            countGone();
             // The name is for the preset of the row renamed: when the edit buffer
             // holds another one by now (a selection asked before the rename, or the
             // device's own), it is not sent.
@@ -530,7 +544,8 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
             return sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(sent.text)),
                                   sendAsyncRequestCallbackForRename, ZR::kRequestTimeoutS, sent, renameReplyOnGui);
         },
-        [this, slot]() {
+        [this, slot, countGone]() {
+            countGone();
             emit showMessageBox(QString::fromLatin1(kRenameDropped));
             rereadUserSlotName(slot);
         });
