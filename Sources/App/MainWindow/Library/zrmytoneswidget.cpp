@@ -118,11 +118,19 @@ void ZRMyTonesWidget::onWindowCleared()
     onUpdatePresetUI(QVariant(), 0, 0);
     // The title is blank while the model may still hold the preset before: a Copy
     // would take a preset the user no longer sees, a Paste write a slot not on show.
+    endPresetOnShow();
+}
+
+void ZRMyTonesWidget::endPresetOnShow()
+{
     m_bPresetOnShow = false;
-    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget })
-        if (content)
-            content->m_pCopyButton->setEnabled(false);
-    updatePasteButton();
+    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
+        if (!content)
+            continue;
+        content->m_pCopyButton->setEnabled(false);
+        if (content->m_pPasteButton)
+            content->m_pPasteButton->setEnabled(false);
+    }
 }
 
 void ZRMyTonesWidget::onUpdatePresetUI(QVariant, int, int)
@@ -224,29 +232,17 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
 void ZRMyTonesWidget::onDeviceDetected()
 {
     // Copy waits for the first preset the device reports; Paste for a Copy.
-    m_bPresetOnShow = false;
     m_bHasCopy = false;
-    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
-        if (!content)
-            continue;
-        content->m_pCopyButton->setEnabled(false);
-        if (content->m_pPasteButton)
-            content->m_pPasteButton->setEnabled(false);
-    }
+    endPresetOnShow();
 }
 
 void ZRMyTonesWidget::onDeviceRemoved()
 {
-    m_bPresetOnShow = false;
     m_bHasCopy = false;
-    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget }) {
-        if (!content)
-            continue;
-        content->m_pCopyButton->setEnabled(false);
-        if (content->m_pPasteButton)
-            content->m_pPasteButton->setEnabled(false);
-        content->dismissPasteBox();
-    }
+    endPresetOnShow();
+    for (ZRWidgetForAllPresets* content : { m_pUserPresetsWidget, m_pFactoryPresetsWidget })
+        if (content)
+            content->dismissPasteBox();
     dropPresetEditedBox();
     dropCloseBox();
     m_pOldPresetWidget = nullptr;

@@ -179,6 +179,8 @@ private:
     void closeQuestionOnStoredEdits(const stPresetData& stored);
     // Hides and frees the unsaved-edits question, answered or not.
     void dropPresetEditedBox();
+    // No preset is on show any more: Copy and Paste are off until the device reports one.
+    void endPresetOnShow();
     // Takes the close-time question away; it then answers Cancel.
     void dropCloseBox();
     // Closes the unsaved-edits question still waiting for its answer (a row's or

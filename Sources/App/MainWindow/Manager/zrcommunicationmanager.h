@@ -639,10 +639,9 @@ private:
     struct QuickStoreState
     {
         quint64 lastId = 0; // the number of the last Quick Store asked
-        // Renames asked, and renames whose turn in the queue came (sent or dropped):
-        // while they differ the model shows a name the edit buffer does not hold yet.
-        quint64 renamesAsked = 0;
-        quint64 renamesGone = 0;
+        // Renames asked whose turn in the queue has not come (to be sent or dropped):
+        // while there are any, the model shows a name the edit buffer does not hold yet.
+        int renamesToGo = 0;
     };
     struct StoreNewState
     {

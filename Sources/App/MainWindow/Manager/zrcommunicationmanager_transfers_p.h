@@ -23,7 +23,7 @@ struct Ticket
     int level = -1;
     bool nameTaken = false; // a Store New's name is in the edit buffer: the device took it
     bool markedEdited = false; // a rename: it alone marked the preset edited when asked
-    bool nameAhead = false;    // a Quick Store went before a rename asked earlier had gone: the slot's name is read back
+    bool nameAhead = false;    // a Quick Store went while a rename asked after it was still to go: the slot's name is read back
 };
 
 // The GUI-thread half of a ticketed reply handler.

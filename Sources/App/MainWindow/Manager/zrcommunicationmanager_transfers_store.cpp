@@ -390,7 +390,7 @@ void ZRCommunicationManager::onSavePresetClicked()
             // A rename asked after it and still to go shows in the model already: the
             // device then says which name the slot took.
             sent.text = m_pDeviceData->presetName;
-            sent.nameAhead = m_quickStore.renamesAsked != m_quickStore.renamesGone;
+            sent.nameAhead = m_quickStore.renamesToGo > 0;
             return sendWithTicket(*this, makeRequest(ZRVocab::kMoveComponent, ZRVocab::kPreset,
                                               ZRVocab::userSlotPath(ticket.slot).toStdString()),
                                   sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, sent,
@@ -521,12 +521,12 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
     ticket.slot = slot;
     ticket.text = name;
     ticket.edits = m_iEditCount;
-    ++m_quickStore.renamesAsked;
+    ++m_quickStore.renamesToGo;
     // Counted gone once, whether its turn sends it, finds it not sendable or drops it.
     const auto gone = std::make_shared<bool>(false);
     const auto countGone = [this, gone]() {
         if (!*gone)
-            ++m_quickStore.renamesGone;
+            --m_quickStore.renamesToGo;
         *gone = true;
     };
     queueWholePresetStep(
