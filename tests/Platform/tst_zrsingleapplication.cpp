@@ -5,6 +5,7 @@
 #include "zrtestenv.h"
 
 #include <QDirIterator>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -108,7 +109,7 @@ private slots:
 
         QScopedPointer<QProcess> first(startProgram(other.path(), nullptr));
         QVERIFY(first->waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ownerOf(lock) == first->processId(), 10000);
         first->kill(); // no clean-up at all
         QVERIFY(first->waitForFinished(5000));
         QVERIFY(QFile::exists(lock));
@@ -116,10 +117,70 @@ private slots:
         QScopedPointer<QProcess> next(startProgram(other.path(), nullptr));
         QVERIFY(next->waitForStarted(5000));
         // It takes the stale lock and runs on as the one instance.
-        QTest::qWait(2000);
-        QCOMPARE(next->state(), QProcess::Running);
-        next->kill();
-        QVERIFY(next->waitForFinished(5000));
+        expectRunsOn(next.data(), lock);
+    }
+
+    // A start cut off between creating the lock file and writing its owner
+    // (a crash, a power cut) leaves a file that names no one.
+    void lockWithoutOwnerBlocksNoLaterStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
+        QTest::newRow("not an owner, a day old") << QByteArray("\x01\xff garbage\n") << 86400 << true;
+        // As a start that is writing it right now leaves it: the start ends.
+        QTest::newRow("empty, just made") << QByteArray() << 0 << false;
+    }
+
+    void lockWithoutOwnerBlocksNoLaterStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, runs);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        QVERIFY(file.flush()); // before the time is set, or the write sets it again
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        file.close();
+
+        QScopedPointer<QProcess> next(startProgram(other.path(), nullptr));
+        QVERIFY(next->waitForStarted(5000));
+        if (runs) {
+            expectRunsOn(next.data(), lock);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(next->state() == QProcess::NotRunning, 15000);
+            QCOMPARE(next->exitCode(), 0);
+            QCOMPARE(ownerOf(lock), qint64(-1));
+        }
+    }
+
+private:
+    // The process that the lock file names, or -1.
+    static qint64 ownerOf(const QString& lockPath)
+    {
+        QLockFile lock(lockPath);
+        qint64 pid = -1;
+        QString host;
+        QString app;
+        return lock.getLockInfo(&pid, &host, &app) ? pid : -1;
+    }
+
+    // `process` has taken the lock and still runs; it is ended afterwards.
+    static void expectRunsOn(QProcess* process, const QString& lock)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(ownerOf(lock) == process->processId() || process->state() != QProcess::Running,
+            "the lock is not taken", 15000);
+        const bool running = process->state() == QProcess::Running;
+        if (running) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        QVERIFY2(running, process->readAll().constData());
         QFile::remove(lock);
     }
 };

@@ -12,6 +12,30 @@
 namespace {
 // A message is at most this long; anything longer is not ours.
 const qint64 kMaxMessageBytes = 4096;
+// A start writes its owner into the lock file at once after creating it; a
+// lock file still without a readable owner this long after is left by a start
+// cut off in between (a crash or a power cut) and no instance holds it.
+const int kUnwrittenLockGraceMs = 5000;
+
+// Takes the lock, or a lock file that names no owner and is older than the
+// grace. The lock is never stale by age when it names its owner: only a lock
+// whose process is gone is.
+bool takeLock(QLockFile* lock)
+{
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError)
+        return lock->error() == QLockFile::NoError;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock->getLockInfo(&pid, &host, &app))
+        return false;
+    // Taken only when no process holds it either: the holder keeps it locked.
+    lock->setStaleLockTime(kUnwrittenLockGraceMs);
+    const bool taken = lock->tryLock(0);
+    lock->setStaleLockTime(0);
+    return taken;
+}
 } // namespace
 
 QString ZRSingleApplication::instanceKey()
@@ -35,9 +59,7 @@ ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled
     const QString lockPath = lockFilePath();
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
     m_pLock = new QLockFile(lockPath);
-    // The lock is never stale by age: only a lock whose process is gone is.
-    m_pLock->setStaleLockTime(0);
-    if (!m_pLock->tryLock(0)) {
+    if (!takeLock(m_pLock)) {
         if (m_pLock->error() == QLockFile::LockFailedError) {
             m_bIsRunning = true;
             return;

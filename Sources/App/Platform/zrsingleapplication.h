@@ -3,7 +3,8 @@
 // user and home folder. The first instance holds a lock file and listens on a
 // local socket; a later start finds the lock held, can pass the running
 // instance a message, and ends. A lock left behind by a crashed instance is
-// taken over (its process is gone), so it never blocks a later start.
+// taken over (its process is gone, or it never got to write its owner), so it
+// never blocks a later start.
 #include <QApplication>
 #include <QString>
 
