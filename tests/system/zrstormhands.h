@@ -119,6 +119,7 @@ protected:
     Edit m_act;                     // the user's act now running: its step and where its wire and boxes began
     ZRStormChecks::Aliases m_aliases;
     int m_writesChecked = 0;
+    int m_writesBeforeCut = 0; // the device's slot writes made before its last unplug
     QSet<QString> m_recentOrigins;  // what the edit buffer held since the last quiet point
     QString m_copyName;             // the name the program's last taken copy carries, as the device holds it
     bool m_copyTaken = false;       // the current step's Copy click made the program take a copy
@@ -652,6 +653,22 @@ protected:
         return out;
     }
 
+    // A restore or paste cut off by an unplug may have written the slot under the
+    // device's buffer with no chance left to read that slot into the buffer again.
+    // The device then keeps its buffer apart from the slot and not edited, and the
+    // program can only show what the device says.
+    bool slotWrittenUnderBufferBeforeCut(int slot)
+    {
+        if (emu().deviceValue(QStringLiteral("system/PRESETDIRTY")).asInt() != 0
+            || emu().bufferOrigin() != QStringLiteral("user:%1").arg(slot))
+            return false;
+        const QVector<ZREmu::SlotWrite> writes = emu().slotWrites();
+        for (int i = writes.size() - 1; i >= 0; --i)
+            if (writes[i].slot == slot)
+                return i < m_writesBeforeCut && writes[i].verb == QLatin1String("ssc");
+        return false;
+    }
+
     QString quietInvariant()
     {
         const Json::Value buffer = emu().currentPreset();
@@ -701,7 +718,7 @@ protected:
         const QString title = ZRTitleWidget::getInstance()->m_pTitleLabel->text();
         if (!ZRTitleWidget::cleanTitle(title).endsWith(shownForm(bufferName)))
             return QStringLiteral("the title shows \"%1\", the device's buffer is \"%2\"").arg(title, bufferName);
-        if (user && buffer != emu().userPreset(slot) && !m->m_pDeviceData->isDirty)
+        if (user && buffer != emu().userPreset(slot) && !m->m_pDeviceData->isDirty && !slotWrittenUnderBufferBeforeCut(slot))
             return QStringLiteral("user preset %1 differs from its slot but is not marked edited").arg(slot);
 
         // The board shows the device's chain, the amplifier on its own panel.
@@ -1682,6 +1699,7 @@ protected:
         } else if (kind == QLatin1String("dev-unplug")) {
             // Away until the program has seen the link go, then for the step's milliseconds more
             // (a short one comes back within a request's time-out, a long one after it).
+            m_writesBeforeCut = emu().slotWrites().size();
             emu().unplug();
             (void)QTest::qWaitFor([] { return !gToolBar->isConnected(); }, kSettleMs);
             QTest::qWait(arg(1));
