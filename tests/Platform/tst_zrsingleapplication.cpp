@@ -129,7 +129,9 @@ private slots:
         QTest::addColumn<bool>("runs");
         QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
         QTest::newRow("not an owner, a day old") << QByteArray("\x01\xff garbage\n") << 86400 << true;
-        // As a start that is writing it right now leaves it: the start ends.
+        // As a start that is writing it right now leaves it: the start ends
+        // (a start takes far less than the grace of half a minute, even under
+        // the sanitizers).
         QTest::newRow("empty, just made") << QByteArray() << 0 << false;
     }
 

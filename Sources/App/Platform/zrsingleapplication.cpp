@@ -15,7 +15,7 @@ const qint64 kMaxMessageBytes = 4096;
 // A start writes its owner into the lock file at once after creating it; a
 // lock file still without a readable owner this long after is left by a start
 // cut off in between (a crash or a power cut) and no instance holds it.
-const int kUnwrittenLockGraceMs = 5000;
+const int kUnwrittenLockGraceMs = 30000;
 
 // Takes the lock, or a lock file that names no owner and is older than the
 // grace. The lock is never stale by age when it names its owner: only a lock
