@@ -172,6 +172,12 @@ private slots:
         QTest::newRow("a restore failed after rewriting the slot on show")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 30", "quick-store", "restore &", "dev-late &",
                              "dev-refuse" };
+        // The device stored its buffer into a user slot while a restore ran, and the
+        // restore then rewrote that slot: at its end the program, still reading which
+        // preset the device held, loaded the factory preset it showed before again,
+        // and the device kept a buffer apart from its slot, not marked edited.
+        QTest::newRow("the device stores into a slot while a restore runs")
+            << QStringList { "dev-select factory 33", "quiet", "restore &", "dev-store 3" };
         // Store New answered while a row's question was open moved the program to
         // its slot; Cancel then selected the row the question was asked from.
         QTest::newRow("Store New answered while a row's question is open, then Cancel")

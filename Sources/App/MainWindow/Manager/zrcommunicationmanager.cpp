@@ -239,6 +239,7 @@ void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
     if (!user)
         slot -= ZR::kPresetSlotCount;
     setSlotOnShow(QString::number(slot), user, SlotChange::Loaded);
+    reloadAfterRestoreOnLastPreset(slot, user);
     getCurrentPreset();
 }
 

@@ -627,9 +627,22 @@ private:
     ZRNameSync* m_names = nullptr;
     // Joins the transfers' ends to the manager's flags and signals.
     void wireBackupAndRestore();
-    // After a restore wrote the slots: nothing asked before it is meant for what the
-    // device holds now, and the slot on show, when a user slot, is loaded again.
-    void reloadSlotOnShowAfterRestore();
+    // After a restore wrote the slots up to `lastSlotWritten`: nothing asked before it
+    // is meant for what the device holds now, and the slot on show, when a user slot
+    // the restore wrote, is loaded again; the edit buffer is read again in any case
+    // when `readAnyway`. When the device stored its buffer during the restore, which
+    // preset it holds is still being read: that answer decides (see below).
+    void reloadSlotOnShowAfterRestore(int lastSlotWritten, bool readAnyway);
+    // Called with the preset the device says it holds: selects that slot again when a
+    // restore left the decision to this answer and wrote the slot.
+    void reloadAfterRestoreOnLastPreset(int slot, bool user);
+    struct RestoreReload
+    {
+        int lastSlotWritten = -1; // -1: no restore waits for the answer
+        quint64 session = 0;
+        quint64 selections = 0; // a selection of the user's since then decides instead
+    };
+    RestoreReload m_restoreReload;
     void wireNameSync();
     // The failure path shared by backup and restore, run when either transfer fails.
     void emitBackUpOrRestoreFailed(bool isBackup);

@@ -107,7 +107,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
         m_bIsReadyForNextRequest = true;
         emit transferRunning(false);
         emit updatePresetsUI(QVariant(0), 0, 0);
-        reloadSlotOnShowAfterRestore();
+        reloadSlotOnShowAfterRestore(ZR::kPresetSlotCount - 1, true);
     });
     connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
         emitBackUpOrRestoreFailed(false);
@@ -120,19 +120,40 @@ void ZRCommunicationManager::wireBackupAndRestore()
         loadUserPresetNamesFromDevice(0);
         // The slot on show may hold the backup's preset by now while the edit buffer
         // still holds the one before: it is loaded again, as after a whole restore.
-        bool ok = false;
-        const int shown = m_strPresetIndex.toInt(&ok);
-        if (m_bIsUserPreset && ok && shown <= m_restore->lastSlotSent)
-            reloadSlotOnShowAfterRestore();
+        reloadSlotOnShowAfterRestore(m_restore->lastSlotSent, false);
     });
 }
 
-void ZRCommunicationManager::reloadSlotOnShowAfterRestore()
+void ZRCommunicationManager::reloadSlotOnShowAfterRestore(int lastSlotWritten, bool readAnyway)
 {
+    // The device stored its buffer into a slot while the restore ran, and which
+    // preset it holds now is still to be read: the slot on show here may not be the
+    // device's. The answer decides, and the edit buffer is read after it anyway.
+    if (readAwaited(QLatin1String(ZRVocab::kLastPreset))) {
+        m_restoreReload = { lastSlotWritten, m_iPortSession, m_iSelectionsAsked };
+        return;
+    }
+    bool ok = false;
+    const int shown = m_strPresetIndex.toInt(&ok);
+    const bool reselect = m_bIsUserPreset && ok && shown <= lastSlotWritten;
+    if (!reselect && !readAnyway)
+        return;
     editBufferReplaced();
-    if (m_bIsUserPreset)
-        moveToPreset(m_strPresetIndex.toInt(), true);
+    if (reselect)
+        moveToPreset(shown, true);
     getCurrentPreset();
+}
+
+void ZRCommunicationManager::reloadAfterRestoreOnLastPreset(int slot, bool user)
+{
+    const RestoreReload waiting = m_restoreReload;
+    m_restoreReload = RestoreReload();
+    if (waiting.lastSlotWritten < 0 || waiting.session != m_iPortSession || waiting.selections != m_iSelectionsAsked)
+        return;
+    if (!user || slot > waiting.lastSlotWritten)
+        return;
+    editBufferReplaced();
+    moveToPreset(slot, true);
 }
 
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
