@@ -536,6 +536,51 @@ private slots:
         QCOMPARE(sent("ssc", "banks/user", from), 99);
     }
 
+    // The device stores its buffer into slot 3 while a restore runs, and the restore
+    // then rewrites slot 3. At its end the program is still reading which preset the
+    // device holds: that answer decides what is selected again, not the slot shown
+    // before. With no answer at all, nothing is selected again, then or later.
+    void restoreEndsOnTheSlotTheDeviceStoredInto_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the device says") << true;
+        QTest::newRow("the device never says") << false;
+    }
+    void restoreEndsOnTheSlotTheDeviceStoredInto()
+    {
+        QFETCH(bool, answered);
+        const QByteArray text = backupOfDevice();
+        QSignalSpy stored(m, &ZRCommunicationManager::updateDbAfterRestorePreset);
+        QSignalSpy progress(m, &ZRCommunicationManager::updateRestoreProgressDialog);
+        ZRTestManager::setUserModel(m, 12, QStringLiteral("Before"), false);
+        if (!answered)
+            emu().addFault({ ZR240Fault::Refuse, "rp", "system/LAST PRES", 0, 1 + ZRCommunicationManager::kReadRetries });
+        QMetaObject::Connection store = connect(m, &ZRCommunicationManager::updateDbAfterRestorePreset, this, [&] {
+            if (stored.size() == 1)
+                QVERIFY(emu().storePresetOnDevice(3));
+        });
+        const int from = emu().hostMessageCount();
+        m->resetCounter();
+        m->restorePresets(QString::fromUtf8(text), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 99, 20000);
+        disconnect(store);
+        for (const QVariantList& record : stored)
+            delete record.at(0).value<stPresetData*>();
+        QTRY_VERIFY(!emu().hostMessagesMatching(Emu::verbAndPath("rc", "preset"), from).isEmpty());
+        ZRTestManager::waitPumpIdle(m);
+        QCOMPARE(sent("mc", "banks/user/12", from), 0);
+        QCOMPARE(sent("mc", "banks/user/3", from), answered ? 1 : 0);
+        if (answered) {
+            QTRY_COMPARE(emu().currentPreset(), emu().userPreset(3));
+            return;
+        }
+        // A later store of the device's, whose slot the restore also wrote, is only read.
+        QVERIFY(emu().storePresetOnDevice(5));
+        QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("5"));
+        ZRTestManager::waitPumpIdle(m);
+        QCOMPARE(sent("mc", "banks/user", from), 0);
+    }
+
     void badRestoreFilesSendNothing_data()
     {
         const QByteArray good = backupOfDevice();

@@ -257,13 +257,16 @@ static void lastPresetReadOnGui(ZRCommunicationManager& manager, const ZRReply& 
 {
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isInt()) {
-        if (manager.askReadAgain(reply))
+        if (manager.askReadAgain(reply)) {
             ZR_LOG("A read of the last preset failed: asked again");
-        else
-            ZR_WARN("The device did not say which preset it holds");
+            return;
+        }
+        ZR_WARN("The device did not say which preset it holds");
+        manager.endRestoreReloadWait(false);
         return;
     }
     manager.handleGenericReply(reply);
+    manager.endRestoreReloadWait(true);
 }
 
 void sendAsyncRequestCallbackForLastPresetRead(TBQMessage* reply, void* context)

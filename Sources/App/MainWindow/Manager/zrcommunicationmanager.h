@@ -443,6 +443,10 @@ public:
     bool askReadAgain(const ZRReply& reply);
     // The read `reply` answers, while kept; null otherwise.
     const ZRQueuedRequest* keptRead(const ZRReply& reply) const;
+    // The read of the preset the device holds has ended: a restore that left its
+    // reload to that answer waits no more, and loads nothing later. Unanswered, the
+    // edit buffer is still read, as at the end of every restore.
+    void endRestoreReloadWait(bool answered);
     // Every request the user causes waits in one ordered queue (m_mapOfRequests) and
     // goes out in the order asked, one per pump tick once the last one was answered.
     // A value: a newer value for the same path replaces a waiting one in its place.

@@ -315,6 +315,8 @@ void ZRCommunicationManager::editBufferReplaced()
     m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;
     m_strSelectionInFlight.clear();
     m_bSelectionAnswerDue = false;
+    // Another preset in the edit buffer: a restore's reload has nothing left to decide.
+    m_restoreReload = RestoreReload();
     dropStaleRequests();
 }
 

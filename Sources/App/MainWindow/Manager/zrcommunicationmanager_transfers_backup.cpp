@@ -156,6 +156,14 @@ void ZRCommunicationManager::reloadAfterRestoreOnLastPreset(int slot, bool user)
     moveToPreset(slot, true);
 }
 
+void ZRCommunicationManager::endRestoreReloadWait(bool answered)
+{
+    const bool waited = m_restoreReload.lastSlotWritten >= 0 && m_restoreReload.session == m_iPortSession;
+    m_restoreReload = RestoreReload();
+    if (waited && !answered)
+        getCurrentPreset();
+}
+
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
     if (!isBackup)
