@@ -8,8 +8,6 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
-#include <memory>
-
 using namespace ZRTransfers;
 
 namespace {
@@ -521,17 +519,11 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
     ticket.slot = slot;
     ticket.text = name;
     ticket.edits = m_iEditCount;
+    // Still to go until its turn sends it; a turn that finds it not sendable, or a
+    // drop before its turn, ends it through the second function, once.
     ++m_quickStore.renamesToGo;
-    // Counted gone once, whether its turn sends it, finds it not sendable or drops it.
-    const auto gone = std::make_shared<bool>(false);
-    const auto countGone = [this, gone]() {
-        if (!*gone)
-            --m_quickStore.renamesToGo;
-        *gone = true;
-    };
     queueWholePresetStep(
-        [this, ticket, countGone]() {
-            countGone();
+        [this, ticket]() {
             // The name is for the preset of the row renamed: when the edit buffer
             // holds another one by now (a selection asked before the rename, or the
             // device's own), it is not sent.
@@ -541,11 +533,14 @@ void ZRCommunicationManager::renamePresetOnDevice(QString name, int slot)
             }
             Ticket sent = ticket;
             sent.generation = m_iGeneration;
-            return sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(sent.text)),
-                                  sendAsyncRequestCallbackForRename, ZR::kRequestTimeoutS, sent, renameReplyOnGui);
+            if (!sendWithTicket(*this, makeRequest(ZRVocab::kSetProperty, ZRVocab::kPresetName, nameValue(sent.text)),
+                                sendAsyncRequestCallbackForRename, ZR::kRequestTimeoutS, sent, renameReplyOnGui))
+                return false;
+            --m_quickStore.renamesToGo;
+            return true;
         },
-        [this, slot, countGone]() {
-            countGone();
+        [this, slot]() {
+            --m_quickStore.renamesToGo;
             emit showMessageBox(QString::fromLatin1(kRenameDropped));
             rereadUserSlotName(slot);
         });
