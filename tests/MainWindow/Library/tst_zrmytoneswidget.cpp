@@ -968,6 +968,39 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // A rename, the only edit, is refused while the question about it is open: the
+    // question names nothing any more. It closes as Cancel, with the refusal the
+    // only word; no answer can store or move on edits that are gone.
+    void switchQuestionClosesWhenTheDeviceRefusesItsRename()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 24);
+        const QString stored = deviceName(true, 24);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        emu().addFault({ ZR240Fault::Refuse, "sp", "preset/name", 0, 1 });
+        const int from = emu().hostMessageCount();
+        m->renamePresetOnDevice(QStringLiteral("Refused"), 24); // goes out at the pump's next turn
+        QVERIFY(m->m_pDeviceData->isDirty);
+        click(user(), 7);
+        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        settle();
+        QStringList told;
+        for (const QList<QVariant>& args : qAsConst(boxes))
+            told << args.at(0).toString();
+        QCOMPARE(told, QStringList { QStringLiteral("The device did not take the new name.") });
+        QCOMPARE(moves(from), QStringList());
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 24);
+        QCOMPARE(selected(user()), QList<int>({ 24 }));
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QCOMPARE(m->m_pDeviceData->presetName, stored);
+        QCOMPARE(user()->rowOf(24)->shownName(), stored);
+    }
+
     // The unsaved-edits question names edits: a paste into the slot on show, whose
     // reload is answered while the question is open, replaces them with the pasted
     // preset, unedited on the device. The question closes and says so; no answer

@@ -140,8 +140,8 @@ public slots:
     void onNoClicked();
     void onCancelNewClicked();
     void onDismissPresetEditedDialog();
-    // The edits an open unsaved-edits question names were replaced by a read afresh.
-    void onEditsReplacedByRead();
+    // The edits an open unsaved-edits question names are gone from the device.
+    void onEditsGone();
     void onMoveToPresetOnDevice(int index, bool user, QString data);
     // Store New of the manager failed: a move waiting for it is dropped.
     void onStoreNewFailed();

@@ -325,11 +325,12 @@ bool ZRMyTonesWidget::closeUnansweredQuestion()
     return false;
 }
 
-void ZRMyTonesWidget::onEditsReplacedByRead()
+void ZRMyTonesWidget::onEditsGone()
 {
-    // An answer would act on edits that are gone: the question closes unanswered,
-    // the row on show stays selected, and the user learns nothing was stored. A
-    // question already answered has its store or move under way, which end by themselves.
+    // An answer would act on edits that are gone: the question closes unanswered and
+    // the row on show stays selected. Edits replaced by a read are told here (nothing
+    // was stored); a refused rename was told already. A question already answered
+    // has its store or move under way, which end by themselves.
     if (!closeUnansweredQuestion())
         return;
     if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance)

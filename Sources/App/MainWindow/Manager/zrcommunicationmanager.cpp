@@ -353,7 +353,7 @@ void ZRCommunicationManager::uneditedOnDevice()
     // Edits the model showed before a read afresh are gone from the device too: a
     // question still open about them names nothing any more.
     if (m_bEditsDroppedByRead)
-        emit editsReplacedByRead();
+        emit editsGone();
 }
 
 void ZRCommunicationManager::resetDirtyFlag()

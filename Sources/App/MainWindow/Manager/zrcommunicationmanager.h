@@ -406,9 +406,10 @@ signals:
     void subscribeToDeviceFailed();
     void subscribeAndSyncPresets();
     void dismissPresetEditedDialog();
-    // The edits the model showed were replaced by a read afresh, and the device says
-    // its preset is unedited: nothing is left for a question about them to store.
-    void editsReplacedByRead();
+    // The edits the model showed are gone from the device: a read afresh replaced
+    // them and the device says its preset is unedited, or the device refused the
+    // rename that alone made them. Nothing is left for a question about them to store.
+    void editsGone();
     // A backup or a restore began (true) or ended, finished or failed (false).
     void transferRunning(bool running);
     void updateSyncIdInFile(QString syncId);

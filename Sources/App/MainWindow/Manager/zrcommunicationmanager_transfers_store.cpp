@@ -171,8 +171,11 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
     // whether its preset is edited (a name it took after all marks it again).
     const bool markOwn = ticket.markedEdited && manager.editCount() == ticket.edits
         && manager.editBufferGeneration() == ticket.generation;
-    if (markOwn)
+    if (markOwn) {
         manager.resetDirtyFlag();
+        // A question about unsaved edits asked since names only this name now gone.
+        emit manager.editsGone();
+    }
     manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
                       sendAsyncRequestCallbackForEditBufferName);
     if (markOwn)

@@ -161,8 +161,8 @@ void wireManager(ZRCommunicationManager& manager)
             &ZRMyTonesWidget::onLoadUserPresetNamesOnSync, unique);
         QObject::connect(&manager, &ZRCommunicationManager::dismissPresetEditedDialog, library,
             &ZRMyTonesWidget::onDismissPresetEditedDialog, unique);
-        QObject::connect(&manager, &ZRCommunicationManager::editsReplacedByRead, library,
-            &ZRMyTonesWidget::onEditsReplacedByRead, unique);
+        QObject::connect(&manager, &ZRCommunicationManager::editsGone, library,
+            &ZRMyTonesWidget::onEditsGone, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updateCurrentPreset, library,
             &ZRMyTonesWidget::onCurrentRowChanged, unique);
         QObject::connect(&manager, &ZRCommunicationManager::updatePresetNameInPresetTree, library,
