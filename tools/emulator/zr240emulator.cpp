@@ -324,6 +324,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         reply.append("nack");
         reply.append(0);
         reply.append(text.value.size() > 1 ? text.value[1] : Json::Value(-1));
+        due += fault->delayMs;
     } else {
         if (fault && fault->action == ZR240Fault::Delay)
             due += fault->delayMs;

@@ -48,7 +48,7 @@ struct ZR240Fault
     enum Action {
         Delay,    // answer after `delayMs`
         NoAnswer, // acknowledge the frames but never answer the message
-        Refuse,   // answer "nack" without touching the device's state
+        Refuse,   // answer "nack" without touching the device's state, after `delayMs`
         TooDeep,  // answer with the reply's verb and serials around a payload nested 1200 deep
         Hold,     // answer only when releaseHeld() is called (the request takes effect at once)
     };

@@ -978,9 +978,10 @@ private slots:
         deviceSelects(true, 24);
         const QString stored = deviceName(true, 24);
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
-        emu().addFault({ ZR240Fault::Refuse, "sp", "preset/name", 0, 1 });
+        // Refused once the question is surely open, whenever the pump's turn sends it.
+        emu().addFault({ ZR240Fault::Refuse, "sp", "preset/name", 800, 1 });
         const int from = emu().hostMessageCount();
-        m->renamePresetOnDevice(QStringLiteral("Refused"), 24); // goes out at the pump's next turn
+        m->renamePresetOnDevice(QStringLiteral("Refused"), 24);
         QVERIFY(m->m_pDeviceData->isDirty);
         click(user(), 7);
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());

@@ -173,7 +173,7 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
         && manager.editBufferGeneration() == ticket.generation;
     if (markOwn) {
         manager.resetDirtyFlag();
-        // A question about unsaved edits asked since names only this name now gone.
+        // An unsaved-edits question asked meanwhile names only this name, now gone.
         emit manager.editsGone();
     }
     manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
