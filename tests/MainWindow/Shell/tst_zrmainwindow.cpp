@@ -454,18 +454,29 @@ private slots:
             QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")),
                                            3000));
         }
-        emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), 7000, 1});
+        // A refusal comes at once; an answer after the close's bound of 5 s.
+        const bool refused = fault == int(ZR240Fault::Refuse);
+        emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), refused ? 0 : 7000, 1});
 
-        // Meanwhile the device asks to be subscribed again (as the manager hears it): the
-        // chain would answer with a subscription and a sync.
+        // While the close waits for the store, the device asks to be subscribed again
+        // (as the manager hears it): the chain would answer with a subscription and a
+        // sync. Asked a second into the wait, however long the question took to answer.
         bool enabledWhileWaiting = true;
-        QTimer::singleShot(1500, this, [&] {
+        bool waitBegun = false;
+        QTimer deviceAsks; // ends with this function, whatever its road
+        deviceAsks.setSingleShot(true);
+        deviceAsks.setInterval(1000);
+        connect(&deviceAsks, &QTimer::timeout, this, [&] {
             enabledWhileWaiting = window.isEnabled();
             emit manager->subscribeAndSyncPresets();
         });
         // What went out until the window took input again: the close's own traffic.
         int closeEnded = -1;
         WatchEnabled watch([&] {
+            if (!window.isEnabled() && !waitBegun) {
+                waitBegun = true;
+                deviceAsks.start();
+            }
             if (window.isEnabled() && closeEnded < 0)
                 closeEnded = emu.hostMessageCount();
         });
@@ -477,7 +488,8 @@ private slots:
         QVERIFY(closeEnded >= from);
         QVERIFY(window.isVisible());
         QVERIFY(window.isEnabled());
-        QVERIFY(!enabledWhileWaiting || fault == int(ZR240Fault::Refuse)); // a refusal ends the wait at once
+        QVERIFY(waitBegun);
+        QVERIFY(!enabledWhileWaiting || refused); // a refusal ends the wait at once
         QVERIFY(ZRCommunicationManager::m_pInstance);
         QVERIFY(manager->m_pDeviceData->isDirty);
         if (fault == int(ZR240Fault::Refuse))
