@@ -153,6 +153,15 @@ class tst_ZRMyTonesWidget : public QObject
     }
 
     // The store and move requests since `from`, as "mc from to" and "ssc path".
+    // The texts of the message boxes a spy on showMessageBox heard, in order.
+    static QStringList toldTexts(const QSignalSpy& boxes)
+    {
+        QStringList told;
+        for (const QList<QVariant>& args : boxes)
+            told << args.at(0).toString();
+        return told;
+    }
+
     QStringList moves(int from)
     {
         QStringList out;
@@ -935,9 +944,7 @@ private slots:
             QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), current);
         if (edited >= 0)
             QCOMPARE(m->m_pDeviceData->isDirty, bool(edited));
-        QStringList told;
-        for (const QList<QVariant>& args : qAsConst(boxes))
-            told << args.at(0).toString();
+        const QStringList told = toldTexts(boxes);
         QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList { message });
         QCOMPARE(emu().deviceValue(slot + QLatin1String("/fxc/1/LOW")).asInt(), low);
         QVERIFY(!user()->m_bEditedPromptShown || road == "new");
@@ -988,9 +995,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
         settle();
-        QStringList told;
-        for (const QList<QVariant>& args : qAsConst(boxes))
-            told << args.at(0).toString();
+        const QStringList told = toldTexts(boxes);
         QCOMPARE(told, QStringList { QStringLiteral("The device did not take the new name.") });
         QCOMPARE(moves(from), QStringList());
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 24);
@@ -1030,9 +1035,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
         settle();
-        QStringList told;
-        for (const QList<QVariant>& args : qAsConst(boxes))
-            told << args.at(0).toString();
+        const QStringList told = toldTexts(boxes);
         QCOMPARE(told,
             QStringList { QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.") });
         QCOMPARE(moves(from), QStringList({ "ssc banks/user", "mc banks/user/18 preset" }));
@@ -1069,9 +1072,7 @@ private slots:
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rp", "system/PRESETDIRTY"), 8000, nullptr, from));
         settle(); // a store, if one went, and its answer
         QCOMPARE(moves(from), QStringList({ "ssc banks/user", "mc banks/user/21 preset" }));
-        QStringList told;
-        for (const QList<QVariant>& args : qAsConst(boxes))
-            told << args.at(0).toString();
+        const QStringList told = toldTexts(boxes);
         QCOMPARE(told,
             QStringList { QStringLiteral("The changes were replaced before they could be stored. Nothing was stored.") });
         QCOMPARE(user()->rowOf(21)->shownName(), deviceName(true, 20));
@@ -1103,9 +1104,7 @@ private slots:
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
         settle();
         QCOMPARE(moves(from), QStringList({ "mc preset banks/user/6", "mc banks/user/6 preset" }));
-        QStringList told;
-        for (const QList<QVariant>& args : qAsConst(boxes))
-            told << args.at(0).toString();
+        const QStringList told = toldTexts(boxes);
         QCOMPARE(told,
             QStringList { QStringLiteral(
                 "The changes were stored in user preset 7 (Fresh) while the question about them was open.") });
