@@ -8,6 +8,7 @@
 #include "zrmanagerprobe.h"
 #include "zrplatformconstants.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,15 +69,25 @@ bool ZRDeviceFixture::subscribe()
 bool ZRDeviceFixture::settle(int graceMs)
 {
     const ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
-    const bool idle = QTest::qWaitFor(
-        [m] {
-            const ZRManagerProbe::State s = ZRManagerProbe::of(m);
-            return s.m_mapOfRequests.isEmpty() && !s.m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest;
-        },
-        10000);
-    // Replies and notifications still in flight reach the GUI thread.
-    QTest::qWait(graceMs);
-    return idle;
+    // Direct requests (the start chain's reads) are on the wire without the queue
+    // knowing: idle means nothing queued, nothing sent and unanswered.
+    const auto idle = [m] {
+        const ZRManagerProbe::State s = ZRManagerProbe::of(m);
+        return s.m_mapOfRequests.isEmpty() && s.m_requestsOut.isEmpty() && !s.m_bReadPresetDataFromDevice
+            && m->m_bIsReadyForNextRequest && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    constexpr qint64 kBoundMs = 10000;
+    bool settled = false;
+    while (!settled && clock.elapsed() < kBoundMs) {
+        const bool reached = QTest::qWaitFor(idle, int(kBoundMs - clock.elapsed()));
+        // Replies and notifications still in flight reach the GUI thread; one that
+        // starts more work (the next read of a chain) means it is not settled yet.
+        QTest::qWait(graceMs);
+        settled = reached && idle();
+    }
+    return settled;
 }
 
 bool ZRDeviceFixture::loadPreset(const Json::Value& preset, int userSlot, int graceMs)

@@ -57,8 +57,9 @@ public:
     // The communication manager subscribes; true once the device has the subscription.
     bool subscribe();
 
-    // Until the manager has sent every queued edit and request and the last
-    // answer came back, then `graceMs` more for notifications in flight.
+    // Until the manager has sent every queued edit and request and every request
+    // on the wire, direct ones too, is answered, and stays so for `graceMs` more
+    // (notifications in flight, an answer that starts the next read of a chain).
     bool settle(int graceMs = 150);
 
     // `preset` becomes the device's edit buffer and the manager reads it back,
