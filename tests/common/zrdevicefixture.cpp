@@ -72,9 +72,7 @@ bool ZRDeviceFixture::settle(int graceMs)
     // Direct requests (the start chain's reads) are on the wire without the queue
     // knowing: idle means nothing queued, nothing sent and unanswered.
     const auto idle = [m] {
-        const ZRManagerProbe::State s = ZRManagerProbe::of(m);
-        return s.m_mapOfRequests.isEmpty() && s.m_requestsOut.isEmpty() && !s.m_bReadPresetDataFromDevice
-            && m->m_bIsReadyForNextRequest && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
+        return ZRManagerProbe::idle(m) && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
     };
     QElapsedTimer clock;
     clock.start();

@@ -66,6 +66,9 @@ struct ZRManagerProbe
             m.m_paste.waiting, m.m_requestsOut };
     }
     static State of(ZRCommunicationManager* m) { return of(*m); }
+    // The manager's own word that nothing waits and no answer is awaited, and no
+    // value it sent is still out.
+    static bool idle(const ZRCommunicationManager* m) { return m->isIdle() && m->m_requestsOut.isEmpty(); }
     // The queue's pump: a test may start it again, so that its ticks fall at known points.
     static QTimer* pump() { return ZRCommunicationManager::m_pTimer; }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.

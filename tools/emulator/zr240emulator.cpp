@@ -317,6 +317,8 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     const ZR240Fault* fault = matchFault(text.value);
     if (fault && fault->action == ZR240Fault::NoAnswer)
         return;
+    if (fault && (fault->action == ZR240Fault::Delay || fault->action == ZR240Fault::Refuse))
+        due += fault->delayMs;
     Json::Value reply;
     QVector<Json::Value> notes;
     if (fault && fault->action == ZR240Fault::Refuse) {
@@ -324,10 +326,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         reply.append("nack");
         reply.append(0);
         reply.append(text.value.size() > 1 ? text.value[1] : Json::Value(-1));
-        due += fault->delayMs;
     } else {
-        if (fault && fault->action == ZR240Fault::Delay)
-            due += fault->delayMs;
         reply = device->handle(text.value, &notes);
     }
     if (fault && fault->action == ZR240Fault::Hold) {

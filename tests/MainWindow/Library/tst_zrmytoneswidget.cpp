@@ -152,7 +152,16 @@ class tst_ZRMyTonesWidget : public QObject
         return button;
     }
 
-    // The store and move requests since `from`, as "mc from to" and "ssc path".
+    // Clicks user row `index` while edits are on show: true once the unsaved-edits
+    // question has opened and then closed by itself (its edits went meanwhile).
+    bool questionOpensAndClosesByItself(int index)
+    {
+        click(user(), index);
+        if (!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible())
+            return false;
+        return QTest::qWaitFor([this] { return !p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(); }, 8000);
+    }
+
     // The texts of the message boxes a spy on showMessageBox heard, in order.
     static QStringList toldTexts(const QSignalSpy& boxes)
     {
@@ -162,6 +171,7 @@ class tst_ZRMyTonesWidget : public QObject
         return told;
     }
 
+    // The store and move requests since `from`, as "mc from to" and "ssc path".
     QStringList moves(int from)
     {
         QStringList out;
@@ -990,10 +1000,7 @@ private slots:
         const int from = emu().hostMessageCount();
         m->renamePresetOnDevice(QStringLiteral("Refused"), 24);
         QVERIFY(m->m_pDeviceData->isDirty);
-        click(user(), 7);
-        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
-
-        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        QVERIFY(questionOpensAndClosesByItself(7));
         settle();
         const QStringList told = toldTexts(boxes);
         QCOMPARE(told, QStringList { QStringLiteral("The device did not take the new name.") });
@@ -1030,10 +1037,7 @@ private slots:
         // The paste is reloaded into the edit buffer; its read is still to come.
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
         QVERIFY(m->m_pDeviceData->isDirty);
-        click(user(), 5);
-        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
-
-        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        QVERIFY(questionOpensAndClosesByItself(5));
         settle();
         const QStringList told = toldTexts(boxes);
         QCOMPARE(told,
@@ -1097,10 +1101,7 @@ private slots:
         m_title->onSaveNewClicked();
         QVERIFY(store.finished());
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "preset"), 5000, nullptr, from));
-        click(user(), 8);
-        QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
-
-        QTRY_VERIFY_WITH_TIMEOUT(!p->m_pPresetEditedBox || !p->m_pPresetEditedBox->isVisible(), 8000);
+        QVERIFY(questionOpensAndClosesByItself(8));
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 8000, nullptr, from));
         settle();
         QCOMPARE(moves(from), QStringList({ "mc preset banks/user/6", "mc banks/user/6 preset" }));

@@ -492,7 +492,7 @@ private slots:
         QVERIFY(!enabledWhileWaiting || refused); // a refusal ends the wait at once
         QVERIFY(ZRCommunicationManager::m_pInstance);
         QVERIFY(manager->m_pDeviceData->isDirty);
-        if (fault == int(ZR240Fault::Refuse))
+        if (refused)
             QCOMPARE(emu.userPreset(5)["name"].asString(), stored.toStdString());
         QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
         QVERIFY(told && told->isVisible());
