@@ -87,7 +87,7 @@ QString controlHelp()
         "  resubscribe               notify \"SUBSCRIBE\"\n"
         "  state N | version N | sync TEXT\n"
         "  drop-ack [N] | corrupt [N] | junk HEX | garble [TEXT]\n"
-        "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH | too-deep VERB PATH | clear-faults\n"
+        "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH [MS] | too-deep VERB PATH | clear-faults\n"
         "    (VERB/PATH may be *; PATH may end in *)\n"
         "  unplug | replug | pace on|off | latency MS\n"
         "  log [N]                   the last N host messages (default 20)\n"
@@ -194,15 +194,15 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
         emu.sendGarbled(restAfter(line, 1).toUtf8());
         return QStringLiteral("ok");
     }
-    if ((cmd == QLatin1String("delay") && argc == 3)
-        || ((cmd == QLatin1String("mute") || cmd == QLatin1String("refuse") || cmd == QLatin1String("too-deep"))
-            && argc == 2)) {
+    if ((cmd == QLatin1String("delay") && argc == 3) || (cmd == QLatin1String("refuse") && (argc == 2 || argc == 3))
+        || ((cmd == QLatin1String("mute") || cmd == QLatin1String("too-deep")) && argc == 2)) {
         ZR240Fault f;
         f.verb = w[1];
         f.path = w[2];
+        // A delay is the answer's (or the refusal's) wait.
+        if (argc == 3 && !toInt(w[3], &f.delayMs))
+            return QStringLiteral("error bad delay");
         if (cmd == QLatin1String("delay")) {
-            if (!toInt(w[3], &f.delayMs))
-                return QStringLiteral("error bad delay");
             f.action = ZR240Fault::Delay;
         } else {
             f.action = cmd == QLatin1String("mute")       ? ZR240Fault::NoAnswer

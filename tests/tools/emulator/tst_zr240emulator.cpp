@@ -1005,6 +1005,8 @@ void tst_ZR240Emulator::controlCommands()
         {"get system/SYNC", R"("ABC")"},
         {"mute rp STATE", "ok"},
         {"delay sp * 10", "ok"},
+        {"refuse sp preset/name 800", "ok"},
+        {"refuse sp preset/name soon", "error bad delay"},
         {"junk zz", "error expected hex bytes"},
         {"frobnicate", "error unknown command or arguments (try help)"},
     };
