@@ -92,7 +92,14 @@ int countRows(const QString& home, int type)
     return count;
 }
 
-// Presses `button` on the unsaved-edits question once it is up.
+// A press and release through the window system at the widget's centre.
+void pressOnWindow(QWidget* w)
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
+}
+
+// Presses `button` on the unsaved-edits question, through the window system, once it is up.
 void answerUnsavedEditsQuestion(QObject* context, const QString& button)
 {
     auto* poll = new QTimer(context);
@@ -104,7 +111,7 @@ void answerUnsavedEditsQuestion(QObject* context, const QString& button)
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == button) {
                     poll->deleteLater();
-                    b->click();
+                    pressOnWindow(b);
                     return;
                 }
         }
@@ -140,13 +147,6 @@ public:
 private:
     int m_boundMs;
 };
-
-// A press and release through the window system at the widget's centre.
-void pressOnWindow(QWidget* w)
-{
-    QWidget* top = w->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
-}
 
 // Calls back at every change of a watched widget's enabled state.
 class WatchEnabled : public QObject
