@@ -7,6 +7,7 @@
 #include "zrtestenv.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -181,6 +182,85 @@ private slots:
             m_bIsFirmwareUpdateDone = true;
             dialog.close();
             QVERIFY(!dialog.isVisible());
+        });
+    }
+
+    // Every result is answered from the keyboard through the window system: OK
+    // takes the focus when it appears (a download's Cancel held it before), so
+    // Return, Enter on either keypad and Space close it; Escape stays eaten.
+    void resultIsAnsweredFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int none = int(Qt::NoModifier);
+        QTest::newRow("up to date, Return") << "message" << int(Qt::Key_Return) << none;
+        QTest::newRow("up to date, Enter") << "message" << int(Qt::Key_Enter) << none;
+        QTest::newRow("up to date, keypad Enter") << "message" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("up to date, Space") << "message" << int(Qt::Key_Space) << none;
+        QTest::newRow("disconnected, Return") << "code" << int(Qt::Key_Return) << none;
+        QTest::newRow("disconnected, keypad Enter") << "code" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("device removed, Space") << "removed" << int(Qt::Key_Space) << none;
+    }
+    void resultIsAnsweredFromTheKeyboard()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ProgressDialog dialog;
+        QSignalSpy acknowledged(&dialog, &ProgressDialog::acknowledged);
+        dialog.offerCancel();
+        runModal(dialog, QStringLiteral("Checking for firmware update..."), [&]() {
+            QWindow* window = dialog.windowHandle();
+            QVERIFY(window);
+            if (ending == "message") {
+                dialog.onOperationFinished(QStringLiteral("Connection to update server cannot be made."), true);
+            } else if (ending == "code") {
+                dialog.onOperationFinished(-1, false);
+            } else {
+                ZRSerialCommunicationThread::isPortOpen = false;
+                dialog.onAccept();
+                ZRSerialCommunicationThread::isPortOpen = true;
+            }
+            QVERIFY(ok(dialog)->isVisible());
+            QCOMPARE(dialog.focusWidget(), ok(dialog));
+            QVERIFY(ok(dialog)->isDefault());
+            QTest::keyClick(window, Qt::Key_Escape);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(acknowledged.count(), 0);
+            QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        });
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(acknowledged.count(), 1);
+    }
+
+    // The firmware write's warning is read whole inside the fixed dialog, beside
+    // the busy animation and then beside the bar.
+    void firmwareWarningIsReadWhole()
+    {
+        ProgressDialog dialog;
+        runModal(dialog, QStringLiteral("Updating firmware..."), [&]() {
+            QLabel* label = warning(dialog);
+            QCOMPARE(label->text(), QStringLiteral("WARNING: Do not disconnect device during update."));
+            QCOMPARE(label->font().pixelSize(), 14);
+            for (const bool measured : { false, true }) {
+                if (measured)
+                    dialog.onProgress(100, 40);
+                dialog.layout()->activate();
+                QVERIFY(label->isVisible());
+                QCOMPARE(bar(dialog)->isVisible(), measured);
+                const QRect placed(label->mapTo(&dialog, QPoint()), label->size());
+                QVERIFY2(dialog.rect().contains(placed), qPrintable(QStringLiteral("label at %1,%2 %3x%4")
+                    .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+                // What the label draws: its text laid out in its own width, wrapped when it wraps.
+                const QRect room = label->contentsRect();
+                const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                    int(Qt::AlignLeft) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0), label->text());
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                    qPrintable(QStringLiteral("needs %1x%2 in %3x%4")
+                        .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height())));
+            }
+            dialog.onOperationFinished(0, true);
         });
     }
 

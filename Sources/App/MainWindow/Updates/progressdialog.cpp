@@ -156,9 +156,12 @@ void ProgressDialog::showProgess(const QString& text, QDialog* dialogToClose)
 {
     prepareMessageRow(text);
 
-    m_pWarningText->setMinimumWidth(100);
+    // Beside its icon the warning is wider than the fixed dialog: it wraps in the
+    // room the row leaves it rather than lose its end at the moment it matters most.
+    m_pWarningText->setMinimumWidth(int(width() * 0.85));
     m_pWarningText->setAlignment(Qt::AlignLeft);
     m_pWarningText->setFont(boldFont(m_pWarningText->font()));
+    m_pWarningText->setWordWrap(true);
     m_pWarningText->setText(QStringLiteral("WARNING: Do not disconnect device during update."));
     m_pWarningRow->addWidget(m_pWarningIcon, 0, Qt::AlignCenter);
     m_pWarningRow->addWidget(m_pWarningText, 0, Qt::AlignCenter);
@@ -191,6 +194,15 @@ void ProgressDialog::stopBusy()
         m_pBusyMovie->stop();
         m_pBusyLabel->hide();
     }
+}
+
+void ProgressDialog::showOk()
+{
+    // The result is answered from the keyboard too (Return, Enter, Space): OK is
+    // the default and takes the focus, which the Cancel of a download had held.
+    m_pOkButton->show();
+    m_pOkButton->setDefault(true);
+    m_pOkButton->setFocus(Qt::OtherFocusReason);
 }
 
 void ProgressDialog::onProgress(qlonglong totalBytes, qlonglong sentBytes)
@@ -252,7 +264,7 @@ void ProgressDialog::onOperationFinished(int i, bool bClose)
         cutUpdateConnections();
         done(0);
     } else {
-        m_pOkButton->show();
+        showOk();
     }
 }
 
@@ -273,7 +285,7 @@ void ProgressDialog::onOperationFinished(QString message, bool syncRequired)
         m_pProgressBar->hide();
     m_pMessageLabel->setAlignment(Qt::AlignCenter);
     m_pMessageLabel->setText(message);
-    m_pOkButton->show();
+    showOk();
     ZR_PLAIN("Exiting");
 }
 

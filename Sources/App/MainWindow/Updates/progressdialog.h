@@ -58,6 +58,7 @@ private:
     void prepareMessageRow(const QString& text);
     void addBusyBarAndButton();
     void stopBusy();
+    void showOk();
     void withdrawCancel();
     void cutUpdateConnections();
     QFont boldFont(const QFont& base) const;
