@@ -202,25 +202,56 @@ private slots:
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
     }
 
+    // The window's corner on screens of several sizes and scale factors (what
+    // QT_SCALE_FACTOR makes of them: the screen in device pixels divided by the
+    // factor, as Qt rounds it), with and without a panel along the top. The corner
+    // stays inside the available area; where the fixed-size window is larger,
+    // `outOfReach` is how far it reaches beyond the right and bottom edges.
     void placement_data()
     {
-        QTest::addColumn<QRect>("available");
-        QTest::addColumn<QRect>("full");
+        QTest::addColumn<QRect>("device");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("panel");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("768 high: top") << QRect(0, 23, 1366, 745) << QRect(0, 0, 1366, 768) << QPoint(33, 0);
-        QTest::newRow("769 high: centred") << QRect(0, 23, 1366, 746) << QRect(0, 0, 1366, 769)
-                                           << QPoint(33, 23 + 28);
-        QTest::newRow("offset screen") << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080)
-                                       << QPoint(1920 + 320 - 10, 195);
-        QTest::newRow("narrow screen") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600) << QPoint(-138, 0);
+        QTest::addColumn<QSize>("outOfReach");
+        const QRect hd(0, 0, 1920, 1080);
+        const QRect laptop(0, 0, 1366, 768);
+        QTest::newRow("1920x1080") << hd << 1.0 << 0 << QPoint(310, 195) << QSize(0, 0);
+        QTest::newRow("1920x1080 panel") << hd << 1.0 << 27 << QPoint(310, 27 + 181) << QSize(0, 0);
+        QTest::newRow("1920x1080 at 1.25") << hd << 1.25 << 0 << QPoint(118, 87) << QSize(0, 0);
+        QTest::newRow("1920x1080 at 1.5") << hd << 1.5 << 0 << QPoint(0, 0) << QSize(0, 0);
+        QTest::newRow("1920x1080 at 1.5 panel") << hd << 1.5 << 27 << QPoint(0, 18) << QSize(0, 0);
+        QTest::newRow("1920x1080 at 2") << hd << 2.0 << 0 << QPoint(0, 0) << QSize(320, 150);
+        QTest::newRow("1366x768") << laptop << 1.0 << 0 << QPoint(33, 0) << QSize(0, 0);
+        QTest::newRow("1366x768 panel") << laptop << 1.0 << 27 << QPoint(33, 27) << QSize(0, 0);
+        QTest::newRow("1366x768 at 1.25") << laptop << 1.25 << 0 << QPoint(0, 0) << QSize(187, 76);
+        QTest::newRow("1366x768 at 1.25 panel") << laptop << 1.25 << 27 << QPoint(0, 22) << QSize(187, 98);
+        QTest::newRow("769 high: centred") << QRect(0, 0, 1366, 769) << 1.0 << 23 << QPoint(33, 23 + 28) << QSize(0, 0);
+        QTest::newRow("1024x600") << QRect(0, 0, 1024, 600) << 1.0 << 0 << QPoint(0, 0) << QSize(256, 90);
+        QTest::newRow("3840x2160 at 2") << QRect(0, 0, 3840, 2160) << 2.0 << 0 << QPoint(310, 195) << QSize(0, 0);
+        QTest::newRow("screen right of another") << QRect(1920, 0, 1920, 1080) << 1.0 << 0 << QPoint(1920 + 310, 195)
+                                                 << QSize(0, 0);
+        QTest::newRow("screen below another at 1.5") << QRect(0, 1080, 1920, 1080) << 1.5 << 0 << QPoint(0, 720)
+                                                     << QSize(0, 0);
     }
 
     void placement()
     {
-        QFETCH(QRect, available);
-        QFETCH(QRect, full);
+        QFETCH(QRect, device);
+        QFETCH(qreal, scale);
+        QFETCH(int, panel);
         QFETCH(QPoint, expected);
-        QCOMPARE(ZRWindowPlacement::position(available, full, 1280, 690), expected);
+        QFETCH(QSize, outOfReach);
+        const auto logical = [scale](int v) { return qRound(v / scale); };
+        const QRect full(QPoint(logical(device.x()), logical(device.y())),
+            QSize(logical(device.width()), logical(device.height())));
+        const QRect available = full.adjusted(0, logical(panel), 0, 0);
+        const QPoint corner = ZRWindowPlacement::position(available, full, 1280, 690);
+        QCOMPARE(corner, expected);
+        QVERIFY(available.contains(corner));
+        const QRect window(corner, QSize(1280, 690));
+        QCOMPARE(QSize(qMax(0, window.right() - available.right()), qMax(0, window.bottom() - available.bottom())),
+            outOfReach);
     }
 
     void splashDelay()

@@ -16,6 +16,7 @@
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
+#include "modaldriver.h"
 #include "zrconstants.h"
 
 #include <QAction>
@@ -407,17 +408,43 @@ private slots:
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
     }
 
+    // Help hands the manual's address to the opener; when nothing opened it (no
+    // browser), the user is told so with the address, in a box that Return answers.
+    void helpOpensTheManualThroughTheOpener_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opened") << true;
+        QTest::newRow("nothing opened it") << false;
+    }
     void helpOpensTheManualThroughTheOpener()
     {
+        QFETCH(bool, opens);
         QList<QUrl> opened;
         ZRDesktop::setHandler([&](const QUrl& url) {
             opened << url;
+            return opens;
+        });
+        QStringList told;
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->windowHandle())
+                return false;
+            told << box->text();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
             return true;
         });
-        m_toolbar->showUserManual();
+        m_toolbar->showUserManual(); // returns once its box, if any, was answered
         ZRDesktop::setHandler(nullptr);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
+        if (opens) {
+            QVERIFY(told.isEmpty());
+        } else {
+            QVERIFY(driver.finished());
+            QCOMPARE(told, QStringList { QStringLiteral("The help page could not be opened. Please open %1 in a web "
+                                                        "browser.").arg(opened.at(0).toDisplayString()) });
+        }
     }
 };
 

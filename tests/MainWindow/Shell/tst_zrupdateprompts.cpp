@@ -171,6 +171,80 @@ private slots:
         QVERIFY(m_pWindow->isEnabled()); // given back by the disconnected road
     }
 
+    // The erase warning recommends the backup: Backup is its default and holds
+    // the focus, so Return, Enter and Space never start an erase without one;
+    // Escape cancels. Keys go through the window system.
+    void eraseWarningDefaultsToBackup_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 2;
+    }
+    void eraseWarningDefaultsToBackup()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        QString defaultButton;
+        QString focused;
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->windowHandle())
+                return false;
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            auto* button = qobject_cast<QAbstractButton*>(box->focusWidget());
+            focused = button ? button->text() : QString();
+            QTest::keyClick(box->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            return true;
+        });
+        QCOMPARE(ZRUpdatePrompts::eraseWarning(m_pWindow), expected);
+        QVERIFY(driver.finished());
+        QCOMPARE(defaultButton, QStringLiteral("Backup"));
+        QCOMPARE(focused, QStringLiteral("Backup"));
+    }
+
+    // Two presses of Return from the firmware offer lead to the backup's file
+    // chooser, never to an erase without a backup.
+    void returnTwiceFromTheOfferBacksUpFirst()
+    {
+        QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
+        const auto pressReturn = [](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->windowHandle())
+                return false;
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            return true;
+        };
+        QString reached;
+        ModalDriver driver;
+        driver.then(pressReturn).then(pressReturn).then([&](QWidget* w) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
+                reached = QStringLiteral("backup");
+                chooser->reject();
+                return true;
+            }
+            if (w->objectName() == QLatin1String("ProgressDialog")) {
+                // The erase road: its download fails (nothing listens there) and OK ends it.
+                auto* ok = w->findChild<QPushButton*>(QStringLiteral("CancelProgress"));
+                if (!ok || !ok->isVisible() || ok->text() != QLatin1String("OK"))
+                    return false;
+                reached = QStringLiteral("update");
+                ok->click();
+                return true;
+            }
+            return false;
+        });
+        ZRUpdatePrompts::onNewVersions(m_pWindow, "1.2.0.0", "http://127.0.0.1:9/fw.KlvBin", "", "");
+        QVERIFY(driver.finished());
+        QCOMPARE(reached, QStringLiteral("backup"));
+        QCOMPARE(fw.count(), 1);
+    }
+
     void backupNames_data()
     {
         QTest::addColumn<QString>("chosen");

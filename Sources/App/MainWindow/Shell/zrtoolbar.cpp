@@ -139,7 +139,19 @@ void ZRToolbar::showHelpMenu()
 
 void ZRToolbar::showUserManual()
 {
-    ZRDesktop::openUrl(QUrl::fromUserInput(QString::fromLatin1(ZR::kOnlineManualUrl)));
+    const QUrl manual = QUrl::fromUserInput(QString::fromLatin1(ZR::kOnlineManualUrl));
+    if (ZRDesktop::openUrl(manual))
+        return;
+    // Without a browser the desktop opens nothing and says so only on a terminal:
+    // the user is told, with the address to open by hand (selectable to copy it).
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarvo Help"),
+        QStringLiteral("The help page could not be opened. Please open %1 in a web browser.")
+            .arg(manual.toDisplayString()),
+        QMessageBox::Ok, window());
+    box.setStyleSheet(QStringLiteral("QMessageBox{color:black;}"));
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 void ZRToolbar::showAbout()

@@ -152,6 +152,9 @@ int eraseWarning(QWidget* parent)
     QPushButton* backup = box.addButton(QStringLiteral("Backup"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
     box.setEscapeButton(cancel);
+    // The recommended answer is the default: Return from the offer must never
+    // start an erase without a backup.
+    box.setDefaultButton(backup);
     box.exec();
     if (box.clickedButton() == update)
         return 0;

@@ -32,8 +32,8 @@ QString chooseFirmwareImage(QWidget* parent);
 // dialog; true when it finished with success (LastCheckedDate is then stamped).
 bool writeLocalImage(const QString& path);
 
-// Warns that an update erases the user presets: 0 Update, 1 Backup, 2 Cancel
-// (also when closed without a button).
+// Warns that an update erases the user presets: 0 Update, 1 Backup (the
+// default), 2 Cancel (also when closed without a button).
 int eraseWarning(QWidget* parent);
 
 // The flags of a firmware update that ends here without writing anything.
