@@ -149,6 +149,21 @@ public:
         });
     }
 
+    // A message box: `look` sees it first, then `key` is pressed on it through the window system.
+    ModalDriver& keyOnBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+        std::function<void(QMessageBox*)> look = nullptr)
+    {
+        return then([key, modifiers, look](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->windowHandle())
+                return false;
+            if (look)
+                look(box);
+            QTest::keyClick(box->windowHandle(), key, modifiers);
+            return true;
+        });
+    }
+
 private:
     void tick()
     {

@@ -426,14 +426,7 @@ private slots:
         });
         QStringList told;
         ModalDriver driver;
-        driver.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->windowHandle())
-                return false;
-            told << box->text();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-            return true;
-        });
+        driver.keyOnBox(Qt::Key_Return, Qt::NoModifier, [&](QMessageBox* box) { told << box->text(); });
         m_toolbar->showUserManual(); // returns once its box, if any, was answered
         ZRDesktop::setHandler(nullptr);
         QCOMPARE(opened.size(), 1);

@@ -192,15 +192,10 @@ private slots:
         QString defaultButton;
         QString focused;
         ModalDriver driver;
-        driver.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->windowHandle())
-                return false;
+        driver.keyOnBox(Qt::Key(key), Qt::KeyboardModifiers(modifiers), [&](QMessageBox* box) {
             defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             auto* button = qobject_cast<QAbstractButton*>(box->focusWidget());
             focused = button ? button->text() : QString();
-            QTest::keyClick(box->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            return true;
         });
         QCOMPARE(ZRUpdatePrompts::eraseWarning(m_pWindow), expected);
         QVERIFY(driver.finished());
@@ -213,16 +208,9 @@ private slots:
     void returnTwiceFromTheOfferBacksUpFirst()
     {
         QSignalSpy fw(m_pWindow, &ZRMainWindow::firmwareUpdateCheckComplete);
-        const auto pressReturn = [](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->windowHandle())
-                return false;
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-            return true;
-        };
         QString reached;
         ModalDriver driver;
-        driver.then(pressReturn).then(pressReturn).then([&](QWidget* w) {
+        driver.keyOnBox(Qt::Key_Return).keyOnBox(Qt::Key_Return).then([&](QWidget* w) {
             if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
                 reached = QStringLiteral("backup");
                 chooser->reject();
