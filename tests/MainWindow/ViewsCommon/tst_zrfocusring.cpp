@@ -1,6 +1,7 @@
 // The focus ring: it is drawn over the edge of the widget that has the focus
 // (clipped like that widget), follows Tab, moves and resizes, lets clicks
 // through, and is gone when the focus leaves the window or its widget goes.
+// ctest-labels: gui
 #include "zrfocusring.h"
 
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 // The film-strip knob: its arithmetic as tables (frames, drag distances, spans,
 // empty ranges), the no-echo reporting rules, device values by address, the
 // mouse rules, the frame it paints and the keyboard focus only a drawn knob takes.
+// ctest-labels: gui
 #include "stamppedaldata.h"
 #include "zrfilmstripknob.h"
 #include "zrknobmath.h"
