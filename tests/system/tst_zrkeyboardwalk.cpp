@@ -187,13 +187,13 @@ private slots:
             QTest::keyClick(window, Qt::Key_Tab);
             QWidget* focused = QApplication::focusWidget();
             // The stop before, without the focus now, must look otherwise than with it.
-            if (previous && previous != focused && previous->window() == m_window
-                && picture(previous) == previousFocused)
+            if (previous && previous != focused && !previousFocused.isNull() && picture(previous) == previousFocused)
                 problems << previousName + QStringLiteral(": looks the same with the focus and without");
             if (!focused || focused == m_window || seen.contains(focused))
                 break;
             seen.insert(focused);
             const QString name = describe(focused);
+            previousFocused = QImage();
             if (!focused->isVisible() || focused->size().isEmpty() || focused->visibleRegion().isEmpty()) {
                 problems << name + QStringLiteral(": takes the focus but is not drawn");
             } else if (focused->window() == m_window) {
@@ -212,7 +212,8 @@ private slots:
         QVERIFY2(stops > 3, qPrintable(QString::number(stops)));
         for (const QString& problem : qAsConst(problems))
             qWarning().noquote() << problem;
-        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, the first: %2").arg(problems.size()).arg(problems.value(0))));
+        QVERIFY2(problems.isEmpty(),
+            qPrintable(QStringLiteral("%1 problems, the first: %2").arg(problems.size()).arg(problems.value(0))));
     }
 };
 
