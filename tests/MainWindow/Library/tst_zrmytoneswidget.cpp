@@ -16,7 +16,9 @@
 #include "zrjson.h"
 #include "zrlineeditwidget.h"
 #include "zrmanagerprobe.h"
+#include "zrmytonescontentwidget.h"
 #include "zrmytoneswidget.h"
+#include "zrsqltablemodel.h"
 #include "zrpresetwidget.h"
 #include "zrsavenewdialog.h"
 #include "zrtestenv.h"
@@ -412,6 +414,43 @@ private slots:
         from = emu().hostMessageCount();
         p->m_pTabWidget->setCurrentIndex(0);
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/user/7"), 5000, nullptr, from));
+    }
+
+    // The button view, which the window does not show, selects by the road of a
+    // row click: a user preset is moved to and read back, a factory preset moved
+    // to and shown from its stored copy, so the editor shows what the device holds.
+    void buttonViewSelectsAsARowClickDoes()
+    {
+        deviceSelects(true, 4);
+        for (const bool isUser : { true, false }) {
+            const int slot = isUser ? 2 : 20;
+            ZRMyTonesContent content(isUser ? ZRTableView::E_CONTENT_USER : ZRTableView::E_CONTENT_FACTORY,
+                isUser ? p->m_pUserModel : p->m_pFactoryModel, nullptr);
+            content.connectSignalAndSlots();
+            content.resize(500, 700);
+            content.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&content));
+            ZRMyTonesContentWidget* list = content.m_pContentWidget;
+            ZRPresetButton* target = nullptr;
+            for (int row = 0; row < list->count() && !target; ++row) {
+                auto* button = qobject_cast<ZRPresetButton*>(list->itemWidget(list->item(row)));
+                if (button && button->presetNumber() == slot) {
+                    target = button;
+                    list->scrollToItem(list->item(row));
+                }
+            }
+            QVERIFY(target);
+            const int from = emu().hostMessageCount();
+            pressOnWindow(target);
+            const QString move = QStringLiteral("banks/%1/%2").arg(isUser ? "user" : "factory").arg(slot);
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", move), 5000, nullptr, from));
+            if (isUser)
+                QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
+            QTRY_COMPARE(m->m_pDeviceData->presetName, deviceName(isUser, slot));
+            QCOMPARE(emu().hostMessagesMatching(Emu::verbIs("mc"), from).size(), 1);
+            QCOMPARE(isUser ? p->m_iLastUserIndex : p->m_iLastFactoryIndex, slot);
+            settle();
+        }
     }
 
     // A Factory tab loaded while out of sight builds its banks when a row of it

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -169,11 +170,20 @@ void ZRMyTonesWidget::onCurrentTabChangedInButtonView(int index)
     m_pFactoryContent->selectRow(-1);
 }
 
-void ZRMyTonesWidget::onCurrentPresetChanged(int number, int, int contentType)
+void ZRMyTonesWidget::onCurrentPresetChanged(int number, int primaryKey, int contentType)
 {
     if (contentType != ZR::kRowTypeFactory && contentType != ZR::kRowTypeUser)
         return;
     const bool user = contentType == ZR::kRowTypeUser;
-    (user ? m_iLastUserIndex : m_iLastFactoryIndex) = number;
-    ZRCommunicationManager::getInstance()->moveToPreset(number, user);
+    // The road of a click on a bank row: the move gate, which sends nothing without
+    // a device, passes a factory preset's stored copy to be shown and reads a user
+    // preset back, so the editor never shows one preset while the device holds another.
+    QString data;
+    if (!user && m_pFactoryModel)
+        for (int row = 0; row < m_pFactoryModel->rowCount() && data.isEmpty(); ++row) {
+            const QSqlRecord record = m_pFactoryModel->record(row);
+            if (record.value(QLatin1String(kColumnId)).toInt() == primaryKey)
+                data = record.value(QLatin1String(kColumnData)).toString();
+        }
+    onMoveToPresetOnDevice(number, user, data);
 }

@@ -11,6 +11,7 @@
 #include "pedallayout.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
+#include "zrfocusring.h"
 #include "zrglobaleventfilter.h"
 #include "zrmainwidget.h"
 #include "zrsplashscreen.h"
@@ -88,6 +89,7 @@ void ZRMainWindow::initialize()
 {
     ZR_ENTER();
     installEventFilter(ZRGlobalEventFilter::getInstance(nullptr));
+    ZRFocusRing::install(this);
     clearEarlierDownloads();
     ZRParamInfo::initializeParamValues();
     placeWindow();

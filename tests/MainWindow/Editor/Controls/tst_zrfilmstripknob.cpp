@@ -1,13 +1,16 @@
 // The film-strip knob: its arithmetic as tables (frames, drag distances, spans,
 // empty ranges), the no-echo reporting rules, device values by address, the
-// mouse rules and the frame it paints.
+// mouse rules, the frame it paints and the keyboard focus only a drawn knob takes.
+// ctest-labels: gui
 #include "stamppedaldata.h"
 #include "zrfilmstripknob.h"
 #include "zrknobmath.h"
 #include "zrcommunicationmanager.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -286,6 +289,57 @@ private slots:
         missing.setValue(40);
         QCOMPARE(missing.value(), 40);
         missing.grab();
+    }
+
+    // Tab reaches a knob only while it draws something, and arrow keys on it then
+    // report its value; a knob that shows nothing is passed over and keeps its value.
+    void onlyADrawnKnobTakesTheFocus_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("drawnSize");
+        QTest::addColumn<bool>("stripReadable");
+        QTest::addColumn<bool>("takesFocus");
+        QTest::newRow("drawn") << QSize(20, 20) << 20 << true << true;
+        QTest::newRow("no size on screen") << QSize(0, 0) << 20 << true << false;
+        QTest::newRow("no width on screen") << QSize(0, 20) << 20 << true << false;
+        QTest::newRow("no drawn size") << QSize(20, 20) << 0 << true << false;
+        QTest::newRow("no strip") << QSize(20, 20) << 20 << false << false;
+    }
+    void onlyADrawnKnobTakesTheFocus()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, drawnSize);
+        QFETCH(bool, stripReadable);
+        QFETCH(bool, takesFocus);
+        QTemporaryDir dir;
+        const QString strip = stripReadable ? writeStrip(dir, 11, true) : dir.filePath(QStringLiteral("none.png"));
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        before->setGeometry(0, 0, 60, 20);
+        auto* knob = new ZRFilmStripKnob(strip, 11, true, &window);
+        knob->setRange(0, 10);
+        knob->showValue(5);
+        stParamData param;
+        param.fullAddress = kAddress;
+        param.value = 5;
+        knob->m_pParamData = &param;
+        knob->setGeometry(QRect(QPoint(0, 30), size));
+        knob->m_iKnobWidth = knob->m_iKnobHeight = drawnSize;
+        auto* after = new QLineEdit(&window);
+        after->setGeometry(0, 60, 60, 20);
+        window.resize(80, 90);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::TabFocusReason);
+        QSignalSpy reported(knob, &ZRFilmStripKnob::sliderValueChanged);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), takesFocus ? static_cast<QWidget*>(knob) : after);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+        QCOMPARE(knob->value(), takesFocus ? 4 : 5);
+        QCOMPARE(reported.count(), takesFocus ? 1 : 0);
+        QCOMPARE(param.value, takesFocus ? 4 : 5);
     }
 };
 

@@ -102,6 +102,7 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
     setSingleStep(1);
     setWrapping(false);
     setMouseTracking(true);
+    m_drawnFocusPolicy = focusPolicy();
     // Only the picture's header is read here; the strip is cut at the first paint,
     // once the builder has set the drawn size.
     m_strImagePath = imagePath;
@@ -134,6 +135,34 @@ void ZRFilmStripKnob::showValue(int value)
     m_bShowing = true;
     setValue(value);
     m_bShowing = showing;
+}
+
+bool ZRFilmStripKnob::drawsFrame() const
+{
+    return m_iKnobWidth > 0 && m_iKnobHeight > 0 && m_iFrameWidth > 0 && m_iFrameHeight > 0 && width() > 0
+        && height() > 0;
+}
+
+void ZRFilmStripKnob::updateFocusPolicy()
+{
+    // The builders set the drawn size before the knob is shown, and nothing
+    // changes the strip afterwards: a show or a resize is when it can change.
+    const bool draws = drawsFrame();
+    setFocusPolicy(draws ? m_drawnFocusPolicy : Qt::NoFocus);
+    if (!draws && hasFocus())
+        clearFocus();
+}
+
+void ZRFilmStripKnob::showEvent(QShowEvent* event)
+{
+    updateFocusPolicy();
+    QDial::showEvent(event);
+}
+
+void ZRFilmStripKnob::resizeEvent(QResizeEvent* event)
+{
+    updateFocusPolicy();
+    QDial::resizeEvent(event);
 }
 
 void ZRFilmStripKnob::sliderChange(SliderChange change)

@@ -33,6 +33,11 @@ public:
     // nothing: the bound record keeps whatever it holds.
     void showValue(int value);
 
+    // The knob draws a frame: it has a size on screen, a drawn size and a strip to
+    // cut. One that draws nothing (a parameter the face has no place for) takes no
+    // keyboard focus, so no key changes a value nobody sees.
+    bool drawsFrame() const;
+
     // Plain fields the builder sets directly after construction.
     QString m_strParamName;              // parameter key the value pop-ups look up
     stParamData* m_pParamData = nullptr; // bound record, not owned
@@ -51,6 +56,9 @@ private:
     int m_iDragValue = 0;
     bool m_bShowing = false; // inside showValue(): the move is not the user's
     bool m_bMoved = false;   // the value changed since the last valueChanged was handled
+    Qt::FocusPolicy m_drawnFocusPolicy = Qt::StrongFocus; // the dial's own, while the knob draws
+
+    void updateFocusPolicy();
 
 signals:
     // The user changed the value; `address` is the bound record's full address.
@@ -74,4 +82,6 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
