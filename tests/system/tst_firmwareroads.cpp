@@ -26,6 +26,8 @@
 #include "zrdevicefixture.h"
 #include "zrtestenv.h"
 #include "zrcommconstants.h"
+#include "zrdatabasemanager.h"
+#include "zrshellwiring.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -64,6 +66,9 @@ class tst_FirmwareRoads : public QObject
     ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     LocalHttpServer m_server;
     ZRMainWindow* m_pWindow = nullptr;
+    // The flag's value before anything ran, as every run of the program starts.
+    const bool m_bFlagAtProgramStart = m_bIsFactoryResetFromFWUpdate;
+    ZRDatabaseManager* m_pStore = nullptr; // opened by the first test that syncs names
 
     int blocksSent() { return m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("wf")).size(); }
 
@@ -133,6 +138,8 @@ private slots:
     void cleanupTestCase()
     {
         m_device.stop();
+        if (m_pStore)
+            m_pStore->closeDatabase();
     }
 
     void init()
@@ -333,7 +340,7 @@ private slots:
     void checkNowInUpdateModeEndingAtOkGoesOn()
     {
         g_fwVersion = QStringLiteral("0");
-        m_bIsFactoryResetFromFWUpdate = true; // as at program start
+        m_bIsFactoryResetFromFWUpdate = m_bFlagAtProgramStart;
         ChainToolbar chain;
         m_server.fail("/updater/common/config/UpdateTargets.xml", 404);
         const auto subscriptions
@@ -418,6 +425,83 @@ private slots:
             QCOMPARE(settings->m_dtLastCheckedDate.date(), lastCheck.date());
         settings->m_bManualUpdate = true;
         settings->m_bAppManualUpdate = true;
+        settings->writeSettings();
+    }
+
+    // Under every pair of update policies, once the connection chain has ended and
+    // no firmware road runs, the device's SUBSCRIBE is heard: the program
+    // subscribes again and reads the presets' names again.
+    void subscribeIsHeardUnderEveryPolicy_data()
+    {
+        QTest::addColumn<int>("firmware"); // 0 on start-up, 1 monthly (not due), 2 never
+        QTest::addColumn<int>("application");
+        const char* const names[] = { "on start-up", "monthly", "never" };
+        for (int firmware = 0; firmware < 3; ++firmware)
+            for (int application = 0; application < 3; ++application)
+                QTest::addRow("firmware %s, application %s", names[firmware], names[application])
+                    << firmware << application;
+    }
+    void subscribeIsHeardUnderEveryPolicy()
+    {
+        QFETCH(int, firmware);
+        QFETCH(int, application);
+        m_bIsFactoryResetFromFWUpdate = m_bFlagAtProgramStart;
+        if (!m_pStore)
+            m_pStore = ZRTest::openStore();
+        ZRDatabaseManager* store = m_pStore;
+        QVERIFY(store);
+        // A complete factory cache: the sync after the SUBSCRIBE reads the names only.
+        if (store->countPresets(ZR::kRowTypeFactory) < ZR::kPresetSlotCount) {
+            QVERIFY(store->deletePresets(ZR::kRowTypeFactory));
+            for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+                QVERIFY(store->insertPreset(ZR::kRowTypeFactory, slot, QStringLiteral("F%1").arg(slot),
+                                            QStringLiteral("{}"), 0, 50));
+        }
+        ChainToolbar chain;
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        manager->connectSignalsAndSlots();
+        ZRShellWiring::wireToolbar(*manager, &chain.toolbar);
+        m_server.serve("/updater/common/config/UpdateTargets.xml",
+            "<r><Family Name=\"ZR\" FamilyID=\"0x5E\"><Product Name=\"ZR240\"><Revisions><Revision "
+            "Version=\"01.00.00.00\" ImageUrl=\"http://h/fw\"/></Revisions></Product><Product Name=\"Tarvo\">"
+            "<Revisions><Revision Version=\"0.0.1\" MacImageUrl=\"http://h/app\"/></Revisions></Product>"
+            "</Family></r>");
+        const QDateTime notDue = QDateTime::currentDateTime().addDays(-1);
+        ZRSettings* settings = ZRSettings::getInstance();
+        settings->m_bManualUpdate = firmware == 2;
+        settings->m_bMonthlyUpdate = firmware == 1;
+        settings->m_dtLastCheckedDate = notDue;
+        settings->m_bAppManualUpdate = application == 2;
+        settings->m_bAppMonthlyUpdate = application == 1;
+        settings->m_dtAppLastCheckedDate = notDue;
+        settings->writeSettings();
+        const auto subscriptions = [this](int from) {
+            return m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size();
+        };
+        QSignalSpy names(manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        int from = m_device.emu().hostMessageCount();
+        m_bIsStartUp = true;
+        chain.toolbar.onFirmwareVersionInfoReceived(g_fwVersion);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptions(from), 1, 15000);
+        QVERIFY(!m_bIsStartUp);
+        QTRY_COMPARE_WITH_TIMEOUT(names.size(), 1, 30000);
+        QVERIFY(m_device.settle(300));
+
+        from = m_device.emu().hostMessageCount();
+        m_device.emu().requestResubscribe();
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptions(from), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(names.size(), 2, 30000);
+        const auto nameReads = m_device.emu().hostMessagesMatching(
+            [](const ZR240HostMessage& msg) {
+                return msg.verb() == QLatin1String("rp") && msg.path().startsWith(QLatin1String("banks/user/"));
+            },
+            from);
+        QCOMPARE(nameReads.size(), ZR::kPresetSlotCount);
+        QVERIFY(m_device.settle(300));
+        settings->m_bManualUpdate = true;
+        settings->m_bMonthlyUpdate = false;
+        settings->m_bAppManualUpdate = true;
+        settings->m_bAppMonthlyUpdate = false;
         settings->writeSettings();
     }
 

@@ -3,6 +3,8 @@
 // name editor refuses. Loading one, by a click on its row or by the device's own
 // selection, shows it and sends nothing but reads; the model keeps the device's
 // values, and device values of the wah reach the model as well as the wah page.
+// The preset without a level keeps none through a file, a paste, an import and a
+// Store New.
 // ctest-labels: gui
 // ctest-timeout: 300
 #include "ampcabinetlayout.h"
@@ -15,8 +17,15 @@
 #include "zrmainwindow.h"
 #include "zrmanagerprobe.h"
 #include "zrmytoneswidget.h"
+#include "zrpresetfile.h"
+#include "zrsavenewdialog.h"
 #include "zrtestenv.h"
+#include "zrtitlewidget.h"
 #include "zrwidgetforallpresets.h"
+#include "modaldriver.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <QListWidget>
 #include <QSignalSpy>
@@ -77,6 +86,15 @@ class tst_ZRHostilePresets : public QObject
         QVERIFY(window);
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A left click on `button` through the window system.
+    static void press(QWidget* button)
+    {
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QWidget* top = button->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(top, button->rect().center()));
     }
 
     void deviceSelects(int slot)
@@ -198,6 +216,68 @@ private slots:
         QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["WAH LEVL"].asInt(), 12);
         QVERIFY(m_device.settle());
         QCOMPARE(writesSince(from), QStringList());
+    }
+
+    // No road writes a level the device never had: the preset without one is saved
+    // to a file, pasted into user 90, the file imported and stored as new into
+    // user 91, and none of them holds a level.
+    void theLevelLessPresetStaysWithoutALevel()
+    {
+        constexpr int levelLess = kFirstHostile + 3;
+        constexpr int pasteSlot = 90;
+        constexpr int storeSlot = 91;
+        QVERIFY(!emu().userPreset(levelLess).isMember("PRS LEVL"));
+        deviceSelects(levelLess);
+        ZRTitleWidget* title = ZRTitleWidget::m_pInstance;
+        QVERIFY(title);
+
+        const QString file = m_settings.path() + QStringLiteral("/level-less.zr240p");
+        ModalDriver save;
+        save.chooseFile(file);
+        press(title->m_pSaveToFileButton);
+        QVERIFY(save.finished());
+        Json::Value saved;
+        QVERIFY(ZRPresetFile::parsePresetText(ZRTest::readFile(file), saved));
+        QCOMPARE(saved["name"], emu().userPreset(levelLess)["name"]);
+        QVERIFY(!saved.isMember("PRS LEVL"));
+
+        ZRWidgetForAllPresets* tab = ZRMyTonesWidget::getInstance()->m_pUserPresetsWidget;
+        press(tab->m_pCopyButton);
+        clickRow(pasteSlot);
+        waitLoaded(pasteSlot);
+        ModalDriver paste;
+        paste.answer(QStringLiteral("Paste"));
+        press(tab->m_pPasteButton);
+        QVERIFY(paste.finished());
+        QTRY_COMPARE_WITH_TIMEOUT(emu().userPreset(pasteSlot)["name"], saved["name"], 10000);
+        QVERIFY(m_device.settle(400));
+        QVERIFY(!emu().userPreset(pasteSlot).isMember("PRS LEVL"));
+
+        const int from = emu().hostMessageCount();
+        ModalDriver import;
+        import.chooseFile(file);
+        press(title->m_pImportButton);
+        QVERIFY(import.finished());
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbAndPath("ssc", ""), 10000, nullptr, from));
+        QVERIFY(m_device.settle(400));
+        QCOMPARE(emu().currentPreset()["name"], saved["name"]);
+        QVERIFY(!emu().currentPreset().isMember("PRS LEVL"));
+
+        ModalDriver storeNew;
+        storeNew.then([](QWidget* w) {
+            auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+            if (!dialog)
+                return false;
+            dialog->m_pLocationCombo->setCurrentIndex(storeSlot);
+            dialog->m_pNameEdit->setText(QStringLiteral("No Level"));
+            return true;
+        });
+        storeNew.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
+        press(title->m_pStoreNewButton);
+        QVERIFY(storeNew.finished());
+        QTRY_COMPARE_WITH_TIMEOUT(emu().userPreset(storeSlot)["name"], Json::Value("No Level"), 10000);
+        QVERIFY(m_device.settle(400));
+        QVERIFY(!emu().userPreset(storeSlot).isMember("PRS LEVL"));
     }
 };
 

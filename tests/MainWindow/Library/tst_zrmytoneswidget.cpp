@@ -661,8 +661,7 @@ private slots:
         QVERIFY(press(QStringLiteral("Store New")));
         QVERIFY(refused.finished());
         QTRY_COMPARE_WITH_TIMEOUT(box.size(), 1, 8000);
-        QCOMPARE(box.at(0).at(0).toString(),
-            QStringLiteral("Failed to store preset. Please connect the device to your computer and try again."));
+        QCOMPARE(box.at(0).at(0).toString(), QStringLiteral("The device refused to store the preset. Nothing was stored."));
         settle();
         QCOMPARE(sent("mc", "banks/user/8", from), 0);
         QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 2);

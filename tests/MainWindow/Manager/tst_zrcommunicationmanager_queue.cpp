@@ -40,6 +40,9 @@ const char kImportUnanswered[] = "The device did not answer the import. The pres
 const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
 const char kPasteRefused[] = "The device refused the paste. Nothing was pasted.";
 const char kPasteUnanswered[] = "The device did not answer the paste. The slot's name was read again from the device.";
+// A refusal blames neither the file nor the connection.
+const char kImportRefused[] = "The device refused the preset. Nothing was imported.";
+const char kStoreNewRefused[] = "The device refused to store the preset. Nothing was stored.";
 
 Json::Value preset(const QString& name, int gain, int low)
 {
@@ -425,7 +428,7 @@ private slots:
         QTest::newRow("store new, device selects") << "new" << "select" << QStringList { gain }
                                                    << Checks { at("banks/user/9/name", "Nine") } << kStoreFailed << -1;
         QTest::newRow("store new, refused") << "new" << "refuse" << QStringList { gain, low, storeNew }
-                                            << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
+                                            << Checks { at("banks/user/9/name", "Nine") } << kStoreNewRefused << -1;
         // An edit asked after Store New is meant for the stored preset: it goes out once stored.
         QTest::newRow("store new, answered late")
             << "new" << "late" << QStringList { gain, low, storeNew, "sp preset/fxc/1/LOW 3" }
@@ -436,7 +439,7 @@ private slots:
         // unstored; the next Quick Store stores it and the library shows it.
         QTest::newRow("store new named, copy refused")
             << "newNamed" << "refuse" << QStringList { gain, low, "sp preset/name", storeNew }
-            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << 1;
+            << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewRefused << 1;
         // The device selects preset 6 after taking the name, before the copy reaches
         // it: the copy stores preset 6. The user is told and the row shows it.
         QTest::newRow("store new named, device selects before the copy")
@@ -511,7 +514,7 @@ private slots:
         QTest::newRow("import, device selects") << "import" << "select" << QStringList { gain }
                                                 << Checks { at("preset/name", "Six") } << kImportDropped << -1;
         QTest::newRow("import, refused") << "import" << "refuse" << QStringList { gain, low, import }
-                                         << Checks { at("preset/name", "Two") } << "" << -1;
+                                         << Checks { at("preset/name", "Two") } << kImportRefused << -1;
         QTest::newRow("import, unplugged") << "import" << "unplug" << QStringList { gain }
                                            << Checks { at("preset/name", "Two") } << kImportDropped << -1;
         // The device took it after the time-out: the edit buffer is read again.
@@ -740,11 +743,12 @@ private slots:
             QCOMPARE(m->m_strPresetIndex, QString::number(last % ZR::kPresetSlotCount));
         }
         if (operation == "import") {
-            // The import box closes either way, and only a preset the device refused is blamed on the file.
+            // The import box closes either way, and a preset the device refused is not blamed on the file.
             QCOMPARE(imported.size() + importFailed.size(), 1);
             if (!imported.isEmpty())
                 QCOMPARE(imported.last().at(0).toBool(), event.isEmpty() || event == "sync");
-            QCOMPARE(imported.isEmpty(), event == "select" || event == "unplug" || event == "cut" || event == "timeout");
+            QCOMPARE(imported.isEmpty(),
+                     event == "select" || event == "unplug" || event == "cut" || event == "timeout" || event == "refuse");
         }
     }
 };

@@ -346,18 +346,23 @@ private slots:
             QVERIFY(!block.isMember("fx") || !block["fx"].isMember("CABINET"));
         QTRY_COMPARE(m->m_pDeviceData->presetName, QStringLiteral("Imported"));
 
-        // Refused, unparsable, cut short, or not a preset: the box closes as failed.
+        // Refused: the box closes with words that blame the device, not the file.
+        QSignalSpy refused(ZRConnectionEvents::instance(), &ZRConnectionEvents::importFailedOnDevice);
         emu().addFault({ ZR240Fault::Refuse, "ssc", "", 0, 1 });
         hidden.clear();
         m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(preset)));
-        QTRY_COMPARE(hidden.size(), 1);
-        QCOMPARE(hidden.at(0).at(0).toBool(), false);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("The device refused the preset. Nothing was imported."));
+        QCOMPARE(hidden.size(), 0);
+        // Unparsable, cut short, or not a preset: the box closes as failed.
         from = emu().hostMessageCount();
         const QByteArray text = ZRPresetFile::presetFileText(preset);
         for (const QByteArray& bad : { QByteArray("[1,2]"), QByteArray("{\"name\":"), text.left(text.size() - 3),
                                        QByteArray("{\"name\":\"x\"}") })
             m->onImportClicked(QString::fromUtf8(bad));
-        QCOMPARE(hidden.size(), 5);
+        QCOMPARE(hidden.size(), 4);
+        for (const QList<QVariant>& args : qAsConst(hidden))
+            QCOMPARE(args.at(0).toBool(), false);
         QTest::qWait(200);
         QCOMPARE(sent("ssc", "", from), 0);
     }

@@ -29,7 +29,10 @@ private slots:
                                                        << true;
         QTest::newRow("level as text") << Mutation([](Json::Value& p) { p["PRS LEVL"] = "50"; }) << false;
         QTest::newRow("level as real") << Mutation([](Json::Value& p) { p["PRS LEVL"] = 50.0; }) << false;
-        QTest::newRow("no FACTMODIFY") << Mutation([](Json::Value& p) { p.removeMember("FACTMODIFY"); }) << false;
+        // The writer leaves out what the device's preset lacked: such a file is ours.
+        QTest::newRow("no FACTMODIFY, as written") << Mutation([](Json::Value& p) { p.removeMember("FACTMODIFY"); })
+                                                   << true;
+        QTest::newRow("FACTMODIFY as text") << Mutation([](Json::Value& p) { p["FACTMODIFY"] = "1"; }) << false;
         QTest::newRow("fxc array") << Mutation([](Json::Value& p) { p["fxc"] = Json::arrayValue; }) << false;
         QTest::newRow("position 10") << Mutation([](Json::Value& p) { p["fxc"]["10"] = p["fxc"]["0"]; }) << false;
         QTest::newRow("position x") << Mutation([](Json::Value& p) { p["fxc"]["x"] = p["fxc"]["0"]; }) << false;

@@ -232,8 +232,51 @@ private slots:
         const Json::Value written = ZRPresetJson::write(empty);
         QVERIFY(written["fxc"].isNull());
         QVERIFY(written["ctrls"].isNull());
-        QCOMPARE(written["PRS LEVL"].asInt(), -1);
         QVERIFY(ZRJson::styled(written).find("\"fxc\" : null") != std::string::npos);
+    }
+
+    // The level and FACTMODIFY are written as the reader took them: a member the
+    // preset lacked (or held as no integer) stays out, never becomes a -1 the device
+    // never had; a -1 the device keeps is written, and so is a level set since.
+    void writesTheLevelAndFactModifyItTook_data()
+    {
+        QTest::addColumn<QString>("members");
+        QTest::addColumn<int>("levelSetSince"); // -2: none
+        QTest::addColumn<QString>("level");     // written value, "" when left out
+        QTest::addColumn<QString>("factModify");
+        QTest::newRow("both") << R"("PRS LEVL": 70, "FACTMODIFY": 1)" << -2 << "70" << "1";
+        QTest::newRow("no level") << R"("FACTMODIFY": 0)" << -2 << "" << "0";
+        QTest::newRow("no FACTMODIFY") << R"("PRS LEVL": 5)" << -2 << "5" << "";
+        QTest::newRow("neither") << "" << -2 << "" << "";
+        QTest::newRow("-1 kept by the device") << R"("PRS LEVL": -1, "FACTMODIFY": -1)" << -2 << "-1" << "-1";
+        QTest::newRow("of the wrong kind") << R"("PRS LEVL": "5", "FACTMODIFY": 1.5)" << -2 << "" << "";
+        QTest::newRow("no level, one set since") << R"("FACTMODIFY": 0)" << 40 << "40" << "0";
+    }
+    void writesTheLevelAndFactModifyItTook()
+    {
+        QFETCH(QString, members);
+        QFETCH(int, levelSetSince);
+        QFETCH(QString, level);
+        QFETCH(QString, factModify);
+        const QString text = QStringLiteral(R"({"name": "L", "fxc": {"0": {"name": "eq.EQ", "LOW FREQ": 3}})")
+            + (members.isEmpty() ? QString() : QStringLiteral(", ") + members) + QLatin1Char('}');
+        Json::Value preset;
+        QVERIFY(ZRJson::parseComplete(text.toStdString(), preset));
+        Model m(preset);
+        if (levelSetSince != -2)
+            m.data.presetLevel = levelSetSince;
+        const auto written = [](const Json::Value& object, const char* key) {
+            return object.isMember(key) ? QString::number(object[key].asInt()) : QString();
+        };
+        const Json::Value out = ZRPresetJson::write(m.data);
+        QCOMPARE(written(out, "PRS LEVL"), level);
+        QCOMPARE(written(out, "FACTMODIFY"), factModify);
+        // A copy (the paste's) writes the same, and so does the object read back.
+        ZRDeviceData copy;
+        copy = m.data;
+        QCOMPARE(ZRPresetJson::write(copy), out);
+        Model again(out);
+        QCOMPARE(ZRPresetJson::write(again.data), out);
     }
 };
 

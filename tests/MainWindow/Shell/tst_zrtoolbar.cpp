@@ -25,6 +25,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 using Emu = ZR240Emulator;
 
@@ -357,25 +366,67 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 10000);
     }
 
+    // A backup that is not whole, an empty one and what is no regular file (a named
+    // pipe would hold the window until something wrote into it) are refused before
+    // any cached preset is dropped or anything is sent, and the user is told.
+    void restoreChecksTheFileBeforeDroppingAnything_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("98 records") << "short";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("named pipe") << "fifo";
+    }
     void restoreChecksTheFileBeforeDroppingAnything()
     {
+        QFETCH(QString, kind);
         QVERIFY(m_toolbar->isConnected());
         QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
-        QByteArray text;
-        for (int slot = 0; slot < 98; ++slot)
-            text += ZRBackupFile::recordText(emu().userPreset(slot));
-        const QString path = m_device.homePath() + QStringLiteral("/short.zr240b");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const QString path = m_device.homePath() + QLatin1Char('/') + kind + QStringLiteral(".zr240b");
+        QFile::remove(path);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QByteArray text;
+            for (int slot = 0; kind == QLatin1String("short") && slot < 98; ++slot)
+                text += ZRBackupFile::recordText(emu().userPreset(slot));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        // Should the restore open the pipe, a writer comes after a while and leaves
+        // it at once: the open returns, and the test fails rather than hang.
+        std::mutex lock;
+        std::condition_variable done;
+        bool returned = false;
+        std::atomic<bool> rescued { false };
+        const QByteArray pipePath = QFile::encodeName(path);
+        std::thread rescuer([&]() {
+            std::unique_lock<std::mutex> held(lock);
+            if (done.wait_for(held, std::chrono::seconds(5), [&] { return returned; }))
+                return;
+            const int fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                rescued = true;
+                ::close(fd);
+            }
+        });
         QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 3, QStringLiteral("kept")));
         const int from = emu().hostMessageCount();
         m_toolbar->startRestoreFrom(path);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            returned = true;
+        }
+        done.notify_all();
+        rescuer.join();
+        QVERIFY(!rescued);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 1);
+        QVERIFY(m_store->deletePresets(ZR::kRowTypeUser));
         QCOMPARE(cleared.size(), 0);
         QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox);
+        QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox->isVisible());
         QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
+        QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->icon(), QMessageBox::Information);
         ZRMainWidget::getInstance()->m_pMessageBox->accept();
         QTest::qWait(200);
         QCOMPARE(count("ssc", "banks/user", from), 0);

@@ -23,6 +23,7 @@ const char kPasteUnanswered[] = "The device did not answer the paste. The slot's
 const char kImportUnanswered[] = "The device did not answer the import. The preset was read again from the device.";
 const char kCopyNotReady[] = "The preset is still being read from the device. Nothing was copied.";
 const char kImportDropped[] = "The device changed presets or went away. Nothing was imported.";
+const char kImportRefused[] = "The device refused the preset. Nothing was imported.";
 
 // The slot a name read asked about, from our own request's path ("banks/user/<n>/name").
 int slotOfNameRead(const ZRQueuedRequest* read)
@@ -97,10 +98,10 @@ void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         manager.onPresetImportedToDevice();
         return;
     }
-    // A refusal or any other answer: the device did not take the file's preset,
-    // and the import box must not stay open.
+    // A refusal or any other answer: the device did not take a preset the file's
+    // check passed. The box closes, and the words blame the device, not the file.
     if (reply.received) {
-        manager.onPresetImportedFailed();
+        emit ZRConnectionEvents::instance()->importFailedOnDevice(QString::fromLatin1(kImportRefused));
         return;
     }
     // Unanswered: the link failed, not the file. The device may still have taken

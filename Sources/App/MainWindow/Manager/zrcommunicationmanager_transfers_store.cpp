@@ -13,6 +13,7 @@ using namespace ZRTransfers;
 namespace {
 const char kNoDeviceForStore[] = "Please make sure that the device is connected for storing the preset on the device.";
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
+const char kStoreNewRefused[] = "The device refused to store the preset. Nothing was stored.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
 const char kQuickStoreNothingLeft[] = "The changes were replaced before they could be stored. Nothing was stored.";
 const char kRenameRefused[] = "The device did not take the new name.";
@@ -261,7 +262,7 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     // name the device took stays in its edit buffer, unstored: an unsaved edit.
     if (ticket.nameTaken && stillCurrent)
         manager.setDirtyFlag();
-    emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
+    emit manager.showMessageBox(QString::fromLatin1(reply.received ? kStoreNewRefused : kStoreNewFailed));
     emit ZRConnectionEvents::instance()->storeNewFailed();
     // Unanswered, the device may have stored it after all, and then holds the new
     // slot: the row and the selection show what the device says.
@@ -277,7 +278,7 @@ void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         manager.enterStoredGeneration(ticket.generation);
         // The Store New dialog is already gone: the failure is told in a box.
-        emit manager.showMessageBox(QString::fromLatin1(kStoreNewFailed));
+        emit manager.showMessageBox(QString::fromLatin1(reply.received ? kStoreNewRefused : kStoreNewFailed));
         emit ZRConnectionEvents::instance()->storeNewFailed();
         // Unanswered, the device may have taken the name after all: the name its
         // edit buffer holds, and whether it is edited, are read back.

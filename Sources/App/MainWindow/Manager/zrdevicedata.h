@@ -68,6 +68,11 @@ public:
     int lfo1Waveform = -1;
     int factModify = -1;
     int presetLevel = -1;
+    // The preset object held "FACTMODIFY" / "PRS LEVL" as an integer (-1 included).
+    // The device may keep a preset without either: it is written again without it,
+    // unless a value was set since.
+    bool factModifyRead = false;
+    bool presetLevelRead = false;
 
     bool presetChangedInDevice = false;
     bool isUserPreset = false;

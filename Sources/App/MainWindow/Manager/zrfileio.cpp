@@ -1,6 +1,7 @@
 #include "zrfileio.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ZRFileIO {
@@ -41,6 +42,11 @@ bool canWrite(const QString& path, QString* why)
 
 bool readWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* why)
 {
+    if (!QFileInfo(path).isFile()) {
+        if (why)
+            *why = QStringLiteral("not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (why)

@@ -14,7 +14,9 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* why = nul
 // Checks that `path` can be written in this way now, without changing it.
 bool canWrite(const QString& path, QString* why = nullptr);
 
-// Reads the whole file when it is no bigger than `maxBytes`.
+// Reads the whole file when it is a regular file no bigger than `maxBytes`. Anything
+// else (a pipe, a device) is refused before it is opened: opening or reading it may
+// wait for as long as nothing writes into it.
 bool readWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* why = nullptr);
 
 } // namespace ZRFileIO

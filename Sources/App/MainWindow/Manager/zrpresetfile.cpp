@@ -39,8 +39,9 @@ bool hasPresetShape(const Json::Value& preset)
     const Json::Value* fxc = member(preset, "fxc");
     const Json::Value* ctrls = member(preset, "ctrls");
     // Our own writer puts null for an empty chain and for missing controllers. The
-    // device may keep a preset without a level: backed up, restored and imported as it is.
-    if (!name || !name->isString() || (level && !isInteger(*level)) || !fact || !isInteger(*fact) || !fxc
+    // device may keep a preset without a level or FACTMODIFY: backed up, exported,
+    // restored and imported as it is.
+    if (!name || !name->isString() || (level && !isInteger(*level)) || (fact && !isInteger(*fact)) || !fxc
         || !(fxc->isObject() || fxc->isNull()) || !ctrls || !(ctrls->isObject() || ctrls->isNull()))
         return false;
     for (auto it = fxc->begin(); it != fxc->end(); ++it) {

@@ -12,10 +12,11 @@ namespace ZRPresetFile {
 // Largest single-preset file we read; real presets are a few KiB.
 constexpr qint64 kMaxPresetFileBytes = 1024 * 1024;
 
-// True when `preset` is an object with a "name" string, integer "PRS LEVL" and
-// "FACTMODIFY", an "fxc" object whose members are "0".."9", each a block in the
-// nested form ("fx" object with a "name" string) or the flat form ("name" string
-// beside the parameters), and a "ctrls" object. An empty chain and missing
+// True when `preset` is an object with a "name" string, "PRS LEVL" and "FACTMODIFY"
+// integers where present (the device may keep a preset without either), an "fxc"
+// object whose members are "0".."9", each a block in the nested form ("fx" object
+// with a "name" string) or the flat form ("name" string beside the parameters), and
+// a "ctrls" object. An empty chain and missing
 // controllers may be null, as the preset writer puts them.
 bool hasPresetShape(const Json::Value& preset);
 

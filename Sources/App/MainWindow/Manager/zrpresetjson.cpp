@@ -199,8 +199,8 @@ ReadResult read(const Json::Value& preset, ZRDeviceData& model)
         return result;
     using namespace ZRVocab;
 
-    readInt(member(preset, kFactModifyKey), model.factModify);
-    readInt(member(preset, kLevelKey), model.presetLevel);
+    model.factModifyRead = readInt(member(preset, kFactModifyKey), model.factModify);
+    model.presetLevelRead = readInt(member(preset, kLevelKey), model.presetLevel);
     const Json::Value& name = member(preset, kName);
     if (name.isString())
         model.presetName = text(name);
@@ -264,8 +264,12 @@ Json::Value write(const ZRDeviceData& source)
 
     Json::Value preset(Json::objectValue);
     preset[ZRVocab::kName] = source.presetName.toStdString();
-    preset[ZRVocab::kLevelKey] = source.presetLevel;
-    preset[ZRVocab::kFactModifyKey] = source.factModify;
+    // A level or FACTMODIFY the preset never had is left out, not written as -1:
+    // the device would keep a value it never held.
+    if (source.presetLevelRead || source.presetLevel != -1)
+        preset[ZRVocab::kLevelKey] = source.presetLevel;
+    if (source.factModifyRead || source.factModify != -1)
+        preset[ZRVocab::kFactModifyKey] = source.factModify;
     preset[ZRVocab::kChainKey] = chain;
     preset[ZRVocab::kControllersKey] = source.ctrls;
     return preset;

@@ -27,7 +27,8 @@ ReadResult read(const Json::Value& preset, ZRDeviceData& model);
 void readControllers(const Json::Value& ctrls, ZRDeviceData& model);
 
 // The preset object of `source`: "name", "PRS LEVL", "FACTMODIFY", "fxc" (null for an
-// empty chain) and "ctrls" verbatim.
+// empty chain) and "ctrls" verbatim. The level and FACTMODIFY are left out when the
+// object read had none and no value was set since.
 Json::Value write(const ZRDeviceData& source);
 
 // One block object as the device takes it: nested ("ENABLE" beside "fx"), or flat with

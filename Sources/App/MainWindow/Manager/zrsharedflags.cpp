@@ -4,7 +4,7 @@
 #include "zrdevicevocabulary.h"
 
 bool m_bIsStartUp = false;
-bool m_bIsFactoryResetFromFWUpdate = true;
+bool m_bIsFactoryResetFromFWUpdate = false;
 bool bIsInUpdaterMode = false;
 bool m_bIsFirmwareUpdateDone = false;
 bool bIsUpdatefailed = false;

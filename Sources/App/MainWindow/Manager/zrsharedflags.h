@@ -10,7 +10,8 @@ struct stAmpPedalData;
 
 // ---- The connection chain and the firmware update ----
 extern bool m_bIsStartUp;                  // chain running; manager writes, toolbar and Preferences read
-extern bool m_bIsFactoryResetFromFWUpdate; // an update under way (true at start); toolbar, prompts, manager
+extern bool m_bIsFactoryResetFromFWUpdate; // a firmware road runs (false at start); Preferences, prompts and toolbar
+                                           // write, the manager reads: the device's SUBSCRIBE waits for its end
 extern bool bIsInUpdaterMode;              // device reported a non-zero "STATE"; manager writes, all read
 extern bool m_bIsFirmwareUpdateDone;       // a transfer reached 100 %; manager writes, progress dialog reads
 extern bool bIsUpdatefailed;               // a block request timed out; manager writes, updates read

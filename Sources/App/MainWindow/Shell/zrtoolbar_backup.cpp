@@ -85,8 +85,14 @@ void ZRToolbar::startRestoreFrom(const QString& path)
         ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
         return;
     }
-    if (!m_bIsConnected || bytes.isEmpty())
+    if (!m_bIsConnected)
         return;
+    // An empty file restores nothing: the user is told, as for any other bad backup.
+    if (bytes.isEmpty()) {
+        ZR_LOG("Backup file %s is empty", qUtf8Printable(path));
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        return;
+    }
     // The whole file is checked before any cached preset is dropped or anything is
     // sent: a damaged or incomplete backup leaves the device and the window as they are.
     QList<ZRBackupFile::Record> records;
