@@ -57,8 +57,8 @@ int replyValue(const TBQMessage* message)
         return v.asInt();
     if (v.isUInt())
         return int(v.asUInt());
-    if (v.isDouble())
-        return int(v.asDouble());
+    if (v.isDouble()) // cut to an int's range first: a double beyond it has no int value
+        return int(qBound(double(INT_MIN), v.asDouble(), double(INT_MAX)));
     if (v.isBool())
         return v.asBool() ? 1 : 0;
     if (v.isString())
