@@ -174,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     TBQCommunicator* layer = TBQCommunicator::GetInstance();
     layer->Reset();
+    // Serials from 0 in every input, so that a reply sent as it is means the same each time.
+    TBQCommunicator::_nextSerialNumber = 0;
     g_failed = 0;
     g_completed = 0;
 
@@ -192,12 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& step : steps) {
         // The pauses end and a finished run says so: here, now.
         settle();
-        checkState(run);
         if (g_failed > 0 || g_completed > 0) {
             // What a run that ended had sent goes; after that nothing may come.
             takeAll(run, request);
             run.drained = true;
         }
+        checkState(run);
         const QByteArray next = ZRFuzz::nextRequest();
         if (!next.isEmpty()) {
             check(next, run);
@@ -224,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZRFuzz::receiveAll();
     }
     settle();
-    checkState(run);
     takeAll(run, request);
+    checkState(run);
     layer->Reset();
     return 0;
 }
