@@ -1,7 +1,8 @@
 // A damaged preset cache, at start and at a later connection: whatever happened
 // to the file, the device's presets reach the cache, nothing is written to the
-// device but its sync id, the user is told once, and an unreadable file is set
-// aside and built again while one that cannot be written leaves the run in memory.
+// device but its sync id, the user is told once, and an unreadable file (or one
+// whose presets table lacks a column the program uses) is set aside and built
+// again while one that cannot be written leaves the run in memory.
 // ctest-timeout: 300
 #include "zrdevicefixture.h"
 #include "zrcommunicationmanager.h"
@@ -10,6 +11,7 @@
 #include "zrdatamanager.h"
 #include "zrmainwidget.h"
 #include "zrmytoneswidget.h"
+#include "zrpresetrows.h"
 #include "zrsqltablemodel.h"
 #include "zrwidgetforallpresets.h"
 #include "zrsettings.h"
@@ -149,6 +151,30 @@ class tst_ZRDamagedCache : public QObject
             if (!m_lockHolder->exec(QStringLiteral("BEGIN IMMEDIATE")))
                 return false;
             *kept = ZRTest::readFile(path());
+        } else if (kind.startsWith(QLatin1String("presets with"))
+                   || kind == QLatin1String("an extra table only")) {
+            // A sound file of another shape, as an older version or a hand edit leaves it.
+            QString shape = QString::fromLatin1(ZRPresetRows::kCreateTableStatement);
+            if (kind == QLatin1String("presets with other columns"))
+                shape = QStringLiteral("CREATE TABLE presets (id INTEGER PRIMARY KEY, slot INTEGER, title TEXT)");
+            else if (kind == QLatin1String("presets with a column missing"))
+                shape.remove(QStringLiteral("factmodify INTEGER, "));
+            bool done = false;
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+                other.setDatabaseName(path());
+                if (other.open() && other.transaction()) {
+                    QSqlQuery query(other);
+                    done = (kind == QLatin1String("an extra table only")
+                                ? query.exec(QStringLiteral("CREATE TABLE notes (x TEXT)"))
+                                : query.exec(QStringLiteral("DROP TABLE presets")) && query.exec(shape))
+                        && other.commit();
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+            if (!done)
+                return false;
+            *kept = ZRTest::readFile(path());
         } else if (kind == QLatin1String("deleted")) {
             if (!QFile::remove(path()))
                 return false;
@@ -261,20 +287,25 @@ private slots:
     {
         QTest::addColumn<bool>("atStart");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("rebuilt"); // set aside and built again; else kept and the run in memory
+        QTest::addColumn<int>("outcome"); // a ZRDatabaseManager::CacheState
         for (bool atStart : {true, false}) {
             const char* when = atStart ? "start: " : "reconnection: ";
-            const auto row = [&](const char* kind, bool rebuilt) {
-                QTest::addRow("%s%s", when, kind) << atStart << QString::fromLatin1(kind) << rebuilt;
+            const auto row = [&](const char* kind, ZRDatabaseManager::CacheState outcome) {
+                QTest::addRow("%s%s", when, kind) << atStart << QString::fromLatin1(kind) << int(outcome);
             };
-            row("random bytes", true);
-            row("truncated", true);
-            row("a directory in its place", true);
-            row("held by another writer", false);
+            using State = ZRDatabaseManager::CacheState;
+            row("random bytes", State::Rebuilt);
+            row("truncated", State::Rebuilt);
+            row("a directory in its place", State::Rebuilt);
+            row("presets with other columns", State::Rebuilt);
+            row("presets with a column missing", State::Rebuilt);
+            // Every column the program uses is there: what else the file holds is its own.
+            row("an extra table only", State::Sound);
+            row("held by another writer", State::InMemory);
             if (atStart)
-                row("read-only", false); // an open file stays writable for the run
+                row("read-only", State::InMemory); // an open file stays writable for the run
             else
-                row("deleted", true); // at start a missing cache is a first run
+                row("deleted", State::Rebuilt); // at start a missing cache is a first run
         }
     }
 
@@ -282,7 +313,9 @@ private slots:
     {
         QFETCH(bool, atStart);
         QFETCH(QString, kind);
-        QFETCH(bool, rebuilt);
+        QFETCH(int, outcome);
+        const bool rebuilt = outcome == int(ZRDatabaseManager::CacheState::Rebuilt);
+        const bool sound = outcome == int(ZRDatabaseManager::CacheState::Sound);
         if (kind == QLatin1String("read-only") && !permissionsBind())
             QSKIP("permissions do not bind this user");
         fillCache();
@@ -327,7 +360,8 @@ private slots:
         for (const ZR240HostMessage& msg :
              emu().hostMessagesMatching([](const ZR240HostMessage& msg) { return msg.verb() == QLatin1String("sp"); }))
             QCOMPARE(msg.path(), QStringLiteral("system/SYNC"));
-        QCOMPARE(m_messages.shown, QStringList {QString::fromLatin1(rebuilt ? kRebuilt : kInMemory)});
+        QCOMPARE(m_messages.shown,
+                 sound ? QStringList() : QStringList {QString::fromLatin1(rebuilt ? kRebuilt : kInMemory)});
 
         QStringList aside = setAside(path());
         for (const QString& old : asideBefore)
@@ -342,15 +376,18 @@ private slots:
             else if (!kept.isEmpty())
                 QCOMPARE(ZRTest::readFile(old), kept);
         } else {
-            // The file is left as it is; the run keeps its rows in memory.
+            // The file is left as it is; the run keeps its rows in memory, or in it.
             QVERIFY(aside.isEmpty());
             releaseLock();
-            QCOMPARE(ZRTest::readFile(path()), kept);
+            if (sound)
+                QCOMPARE(rowsInFile(path(), ZR::kRowTypeFactory), ZR::kPresetSlotCount);
+            else
+                QCOMPARE(ZRTest::readFile(path()), kept);
         }
 
         // Told once: the next connection finds the cache as the repair left it.
         QVERIFY(reconnect());
-        QCOMPARE(m_messages.shown.size(), 1);
+        QCOMPARE(m_messages.shown.size(), sound ? 0 : 1);
         QTRY_COMPARE(m_store->countPresets(ZR::kRowTypeUser), ZR::kPresetSlotCount);
         QTRY_COMPARE(shownRows(m_library->m_pUserPresetsWidget), ZR::kPresetSlotCount);
         QCOMPARE(userPresets(), before);

@@ -57,8 +57,8 @@ int replyValue(const TBQMessage* message)
         return v.asInt();
     if (v.isUInt())
         return int(v.asUInt());
-    if (v.isDouble())
-        return int(v.asDouble());
+    if (v.isDouble()) // cut to an int's range first: a double beyond it has no int value
+        return int(qBound(double(INT_MIN), v.asDouble(), double(INT_MAX)));
     if (v.isBool())
         return v.asBool() ? 1 : 0;
     if (v.isString())
@@ -69,6 +69,7 @@ int replyValue(const TBQMessage* message)
 
 TBQUpdater::TBQUpdater()
     : m_iQuestionBudgetMs(ZR::kUpdaterQuestionBudgetMs)
+    , m_iPauseMs(ZR::kUpdaterPauseMs)
 {
     // Created on whichever thread needed it first; its timers belong on the GUI thread.
     if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
@@ -282,7 +283,7 @@ void TBQUpdater::advance(TBQMessage* reply)
 
     case State_Check_Update_Mode:
         if (propertyReply && replyValue(reply) != 0) {
-            pause(ZR::kUpdaterPauseMs, State_Wait_After_Entering_Update_Mode);
+            pause(m_iPauseMs, State_Wait_After_Entering_Update_Mode);
         } else if (propertyReply) {
             sendSwitchUpdater();
         } else if (withinQuestionBudget()) {
@@ -293,7 +294,7 @@ void TBQUpdater::advance(TBQMessage* reply)
 
     case State_Enter_Update_Mode:
         if (ack) {
-            pause(ZR::kUpdaterPauseMs, State_Wait_After_Entering_Update_Mode);
+            pause(m_iPauseMs, State_Wait_After_Entering_Update_Mode);
         } else if (withinQuestionBudget()) {
             sendIsUpdater();
             state = State_Check_Update_Mode;
@@ -342,7 +343,7 @@ void TBQUpdater::advance(TBQMessage* reply)
 
     case State_Complete:
         if (!timerPending)
-            pause(ZR::kUpdaterPauseMs, State_Wait_After_Complete);
+            pause(m_iPauseMs, State_Wait_After_Complete);
         return;
 
     case State_Wait_After_Complete:

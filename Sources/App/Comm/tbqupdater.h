@@ -52,6 +52,9 @@ public:
     // How long the questions of states 1, 2, 4 and 8 may keep being refused or
     // answered "still in update mode" before the run gives up.
     void setQuestionBudgetMs(int ms) { m_iQuestionBudgetMs = ms; }
+    // Seam for the fuzz target: the length of the two pauses (0 ends them on
+    // the next turn of the event loop).
+    void setPauseMs(int ms) { m_iPauseMs = ms; }
 
     // Read by the communication manager's progress (frame-sent event).
     std::atomic<int> state { State_Done };
@@ -102,6 +105,7 @@ private:
     quint64 m_iRun = 0; // tells a stale pause from the current run's
     qint64 m_iPhaseStartMs = 0;
     int m_iQuestionBudgetMs;
+    int m_iPauseMs;
     int m_iSectionFailures = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -271,6 +272,78 @@ private slots:
         const QString moved = folder + aside.filter(QRegularExpression(QStringLiteral("\\d$"))).value(0);
         QVERIFY(QFileInfo(moved + QStringLiteral("/inside")).isDir());
         QCOMPARE(ZRTest::readFile(moved + QStringLiteral("-journal")), QByteArray("hot journal"));
+    }
+
+    // A sound file whose presets table lacks a column the program uses (an
+    // older version's, a hand edit's) fails every later statement that names
+    // it: it goes aside and a fresh one is made, as for random bytes. More
+    // than the program uses (a further table or column) is left as it is.
+    void cacheOfAnotherShape_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("rebuilt");
+        const QString full = QString::fromLatin1(ZRPresetRows::kCreateTableStatement);
+        QString missing = full;
+        missing.remove(QStringLiteral("presetvolume INTEGER, "));
+        QTest::newRow("other columns") << QStringList{QStringLiteral("CREATE TABLE presets (id INTEGER PRIMARY KEY, "
+                                                                     "slot INTEGER, title TEXT, body BLOB)"),
+                                                      QStringLiteral("INSERT INTO presets VALUES (1, 0, 'Old', x'00')")}
+                                       << true;
+        QTest::newRow("a missing column") << QStringList{missing} << true;
+        QTest::newRow("a view in its place")
+            << QStringList{QString(full).replace(QStringLiteral("TABLE presets"), QStringLiteral("TABLE kept")),
+                           QStringLiteral("CREATE VIEW presets AS SELECT * FROM kept")}
+            << true;
+        QTest::newRow("an extra table only") << QStringList{full, QStringLiteral("CREATE TABLE notes (x TEXT)")} << false;
+        QTest::newRow("an extra column")
+            << QStringList{full, QStringLiteral("ALTER TABLE presets ADD COLUMN rating INTEGER")} << false;
+    }
+
+    void cacheOfAnotherShape()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, rebuilt);
+        const QString path = dbFile(m_home->path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            for (const QString& statement : statements)
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            if (!rebuilt)
+                QVERIFY(query.exec(QStringLiteral("INSERT INTO presets (type, Name) VALUES (3, 'Kept')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+        const QByteArray before = ZRTest::readFile(path);
+
+        QVERIFY(m_store->openDatabase());
+        QCOMPARE(m_store->checkCache(),
+                 rebuilt ? ZRDatabaseManager::CacheState::Rebuilt : ZRDatabaseManager::CacheState::Sound);
+        QCOMPARE(m_store->takeCacheNotice().isEmpty(), !rebuilt);
+        QVERIFY(m_store->takeCacheNotice().isEmpty());
+        const QFileInfo file(path);
+        const QStringList aside
+            = QDir(file.absolutePath()).entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), rebuilt ? 1 : 0);
+        if (rebuilt) {
+            QCOMPARE(ZRTest::readFile(file.absolutePath() + QLatin1Char('/') + aside.value(0)), before);
+            QCOMPARE(m_store->countPresets(3), 0);
+            QSqlQuery query(m_store->database());
+            QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='presets'")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QString::fromLatin1(ZRPresetRows::kCreateTableStatement));
+        } else {
+            QCOMPARE(m_store->countPresets(3), 1);
+        }
+        // Every statement of the program works on what the check let through.
+        QVERIFY(m_store->insertPreset(3, 4, QStringLiteral("New"), QStringLiteral("{}"), 0, 50));
+        QVERIFY(m_store->updatePresetName(3, 4, QStringLiteral("Renamed")));
+        QVERIFY(m_store->deletePresets(1));
+        const auto stored = rows(m_store, ZRPresetRows::columns().join(QLatin1Char(',')), 3);
+        QCOMPARE(stored.size(), rebuilt ? 1 : 2);
+        QCOMPARE(stored.last().value(3).toString(), QStringLiteral("Renamed"));
     }
 
     void failedStatementKeepsItsError()

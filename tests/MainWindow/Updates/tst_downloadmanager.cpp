@@ -53,6 +53,7 @@ private slots:
         m_server.serve("/dir/", "<html/>");
         m_server.redirect("/moved.bin", "/fw/image.KlvBin");
         m_server.redirect("/self.bin", "/self.bin");
+        m_server.redirect("/nowhere.bin", "");
         m_server.redirect("/toftp.bin", "ftp://127.0.0.1/x.bin");
         for (int i = 0; i < 6; ++i)
             m_server.redirect(QStringLiteral("/hop%1").arg(i), QStringLiteral("/hop%1").arg(i + 1).toUtf8());
@@ -116,7 +117,9 @@ private slots:
         QTest::addColumn<QString>("savedName");
         QTest::addColumn<int>("requests");
         QTest::newRow("one redirect") << "/moved.bin" << true << "image.KlvBin" << 2;
-        QTest::newRow("redirect to itself") << "/self.bin" << true << "self.bin" << 1;
+        // Not followed, and not the file: the server's note about moving is no download.
+        QTest::newRow("redirect to itself") << "/self.bin" << false << "self.bin" << 1;
+        QTest::newRow("redirect with no target") << "/nowhere.bin" << false << "nowhere.bin" << 1;
         QTest::newRow("five redirects") << "/hop1" << true << "hop6" << 6;
         QTest::newRow("six redirects") << "/hop0" << false << "hop5" << 6;
         QTest::newRow("redirect off http") << "/toftp.bin" << false << "toftp.bin" << 1;
@@ -189,6 +192,8 @@ private slots:
         QTest::newRow("announced far too large") << "/claims-huge.bin" << int(Failure::TooLarge) << qint64(0);
         QTest::newRow("server error") << "/broken.bin" << int(Failure::ServerError) << qint64(0);
         QTest::newRow("redirect loop") << "/loopA" << int(Failure::Redirects) << qint64(0);
+        QTest::newRow("redirect to itself") << "/self.bin" << int(Failure::Redirects) << qint64(0);
+        QTest::newRow("redirect with no target") << "/nowhere.bin" << int(Failure::Redirects) << qint64(0);
         QTest::newRow("redirect off http") << "/toftp.bin" << int(Failure::Refused) << qint64(0);
     }
     void endsAndLeavesNoPart()

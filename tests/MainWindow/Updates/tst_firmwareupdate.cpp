@@ -204,10 +204,16 @@ private slots:
         QTest::newRow("unreachable server")
             << firmware << "unreachable"
             << "Connection to update server cannot be made. Please check your internet connection.";
+        // A redirect that leads nowhere new is not saved and read as the file asked for.
+        QTest::newRow("feed redirected to itself")
+            << firmware << "/self/feed.xml" << "The update server sent the download round in a loop of redirects.";
         QTest::newRow("installer missing") << int(CFirmwareUpdate::DownloadInstaller) << "/files/missing.dmg"
                                            << "The update server could not provide the file. Please try again later.";
         QTest::newRow("installer in a redirect loop")
             << int(CFirmwareUpdate::DownloadInstaller) << "/files/loop.dmg"
+            << "The update server sent the download round in a loop of redirects.";
+        QTest::newRow("installer redirected nowhere")
+            << int(CFirmwareUpdate::DownloadInstaller) << "/files/nowhere.dmg"
             << "The update server sent the download round in a loop of redirects.";
     }
     void failedDownloads()
@@ -223,9 +229,12 @@ private slots:
             slow.chunk = 1;
             slow.everyMs = 100;
             m_server.serveAnswer(kFeedPath, slow);
+        } else if (path == "/self/feed.xml") {
+            m_server.redirect(kFeedPath, kFeedPath);
         } else {
             m_server.fail(kFeedPath, 500);
         }
+        m_server.redirect("/files/nowhere.dmg", "");
         m_server.redirect("/files/loop.dmg", "/files/loop2.dmg");
         m_server.redirect("/files/loop2.dmg", "/files/loop.dmg");
 

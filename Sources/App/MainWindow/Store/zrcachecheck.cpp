@@ -4,6 +4,7 @@
 #include "zrdatabasemanager.h"
 
 #include "zrlog.h"
+#include "zrpresetrows.h"
 #include "zrstoreconstants.h"
 
 #include <QDateTime>
@@ -52,9 +53,19 @@ bool ZRDatabaseManager::isReadable()
         || query.value(0).toString() != QLatin1String("ok"))
         return false;
     query.finish();
-    if (!database().tables().contains(QStringLiteral("presets")))
+    // SQLite's names ignore case: a "PRESETS" is the table the program would use.
+    if (!runStatement(query, QStringLiteral("SELECT type FROM sqlite_master WHERE name = 'presets' COLLATE NOCASE")))
+        return false;
+    if (!query.next())
         return true; // a fresh file: the table is made next
-    return runStatement(query, QStringLiteral("SELECT COUNT(*) FROM presets"));
+    if (query.value(0).toString() != QLatin1String("table"))
+        return false;
+    query.finish();
+    // A table of another shape (an older version's, a hand edit's) opens and
+    // counts, then fails every statement that names a column it lacks: each
+    // column the program uses is read here. Further tables or columns are left be.
+    const QString columns = ZRPresetRows::columns().join(QLatin1Char(','));
+    return runStatement(query, QStringLiteral("SELECT %1 FROM presets").arg(columns));
 }
 
 bool ZRDatabaseManager::isWritable()

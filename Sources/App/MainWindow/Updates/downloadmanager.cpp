@@ -262,7 +262,14 @@ void DownloadManager::downloadFinished()
     m_outputFile.close();
     bool announced = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = status.isValid();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl resolved = target.isEmpty() ? QUrl() : reply->url().resolved(target);
+    const bool redirected = !resolved.isEmpty() && resolved != reply->url();
+    // A redirect that leads nowhere new is not the file either: its body is the
+    // server's note about moving, which must never be read as the feed or image.
+    const bool deadEndRedirect = !redirected && status.toInt() >= 300 && status.toInt() < 400;
     bool whole = false;
 
     if (reply->error() != QNetworkReply::NoError) {
@@ -273,6 +280,11 @@ void DownloadManager::downloadFinished()
         m_strError = QStringLiteral("Could not write %1 (%2 bytes written)").arg(m_outputFile.fileName()).arg(written);
         m_eFailure = Failure::WriteFailed;
         ZR_PLAIN_WARN("Failed: %s:%d\n", qUtf8Printable(m_strError), 0);
+    } else if (deadEndRedirect) {
+        fail(Failure::Redirects,
+            (resolved.isEmpty() ? QStringLiteral("Redirect of '%1' names no target")
+                                : QStringLiteral("Redirect of '%1' leads back to itself"))
+                .arg(reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     } else if (announced && written < length) {
         // The connection ended early and Qt calls that a success.
         fail(Failure::Incomplete,
@@ -285,9 +297,6 @@ void DownloadManager::downloadFinished()
         ++m_iDownloaded;
         whole = true;
     }
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QUrl resolved = target.isEmpty() ? QUrl() : reply->url().resolved(target);
-    const bool redirected = !resolved.isEmpty() && resolved != reply->url();
     // Only a whole file stays: a cut one, an error page, a half-written one or a
     // redirect's own body (which is not the file asked for) goes at once.
     if (!whole || redirected)

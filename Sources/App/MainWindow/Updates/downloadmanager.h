@@ -27,7 +27,7 @@ public:
         Incomplete,  // the connection ended before the announced length arrived
         TooLarge,    // beyond the byte limit, or announced so
         ServerError, // the server answered with an HTTP error
-        Redirects,   // redirected too many times
+        Redirects,   // redirected too many times, to itself, or with no target
         Refused,     // an address that is not plain or secure HTTP
         WriteFailed, // the file could not be saved
         Cancelled,   // cancel()
