@@ -16,6 +16,16 @@
 // `replays` below). The replays run only when named, as the tests
 // tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
 // fixed traces, each from a quiet point, with no seeded script.
+//
+// A step is the user's act, then after " | " the device's act in its middle, then
+// after " ^ " the device's act in the pump's window (after the act, before its
+// requests go out). The kinds of act are the rows of the hands' act table; a run
+// prints per kind how many steps drew it, how many its hand made and how many
+// reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
+// seeds leave out until the faults they find are mended ("all", or a list:
+// window, intent, controllers, amp, wheel, keys, export, slots); a replay row that
+// begins "needs SWITCH" runs only with its switches on. ZR_STORM_WIRE prints what
+// each step sent, with the chain by block identity each message met.
 // ctest-labels: soak
 // ctest-timeout: 600
 // ctest-part: replays/2 device
@@ -250,6 +260,39 @@ private slots:
         QTest::newRow("the volume pedal picked, then made by the device")
             << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
                              "quiet", "dev-model 6 vol.VOLUME" };
+
+        // Faults on the stretch between an act and the wire, each replayed once its mend
+        // lands ("needs": the switches it needs; the integrator turns them on with the
+        // mend). User preset 0: gate 0, wah 1, distortion 2, amplifier 3, delay 4, reverb
+        // 5; the board's faces are the chain without the amplifier.
+        // The chooser's Delete of the distortion queued by position; the device added a
+        // block at 0 before the pump sent it: the wah went, the distortion stayed.
+        QTest::newRow("a queued Delete, the device adds a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "chooser-delete 2 ^ dev-add 0 mod.RINGMOD" };
+        // A model picked for the distortion, the device deleted block 0 before it went
+        // out: the amplifier took the model.
+        QTest::newRow("a queued model pick, the device deletes a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "choose 2 3 ^ dev-delete 0" };
+        // The distortion dragged before the gate, the device moved the delay to 0 before
+        // the order went out: the order moved other blocks.
+        QTest::newRow("a queued reorder, the device moves a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 2 0 ^ dev-move 4 0" };
+        // The wah page's knob queued by position; the device moved the wah before it went out.
+        QTest::newRow("a wah page value, the device moves the wah before it goes out")
+            << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
+                             "ctrl-knob 2 2 30 ^ dev-move 1 4" };
+        // The expression pedal linked to the distortion by position; the device moved the
+        // amplifier before the link went out.
+        QTest::newRow("a controller link, the device moves a block before it goes out")
+            << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
+                             "ctrl-link 0 2 1 ^ dev-move 3 2" };
+        // Expression Min held while the device selects another preset: the drag wrote that preset.
+        QTest::newRow("a controller knob held across the device's selection")
+            << QStringList { "needs intent controllers", "dev-select user 0", "quiet", "ctrl-link 0 2 1", "quiet",
+                             "ctrl-knob 0 0 40 | dev-select user 1" };
+        // Tab from the board to a control nobody can see, then the arrows: its value changed.
+        QTest::newRow("the keys reach a control not on show")
+            << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 3 -2" };
     }
 
     void replays()
@@ -260,6 +303,9 @@ private slots:
         if (!namedOnCommandLine("replays"))
             QSKIP("the replays run when named: tst_zrstorm_replays_1 and _2");
         QFETCH(QStringList, steps);
+        const QString missing = switchesMissing(steps);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("a fault not mended yet: runs with ZR_STORM_KINDS=%1").arg(missing)));
         // A row that failed may leave the program out of step with the device: the
         // device's own selection shows every panel afresh, so the next row judges
         // its own trace alone.
