@@ -17,14 +17,16 @@
 // tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
 // fixed traces, each from a quiet point, with no seeded script.
 //
-// A step is the user's act, then after " | " the device's act in its middle, then
+// A step is the user's act (after " + " another, made while the pump still holds
+// the first one's requests), then after " | " the device's act in its middle, then
 // after " ^ " the device's act in the pump's window (after the act, before its
 // requests go out). The kinds of act are the rows of the hands' act table; a run
 // prints per kind how many steps drew it, how many its hand made and how many
 // reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
 // seeds leave out until the faults they find are mended ("all", or a list:
-// window, intent, controllers, amp, wheel, keys, export, slots); a replay row that
-// begins "needs SWITCH" runs only with its switches on. ZR_STORM_WIRE prints what
+// window, intent, controllers, amp, wheel, keys, export, slots, subscribe: the
+// device's SUBSCRIBE answered, policies: the update policies drawn from the seed);
+// a replay row that begins "needs SWITCH" runs only with its switches on. ZR_STORM_WIRE prints what
 // each step sent, with the chain by block identity each message met.
 // ctest-labels: soak
 // ctest-timeout: 600
@@ -281,18 +283,31 @@ private slots:
         QTest::newRow("a wah page value, the device moves the wah before it goes out")
             << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
                              "ctrl-knob 2 2 30 ^ dev-move 1 4" };
-        // The expression pedal linked to the distortion by position; the device moved the
-        // amplifier before the link went out.
+        // The expression pedal linked to the wah by position; the device moved the wah
+        // before the link went out.
         QTest::newRow("a controller link, the device moves a block before it goes out")
             << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
-                             "ctrl-link 0 2 1 ^ dev-move 3 2" };
+                             "ctrl-link 0 2 1 ^ dev-move 1 3" };
         // Expression Min held while the device selects another preset: the drag wrote that preset.
         QTest::newRow("a controller knob held across the device's selection")
             << QStringList { "needs intent controllers", "dev-select user 0", "quiet", "ctrl-link 0 2 1", "quiet",
                              "ctrl-knob 0 0 40 | dev-select user 1" };
-        // Tab from the board to a control nobody can see, then the arrows: its value changed.
+        // A knob of the distortion turned, then the chooser's Delete of the gate, both
+        // waiting; the device added a block at the end before the pump sent them: the
+        // Delete went out, the value never did, and nothing was told.
+        QTest::newRow("a value behind the user's own Delete, the device adds a block")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet",
+                             "knob 2 1 30 + chooser-delete 0 ^ dev-add 6 mod.RINGMOD" };
+        // The device's SUBSCRIBE with both update checks "Never": the program ignored it.
+        QTest::newRow("the device asks to be subscribed again")
+            << QStringList { "needs subscribe", "dev-resubscribe" };
+        // The level-less preset of user slot 83 exported with a level the device never had.
+        QTest::newRow("the preset without a level exported")
+            << QStringList { "needs export slots", "dev-select user 83", "quiet", "export" };
+        // Tab from the board (16 stops) to the amplifier's cabinet knob the catalogue's
+        // face keeps at 0x0, then the arrows: the device's CABINET changed.
         QTest::newRow("the keys reach a control not on show")
-            << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 3 -2" };
+            << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 16 -2" };
     }
 
     void replays()

@@ -75,6 +75,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -150,10 +151,12 @@ protected:
     static inline bool s_made = false; // the current act's hand pressed, dragged or typed on something
     // The block the current act touched, by the emulator's identity, for the intent checks.
     ZRStormIdentity::Touch m_touch;
+    QVector<ZRStormIdentity::Touch> m_stepTouches; // the step's earlier acts (" + ")
     bool m_touchDone = false;       // the act's decisive press was made (the Delete, the on/off's release)
     QString m_touchOrigin;          // the device's buffer when the act began: the same preset after it?
     bool m_lastSettled = true;      // the step before settled: this step's wire is its own
     QString m_hiddenFocus;          // the keys left the focus on a control not on show
+    QString m_policies;             // the update policies drawn (switch "subscribe")
     qint64 m_heldSeenMs = -1;       // when an answer the device holds back was first seen, on the link's clock
     bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
     QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
@@ -180,6 +183,7 @@ protected:
     void start()
     {
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+        drawUpdatePolicies();
         QVERIFY(m_device.plug());
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
@@ -203,6 +207,27 @@ protected:
         QVERIFY2(catalogueKnowsTheDevice(), "the program's catalogue lacks the device's models: is its resource "
                                             "bundle beside the test (../Resources from the test's folder)?");
         QVERIFY(quietPoint(QStringLiteral("start")));
+    }
+
+    // Switch "policies": the two update policies drawn from the (first) seed, so
+    // that the device's SUBSCRIBE meets every combination, both "On Startup" among
+    // them; else both "Never", as every window test has them.
+    void drawUpdatePolicies()
+    {
+        if (!kindOn(QStringLiteral("policies")))
+            return;
+        QRandomGenerator draw(stormSeeds().value(0));
+        static const char* const names[] = { "Never", "On Startup", "Monthly" };
+        const int firmware = int(draw.bounded(3u));
+        const int application = int(draw.bounded(3u));
+        QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
+        settings.beginGroup(QStringLiteral("Settings"));
+        settings.setValue(QStringLiteral("ManualUpdate"), firmware == 0);
+        settings.setValue(QStringLiteral("MonthlyUpdate"), firmware == 2);
+        settings.setValue(QStringLiteral("AppManualUpdate"), application == 0);
+        settings.setValue(QStringLiteral("AppMonthlyUpdate"), application == 2);
+        m_policies = QStringLiteral("firmware \"%1\", application \"%2\"").arg(QLatin1String(names[firmware]), QLatin1String(names[application]));
+        qInfo("storm: update policies %s", qPrintable(m_policies));
     }
 
     void finish()
@@ -306,7 +331,11 @@ protected:
         if (caret >= 0)
             line.truncate(caret);
         const int bar = line.indexOf(QStringLiteral(" | "));
-        const QString act = bar < 0 ? line : line.left(bar);
+        QString act = bar < 0 ? line : line.left(bar);
+        const int plus = act.indexOf(QStringLiteral(" + "));
+        const QString then = plus < 0 ? QString() : act.mid(plus + 3);
+        if (plus >= 0)
+            act.truncate(plus);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
         const QStringList w = act.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (w.isEmpty())
@@ -320,6 +349,7 @@ protected:
             return;
         }
         const int sentBefore = emu().hostMessageCount();
+        const bool subscribedBefore = emu().isSubscribed();
         m_openedDialog = false;
         m_copyTaken = false;
         s_made = false;
@@ -329,14 +359,8 @@ protected:
             m_act.step = line;
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
-            m_touch = ZRStormIdentity::Touch();
-            m_touch.step = line;
-            static const QStringList bufferEdits { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
-                                                   "chooser-delete", "ctrl-knob", "ctrl-link", "footswitch",
-                                                   "amp-onoff", "wheel", "keys" };
-            if (bufferEdits.contains(w[0]))
-                m_touch.chainAtStart = emu().chainIds();
-            m_touchDone = false;
+            m_stepTouches.clear();
+            beginTouch(w[0]);
             m_touchOrigin = emu().bufferOrigin();
             m_hiddenFocus.clear();
             m_answers.clear(); // each act expects only its own questions
@@ -349,6 +373,15 @@ protected:
             if (PedalLayout::m_pTimer)
                 PedalLayout::m_pTimer->start();
             userAct(w);
+            // " + ": the user's next act, made while the pump still holds the first one's requests.
+            if (!then.isEmpty()) {
+                const QStringList next = then.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                m_touch.done = m_touchDone;
+                m_stepTouches << m_touch;
+                beginTouch(next.value(0));
+                if (!next.isEmpty())
+                    userAct(next);
+            }
         }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
@@ -385,6 +418,11 @@ protected:
             if (!broken.isEmpty())
                 fail(broken);
         }
+        if (w[0] == QLatin1String("dev-resubscribe") && subscribedBefore && !overlaps && kindOn(QStringLiteral("subscribe"))
+            && emu().isPlugged() && emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sbs")), sentBefore).isEmpty()
+            && !QTest::currentTestFailed())
+            fail(QStringLiteral("the device asked to be subscribed again and the program did not subscribe (update policies %1)")
+                     .arg(m_policies.isEmpty() ? QStringLiteral("both \"Never\"") : m_policies));
         m_lastSettled = !overlaps;
         checkWrites(!overlaps);
         if (!QTest::currentTestFailed()) {
@@ -396,6 +434,8 @@ protected:
 
     void recordEdit(int value, const QString& address)
     {
+        if (m_touch.block >= 0 && address.startsWith(QLatin1String("preset/fxc/")))
+            m_touchDone = true; // the act's control reported a value for its block
         Edit edit = m_act;
         edit.address = address;
         edit.value = value;
@@ -453,15 +493,43 @@ protected:
         m_touch.moves = moves;
     }
 
-    // After a settled step: what the act sent acts on its block alone; an act that
-    // sent nothing while its block and preset are still there was told.
-    QString touchedOther(const QString& kind, int wireFrom, const QString& line)
+    void beginTouch(const QString& kind)
     {
+        m_touch = ZRStormIdentity::Touch();
+        m_touch.step = m_act.step;
+        m_touch.kind = kind;
+        m_touch.verbs = ZRStormIdentity::verbsOf(kind);
+        static const QStringList bufferEdits { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
+                                               "chooser-delete", "ctrl-knob", "ctrl-link", "footswitch",
+                                               "amp-onoff", "wheel", "keys" };
+        if (bufferEdits.contains(kind))
+            m_touch.chainAtStart = emu().chainIds();
+        m_touchDone = false;
+    }
+
+    // After a settled step: what each act sent acts on its block alone; an act that
+    // sent nothing while its block and preset are still there was told.
+    QString touchedOther(const QString&, int wireFrom, const QString& line)
+    {
+        m_touch.done = m_touchDone;
+        QVector<ZRStormIdentity::Touch> touches = m_stepTouches;
+        touches << m_touch;
+        for (const ZRStormIdentity::Touch& touch : touches) {
+            const QString broken = touchedOther(touch, wireFrom, line);
+            if (!broken.isEmpty())
+                return broken;
+        }
+        return QString();
+    }
+
+    QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)
+    {
+        const QString& kind = touch.kind;
         const QVector<ZR240HostMessage> sent = emu().hostMessages().mid(wireFrom);
-        const QString wrong = ZRStormIdentity::wrongBlock(m_touch, sent);
+        const QString wrong = ZRStormIdentity::wrongBlock(touch, sent);
         if (!wrong.isEmpty())
             return wrong;
-        const QString elsewhere = ZRStormIdentity::otherPreset(m_touch, sent);
+        const QString elsewhere = ZRStormIdentity::otherPreset(touch, sent);
         if (!elsewhere.isEmpty())
             return elsewhere;
         if (kind == QLatin1String("keys") && !m_hiddenFocus.isEmpty()) {
@@ -469,17 +537,17 @@ protected:
                 if (message.verb() == QLatin1String("sp"))
                     return QStringLiteral("%1: the keys wrote %2 through %3").arg(line, message.text(), m_hiddenFocus);
         }
-        static const QStringList judgedDrops { "chooser-delete", "onoff" };
+        static const QStringList judgedDrops { "chooser-delete", "onoff", "knob", "zoom", "wheel" };
         // The device's selection, unplug, refusal or late answer in the step end the act otherwise.
         static const QRegularExpression otherEnd(QStringLiteral("dev-(select|unplug|refuse|late|store)"));
-        if (m_touch.block < 0 || !m_touchDone || !judgedDrops.contains(kind) || line.contains(otherEnd)
-            || ZRStormIdentity::reached(m_touch, sent) || !emu().chainIds().contains(m_touch.block)
+        if (touch.block < 0 || !touch.done || !judgedDrops.contains(kind) || line.contains(otherEnd)
+            || ZRStormIdentity::reached(touch, sent) || !emu().chainIds().contains(touch.block)
             || emu().bufferOrigin() != m_touchOrigin || ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
             return QString();
-        return QStringLiteral("%1 on block #%2 never reached the device, though the block and the preset are still "
-                              "there, and no box told it (boxes: %3)")
-            .arg(m_touch.step)
-            .arg(m_touch.block)
+        return QStringLiteral("%1: the %2 on block #%3 never reached the device, though the block and the preset are "
+                              "still there, and no box told it (boxes: %4)")
+            .arg(touch.step, kind)
+            .arg(touch.block)
             .arg(m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
     }
 
@@ -1080,7 +1148,7 @@ protected:
               },
               [arg](H& h, W w) { h.wheel(arg(w, 1), arg(w, 2), arg(w, 3)); } },
             { { "keys" }, 1, false, true, "keys",
-              [](H& h) { return QStringLiteral("keys %1 %2").arg(1 + h.pick(8)).arg(h.pick(2) ? 1 + h.pick(3) : -1 - h.pick(3)); },
+              [](H& h) { return QStringLiteral("keys %1 %2").arg(1 + h.pick(24)).arg(h.pick(2) ? 1 + h.pick(3) : -1 - h.pick(3)); },
               [arg](H& h, W w) { h.keys(arg(w, 1), arg(w, 2)); } },
             { { "export" }, 1, false, false, "export", [](H&) { return QStringLiteral("export"); },
               [](H& h, W) { h.exportPreset(); } },
@@ -1493,7 +1561,11 @@ protected:
         QWindow* window = m_window->windowHandle();
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(window, Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = m_window->focusWidget();
+        if (qEnvironmentVariableIsSet("ZR_STORM_WIRE"))
+            qInfo("  the focus after %d tabs: %s %s (%dx%d)", tabs,
+                  focus ? focus->metaObject()->className() : "nothing", focus ? qPrintable(focus->objectName()) : "",
+                  focus ? focus->width() : 0, focus ? focus->height() : 0);
         // A control that has the focus must be one on show.
         m_hiddenFocus.clear();
         if (focus && (!focus->isVisible() || focus->width() < 2 || focus->height() < 2 || focus->visibleRegion().isEmpty()))
@@ -1515,11 +1587,19 @@ protected:
         if (!button || !button->isVisible() || !button->isEnabled())
             return;
         const QString path = m_device.homePath() + QStringLiteral("/storm/export.zr240p");
+        QFile::remove(path);
+        const Json::Value buffer = emu().currentPreset();
         chooseFile(path);
-        if (QFileInfo::exists(path))
-            expectButton(QStringLiteral("Yes"));
         clickLater(button);
         awaitAnswers(8000);
+        // The file holds what the device holds: no member the device's preset lacks.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = file.readAll();
+        for (const char* member : { "PRS LEVL", "FACTMODIFY" })
+            if (!buffer.isMember(member) && text.contains(QByteArray("\"") + member + "\""))
+                fail(QStringLiteral("the export wrote \"%1\", which the device's preset does not hold").arg(QLatin1String(member)));
     }
 
     void onOff(int index)

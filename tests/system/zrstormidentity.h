@@ -50,6 +50,9 @@ inline int linkPosition(const ZR240HostMessage& m)
 struct Touch
 {
     QString step;
+    QString kind;          // the act's first word
+    QStringList verbs;     // the verbs of its requests (another act of the same step sends the rest)
+    bool done = false;     // its decisive press or value was made
     int block = -1;        // the emulator's identity of the block; -1: none known
     bool links = false;    // the act links a controller to the block (its value names it)
     bool moves = false;    // the act moves the block (a reorder)
@@ -76,13 +79,27 @@ inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& 
     return QString();
 }
 
-// Every message from `messages` that acts on a block acts on the touched one; a
+// The verbs an act of `kind` sends for its block.
+inline QStringList verbsOf(const QString& kind)
+{
+    if (kind == QLatin1String("choose"))
+        return { QStringLiteral("ssc"), QStringLiteral("sp") };
+    if (kind == QLatin1String("chooser-delete"))
+        return { QStringLiteral("dc") };
+    if (kind == QLatin1String("reorder"))
+        return { QStringLiteral("shc") };
+    return { QStringLiteral("sp") };
+}
+
+// Every message from `messages` of the act's verbs that acts on a block acts on the touched one; a
 // move keeps the other blocks in their order.
 inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
     if (touch.block < 0)
         return QString();
     for (const ZR240HostMessage& m : messages) {
+        if (!touch.verbs.contains(m.verb()))
+            continue;
         const int position = touch.links ? linkPosition(m) : blockPosition(m);
         if (position >= 0) {
             const int hit = m.chainIds.value(position, -1);
@@ -116,6 +133,8 @@ inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& m
 inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
     for (const ZR240HostMessage& m : messages) {
+        if (!touch.verbs.contains(m.verb()))
+            continue;
         const int position = touch.links ? linkPosition(m) : blockPosition(m);
         if (position >= 0 && m.chainIds.value(position, -1) == touch.block)
             return true;
