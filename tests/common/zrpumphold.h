@@ -15,8 +15,8 @@
 #include "tbqcommunicator.h"
 #include "zr240emulator.h"
 #include "zrmanagerprobe.h"
+#include "zrtestenv.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -77,19 +77,12 @@ public:
 
     static bool newsTakenIn(ZR240Emulator& emu, int stillMs = 100, int timeoutMs = 5000)
     {
-        QElapsedTimer still;
-        return QTest::qWaitFor(
-            [&] {
+        return ZRTest::waitStill(
+            [&emu] {
                 TBQCommunicator* link = TBQCommunicator::GetInstance();
-                if (!emu.outputDrained() || link->PeekNextNotification() || link->PeekNextLostMessage()) {
-                    still.invalidate();
-                    return false;
-                }
-                if (!still.isValid())
-                    still.start();
-                return still.elapsed() >= stillMs;
+                return emu.outputDrained() && !link->PeekNextNotification() && !link->PeekNextLostMessage();
             },
-            timeoutMs);
+            stillMs, timeoutMs);
     }
 
 private:

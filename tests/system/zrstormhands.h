@@ -570,24 +570,17 @@ protected:
     // cancelled here. Bounded by `boundMs`: what never settles, the quiet point judges.
     void settle(int stillMs, int boundMs)
     {
-        QElapsedTimer still;
-        (void)QTest::qWaitFor(
+        (void)ZRTest::waitStill(
             [&] {
                 releaseLateAnswers();
                 tickHeldPump();
                 if (!m_inAnswer)
                     cancelLeftQuestion(QApplication::activeModalWidget());
-                if (!managerIdle() || !emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()
-                    || TBQCommunicator::GetInstance()->PeekNextLostMessage() || ModalDriver::progressDialogOpen()
-                    || (emu().isPlugged() && !gToolBar->isConnected())) {
-                    still.invalidate();
-                    return false;
-                }
-                if (!still.isValid())
-                    still.start();
-                return still.elapsed() >= stillMs;
+                return managerIdle() && emu().outputDrained() && !TBQCommunicator::GetInstance()->PeekNextNotification()
+                    && !TBQCommunicator::GetInstance()->PeekNextLostMessage() && !ModalDriver::progressDialogOpen()
+                    && !(emu().isPlugged() && !gToolBar->isConnected());
             },
-            boundMs);
+            stillMs, boundMs);
     }
 
     // While the hand acts the pump waits; settling in the act's middle ticks it here,
@@ -958,6 +951,13 @@ protected:
             return deviceStep();
         const ActRow& row = drawRow();
         QString step = row.draw(*this);
+        // Now and then a second act of the kind whose requests name a block, made while
+        // the pump still holds the first one's: a value behind the user's own chain edit.
+        if (row.window && kindOn(QStringLiteral("window")) && pick(4) == 0) {
+            const ActRow& next = drawRow();
+            if (next.window)
+                step += QStringLiteral(" + ") + next.draw(*this);
+        }
         if (row.held && pick(3) == 0)
             step += QStringLiteral(" | ") + deviceStep(true);
         // The stretch between the act and the wire: drawn often where an edit names a block or a preset.
