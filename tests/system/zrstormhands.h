@@ -379,8 +379,16 @@ protected:
                 m_touch.done = m_touchDone;
                 m_stepTouches << m_touch;
                 beginTouch(next.value(0));
-                if (!next.isEmpty())
+                const bool firstMade = s_made;
+                s_made = false;
+                if (!next.isEmpty()) {
                     userAct(next);
+                    // The second act counts as drawn and made; what reached the wire is the step's.
+                    ZRStormCoverage::Count& count = m_counts.user[next[0]];
+                    ++count.drawn;
+                    count.made += s_made ? 1 : 0;
+                }
+                s_made = s_made || firstMade;
             }
         }
         if (!m_during.isEmpty())
@@ -514,6 +522,14 @@ protected:
         m_touch.done = m_touchDone;
         QVector<ZRStormIdentity::Touch> touches = m_stepTouches;
         touches << m_touch;
+        // Two acts of one step that send the same verbs: a request may be either's.
+        for (ZRStormIdentity::Touch& touch : touches)
+            for (const ZRStormIdentity::Touch& other : qAsConst(touches))
+                if (&other != &touch && std::any_of(other.verbs.cbegin(), other.verbs.cend(),
+                                                    [&touch](const QString& v) { return touch.verbs.contains(v); })) {
+                    touch.alsoMeant << other.block;
+                    touch.unsure = touch.unsure || other.block < 0;
+                }
         for (const ZRStormIdentity::Touch& touch : touches) {
             const QString broken = touchedOther(touch, wireFrom, line);
             if (!broken.isEmpty())
@@ -589,6 +605,11 @@ protected:
     {
         QTimer* pump = ZRManagerProbe::pump();
         if (!pump || pump->isActive() || !m->m_bIsReadyForNextRequest)
+            return;
+        // Judged by identity, a request must not cross the device's news on the line:
+        // the program could not have known. The pump waits until the news is taken in.
+        if (kindOn(QStringLiteral("intent"))
+            && (!emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()))
             return;
         if (m_lastTick.isValid() && m_lastTick.elapsed() < pump->interval())
             return;

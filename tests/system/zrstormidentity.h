@@ -53,6 +53,8 @@ struct Touch
     QString kind;          // the act's first word
     QStringList verbs;     // the verbs of its requests (another act of the same step sends the rest)
     bool done = false;     // its decisive press or value was made
+    QVector<int> alsoMeant; // blocks another act of the step with the same verbs touched
+    bool unsure = false;   // another act of the step with the same verbs touched a block not known
     int block = -1;        // the emulator's identity of the block; -1: none known
     bool links = false;    // the act links a controller to the block (its value names it)
     bool moves = false;    // the act moves the block (a reorder)
@@ -95,7 +97,7 @@ inline QStringList verbsOf(const QString& kind)
 // move keeps the other blocks in their order.
 inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
-    if (touch.block < 0)
+    if (touch.block < 0 || touch.unsure)
         return QString();
     for (const ZR240HostMessage& m : messages) {
         if (!touch.verbs.contains(m.verb()))
@@ -103,7 +105,7 @@ inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& m
         const int position = touch.links ? linkPosition(m) : blockPosition(m);
         if (position >= 0) {
             const int hit = m.chainIds.value(position, -1);
-            if (hit != touch.block)
+            if (hit != touch.block && !touch.alsoMeant.contains(hit))
                 return QStringLiteral("%1 meant block #%2, and %3 reached block #%4 (the chain by identity then: %5)")
                     .arg(touch.step)
                     .arg(touch.block)
