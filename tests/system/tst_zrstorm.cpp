@@ -26,8 +26,9 @@
 // seeds leave out until the faults they find are mended ("all", or a list:
 // window, intent, controllers, amp, wheel, keys, export, slots, subscribe: the
 // device's SUBSCRIBE answered, policies: the update policies drawn from the seed);
-// a replay row that begins "needs SWITCH" runs only with its switches on. ZR_STORM_WIRE prints what
-// each step sent, with the chain by block identity each message met.
+// a replay row that begins "needs SWITCH" runs only with its switches on.
+// ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
+// message met.
 // ctest-labels: soak
 // ctest-timeout: 600
 // ctest-part: replays/2 device
