@@ -1,9 +1,11 @@
 #include "zrtestenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QResource>
 #include <QSettings>
+#include <QTest>
 
 namespace ZRTest {
 
@@ -48,6 +50,22 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool waitStill(const std::function<bool()>& quiet, int stillMs, int timeoutMs)
+{
+    QElapsedTimer still;
+    return QTest::qWaitFor(
+        [&] {
+            if (!quiet()) {
+                still.invalidate();
+                return false;
+            }
+            if (!still.isValid())
+                still.start();
+            return still.elapsed() >= stillMs;
+        },
+        timeoutMs);
 }
 
 } // namespace ZRTest

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace ZRTest {
 // Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the test's life.
 class TempHome
@@ -28,4 +30,8 @@ bool registerBuiltResources();
 
 // The whole file, or "<missing>" when it cannot be read, so a comparison shows why it failed.
 QByteArray readFile(const QString& path);
+
+// Runs the event loop until `quiet` has held for `stillMs` in a row (news still on its
+// way between threads comes within that); false when `timeoutMs` passed first.
+bool waitStill(const std::function<bool()>& quiet, int stillMs, int timeoutMs);
 } // namespace ZRTest

@@ -86,19 +86,12 @@ class tst_ZRFaultSoak : public QObject
     // progress dialog or modal box is up: the program has nothing left to do.
     bool quiet(int stillMs, int timeoutMs)
     {
-        QElapsedTimer still;
-        return QTest::qWaitFor(
-            [&] {
-                if (TBQCommunicator::GetInstance()->PendingRequestCount() > 0 || ModalDriver::progressDialogOpen()
-                    || QApplication::activeModalWidget()) {
-                    still.invalidate();
-                    return false;
-                }
-                if (!still.isValid())
-                    still.start();
-                return still.elapsed() >= stillMs;
+        return ZRTest::waitStill(
+            [] {
+                return TBQCommunicator::GetInstance()->PendingRequestCount() == 0 && !ModalDriver::progressDialogOpen()
+                    && !QApplication::activeModalWidget();
             },
-            timeoutMs);
+            stillMs, timeoutMs);
     }
 
     bool waitSynced(int timeoutMs)

@@ -16,6 +16,19 @@
 // `replays` below). The replays run only when named, as the tests
 // tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
 // fixed traces, each from a quiet point, with no seeded script.
+//
+// A step is the user's act (after " + " another, made while the pump still holds
+// the first one's requests), then after " | " the device's act in its middle, then
+// after " ^ " the device's act in the pump's window (after the act, before its
+// requests go out). The kinds of act are the rows of the hands' act table; a run
+// prints per kind how many steps drew it, how many its hand made and how many
+// reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
+// seeds leave out until the faults they find are mended ("all", or a list:
+// window, intent, controllers, amp, wheel, keys, export, slots, subscribe: the
+// device's SUBSCRIBE answered, policies: the update policies drawn from the seed);
+// a replay row that begins "needs SWITCH" runs only with its switches on.
+// ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
+// message met.
 // ctest-labels: soak
 // ctest-timeout: 600
 // ctest-part: replays/2 device
@@ -250,6 +263,52 @@ private slots:
         QTest::newRow("the volume pedal picked, then made by the device")
             << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
                              "quiet", "dev-model 6 vol.VOLUME" };
+
+        // Faults on the stretch between an act and the wire, each replayed once its mend
+        // lands ("needs": the switches it needs; the integrator turns them on with the
+        // mend). User preset 0: gate 0, wah 1, distortion 2, amplifier 3, delay 4, reverb
+        // 5; the board's faces are the chain without the amplifier.
+        // The chooser's Delete of the distortion queued by position; the device added a
+        // block at 0 before the pump sent it: the wah went, the distortion stayed.
+        QTest::newRow("a queued Delete, the device adds a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "chooser-delete 2 ^ dev-add 0 mod.RINGMOD" };
+        // A model picked for the distortion, the device deleted block 0 before it went
+        // out: the amplifier took the model.
+        QTest::newRow("a queued model pick, the device deletes a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "choose 2 3 ^ dev-delete 0" };
+        // The distortion dragged before the gate, the device moved the delay to 0 before
+        // the order went out: the order moved other blocks.
+        QTest::newRow("a queued reorder, the device moves a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 2 0 ^ dev-move 4 0" };
+        // The wah page's knob queued by position; the device moved the wah before it went out.
+        QTest::newRow("a wah page value, the device moves the wah before it goes out")
+            << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
+                             "ctrl-knob 2 2 30 ^ dev-move 1 4" };
+        // The expression pedal linked to the wah by position; the device moved the wah
+        // before the link went out.
+        QTest::newRow("a controller link, the device moves a block before it goes out")
+            << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
+                             "ctrl-link 0 2 1 ^ dev-move 1 3" };
+        // Expression Min held while the device selects another preset: the drag wrote that preset.
+        QTest::newRow("a controller knob held across the device's selection")
+            << QStringList { "needs intent controllers", "dev-select user 0", "quiet", "ctrl-link 0 2 1", "quiet",
+                             "ctrl-knob 0 0 40 | dev-select user 1" };
+        // A knob of the distortion turned, then the chooser's Delete of the gate, both
+        // waiting; the device added a block at the end before the pump sent them: the
+        // Delete went out, the value never did, and nothing was told.
+        QTest::newRow("a value behind the user's own Delete, the device adds a block")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet",
+                             "knob 2 1 30 + chooser-delete 0 ^ dev-add 6 mod.RINGMOD" };
+        // The device's SUBSCRIBE with both update checks "Never": the program ignored it.
+        QTest::newRow("the device asks to be subscribed again")
+            << QStringList { "needs subscribe", "dev-resubscribe" };
+        // The level-less preset of user slot 83 exported with a level the device never had.
+        QTest::newRow("the preset without a level exported")
+            << QStringList { "needs export slots", "dev-select user 83", "quiet", "export" };
+        // Tab from the board (16 stops) to the amplifier's cabinet knob the catalogue's
+        // face keeps at 0x0, then the arrows: the device's CABINET changed.
+        QTest::newRow("the keys reach a control not on show")
+            << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 16 -2" };
     }
 
     void replays()
@@ -260,6 +319,9 @@ private slots:
         if (!namedOnCommandLine("replays"))
             QSKIP("the replays run when named: tst_zrstorm_replays_1 and _2");
         QFETCH(QStringList, steps);
+        const QString missing = switchesMissing(steps);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("a fault not mended yet: runs with ZR_STORM_KINDS=%1").arg(missing)));
         // A row that failed may leave the program out of step with the device: the
         // device's own selection shows every panel afresh, so the next row judges
         // its own trace alone.

@@ -27,6 +27,7 @@
 #include "zrmainwindow.h"
 #include "modaldriver.h"
 #include "zrmanagerprobe.h"
+#include "zrpumphold.h"
 #include "zrmytoneswidget.h"
 #include "zrpedalswidget.h"
 #include "zrpedalzoomedwidget.h"
@@ -38,6 +39,16 @@
 #include "zrsavenewdialog.h"
 #include "zrspecialslider.h"
 #include "zrstormchecks.h"
+#include "zrstormcoverage.h"
+#include "zrstormidentity.h"
+#include "zrsharedflags.h"
+#include "zrstompboxandexpressionwidget.h"
+#include "zrcontrollerlinkpage.h"
+#include "zrexpressionwidget.h"
+#include "zrlfowidget.h"
+#include "zrwahsettingswidget.h"
+#include "footswitchlayout.h"
+#include "footswitchwidget.h"
 #include "zrswitch.h"
 #include "zrtestenv.h"
 #include "zrtitlewidget.h"
@@ -50,6 +61,7 @@
 #include "zrwidgetforallpresets.h"
 #include "../MainWindow/Editor/zrboardevents.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
@@ -63,12 +75,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QtTest>
 
@@ -132,8 +146,17 @@ protected:
     QString m_backupSource;
     QVector<QString> m_backupNames;
     QString m_backupTarget;
-    QMap<QString, QPair<int, int>> m_counts; // per kind: made, reached the wire or opened a dialog (copy: made a copy)
-    QMap<QString, QPair<int, int>> m_allCounts; // the same over every run of the test
+    ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
+    ZRStormCoverage m_allCounts;    // every run of the test
+    static inline bool s_made = false; // the current act's hand pressed, dragged or typed on something
+    // The block the current act touched, by the emulator's identity, for the intent checks.
+    ZRStormIdentity::Touch m_touch;
+    QVector<ZRStormIdentity::Touch> m_stepTouches; // the step's earlier acts (" + ")
+    bool m_touchDone = false;       // the act's decisive press was made (the Delete, the on/off's release)
+    QString m_touchOrigin;          // the device's buffer when the act began: the same preset after it?
+    bool m_lastSettled = true;      // the step before settled: this step's wire is its own
+    QString m_hiddenFocus;          // the keys left the focus on a control not on show
+    QString m_policies;             // the update policies drawn (switch "subscribe")
     qint64 m_heldSeenMs = -1;       // when an answer the device holds back was first seen, on the link's clock
     bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
     QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
@@ -160,6 +183,7 @@ protected:
     void start()
     {
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+        drawUpdatePolicies();
         QVERIFY(m_device.plug());
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
@@ -185,6 +209,27 @@ protected:
         QVERIFY(quietPoint(QStringLiteral("start")));
     }
 
+    // Switch "policies": the two update policies drawn from the (first) seed, so
+    // that the device's SUBSCRIBE meets every combination, both "On Startup" among
+    // them; else both "Never", as every window test has them.
+    void drawUpdatePolicies()
+    {
+        if (!kindOn(QStringLiteral("policies")))
+            return;
+        QRandomGenerator draw(stormSeeds().value(0));
+        static const char* const names[] = { "Never", "On Startup", "Monthly" };
+        const int firmware = int(draw.bounded(3u));
+        const int application = int(draw.bounded(3u));
+        QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
+        settings.beginGroup(QStringLiteral("Settings"));
+        settings.setValue(QStringLiteral("ManualUpdate"), firmware == 0);
+        settings.setValue(QStringLiteral("MonthlyUpdate"), firmware == 2);
+        settings.setValue(QStringLiteral("AppManualUpdate"), application == 0);
+        settings.setValue(QStringLiteral("AppMonthlyUpdate"), application == 2);
+        m_policies = QStringLiteral("firmware \"%1\", application \"%2\"").arg(QLatin1String(names[firmware]), QLatin1String(names[application]));
+        qInfo("storm: update policies %s", qPrintable(m_policies));
+    }
+
     void finish()
     {
         m_answerer.stop();
@@ -200,7 +245,7 @@ protected:
     static QList<quint32> stormSeeds()
     {
         if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
-            return { 14, 31 }; // fixed: the same script every run, between them every kind of act but switch and restore
+            return { 14, 31 }; // fixed: the same script every run; what they cover is printed at the end of the run
         quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
         if (seed == 0)
             seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
@@ -245,46 +290,13 @@ protected:
         reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
     }
 
-    QString countsText() const
-    {
-        QStringList counts;
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-            counts << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it.value().second).arg(it.value().first);
-        return counts.join(QStringLiteral(", "));
-    }
-
-    // Every kind of the user's act, as its step begins.
-    static QStringList userKinds()
-    {
-        return { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose", "chooser-delete", "row",
-                 "quick-store", "rename", "store-new", "copy", "paste", "import", "backup", "restore" };
-    }
-
-    // One table: per kind, the acts made and those that reached the wire or opened a
-    // dialog (a copy: made a copy); the kinds that never did are named below it.
-    static QString countsTable(const QMap<QString, QPair<int, int>>& counts)
-    {
-        QStringList lines { QStringLiteral("  %1 %2 %3").arg(QStringLiteral("kind"), -16).arg(QStringLiteral("made"), 6)
-                                .arg(QStringLiteral("reached the wire or a dialog")) };
-        QStringList never;
-        for (const QString& kind : userKinds()) {
-            const QPair<int, int> c = counts.value(kind);
-            lines << QStringLiteral("  %1 %2 %3").arg(kind, -16).arg(c.first, 6).arg(c.second, 6);
-            if (c.second == 0)
-                never << kind;
-        }
-        lines << QStringLiteral("  never reached: %1").arg(never.isEmpty() ? QStringLiteral("none") : never.join(QStringLiteral(", ")));
-        return lines.join(QLatin1Char('\n'));
-    }
+    QString countsText() const { return m_counts.brief(); }
 
     void reportCounts(const QString& run)
     {
         countUnsettledAct();
-        qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(countsTable(m_counts)));
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
-            m_allCounts[it.key()].first += it.value().first;
-            m_allCounts[it.key()].second += it.value().second;
-        }
+        qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(m_counts.table(tableKinds(), kindsOff())));
+        m_allCounts.add(m_counts);
         m_counts.clear();
     }
 
@@ -292,14 +304,14 @@ protected:
     void reportAllCounts(int runs)
     {
         if (runs > 1)
-            qInfo("all %d runs; the user's acts per kind:\n%s", runs, qPrintable(countsTable(m_allCounts)));
+            qInfo("all %d runs; the user's acts per kind:\n%s", runs, qPrintable(m_allCounts.table(tableKinds(), kindsOff())));
     }
 
-    // Runs one step: a user's act (with the device's act in its middle after " | "), or a device's act.
+    // An act of a step that did not settle reached the wire after it.
     void countUnsettledAct()
     {
         if (!m_uncounted.first.isEmpty() && emu().hostMessageCount() > m_uncounted.second)
-            ++m_counts[m_uncounted.first].second;
+            ++m_counts.user[m_uncounted.first].reached;
         m_uncounted = {};
     }
 
@@ -312,9 +324,18 @@ protected:
         qInfo("storm: %s  (wire %d)", qPrintable(stepLine), emu().hostMessageCount());
         countUnsettledAct();
         const bool overlaps = stepLine.endsWith(QLatin1String(" &"));
-        const QString line = overlaps ? stepLine.chopped(2) : stepLine;
+        QString line = overlaps ? stepLine.chopped(2) : stepLine;
+        // " ^ ": the device's act in the pump's window, after the user's act and before its requests go out.
+        const int caret = line.indexOf(QStringLiteral(" ^ "));
+        const QString window = caret < 0 ? QString() : line.mid(caret + 3);
+        if (caret >= 0)
+            line.truncate(caret);
         const int bar = line.indexOf(QStringLiteral(" | "));
-        const QString act = bar < 0 ? line : line.left(bar);
+        QString act = bar < 0 ? line : line.left(bar);
+        const int plus = act.indexOf(QStringLiteral(" + "));
+        const QString then = plus < 0 ? QString() : act.mid(plus + 3);
+        if (plus >= 0)
+            act.truncate(plus);
         m_during = bar < 0 ? QString() : line.mid(bar + 3);
         const QStringList w = act.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (w.isEmpty())
@@ -323,15 +344,25 @@ protected:
             quietPoint(QStringLiteral("in the replay"));
             return;
         }
+        if (w[0] == QLatin1String("needs")) {
+            m_sinceQuiet.removeLast(); // the replay's switches, judged before it ran (switchesMissing)
+            return;
+        }
         const int sentBefore = emu().hostMessageCount();
+        const bool subscribedBefore = emu().isSubscribed();
         m_openedDialog = false;
         m_copyTaken = false;
+        s_made = false;
         if (w[0].startsWith(QLatin1String("dev-"))) {
             deviceAct(w);
         } else {
             m_act.step = line;
             m_act.wireFrom = sentBefore;
             m_act.toldFrom = m_told.size();
+            m_stepTouches.clear();
+            beginTouch(w[0]);
+            m_touchOrigin = emu().bufferOrigin();
+            m_hiddenFocus.clear();
             m_answers.clear(); // each act expects only its own questions
             // The queue's pump waits while the hand acts, however long a slow machine
             // takes to open a pop-up or drag a knob: it ticks at the settling points
@@ -342,9 +373,28 @@ protected:
             if (PedalLayout::m_pTimer)
                 PedalLayout::m_pTimer->start();
             userAct(w);
+            // " + ": the user's next act, made while the pump still holds the first one's requests.
+            if (!then.isEmpty()) {
+                const QStringList next = then.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                m_touch.done = m_touchDone;
+                m_stepTouches << m_touch;
+                beginTouch(next.value(0));
+                const bool firstMade = s_made;
+                s_made = false;
+                if (!next.isEmpty()) {
+                    userAct(next);
+                    // The second act counts as drawn and made; what reached the wire is the step's.
+                    ZRStormCoverage::Count& count = m_counts.user[next[0]];
+                    ++count.drawn;
+                    count.made += s_made ? 1 : 0;
+                }
+                s_made = s_made || firstMade;
+            }
         }
         if (!m_during.isEmpty())
             midGesture(); // the gesture ended before its middle: the device acts now
+        if (!window.isEmpty())
+            pumpWindow(window);
         if (QTimer* pump = ZRManagerProbe::pump(); pump && !pump->isActive())
             pump->start();
         // Whatever the step set going ends before the next step begins: the order of
@@ -353,15 +403,35 @@ protected:
             settle(kSettleStillMs, kSettleMs);
         if (!w[0].startsWith(QLatin1String("dev-"))) {
             const bool sent = emu().hostMessageCount() > sentBefore;
-            QPair<int, int>& count = m_counts[w[0]];
-            ++count.first;
+            ZRStormCoverage::Count& count = m_counts.user[w[0]];
+            ++count.drawn;
+            count.made += s_made ? 1 : 0;
             // Copy asks nothing of the device: it reached its end when the program took a copy.
-            if (sent || m_openedDialog || m_copyTaken)
-                ++count.second;
-            else if (overlaps)
+            // The wire counts for an act the hand made (the device's act in its middle sends too).
+            if ((s_made && sent) || m_openedDialog || m_copyTaken)
+                ++count.reached;
+            else if (overlaps && s_made)
                 m_uncounted = { w[0], sentBefore };
         }
         m_recentOrigins.insert(emu().bufferOrigin());
+        if (qEnvironmentVariableIsSet("ZR_STORM_WIRE")) {
+            // For whoever narrows a trace: what the step sent, and the chain by identity each message met.
+            for (const ZR240HostMessage& message : emu().hostMessages().mid(sentBefore))
+                qInfo("  wire %d: %s  (chain %s)", message.index, qPrintable(message.text()),
+                      qPrintable(ZRStormIdentity::idsText(message.chainIds)));
+        }
+        if (!w[0].startsWith(QLatin1String("dev-")) && !overlaps && m_lastSettled && kindOn(QStringLiteral("intent"))
+            && !QTest::currentTestFailed()) {
+            const QString broken = touchedOther(w[0], sentBefore, line);
+            if (!broken.isEmpty())
+                fail(broken);
+        }
+        if (w[0] == QLatin1String("dev-resubscribe") && subscribedBefore && !overlaps && kindOn(QStringLiteral("subscribe"))
+            && emu().isPlugged() && emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sbs")), sentBefore).isEmpty()
+            && !QTest::currentTestFailed())
+            fail(QStringLiteral("the device asked to be subscribed again and the program did not subscribe (update policies %1)")
+                     .arg(m_policies.isEmpty() ? QStringLiteral("both \"Never\"") : m_policies));
+        m_lastSettled = !overlaps;
         checkWrites(!overlaps);
         if (!QTest::currentTestFailed()) {
             const QString overdue = overdueRequest();
@@ -372,6 +442,8 @@ protected:
 
     void recordEdit(int value, const QString& address)
     {
+        if (m_touch.block >= 0 && address.startsWith(QLatin1String("preset/fxc/")))
+            m_touchDone = true; // the act's control reported a value for its block
         Edit edit = m_act;
         edit.address = address;
         edit.value = value;
@@ -400,6 +472,113 @@ protected:
         settle(kMidSettleStillMs, kMidSettleMs);
     }
 
+    // The identity of the block at the program's chain position `position`, when the
+    // program's chain is the device's (else none: the act is not judged by identity).
+    int blockAt(int position)
+    {
+        if (!m || !m->m_pDeviceData || position < 0)
+            return -1;
+        QStringList program;
+        for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
+            program << (c ? c->name : QString());
+        if (program != ZRStormChecks::chainIds(emu().currentPreset()))
+            return -1;
+        return emu().chainIds().value(position, -1);
+    }
+
+    // The act is about to touch the block face `index` shows (-1: the amplifier).
+    void touchFace(int index, bool moves = false)
+    {
+        QWidget* f = face(index);
+        const stAmpPedalData* data = nullptr;
+        if (auto* pedal = qobject_cast<PedalWidget*>(f))
+            data = pedal->m_pPedalData.data();
+        else if (index < 0)
+            data = g_pAmpData.data();
+        if (!data || data->category == ZR_CATEGORY_EMPTY_SLOT)
+            return;
+        m_touch.block = blockAt(data->position);
+        m_touch.moves = moves;
+    }
+
+    void beginTouch(const QString& kind)
+    {
+        m_touch = ZRStormIdentity::Touch();
+        m_touch.step = m_act.step;
+        m_touch.kind = kind;
+        m_touch.verbs = ZRStormIdentity::verbsOf(kind);
+        static const QStringList bufferEdits { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
+                                               "chooser-delete", "ctrl-knob", "ctrl-link", "footswitch",
+                                               "amp-onoff", "wheel", "keys" };
+        if (bufferEdits.contains(kind))
+            m_touch.chainAtStart = emu().chainIds();
+        m_touchDone = false;
+    }
+
+    // After a settled step: what each act sent acts on its block alone; an act that
+    // sent nothing while its block and preset are still there was told.
+    QString touchedOther(const QString&, int wireFrom, const QString& line)
+    {
+        m_touch.done = m_touchDone;
+        QVector<ZRStormIdentity::Touch> touches = m_stepTouches;
+        touches << m_touch;
+        // Two acts of one step that send the same verbs: a request may be either's.
+        for (ZRStormIdentity::Touch& touch : touches)
+            for (const ZRStormIdentity::Touch& other : qAsConst(touches))
+                if (&other != &touch && std::any_of(other.verbs.cbegin(), other.verbs.cend(),
+                                                    [&touch](const QString& v) { return touch.verbs.contains(v); })) {
+                    touch.alsoMeant << other.block;
+                    touch.unsure = touch.unsure || other.block < 0;
+                }
+        for (const ZRStormIdentity::Touch& touch : touches) {
+            const QString broken = touchedOther(touch, wireFrom, line);
+            if (!broken.isEmpty())
+                return broken;
+        }
+        return QString();
+    }
+
+    QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)
+    {
+        const QString& kind = touch.kind;
+        const QVector<ZR240HostMessage> sent = emu().hostMessages().mid(wireFrom);
+        const QString wrong = ZRStormIdentity::wrongBlock(touch, sent);
+        if (!wrong.isEmpty())
+            return wrong;
+        const QString elsewhere = ZRStormIdentity::otherPreset(touch, sent);
+        if (!elsewhere.isEmpty())
+            return elsewhere;
+        if (kind == QLatin1String("keys") && !m_hiddenFocus.isEmpty()) {
+            for (const ZR240HostMessage& message : sent)
+                if (message.verb() == QLatin1String("sp"))
+                    return QStringLiteral("%1: the keys wrote %2 through %3").arg(line, message.text(), m_hiddenFocus);
+        }
+        static const QStringList judgedDrops { "chooser-delete", "onoff", "knob", "zoom", "wheel" };
+        // The device's selection, unplug, refusal or late answer in the step end the act otherwise.
+        static const QRegularExpression otherEnd(QStringLiteral("dev-(select|unplug|refuse|late|store)"));
+        if (touch.block < 0 || !touch.done || !judgedDrops.contains(kind) || line.contains(otherEnd)
+            || ZRStormIdentity::reached(touch, sent) || !emu().chainIds().contains(touch.block)
+            || emu().bufferOrigin() != m_touchOrigin || ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
+            return QString();
+        return QStringLiteral("%1: the %2 on block #%3 never reached the device, though the block and the preset are "
+                              "still there, and no box told it (boxes: %4)")
+            .arg(touch.step, kind)
+            .arg(touch.block)
+            .arg(m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
+    }
+
+    // The pump has waited through the user's act, so what the act asked for is still
+    // queued: the device acts now, the program takes its news in with the pump still
+    // held, then the pump goes at once. Nothing here waits on the machine's pace.
+    void pumpWindow(const QString& deviceStepText)
+    {
+        ZRPumpHold hold;
+        ++m_counts.windows;
+        deviceAct(deviceStepText.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        (void)ZRPumpHold::newsTakenIn(emu(), kMidSettleStillMs, kMidSettleMs);
+        hold.release();
+    }
+
     // Waits until the device's news is read and handled, the program's requests are
     // answered (an answer the device holds back is sent once the program gave its
     // request up), no progress dialog is open and, plugged, the link is up; then
@@ -407,24 +586,17 @@ protected:
     // cancelled here. Bounded by `boundMs`: what never settles, the quiet point judges.
     void settle(int stillMs, int boundMs)
     {
-        QElapsedTimer still;
-        (void)QTest::qWaitFor(
+        (void)ZRTest::waitStill(
             [&] {
                 releaseLateAnswers();
                 tickHeldPump();
                 if (!m_inAnswer)
                     cancelLeftQuestion(QApplication::activeModalWidget());
-                if (!managerIdle() || !emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()
-                    || TBQCommunicator::GetInstance()->PeekNextLostMessage() || ModalDriver::progressDialogOpen()
-                    || (emu().isPlugged() && !gToolBar->isConnected())) {
-                    still.invalidate();
-                    return false;
-                }
-                if (!still.isValid())
-                    still.start();
-                return still.elapsed() >= stillMs;
+                return managerIdle() && emu().outputDrained() && !TBQCommunicator::GetInstance()->PeekNextNotification()
+                    && !TBQCommunicator::GetInstance()->PeekNextLostMessage() && !ModalDriver::progressDialogOpen()
+                    && !(emu().isPlugged() && !gToolBar->isConnected());
             },
-            boundMs);
+            stillMs, boundMs);
     }
 
     // While the hand acts the pump waits; settling in the act's middle ticks it here,
@@ -433,6 +605,11 @@ protected:
     {
         QTimer* pump = ZRManagerProbe::pump();
         if (!pump || pump->isActive() || !m->m_bIsReadyForNextRequest)
+            return;
+        // Judged by identity, a request must not cross the device's news on the line:
+        // the program could not have known. The pump waits until the news is taken in.
+        if (kindOn(QStringLiteral("intent"))
+            && (!emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()))
             return;
         if (m_lastTick.isValid() && m_lastTick.elapsed() < pump->interval())
             return;
@@ -793,11 +970,20 @@ protected:
     {
         if (pick(100) < 40)
             return deviceStep();
-        QString step = userStep();
-        static const QStringList heldKinds { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
-                                             "chooser-delete", "row", "store-new", "paste", "rename" };
-        if (heldKinds.contains(step.section(QLatin1Char(' '), 0, 0)) && pick(3) == 0)
+        const ActRow& row = drawRow();
+        QString step = row.draw(*this);
+        // Now and then a second act of the kind whose requests name a block, made while
+        // the pump still holds the first one's: a value behind the user's own chain edit.
+        if (row.window && kindOn(QStringLiteral("window")) && pick(4) == 0) {
+            const ActRow& next = drawRow();
+            if (next.window)
+                step += QStringLiteral(" + ") + next.draw(*this);
+        }
+        if (row.held && pick(3) == 0)
             step += QStringLiteral(" | ") + deviceStep(true);
+        // The stretch between the act and the wire: drawn often where an edit names a block or a preset.
+        if (row.window && kindOn(QStringLiteral("window")) && pick(2) == 0)
+            step += QStringLiteral(" ^ ") + deviceStep(true);
         return step;
     }
 
@@ -810,7 +996,7 @@ protected:
         case 0:
         case 1:
             return pick(4) == 0 ? QStringLiteral("dev-select factory %1").arg(pick(ZR::kPresetSlotCount))
-                                : QStringLiteral("dev-select user %1").arg(pick(12));
+                                : QStringLiteral("dev-select user %1").arg(pick(userSlots()));
         case 2:
             return QStringLiteral("dev-add %1 %2").arg(pick(n + 1)).arg(m_componentIds.value(pick(m_componentIds.size())));
         case 3:
@@ -859,53 +1045,202 @@ protected:
         return out;
     }
 
-    QString userStep()
+    // ---- the act table ----------------------------------------------------------
+    //
+    // One row per way of drawing a user's act: the words its steps may begin with
+    // (the first names the row), its weight among the draws, whether the device may
+    // act in its middle (" | ") and in the pump's window after it (" ^ "), the switch
+    // that turns it on (ZR_STORM_KINDS; empty: always on, CI's fixed seeds draw these
+    // alone), how its step is drawn and its hand. A new kind is one row and its hand;
+    // the run's log shows what each seed drew, made and reached.
+    struct ActRow
     {
-        const int faces = faceCount();
-        switch (pick(19)) {
-        case 0:
-        case 1:
-            return QStringLiteral("knob %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(4)).arg(pick(2) ? 20 + pick(60) : -20 - pick(60));
-        case 2:
-            return QStringLiteral("onoff %1").arg(pick(faces));
-        case 3:
-            return QStringLiteral("switch %1 %2").arg(pick(faces)).arg(pick(3));
-        case 4:
-            return QStringLiteral("slider %1 %2 %3").arg(pick(faces + 1) - 1).arg(pick(3)).arg(pick(2) ? 15 + pick(40) : -15 - pick(40));
-        case 5:
-            return QStringLiteral("zoom %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 30 : -30);
-        case 6: {
-            // Another place than its own (the empty slot's, last, among them): a drop
-            // where it stands asks nothing.
-            const int from = pick(faces);
-            return QStringLiteral("reorder %1 %2").arg(from).arg((from + 1 + pick(faces)) % (faces + 1));
+        QStringList kinds;
+        int weight;
+        bool held;
+        bool window;
+        const char* kindSwitch;
+        std::function<QString(ZRStormHands&)> draw;
+        std::function<void(ZRStormHands&, const QStringList&)> hand;
+    };
+
+    static const QVector<ActRow>& actTable()
+    {
+        using H = ZRStormHands;
+        using W = const QStringList&;
+        auto arg = [](W w, int i) { return w.value(i).toInt(); };
+        static const QVector<ActRow> rows {
+            // The rows CI's seeds draw, in the order and weights their scripts were made with.
+            { { "knob" }, 2, true, true, "",
+              [](H& h) {
+                  return QStringLiteral("knob %1 %2 %3").arg(h.pick(h.faceCount() + 1) - 1).arg(h.pick(4))
+                      .arg(h.pick(2) ? 20 + h.pick(60) : -20 - h.pick(60));
+              },
+              [arg](H& h, W w) { h.turn(w[0], arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "onoff" }, 1, true, true, "", [](H& h) { return QStringLiteral("onoff %1").arg(h.pick(h.faceCount())); },
+              [arg](H& h, W w) { h.onOff(arg(w, 1)); } },
+            { { "switch" }, 1, true, true, "",
+              [](H& h) { const int faces = h.faceCount(); return QStringLiteral("switch %1 %2").arg(h.pick(faces)).arg(h.pick(3)); },
+              [arg](H& h, W w) { h.flipSwitch(arg(w, 1), arg(w, 2)); } },
+            { { "slider" }, 1, true, true, "",
+              [](H& h) {
+                  return QStringLiteral("slider %1 %2 %3").arg(h.pick(h.faceCount() + 1) - 1).arg(h.pick(3))
+                      .arg(h.pick(2) ? 15 + h.pick(40) : -15 - h.pick(40));
+              },
+              [arg](H& h, W w) { h.turn(w[0], arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "zoom" }, 1, true, true, "",
+              [](H& h) {
+                  const int faces = h.faceCount();
+                  return QStringLiteral("zoom %1 %2 %3").arg(h.pick(faces)).arg(h.pick(4)).arg(h.pick(2) ? 30 : -30);
+              },
+              [arg](H& h, W w) { h.zoom(arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "reorder" }, 1, true, true, "",
+              [](H& h) {
+                  // Another place than its own (the empty slot's, last, among them): a drop
+                  // where it stands asks nothing.
+                  const int faces = h.faceCount();
+                  const int from = h.pick(faces);
+                  return QStringLiteral("reorder %1 %2").arg(from).arg((from + 1 + h.pick(faces)) % (faces + 1));
+              },
+              [arg](H& h, W w) { h.reorder(arg(w, 1), arg(w, 2)); } },
+            { { "choose", "chooser-delete" }, 1, true, true, "",
+              [](H& h) {
+                  const int faces = h.faceCount();
+                  return h.pick(4) ? QStringLiteral("choose %1 %2").arg(h.pick(faces + 1)).arg(h.pick(8))
+                                   : QStringLiteral("chooser-delete %1").arg(h.pick(faces));
+              },
+              [arg](H& h, W w) { h.choose(arg(w, 1), w[0] == QLatin1String("chooser-delete") ? -1 : arg(w, 2)); } },
+            { { "row" }, 2, true, true, "",
+              [](H& h) {
+                  static const char* const answers[] = { "quick", "no", "cancel" };
+                  return h.pick(4) == 0 ? QStringLiteral("row factory %1 %2").arg(h.pick(12)).arg(QLatin1String(answers[h.pick(3)]))
+                                        : QStringLiteral("row user %1 %2").arg(h.pick(userSlots())).arg(QLatin1String(answers[h.pick(3)]));
+              },
+              [arg](H& h, W w) { h.row(w.value(1) == QLatin1String("user"), arg(w, 2), w.value(3)); } },
+            { { "quick-store" }, 1, false, false, "", [](H&) { return QStringLiteral("quick-store"); },
+              [](H& h, W w) { h.quickStore(w.join(QLatin1Char(' '))); } },
+            { { "rename" }, 1, true, false, "",
+              [](H& h) {
+                  return QStringLiteral("rename Storm%1 %2").arg(h.pick(100))
+                      .arg(h.pick(3) ? QStringLiteral("return") : QStringLiteral("row:%1").arg(h.pick(12)));
+              },
+              [](H& h, W w) { h.rename(w.value(1), w.value(2)); } },
+            { { "store-new" }, 1, true, false, "",
+              [](H& h) { return QStringLiteral("store-new %1 New%2").arg(h.pick(12)).arg(h.pick(100)); },
+              [arg](H& h, W w) { h.storeNew(arg(w, 1), w.value(2)); } },
+            { { "copy" }, 1, false, false, "", [](H&) { return QStringLiteral("copy"); }, [](H& h, W) { h.copy(); } },
+            { { "paste" }, 1, true, false, "",
+              [](H& h) { return h.pick(4) ? QStringLiteral("paste paste") : QStringLiteral("paste cancel"); },
+              [](H& h, W w) { h.paste(w.value(1) == QLatin1String("paste")); } },
+            { { "import" }, 1, false, false, "",
+              [](H& h) { return QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size())); },
+              [arg](H& h, W w) { h.import(h.m_importFiles.value(arg(w, 1))); } },
+            { { "backup", "restore" }, 1, false, false, "",
+              [](H& h) { return h.pick(3) == 0 ? QStringLiteral("restore") : QStringLiteral("backup"); },
+              [](H& h, W w) {
+                  if (w[0] == QLatin1String("backup"))
+                      h.backup();
+                  else
+                      h.restore();
+              } },
+            { { "knob" }, 2, true, true, "",
+              [](H& h) {
+                  return QStringLiteral("knob %1 %2 %3").arg(h.pick(h.faceCount())).arg(h.pick(4)).arg(h.pick(2) ? 25 : -25);
+              },
+              [arg](H& h, W w) { h.turn(w[0], arg(w, 1), arg(w, 2), arg(w, 3)); } },
+
+            // The rows the fixed seeds do not draw yet (ZR_STORM_KINDS names their switches).
+            { { "ctrl-knob" }, 2, true, true, "controllers",
+              [](H& h) {
+                  return QStringLiteral("ctrl-knob %1 %2 %3").arg(h.pick(3)).arg(h.pick(6)).arg(h.pick(2) ? 20 + h.pick(60) : -20 - h.pick(60));
+              },
+              [arg](H& h, W w) { h.controllerKnob(arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "ctrl-link" }, 2, true, true, "controllers",
+              [](H& h) { return QStringLiteral("ctrl-link %1 %2 %3").arg(h.pick(2)).arg(h.pick(6)).arg(h.pick(8)); },
+              [arg](H& h, W w) { h.controllerLink(arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "footswitch" }, 1, true, true, "controllers",
+              [](H& h) { return QStringLiteral("footswitch %1").arg(h.pick(3)); },
+              [arg](H& h, W w) { h.footswitch(arg(w, 1)); } },
+            { { "amp-onoff" }, 1, true, true, "amp", [](H&) { return QStringLiteral("amp-onoff"); },
+              [](H& h, W) { h.ampOnOff(); } },
+            { { "wheel" }, 2, false, true, "wheel",
+              [](H& h) {
+                  return QStringLiteral("wheel %1 %2 %3").arg(h.pick(h.faceCount() + 1) - 1).arg(h.pick(4)).arg(h.pick(2) ? 1 + h.pick(5) : -1 - h.pick(5));
+              },
+              [arg](H& h, W w) { h.wheel(arg(w, 1), arg(w, 2), arg(w, 3)); } },
+            { { "keys" }, 1, false, true, "keys",
+              [](H& h) { return QStringLiteral("keys %1 %2").arg(1 + h.pick(24)).arg(h.pick(2) ? 1 + h.pick(3) : -1 - h.pick(3)); },
+              [arg](H& h, W w) { h.keys(arg(w, 1), arg(w, 2)); } },
+            { { "export" }, 1, false, false, "export", [](H&) { return QStringLiteral("export"); },
+              [](H& h, W) { h.exportPreset(); } },
+        };
+        return rows;
+    }
+
+    // ZR_STORM_KINDS: unset, the rows CI's seeds draw; "all", every row and the pump's
+    // window; else a comma list of switches ("window", and the switches of the rows).
+    static bool kindOn(const QString& kindSwitch)
+    {
+        // The switches on by default: those whose faults are mended on the branch. A
+        // switch joins this list with the mend of the last fault it finds.
+        static const QStringList landed {};
+        if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
+            return true;
+        const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return on.contains(QStringLiteral("all")) || on.contains(kindSwitch);
+    }
+
+    // A replay of a fault whose mend has not landed begins "needs SWITCH...": the
+    // switches it needs that are off, or nothing when it can run.
+    static QString switchesMissing(const QStringList& steps)
+    {
+        QStringList missing;
+        for (const QString& step : steps)
+            if (step.startsWith(QLatin1String("needs ")))
+                for (const QString& kindSwitch : step.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
+                    if (!kindOn(kindSwitch))
+                        missing << kindSwitch;
+        return missing.join(QLatin1Char(','));
+    }
+
+    // Every kind of the table, in its order, once.
+    static QStringList tableKinds()
+    {
+        QStringList out;
+        for (const ActRow& row : actTable())
+            for (const QString& kind : row.kinds)
+                if (!out.contains(kind))
+                    out << kind;
+        return out;
+    }
+
+    static QStringList kindsOff()
+    {
+        QStringList out;
+        for (const ActRow& row : actTable())
+            if (!kindOn(QLatin1String(row.kindSwitch)))
+                out << row.kinds;
+        return out;
+    }
+
+    // The user slots the acts pick from: the first twelve, or (switch "slots") the
+    // whole range, the level-less preset of slot 83 and the hostile ones among them.
+    static int userSlots() { return kindOn(QStringLiteral("slots")) ? ZR::kPresetSlotCount : 12; }
+
+    const ActRow& drawRow()
+    {
+        int total = 0;
+        for (const ActRow& row : actTable())
+            total += kindOn(QLatin1String(row.kindSwitch)) ? row.weight : 0;
+        int at = pick(total);
+        for (const ActRow& row : actTable()) {
+            if (!kindOn(QLatin1String(row.kindSwitch)))
+                continue;
+            if (at < row.weight)
+                return row;
+            at -= row.weight;
         }
-        case 7:
-            return pick(4) ? QStringLiteral("choose %1 %2").arg(pick(faces + 1)).arg(pick(8))
-                           : QStringLiteral("chooser-delete %1").arg(pick(faces));
-        case 8:
-        case 9: {
-            static const char* const answers[] = { "quick", "no", "cancel" };
-            return pick(4) == 0 ? QStringLiteral("row factory %1 %2").arg(pick(12)).arg(QLatin1String(answers[pick(3)]))
-                                : QStringLiteral("row user %1 %2").arg(pick(12)).arg(QLatin1String(answers[pick(3)]));
-        }
-        case 10:
-            return QStringLiteral("quick-store");
-        case 11:
-            return QStringLiteral("rename Storm%1 %2").arg(pick(100)).arg(pick(3) ? QStringLiteral("return") : QStringLiteral("row:%1").arg(pick(12)));
-        case 12:
-            return QStringLiteral("store-new %1 New%2").arg(pick(12)).arg(pick(100));
-        case 13:
-            return QStringLiteral("copy");
-        case 14:
-            return pick(4) ? QStringLiteral("paste paste") : QStringLiteral("paste cancel");
-        case 15:
-            return QStringLiteral("import %1").arg(pick(m_importFiles.size()));
-        case 16:
-            return pick(3) == 0 ? QStringLiteral("restore") : QStringLiteral("backup");
-        default:
-            return QStringLiteral("knob %1 %2 %3").arg(pick(faces)).arg(pick(4)).arg(pick(2) ? 25 : -25);
-        }
+        return actTable().first();
     }
 
     // The program reads its catalogue from its resource bundle, found from the
@@ -973,6 +1308,7 @@ protected:
 
     static void pressAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
     {
+        s_made = true;
         QWidget* top = w->window();
         QTest::mousePress(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
     }
@@ -990,6 +1326,7 @@ protected:
     {
         if (local == QPoint(-1, -1))
             local = w->rect().center();
+        s_made = true;
         QWidget* top = w->window();
         QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
     }
@@ -1050,6 +1387,7 @@ protected:
         QWidget* top = w->window();
         QPointer<QWindow> window(top->windowHandle());
         const QPoint at = w->mapTo(top, w->rect().center());
+        s_made = true;
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
         for (int i = 1; i <= moves && window; ++i) {
             QTest::mouseMove(window, at + delta * i / moves);
@@ -1066,6 +1404,7 @@ protected:
         QWidget* top = w->window();
         QPointer<QWindow> window(top->windowHandle());
         const QPoint at = w->mapTo(top, w->rect().center());
+        s_made = true;
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(30);
         midGesture();
@@ -1093,60 +1432,231 @@ protected:
 
     void userAct(const QStringList& w)
     {
-        const QString& kind = w[0];
-        auto arg = [&w](int i) { return w.value(i).toInt(); };
-        if (kind == QLatin1String("knob") || kind == QLatin1String("slider")) {
-            QWidget* f = face(arg(1));
-            const QList<QWidget*> controls = kind == QLatin1String("knob")
-                ? widgetsOf<ZRFilmStripKnob>(f)
-                : widgetsOf<QSlider>(f == AmpCabinetLayout::getInstance()->m_pAmpWidget ? AmpCabinetLayout::getInstance() : f);
-            if (controls.isEmpty())
+        // A step of a row switched off still replays: a trace names what it needs.
+        for (const ActRow& row : actTable())
+            if (row.kinds.contains(w[0])) {
+                row.hand(*this, w);
                 return;
-            dragControl(controls.value(arg(2) % controls.size()), QPoint(0, -arg(3)));
-        } else if (kind == QLatin1String("onoff")) {
-            auto* f = qobject_cast<PedalWidget*>(face(arg(1)));
-            if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible())
-                holdAndRelease(f->m_pOnOffSwitch);
-        } else if (kind == QLatin1String("switch")) {
-            // Few pedals have switches: the first face from the named one on that has any.
-            QList<QWidget*> switches;
-            for (int i = 0; i < board()->count() && switches.isEmpty(); ++i)
-                switches = widgetsOf<ZRSwitch>(face((arg(1) + i) % board()->count()));
-            if (!switches.isEmpty())
-                holdAndRelease(switches.value(arg(2) % switches.size()));
-        } else if (kind == QLatin1String("zoom")) {
-            zoom(arg(1), arg(2), arg(3));
-        } else if (kind == QLatin1String("reorder")) {
-            reorder(arg(1), arg(2));
-        } else if (kind == QLatin1String("choose") || kind == QLatin1String("chooser-delete")) {
-            choose(arg(1), kind == QLatin1String("chooser-delete") ? -1 : arg(2));
-        } else if (kind == QLatin1String("row")) {
-            row(w.value(1) == QLatin1String("user"), arg(2), w.value(3));
-        } else if (kind == QLatin1String("quick-store")) {
-            QPushButton* button = ZRTitleWidget::getInstance()->m_pQuickStoreButton;
-            if (button->isVisible() && button->isEnabled()) {
-                intendQuickStore(w.join(QLatin1Char(' ')));
-                clickOn(button);
             }
-        } else if (kind == QLatin1String("rename")) {
-            rename(w.value(1), w.value(2));
-        } else if (kind == QLatin1String("store-new")) {
-            storeNew(arg(1), w.value(2));
-        } else if (kind == QLatin1String("copy")) {
-            QPushButton* copy = tones()->m_pUserPresetsWidget->m_pCopyButton;
-            if (copy->isVisible() && copy->isEnabled())
-                copyShown(copy);
-        } else if (kind == QLatin1String("paste")) {
-            paste(w.value(1) == QLatin1String("paste"));
-        } else if (kind == QLatin1String("import")) {
-            import(m_importFiles.value(arg(1)));
-        } else if (kind == QLatin1String("backup")) {
-            backup();
-        } else if (kind == QLatin1String("restore")) {
-            restore();
-        } else {
-            fail(QStringLiteral("no such step: ") + w.join(QLatin1Char(' ')));
+        fail(QStringLiteral("no such step: ") + w.join(QLatin1Char(' ')));
+    }
+
+    // A knob or slider of face `index` (-1: the amplifier's panel) dragged by `dy`.
+    void turn(const QString& kind, int index, int which, int dy)
+    {
+        QWidget* f = face(index);
+        touchFace(index);
+        const QList<QWidget*> controls = kind == QLatin1String("knob")
+            ? widgetsOf<ZRFilmStripKnob>(f)
+            : widgetsOf<QSlider>(f == AmpCabinetLayout::getInstance()->m_pAmpWidget ? AmpCabinetLayout::getInstance() : f);
+        if (controls.isEmpty())
+            return;
+        dragControl(controls.value(which % controls.size()), QPoint(0, -dy));
+    }
+
+    // ---- the controller pages, the footswitches, the amplifier's on/off, the wheel, the keys, export
+
+    ZRStompBoxAndExpressionWidget* controllers() { return ZRStompBoxAndExpressionWidget::m_pInstance; }
+
+    // The controller page `page` (0 expression, 1 LFO, 2 wah) brought up by a click on its tab.
+    QWidget* controllerPage(int page)
+    {
+        ZRStompBoxAndExpressionWidget* panel = controllers();
+        if (!panel)
+            return nullptr;
+        QWidget* pages[] = { panel->m_pExpressionWidget, panel->m_pLFOWidget, panel->m_pWahSettingsWidget };
+        QWidget* target = pages[qBound(0, page, 2)];
+        for (QTabWidget* tabs : panel->findChildren<QTabWidget*>()) {
+            const int index = tabs->indexOf(target);
+            if (index < 0)
+                continue;
+            if (tabs->currentIndex() != index && tabs->isVisible())
+                clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(index).center());
+            return target->isVisible() ? target : nullptr;
         }
+        return nullptr;
+    }
+
+    // The block of the first chain component of `category`, by identity (the wah page's, a link's target).
+    int blockOfCategory(int category)
+    {
+        if (!m || !m->m_pDeviceData)
+            return -1;
+        for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
+            if (c && c->data && c->data->category == category)
+                return blockAt(c->data->position);
+        return -1;
+    }
+
+    void controllerKnob(int page, int which, int dy)
+    {
+        QWidget* shown = controllerPage(page);
+        if (!shown)
+            return;
+        const QList<QWidget*> knobs = widgetsOf<ZRFilmStripKnob>(shown);
+        if (knobs.isEmpty())
+            return;
+        if (page == 2)
+            m_touch.block = blockOfCategory(ZR_CATEGORY_WAH);
+        dragControl(knobs.value(which % knobs.size()), QPoint(0, -dy));
+    }
+
+    // A pick in a combo box as a hand makes it: a click opens its list, a click on the entry.
+    void pickInCombo(QComboBox* combo, int entry)
+    {
+        if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0)
+            return;
+        clickOn(combo);
+        QAbstractItemView* view = combo->view();
+        if (!QTest::qWaitFor([view] { return view->isVisible(); }, kPopupMs))
+            return;
+        const QModelIndex index = view->model()->index(entry % combo->count(), combo->modelColumn(), view->rootIndex());
+        view->scrollTo(index);
+        clickOn(view->viewport(), Qt::LeftButton, view->visualRect(index).center());
+        if (view->isVisible())
+            escape(view->window());
+    }
+
+    void controllerLink(int page, int effect, int param)
+    {
+        auto* shown = qobject_cast<ZRControllerLinkPage*>(controllerPage(page));
+        if (!shown)
+            return;
+        pickInCombo(shown->m_pEffectCombo, effect);
+        midGesture();
+        // The link names the block of the category picked (none: "No Link").
+        m_touch.block = blockOfCategory(shown->selectedCategory());
+        m_touch.links = true;
+        m_touchDone = m_touch.block >= 0;
+        pickInCombo(shown->m_pParamCombo, param);
+    }
+
+    void footswitch(int which)
+    {
+        ZRStompBoxAndExpressionWidget* panel = controllers();
+        FootSwitchLayout* layout = panel ? panel->m_pFootSwitchLayout : nullptr;
+        if (!layout)
+            return;
+        FootSwitchWidget* tiles[] = { layout->m_pFootSwitchA, layout->m_pFootSwitchB, layout->m_pFootSwitchC };
+        FootSwitchWidget* tile = tiles[qBound(0, which, 2)];
+        if (tile && tile->button() && tile->button()->isVisible() && tile->button()->isEnabled())
+            holdAndRelease(tile->button());
+    }
+
+    void ampOnOff()
+    {
+        QPushButton* button = AmpCabinetLayout::getInstance()->m_pOnBypassButton;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        touchFace(-1);
+        holdAndRelease(button);
+        m_touchDone = true;
+    }
+
+    // Wheel notches over a knob of face `index` (-1: the amplifier), sent to its window as the window system sends them.
+    void wheel(int index, int which, int notches)
+    {
+        QWidget* f = face(index);
+        const QList<QWidget*> knobs = widgetsOf<ZRFilmStripKnob>(f);
+        if (knobs.isEmpty())
+            return;
+        touchFace(index);
+        QWidget* knob = knobs.value(which % knobs.size());
+        QWidget* top = knob->window();
+        const QPointF at = knob->mapTo(top, knob->rect().center());
+        s_made = true;
+        for (int i = 0; i < qAbs(notches); ++i) {
+            QWheelEvent event(at, top->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(top->windowHandle(), &event);
+        }
+    }
+
+    // A click on the board's empty space, Tab `tabs` times, then Up or Down `arrows` times on what has the focus.
+    void keys(int tabs, int arrows)
+    {
+        PedalsListWidget* list = board();
+        if (!list->isVisible())
+            return;
+        clickOn(list->viewport(), Qt::LeftButton, list->viewport()->rect().bottomRight() - QPoint(4, 4));
+        QWindow* window = m_window->windowHandle();
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QWidget* focus = m_window->focusWidget();
+        if (qEnvironmentVariableIsSet("ZR_STORM_WIRE"))
+            qInfo("  the focus after %d tabs: %s %s (%dx%d)", tabs,
+                  focus ? focus->metaObject()->className() : "nothing", focus ? qPrintable(focus->objectName()) : "",
+                  focus ? focus->width() : 0, focus ? focus->height() : 0);
+        // A control that has the focus must be one on show.
+        m_hiddenFocus.clear();
+        if (focus && (!focus->isVisible() || focus->width() < 2 || focus->height() < 2 || focus->visibleRegion().isEmpty()))
+            m_hiddenFocus = QStringLiteral("a %1 of %2x%3 not on show").arg(QLatin1String(focus->metaObject()->className()))
+                                .arg(focus->width()).arg(focus->height());
+        if (auto* knob = qobject_cast<ZRFilmStripKnob*>(focus); knob && knob->m_pParamData) {
+            static const QRegularExpression block(QStringLiteral("^preset/fxc/([0-9]+)/"));
+            const QRegularExpressionMatch match = block.match(knob->m_pParamData->fullAddress);
+            if (match.hasMatch())
+                m_touch.block = blockAt(match.captured(1).toInt());
+        }
+        for (int i = 0; i < qAbs(arrows); ++i)
+            QTest::keyClick(window, arrows > 0 ? Qt::Key_Up : Qt::Key_Down);
+    }
+
+    void exportPreset()
+    {
+        QPushButton* button = ZRTitleWidget::getInstance()->m_pSaveToFileButton;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        const QString path = m_device.homePath() + QStringLiteral("/storm/export.zr240p");
+        QFile::remove(path);
+        const Json::Value buffer = emu().currentPreset();
+        chooseFile(path);
+        clickLater(button);
+        awaitAnswers(8000);
+        // The file holds what the device holds: no member the device's preset lacks.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = file.readAll();
+        for (const char* member : { "PRS LEVL", "FACTMODIFY" })
+            if (!buffer.isMember(member) && text.contains(QByteArray("\"") + member + "\""))
+                fail(QStringLiteral("the export wrote \"%1\", which the device's preset does not hold").arg(QLatin1String(member)));
+    }
+
+    void onOff(int index)
+    {
+        auto* f = qobject_cast<PedalWidget*>(face(index));
+        if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible()) {
+            touchFace(index);
+            holdAndRelease(f->m_pOnOffSwitch);
+            m_touchDone = true;
+        }
+    }
+
+    void flipSwitch(int index, int which)
+    {
+        // Few pedals have switches: the first face from the named one on that has any.
+        QList<QWidget*> switches;
+        for (int i = 0; i < board()->count() && switches.isEmpty(); ++i)
+            switches = widgetsOf<ZRSwitch>(face((index + i) % board()->count()));
+        if (!switches.isEmpty())
+            holdAndRelease(switches.value(which % switches.size()));
+    }
+
+    void quickStore(const QString& step)
+    {
+        QPushButton* button = ZRTitleWidget::getInstance()->m_pQuickStoreButton;
+        if (button->isVisible() && button->isEnabled()) {
+            intendQuickStore(step);
+            clickOn(button);
+        }
+    }
+
+    void copy()
+    {
+        QPushButton* button = tones()->m_pUserPresetsWidget->m_pCopyButton;
+        if (button->isVisible() && button->isEnabled())
+            copyShown(button);
     }
 
     template <typename T>
@@ -1243,7 +1753,9 @@ protected:
         QWidget* f = face(index);
         if (!f || !qobject_cast<PedalWidget*>(f))
             return;
+        touchFace(index);
         QWidget* top = f->window();
+        s_made = true;
         QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
         QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(kPopupMs));
         if (!zoomed) {
@@ -1266,6 +1778,7 @@ protected:
         if (from >= list->count())
             return;
         to = qMin(to, list->count() - 1);
+        touchFace(from, true);
         const QPoint start = list->visualItemRect(list->item(from)).center();
         const QPoint drop = list->visualItemRect(list->item(to)).center();
         bool dropped = false;
@@ -1287,6 +1800,7 @@ protected:
         QWidget* f = face(index);
         if (!f)
             return;
+        touchFace(index);
         clickOn(f, Qt::RightButton);
         QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(kPopupMs));
         if (!chooser) {
@@ -1299,8 +1813,10 @@ protected:
             return;
         if (entry < 0) {
             QPushButton* del = chooser->holder()->deleteButton();
-            if (del->isVisible() && del->isEnabled())
+            if (del->isVisible() && del->isEnabled()) {
                 clickOn(del);
+                m_touchDone = true;
+            }
         } else {
             QList<ZRListWidgetForThumbs*> lists;
             for (ZRListWidgetForThumbs* list : visibleIn<ZRListWidgetForThumbs>(chooser))
@@ -1504,6 +2020,7 @@ protected:
             return;
         ZRLineEditWidget* edit = current->m_pLineEditWidget;
         QWidget* top = edit->window();
+        s_made = true;
         QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, edit->mapTo(top, edit->rect().center()));
         if (!edit->isEditing())
             return;
@@ -1624,6 +2141,7 @@ protected:
             if (!dialog)
                 return false;
             m_openedDialog = true;
+            s_made = true;
             ModalDriver::typePath(dialog, path);
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
             return true;
@@ -1710,6 +2228,8 @@ protected:
             emu().storePresetOnDevice(arg(1));
         } else {
             fail(QStringLiteral("no such device act: ") + w.join(QLatin1Char(' ')));
+            return;
         }
+        ++m_counts.device[kind];
     }
 };

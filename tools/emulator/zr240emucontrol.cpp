@@ -77,6 +77,7 @@ QString controlHelp()
         "commands (quote paths with blanks: \"preset/PRS LEVL\"):\n"
         "  status | port | help | quit\n"
         "  get PATH                  print a property or subtree\n"
+        "  chain                     the edit buffer's chain by block identity: ID:MODEL in chain order\n"
         "  poke PATH JSON            change the device's memory silently\n"
         "  set PATH JSON             change a value on the device (\"np\" to a subscribed host)\n"
         "  select user|factory N     load a preset on the device (\"cm\")\n"
@@ -125,6 +126,10 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
     }
     if (cmd == QLatin1String("port"))
         return emu.portPath();
+    if (cmd == QLatin1String("chain")) {
+        const QStringList chain = emu.chainByIdentity();
+        return chain.isEmpty() ? QStringLiteral("(empty chain)") : chain.join(QLatin1Char(' '));
+    }
     if (cmd == QLatin1String("get") && argc >= 1) {
         const Json::Value v = emu.deviceValue(w[1]);
         return v.isNull() ? QStringLiteral("error no such path") : QString::fromUtf8(compactJson(v));

@@ -202,6 +202,8 @@ bool DeviceModel::setValue(const QString& path, const Json::Value& value)
         node = &(*node)[s(field)];
     }
     *node = value;
+    if (path == QLatin1String("preset") || path == QLatin1String("preset/fxc"))
+        renewChainIds();
     return true;
 }
 
@@ -412,6 +414,7 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
         if (obj.size() != 1 || !obj.isMember("preset") || !isPresetObject(obj["preset"]))
             return nack(req);
         m_root["preset"] = obj["preset"];
+        renewChainIds();
         m_bufferOrigin = QStringLiteral("file:") + q(obj["preset"]["name"]);
         markDirty(true);
         return ack(req);
@@ -499,6 +502,7 @@ bool DeviceModel::copyPreset(const QString& from, const QString& to, bool byDevi
             last += kSlots;
         }
         m_root["preset"] = copy;
+        renewChainIds();
         m_root["system"]["LAST PRES"] = last;
         m_bufferOrigin = last < kSlots ? QStringLiteral("user:%1").arg(last) : QStringLiteral("factory:%1").arg(last - kSlots);
         markDirty(false);
@@ -587,6 +591,21 @@ Json::Value DeviceModel::handleWf(const Json::Value& req)
     return ack(req);
 }
 
+QVector<int> DeviceModel::chainIds() const
+{
+    // A chain written past the verbs (a test's poke of one block) is taken as new.
+    if (m_chainIds.size() != chainLength())
+        renewChainIds();
+    return m_chainIds;
+}
+
+void DeviceModel::renewChainIds() const
+{
+    m_chainIds.clear();
+    for (int i = chainLength(); i > 0; --i)
+        m_chainIds.append(++m_lastChainId);
+}
+
 int DeviceModel::chainLength() const
 {
     const Json::Value& fxc = m_root["preset"]["fxc"];
@@ -601,10 +620,13 @@ bool DeviceModel::insertBlock(int position, const Json::Value& block)
     const int n = chainLength();
     if (position < 0 || position > n || n >= kMaxChain)
         return false;
+    const QVector<int> ids = chainIds();
     Json::Value& fxc = m_root["preset"]["fxc"];
     for (int i = n; i > position; --i)
         fxc[std::to_string(i)] = fxc[std::to_string(i - 1)];
     fxc[std::to_string(position)] = block;
+    m_chainIds = ids;
+    m_chainIds.insert(position, ++m_lastChainId);
     QVector<int> map;
     for (int i = 0; i < n; ++i)
         map.append(i < position ? i : i + 1);
@@ -617,10 +639,13 @@ bool DeviceModel::removeBlock(int position)
     const int n = chainLength();
     if (position < 0 || position >= n)
         return false;
+    const QVector<int> ids = chainIds();
     Json::Value& fxc = m_root["preset"]["fxc"];
     for (int i = position; i < n - 1; ++i)
         fxc[std::to_string(i)] = fxc[std::to_string(i + 1)];
     fxc.removeMember(std::to_string(n - 1));
+    m_chainIds = ids;
+    m_chainIds.remove(position);
     QVector<int> map;
     for (int i = 0; i < n; ++i)
         map.append(i < position ? i : (i == position ? -1 : i - 1));
@@ -640,10 +665,14 @@ bool DeviceModel::reorderChain(const QVector<int>& oldPositions)
             return false;
         newOfOld[old] = i;
     }
+    const QVector<int> ids = chainIds();
     Json::Value& fxc = m_root["preset"]["fxc"];
     const Json::Value before = fxc;
     for (int i = 0; i < n; ++i)
         fxc[std::to_string(i)] = before[std::to_string(oldPositions[i])];
+    m_chainIds.clear();
+    for (int i = 0; i < n; ++i)
+        m_chainIds.append(ids[oldPositions[i]]);
     remapLinks(newOfOld);
     return true;
 }

@@ -78,6 +78,12 @@ public:
     QString userOrigin(int slot) const;
     const QVector<SlotWrite>& slotWrites() const { return m_slotWrites; }
 
+    // The identity of each block of the edit buffer's chain, in chain order. A block keeps
+    // its identity through moves, model changes and the other blocks' adds and deletes; a
+    // block added gets a new one, and a buffer loaded or sent whole gets new ones for all.
+    // Kept beside the memory for tests, as the origins are; the host never sees it.
+    QVector<int> chainIds() const;
+
     bool subscribed() const { return m_subscribed; }
     void setSubscribed(bool on) { m_subscribed = on; }
     int state() const;
@@ -115,6 +121,7 @@ private:
     bool copyPreset(const QString& from, const QString& to, bool byDevice = false);
     void logSlotWrite(int slot, const QString& origin, const char* verb, bool byDevice);
     void markDirty(bool dirty);
+    void renewChainIds() const;
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
 
     // The 198 stored presets are made on first use: most tests never read most of them.
@@ -133,6 +140,8 @@ private:
     QString m_bufferOrigin = QStringLiteral("user:0");
     QVector<QString> m_userOrigins; // empty entries: the slot's own content since start
     QVector<SlotWrite> m_slotWrites;
+    mutable QVector<int> m_chainIds;
+    mutable int m_lastChainId = 0;
 };
 
 } // namespace ZREmu

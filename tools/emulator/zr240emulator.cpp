@@ -304,6 +304,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     entry.raw = text.raw;
     entry.blockData = text.blockData;
     entry.garbled = text.kind == HostText::Garbled;
+    entry.chainIds = device->chainIds();
     {
         std::lock_guard<std::mutex> lock(logMutex);
         entry.index = log.size();
@@ -686,6 +687,26 @@ int ZR240Emulator::flashCompleteCount() const
 {
     WITH_DEVICE;
     return d->device->completeCount();
+}
+
+QVector<int> ZR240Emulator::chainIds() const
+{
+    WITH_DEVICE;
+    return d->device->chainIds();
+}
+
+QStringList ZR240Emulator::chainByIdentity() const
+{
+    WITH_DEVICE;
+    const QVector<int> ids = d->device->chainIds();
+    QStringList out;
+    for (int i = 0; i < ids.size(); ++i) {
+        const Json::Value block = d->device->value(QStringLiteral("preset/fxc/%1").arg(i));
+        const Json::Value& fx = block.isObject() && block["fx"].isObject() ? block["fx"] : block;
+        const Json::Value& name = fx.isObject() ? fx["name"] : Json::Value::nullSingleton();
+        out.append(QStringLiteral("%1:%2").arg(ids[i]).arg(name.isString() ? QString::fromStdString(name.asString()) : QString()));
+    }
+    return out;
 }
 
 QString ZR240Emulator::bufferOrigin() const

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -34,6 +35,7 @@ struct ZR240HostMessage
     QByteArray raw;          // the bytes as received ("wf": without the block's data)
     QByteArray blockData;    // "wf" only: the block's raw bytes
     bool garbled = false;    // did not parse as a JSON array
+    QVector<int> chainIds;   // the edit buffer's chain by block identity as it arrived (see chainIds())
 
     QString verb() const;    // item 0, "" when not a string
     int serial() const;      // item 1, -1 when not a number
@@ -110,6 +112,10 @@ public:
     // write into a user slot from `from` on (see ZREmu::SlotWrite).
     QString bufferOrigin() const;
     QVector<ZREmu::SlotWrite> slotWrites(int from = 0) const;
+    // The edit buffer's chain by identity (see ZREmu::DeviceModel::chainIds): each block's
+    // identity in chain order, and the same with each block's model, "7:dist.FUZZ".
+    QVector<int> chainIds() const;
+    QStringList chainByIdentity() const;
     void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
     ZREmu::DeviceOptions deviceOptions() const;
 

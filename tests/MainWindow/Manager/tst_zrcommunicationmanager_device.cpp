@@ -9,6 +9,7 @@
 #include "zrdevicefixture.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
+#include "zrpumphold.h"
 #include "zrsharedflags.h"
 #include "zrsignallog.h"
 
@@ -147,6 +148,29 @@ private slots:
         QCOMPARE(saved["ctrls"]["lfo1"]["SPEED"], Json::Value(9));
         QCOMPARE(m_manager->m_pDeviceData->lfo1Speed, 9);
         QCOMPARE(m_device.emu().currentPreset()["PRS LEVL"], Json::Value(49));
+    }
+
+    // The pump held after the user's value: the device adds a block before it goes
+    // out, then the value reaches the block it was meant for (known by the
+    // emulator's identity of it), at its new place.
+    void aHeldPumpPutsTheDevicesActBetweenTheEditAndTheWire()
+    {
+        loadChain();
+        ZR240Emulator& emu = m_device.emu();
+        const int meant = emu.chainIds().value(1);
+        const int from = emu.hostMessageCount();
+        ZRPumpHold hold;
+        m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
+        QVERIFY(ZRPumpHold::waiting() > 0);
+        QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] { QVERIFY(emu.addBlockOnDevice(0, QStringLiteral("mod.RINGMOD"))); }));
+        QVERIFY(sentSince(from, QStringLiteral("sp")).isEmpty());
+        QCOMPARE(emu.chainIds().indexOf(meant), 2);
+        hold.release();
+        QVERIFY(!hold.isHeld());
+        settle();
+        QCOMPARE(sentSince(from, QStringLiteral("sp")), QStringList { R"(["sp","preset/fxc/2/fx/TONE",33])" });
+        QCOMPARE(emu.currentPreset()["fxc"]["2"]["fx"]["TONE"].asInt(), 33);
+        QCOMPARE(modelChain(), deviceChain());
     }
 
     // The device sets a value while one of ours for the same parameter waits to go

@@ -196,6 +196,7 @@ private slots:
     void requests_data();
     void requests();
     void chainEditsRenumberLinksAndNotify();
+    void blocksKeepTheirIdentityThroughEveryChainEdit();
     void storeAndSelectTrackLastPresetAndDirtyFlag();
     void deviceSideActionsNotifyOnlyWhileSubscribed();
     void provenanceFollowsTheBufferIntoEverySlotWrite();
@@ -617,6 +618,78 @@ void tst_ZR240Emulator::chainEditsRenumberLinksAndNotify()
     QCOMPARE(device.value("system/PRESETDIRTY").asInt(), 1);
 }
 
+// The identity a soak checks a gesture's block by: kept through moves, model
+// changes and the other blocks' adds and deletes, by the host's verbs and the
+// device's own acts alike; new for a block added and for a buffer loaded whole.
+void tst_ZR240Emulator::blocksKeepTheirIdentityThroughEveryChainEdit()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceModel device(cat);
+    device.setValue("preset/fxc", parse(R"({"0":{"ENABLE":1,"fx":{"name":"gate.NOISEGATE"}},
+        "1":{"ENABLE":1,"fx":{"name":"dist.OVERDRIVE"}},"2":{"ENABLE":0,"fx":{"name":"amp.BRITCRUNCH","CABINET":1}}})"));
+    QVector<Json::Value> notes;
+    // Identities as letters in the order they are first met: A B C for the chain above.
+    QMap<int, QChar> letters;
+    auto chain = [&] {
+        QString out;
+        for (int id : device.chainIds()) {
+            if (!letters.contains(id))
+                letters.insert(id, QChar('A' + letters.size()));
+            out += letters.value(id);
+        }
+        return out;
+    };
+    QCOMPARE(chain(), QStringLiteral("ABC"));
+    const struct
+    {
+        const char* request; // a host request, or a device act: "add N", "delete N", "move F T", "model N", "select N"
+        const char* chain;
+    } steps[] = {
+        { R"(["shc",1,"preset/fxc",[2,0,1]])", "CAB" },
+        { R"(["ssc",2,"preset/fxc",{"1":{"ENABLE":1,"fx":{"name":"dly.TAPE","TIME":300}}}])", "CDAB" },
+        { R"(["dc",3,"preset/fxc/0"])", "DAB" },
+        { R"(["ssc",4,"preset/fxc/2",{"fx":{"name":"dist.FUZZ"}}])", "DAB" },
+        { R"(["sp",5,"preset/fxc/0/fx/name","dly.DIGITAL"])", "DAB" },
+        { R"(["dc",6,"preset/fxc/7"])", "DAB" }, // refused: nothing changes
+        { "add 0", "EDAB" },
+        { "move 3 0", "BEDA" },
+        { "delete 1", "BDA" },
+        { "model 0", "BDA" },
+        { R"(["mc",7,"banks/user/4","preset"])", "" }, // a whole preset: all new, checked below
+        { "select 5", "" },
+        { R"(["ssc",8,"",{"preset":{"name":"File","fxc":{"0":{"ENABLE":1,"fx":{"name":"rvb.HALL"}}}}}])", "" },
+    };
+    for (const auto& step : steps) {
+        const QStringList act = QString::fromLatin1(step.request).split(' ');
+        if (act[0] == QLatin1String("add"))
+            device.addBlockOnDevice(act[1].toInt(), "vol.VOLUME");
+        else if (act[0] == QLatin1String("delete"))
+            device.deleteBlockOnDevice(act[1].toInt());
+        else if (act[0] == QLatin1String("move"))
+            device.moveBlockOnDevice(act[1].toInt(), act[2].toInt());
+        else if (act[0] == QLatin1String("model")) {
+            bool ok = false;
+            device.changeModelOnDevice(act[1].toInt(), "dist.OVERDRIVE", &ok);
+            QVERIFY(ok);
+        }
+        else if (act[0] == QLatin1String("select"))
+            device.selectPresetOnDevice(true, act[1].toInt());
+        else
+            device.handle(parse(step.request), &notes);
+        if (*step.chain) {
+            QCOMPARE(chain(), QString::fromLatin1(step.chain));
+            continue;
+        }
+        // A buffer replaced whole holds none of the identities met so far.
+        const int known = letters.size();
+        const QString now = chain();
+        QCOMPARE(now.size(), device.value("preset/fxc").size());
+        for (const QChar c : now)
+            QVERIFY2(c.unicode() >= 'A' + known, qPrintable(now));
+    }
+}
+
 void tst_ZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
 {
     EmuCatalogue cat;
@@ -1020,6 +1093,15 @@ void tst_ZR240Emulator::controlCommands()
     QCOMPARE(emu.deviceValue("STATE").asInt(), 2);
     emu.setDeviceValue("preset", emu.samplePreset(QStringLiteral("Sample ü"), 3));
     QCOMPARE(ZREmu::runControlCommand(emu, R"(get "preset/name")"), QStringLiteral(R"("Sample ü")"));
+    // The chain by identity: a move keeps every block's, an add brings a new one.
+    const QStringList before = ZREmu::runControlCommand(emu, "chain").split(' ');
+    QVERIFY(before.size() >= 2);
+    QCOMPARE(ZREmu::runControlCommand(emu, "move 0 1"), QStringLiteral("ok"));
+    QStringList moved = before;
+    moved.move(0, 1);
+    QCOMPARE(ZREmu::runControlCommand(emu, "chain").split(' '), moved);
+    QCOMPARE(emu.chainByIdentity(), moved);
+    QCOMPARE(emu.chainIds().value(1), before[0].section(':', 0, 0).toInt());
     QVERIFY(ZREmu::runControlCommand(emu, "log 2").contains("[\"sbs\",0,\"\",1]"));
     bool quit = false;
     QCOMPARE(ZREmu::runControlCommand(emu, "quit", &quit), QStringLiteral("ok"));

@@ -1,0 +1,179 @@
+#pragma once
+// The storm's checks by block identity: the emulator tags every block of its edit
+// buffer with an identity that survives moves, and logs with each host message the
+// chain by identity as the message arrived. An act on one block (a value, an on/off,
+// a model pick, a delete, a link, a move) must reach that block or nothing; a move
+// must keep the other blocks in their order; an act that reached nothing while its
+// block and preset still exist must have been told in words that name its failure.
+// Each check returns the broken invariant in words, or an empty string.
+#include "zr240emulator.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ZRStormIdentity {
+
+inline QString idsText(const QVector<int>& ids)
+{
+    QStringList out;
+    for (int id : ids)
+        out << QStringLiteral("#%1").arg(id);
+    return out.join(QLatin1Char(','));
+}
+
+// The chain position a host message acts on, or -1: "sp" of a block's value or
+// model, "ssc" of a block (a model pick), "dc" of a block.
+inline int blockPosition(const ZR240HostMessage& m)
+{
+    static const QRegularExpression blockPath(QStringLiteral("^preset/fxc/([0-9]+)(/.*)?$"));
+    const QString verb = m.verb();
+    if (verb != QLatin1String("sp") && verb != QLatin1String("ssc") && verb != QLatin1String("dc"))
+        return -1;
+    const QRegularExpressionMatch match = blockPath.match(m.path());
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The chain position a controller link names ("../../fxc/2/ENABLE"), or -1.
+inline int linkPosition(const ZR240HostMessage& m)
+{
+    static const QRegularExpression linkValue(QStringLiteral("^\\.\\./\\.\\./fxc/([0-9]+)/"));
+    if (m.verb() != QLatin1String("sp") || !m.path().endsWith(QLatin1String("/LNK")) || !m.item(3).isString())
+        return -1;
+    const QRegularExpressionMatch match = linkValue.match(QString::fromStdString(m.item(3).asString()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// What one act meant: the block it touched, by identity, and how it touched it.
+struct Touch
+{
+    QString step;
+    QString kind;          // the act's first word
+    QStringList verbs;     // the verbs of its requests (another act of the same step sends the rest)
+    bool done = false;     // its decisive press or value was made
+    QVector<int> alsoMeant; // blocks another act of the step with the same verbs touched
+    bool unsure = false;   // another act of the step with the same verbs touched a block not known
+    int block = -1;        // the emulator's identity of the block; -1: none known
+    bool links = false;    // the act links a controller to the block (its value names it)
+    bool moves = false;    // the act moves the block (a reorder)
+    QVector<int> chainAtStart; // the device's chain by identity when the act began; empty: not an edit of the buffer
+};
+
+// An edit of the buffer that reached the device after it loaded another preset (a
+// chain with none of the blocks the act began on) wrote a preset the user never touched.
+inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& messages)
+{
+    if (touch.chainAtStart.isEmpty())
+        return QString();
+    static const QStringList edits { "sp", "ssc", "dc", "shc" };
+    for (const ZR240HostMessage& m : messages) {
+        if (!edits.contains(m.verb()) || !m.path().startsWith(QLatin1String("preset/")) || m.chainIds.isEmpty())
+            continue;
+        bool shared = false;
+        for (int id : m.chainIds)
+            shared = shared || touch.chainAtStart.contains(id);
+        if (!shared)
+            return QStringLiteral("%1 began on the chain %2, and %3 reached the preset the device loaded since (%4)")
+                .arg(touch.step, idsText(touch.chainAtStart), m.text(), idsText(m.chainIds));
+    }
+    return QString();
+}
+
+// The verbs an act of `kind` sends for its block.
+inline QStringList verbsOf(const QString& kind)
+{
+    if (kind == QLatin1String("choose"))
+        return { QStringLiteral("ssc"), QStringLiteral("sp") };
+    if (kind == QLatin1String("chooser-delete"))
+        return { QStringLiteral("dc") };
+    if (kind == QLatin1String("reorder"))
+        return { QStringLiteral("shc") };
+    return { QStringLiteral("sp") };
+}
+
+// Every message from `messages` of the act's verbs that acts on a block acts on the touched one; a
+// move keeps the other blocks in their order.
+inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& messages)
+{
+    if (touch.block < 0 || touch.unsure)
+        return QString();
+    for (const ZR240HostMessage& m : messages) {
+        if (!touch.verbs.contains(m.verb()))
+            continue;
+        const int position = touch.links ? linkPosition(m) : blockPosition(m);
+        if (position >= 0) {
+            const int hit = m.chainIds.value(position, -1);
+            if (hit != touch.block && !touch.alsoMeant.contains(hit))
+                return QStringLiteral("%1 meant block #%2, and %3 reached block #%4 (the chain by identity then: %5)")
+                    .arg(touch.step)
+                    .arg(touch.block)
+                    .arg(m.text())
+                    .arg(hit)
+                    .arg(idsText(m.chainIds));
+        }
+        if (touch.moves && m.verb() == QLatin1String("shc") && m.item(3).isArray()) {
+            QVector<int> after, before = m.chainIds, others;
+            for (const Json::Value& v : m.item(3))
+                after << m.chainIds.value(v.isIntegral() ? v.asInt() : -1, -1);
+            before.removeAll(touch.block);
+            for (int id : after)
+                if (id != touch.block)
+                    others << id;
+            if (before != others)
+                return QStringLiteral("%1 moved block #%2, and %3 moved others: before %4, after %5")
+                    .arg(touch.step)
+                    .arg(touch.block)
+                    .arg(m.text(), idsText(m.chainIds), idsText(after));
+        }
+    }
+    return QString();
+}
+
+// Whether a message from `messages` acts on the touched block.
+inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& messages)
+{
+    for (const ZR240HostMessage& m : messages) {
+        if (!touch.verbs.contains(m.verb()))
+            continue;
+        const int position = touch.links ? linkPosition(m) : blockPosition(m);
+        if (position >= 0 && m.chainIds.value(position, -1) == touch.block)
+            return true;
+        if (touch.moves && m.verb() == QLatin1String("shc"))
+            return true;
+    }
+    return false;
+}
+
+// The words a box must hold to tell that an act of a kind did not reach the device.
+// A kind without words yet is told by no box: its dropped act always breaks.
+inline QStringList toldWords(const QString& kind)
+{
+    static const QHash<QString, QStringList> words {
+        // TO FILL as the edits' mends land: the words for an edit of the preset that could
+        // not go out (the block went, the device changed presets). Until then none.
+        { QStringLiteral("chooser-delete"), {} },
+        { QStringLiteral("choose"), {} },
+        { QStringLiteral("onoff"), {} },
+        { QStringLiteral("reorder"), {} },
+        { QStringLiteral("ctrl-link"), {} },
+        // The library's texts of today.
+        { QStringLiteral("row"), { QStringLiteral("did not load the preset"), QStringLiteral("did not answer the preset selection") } },
+        { QStringLiteral("paste"), { QStringLiteral("Nothing was pasted") } },
+        { QStringLiteral("import"), { QStringLiteral("Nothing was imported"), QStringLiteral("did not answer the import") } },
+    };
+    return words.value(kind);
+}
+
+// True when one of `boxes` tells an act of `kind` failed.
+inline bool told(const QString& kind, const QStringList& boxes)
+{
+    for (const QString& text : boxes)
+        for (const QString& word : toldWords(kind))
+            if (text.contains(word, Qt::CaseInsensitive))
+                return true;
+    return false;
+}
+
+} // namespace ZRStormIdentity
