@@ -179,6 +179,8 @@ bool ZRSerialCommunicationThread::workPending(TBQCommunicator* messages) const
 {
     if (messages->NextMessageSize() > 0)
         return true; // a pass handles one message; the next one waits in the buffer
+    if (messages->HasReleasableNotifications())
+        return true; // the consumer caught up with the notifications handed to it
     if (portStalled())
         return false;
     // Bytes read while a write was flushed sit in the port's buffer, where no
