@@ -10,13 +10,17 @@
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
 #include "zrplatformconstants.h"
+#include "zrcommconstants.h"
 
 #include <mutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +191,125 @@ std::vector<Json::Value> notifications()
     return g_notifications;
 }
 
+
+// A consumer of notifications as slow as a busy GUI thread: the serial thread hands
+// each one over, another thread handles it (taking `handleUs` for each) and then
+// says so to the message layer, which paces what it hands over by that.
+class SlowConsumer
+{
+public:
+    explicit SlowConsumer(int handleUs) : m_handleUs(handleUs)
+    {
+        s_current = this;
+        TBQCommunicator::GetInstance()->SetNotificationWindow(ZR::kNotificationWindow);
+        TBQCommunicator::GetInstance()->SetEventCallback(&SlowConsumer::onEvent);
+        m_thread = std::thread([this] { loop(); });
+    }
+    ~SlowConsumer()
+    {
+        TBQCommunicator::GetInstance()->SetEventCallback(nullptr);
+        TBQCommunicator::GetInstance()->SetNotificationWindow(0);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        s_current = nullptr;
+    }
+    int handled() const { return m_handled.load(); }
+    int mostWaiting() const { return m_mostWaiting.load(); }
+    // The last value each address was given, as handled.
+    std::map<std::string, int> lastValues()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last;
+    }
+
+private:
+    static void onEvent(TBQCommunicator::EventType type)
+    {
+        TBQCommunicator* layer = TBQCommunicator::GetInstance();
+        if (type == TBQCommunicator::LostMessageQueued) {
+            delete layer->NextLostMessage();
+            return;
+        }
+        if (type != TBQCommunicator::NotificationQueued)
+            return;
+        std::unique_ptr<TBQMessage> note(layer->NextNotification());
+        if (!note || !s_current)
+            return;
+        SlowConsumer& self = *s_current;
+        {
+            const std::lock_guard<std::mutex> lock(self.m_mutex);
+            self.m_queue.emplace_back((*note)[2].asString(), (*note)[3].isInt() ? (*note)[3].asInt() : -1);
+            self.m_mostWaiting = qMax(self.m_mostWaiting.load(), int(self.m_queue.size()));
+        }
+        self.m_wake.notify_all();
+    }
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            const auto note = m_queue.front();
+            m_queue.pop_front();
+            m_last[note.first] = note.second;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(m_handleUs)); // the handling's own work
+            ++m_handled;
+            TBQCommunicator::GetInstance()->NotificationHandled();
+            lock.lock();
+        }
+    }
+
+    static SlowConsumer* s_current;
+    const int m_handleUs;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::pair<std::string, int>> m_queue;
+    std::map<std::string, int> m_last;
+    std::atomic<int> m_handled{0};
+    std::atomic<int> m_mostWaiting{0};
+    bool m_stop = false;
+    std::thread m_thread;
+};
+SlowConsumer* SlowConsumer::s_current = nullptr;
+
+// Log lines by their text up to the first digit, counted from every thread.
+std::mutex g_logMutex;
+QMap<QString, int> g_logLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_logMutex);
+        ++g_logLines[text.section(QRegularExpression(QStringLiteral("[0-9:]")), 0, 0).trimmed()];
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+int logLines(const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_logLines.value(text);
+}
+
+// `count` value notifications over `addresses` addresses, values counting up, as one text.
+QByteArray valueNotifications(int count, int addresses, int firstValue = 0)
+{
+    QByteArray text;
+    text.reserve(count * 40);
+    for (int i = 0; i < count; ++i)
+        text += "[\"np\"," + QByteArray::number(i % 60000) + ",\"preset/fxc/" + QByteArray::number(i % addresses)
+                + "/fx/GAIN\"," + QByteArray::number(firstValue + i) + "]";
+    return text;
+}
 } // namespace
 
 class tst_ZRSerialCommunicationThread : public QObject
@@ -314,6 +437,86 @@ private slots:
         delete thread;
         QVERIFY(!ZRSerialCommunicationThread::GetInstance());
         qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    // Hostile streams from a device that does not pace itself, against a consumer
+    // slower than the device: a request made during each and one made after it are
+    // answered, the consumer's backlog stays bounded, every address ends on its last
+    // value, and each run of dropped bytes is logged once.
+    void hostileStreams_data()
+    {
+        QTest::addColumn<int>("oversizedBytes"); // one notification this long first
+        QTest::addColumn<int>("bursts");         // then bursts of value notifications...
+        QTest::addColumn<int>("perBurst");
+        QTest::addColumn<int>("burstGapMs");     // ...this far apart
+        QTest::addColumn<int>("handleUs");       // the consumer's time per notification
+        QTest::addColumn<int>("droppedRuns");    // runs of dropped bytes logged
+        QTest::newRow("oversized message") << 10 * 1024 * 1024 << 1 << 100 << 0 << 50 << 1;
+        QTest::newRow("burst of 100 000") << 0 << 1 << 100000 << 0 << 50 << 0;
+        QTest::newRow("burst of 300 000") << 0 << 1 << 300000 << 0 << 50 << 0;
+        QTest::newRow("sustained flood, slow consumer") << 0 << 30 << 500 << 100 << 500 << 0;
+    }
+    void hostileStreams()
+    {
+        QFETCH(int, oversizedBytes);
+        QFETCH(int, bursts);
+        QFETCH(int, perBurst);
+        QFETCH(int, burstGapMs);
+        QFETCH(int, handleUs);
+        QFETCH(int, droppedRuns);
+        constexpr int kAddresses = 50;
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+        }
+        ZRDeviceFixture link;
+        ZR240Emulator& emu = link.emu();
+        SlowConsumer consumer(handleUs);
+        QVERIFY(link.start());
+        {
+            const std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logLines.clear();
+        }
+        g_previousHandler = qInstallMessageHandler(countLogLine);
+
+        if (oversizedBytes > 0)
+            emu.sendRawPayload("[\"np\",1,\"preset/fxc/0/fx/name\",\"" + QByteArray(oversizedBytes, 'x') + "\"]");
+        const float timeoutS = 20.0f;
+        for (int burst = 0; burst < bursts; ++burst) {
+            emu.sendRawPayload(valueNotifications(perBurst, kAddresses, burst * perBurst));
+            if (burst == bursts / 2)
+                request("VERSION", timeoutS); // during the stream
+            if (burstGapMs > 0)
+                QTest::qWait(burstGapMs); // the device's own pace, not a wait for the program
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 1, 60000);
+        QVERIFY2(replies().first() != QStringLiteral("null"), "the request made during the stream timed out");
+
+        // Everything sent is read; the consumer ends on every address's last value.
+        QTRY_VERIFY_WITH_TIMEOUT(emu.outputDrained(), 60000);
+        const int total = bursts * perBurst;
+        QTRY_VERIFY_WITH_TIMEOUT(!TBQCommunicator::GetInstance()->HasReleasableNotifications()
+                                     && consumer.lastValues().size() == size_t(kAddresses)
+                                     && consumer.lastValues().at("preset/fxc/0/fx/GAIN") >= total - kAddresses,
+                                 60000);
+        const std::map<std::string, int> last = consumer.lastValues();
+        for (int a = 0; a < kAddresses; ++a) {
+            const std::string address = "preset/fxc/" + std::to_string(a) + "/fx/GAIN";
+            QTRY_COMPARE_WITH_TIMEOUT(consumer.lastValues().at(address), total - kAddresses + a, 30000);
+        }
+        // Only a window's worth waited at the consumer, plus what a reply pushed past it.
+        QVERIFY2(consumer.mostWaiting() <= ZR::kNotificationWindow + kAddresses + 2,
+                 qPrintable(QStringLiteral("%1 notifications waited").arg(consumer.mostWaiting())));
+
+        // After the stream: answered as on a quiet line.
+        request("VERSION", timeoutS);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 30000);
+        QVERIFY2(replies().last() != QStringLiteral("null"), "the request made after the stream timed out");
+
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(logLines(QStringLiteral("Receive buffer dropped")), droppedRuns);
+        QCOMPARE(logLines(QStringLiteral("Rest of a dropped message skipped")), droppedRuns);
+        link.stop();
     }
 
     void againstTheEmulator()
