@@ -7,6 +7,7 @@
 #include "tbqcommunicator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "zrslowconsumer.h"
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
 #include "zrplatformconstants.h"
@@ -17,8 +18,6 @@
 #include <QtTest>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -192,92 +191,6 @@ std::vector<Json::Value> notifications()
 }
 
 
-// A consumer of notifications as slow as a busy GUI thread: the serial thread hands
-// each one over, another thread handles it (taking `handleUs` for each) and then
-// says so to the message layer, which paces what it hands over by that.
-class SlowConsumer
-{
-public:
-    explicit SlowConsumer(int handleUs) : m_handleUs(handleUs)
-    {
-        s_current = this;
-        TBQCommunicator::GetInstance()->SetNotificationWindow(ZR::kNotificationWindow);
-        TBQCommunicator::GetInstance()->SetEventCallback(&SlowConsumer::onEvent);
-        m_thread = std::thread([this] { loop(); });
-    }
-    ~SlowConsumer()
-    {
-        TBQCommunicator::GetInstance()->SetEventCallback(nullptr);
-        TBQCommunicator::GetInstance()->SetNotificationWindow(0);
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-        s_current = nullptr;
-    }
-    int handled() const { return m_handled.load(); }
-    int mostWaiting() const { return m_mostWaiting.load(); }
-    // The last value each address was given, as handled.
-    std::map<std::string, int> lastValues()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_last;
-    }
-
-private:
-    static void onEvent(TBQCommunicator::EventType type)
-    {
-        TBQCommunicator* layer = TBQCommunicator::GetInstance();
-        if (type == TBQCommunicator::LostMessageQueued) {
-            delete layer->NextLostMessage();
-            return;
-        }
-        if (type != TBQCommunicator::NotificationQueued)
-            return;
-        std::unique_ptr<TBQMessage> note(layer->NextNotification());
-        if (!note || !s_current)
-            return;
-        SlowConsumer& self = *s_current;
-        {
-            const std::lock_guard<std::mutex> lock(self.m_mutex);
-            self.m_queue.emplace_back((*note)[2].asString(), (*note)[3].isInt() ? (*note)[3].asInt() : -1);
-            self.m_mostWaiting = qMax(self.m_mostWaiting.load(), int(self.m_queue.size()));
-        }
-        self.m_wake.notify_all();
-    }
-
-    void loop()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            const auto note = m_queue.front();
-            m_queue.pop_front();
-            m_last[note.first] = note.second;
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::microseconds(m_handleUs)); // the handling's own work
-            ++m_handled;
-            TBQCommunicator::GetInstance()->NotificationHandled();
-            lock.lock();
-        }
-    }
-
-    static SlowConsumer* s_current;
-    const int m_handleUs;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::pair<std::string, int>> m_queue;
-    std::map<std::string, int> m_last;
-    std::atomic<int> m_handled{0};
-    std::atomic<int> m_mostWaiting{0};
-    bool m_stop = false;
-    std::thread m_thread;
-};
-SlowConsumer* SlowConsumer::s_current = nullptr;
 
 // Log lines by their text up to the first digit, counted from every thread.
 std::mutex g_logMutex;
@@ -471,7 +384,7 @@ private slots:
         }
         ZRDeviceFixture link;
         ZR240Emulator& emu = link.emu();
-        SlowConsumer consumer(handleUs);
+        ZRSlowConsumer consumer(handleUs);
         QVERIFY(link.start());
         {
             const std::lock_guard<std::mutex> lock(g_logMutex);
@@ -495,14 +408,16 @@ private slots:
         // Everything sent is read; the consumer ends on every address's last value.
         QTRY_VERIFY_WITH_TIMEOUT(emu.outputDrained(), 60000);
         const int total = bursts * perBurst;
-        QTRY_VERIFY_WITH_TIMEOUT(!TBQCommunicator::GetInstance()->HasReleasableNotifications()
-                                     && consumer.lastValues().size() == size_t(kAddresses)
-                                     && consumer.lastValues().at("preset/fxc/0/fx/GAIN") >= total - kAddresses,
-                                 60000);
+        const auto caughtUp = [&consumer] {
+            return consumer.waiting() == 0 && !TBQCommunicator::GetInstance()->HasReleasableNotifications()
+                   && TBQCommunicator::GetInstance()->NextMessageSize() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000);
         const std::map<std::string, int> last = consumer.lastValues();
         for (int a = 0; a < kAddresses; ++a) {
-            const std::string address = "preset/fxc/" + std::to_string(a) + "/fx/GAIN";
-            QTRY_COMPARE_WITH_TIMEOUT(consumer.lastValues().at(address), total - kAddresses + a, 30000);
+            const auto it = last.find("preset/fxc/" + std::to_string(a) + "/fx/GAIN");
+            QVERIFY(it != last.end());
+            QCOMPARE(it->second, total - kAddresses + a);
         }
         // Only a window's worth waited at the consumer, plus what a reply pushed past it.
         QVERIFY2(consumer.mostWaiting() <= ZR::kNotificationWindow + kAddresses + 2,
