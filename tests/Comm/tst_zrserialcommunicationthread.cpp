@@ -434,6 +434,68 @@ private slots:
         link.stop();
     }
 
+    // A re-plug replayed step by step: the old connection's requests end before its
+    // removal is heard, and a request asked while the device is away ends before the
+    // next detection is heard, never reaching the new connection. So the chain a pull
+    // cut is over before the next connection's chain starts.
+    void replugEndsTheOldChainFirst()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+        }
+        ZRDeviceFixture link;
+        ZR240Emulator& emu = link.emu();
+        // What had ended when each signal left the serial thread (guarded by g_mutex).
+        static std::vector<std::string> atRemoval;
+        static std::vector<std::string> atDetection;
+        const auto ended = [](const std::vector<std::string>& at) {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            QStringList out;
+            for (const std::string& reply : at)
+                out << QString::fromStdString(reply);
+            return out;
+        };
+        // No reset by the receivers: the link alone keeps the connections apart.
+        QVERIFY(link.start(false, [](ZRSerialCommunicationThread* thread) {
+            const auto snapshot = [](std::vector<std::string>* at) {
+                const std::lock_guard<std::mutex> lock(g_mutex);
+                *at = g_replies;
+            };
+            connect(thread, &ZRSerialCommunicationThread::deviceRemoved, thread, [snapshot] { snapshot(&atRemoval); },
+                    Qt::DirectConnection);
+            connect(thread, &ZRSerialCommunicationThread::deviceDetected, thread,
+                    [snapshot] { snapshot(&atDetection); }, Qt::DirectConnection);
+        }));
+        ZR240Fault mute;
+        mute.action = ZR240Fault::NoAnswer;
+        mute.verb = QStringLiteral("rp");
+        mute.path = QStringLiteral("VERSION");
+        emu.addFault(mute);
+        request("VERSION", 60.0f); // the old chain's request in flight at the pull
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "VERSION"), 5000));
+        emu.unplug();
+        QTRY_COMPARE(link.removals, 1);
+        QCOMPARE(ended(atRemoval), QStringList{QStringLiteral("null")});
+
+        request("STATE", 60.0f); // the old chain's next step, asked while the device is away
+        emu.clearFaults();
+        const int replugged = emu.hostMessageCount();
+        QVERIFY(emu.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(link.detections, 2, 8000);
+        QCOMPARE(ended(atDetection), QStringList({QStringLiteral("null"), QStringLiteral("null")}));
+
+        // The new connection's first request is the first message it carries.
+        request("VERSION", 60.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 3, 10000);
+        QVERIFY(replies().last() != QStringLiteral("null"));
+        const QVector<ZR240HostMessage> sent = emu.hostMessagesMatching([](const ZR240HostMessage&) { return true; },
+                                                                        replugged);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().path(), QStringLiteral("VERSION"));
+        link.stop();
+    }
+
     void againstTheEmulator()
     {
         ZRDeviceFixture link;
