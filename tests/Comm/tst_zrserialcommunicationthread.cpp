@@ -1,4 +1,6 @@
 // ctest-labels: tsan
+// ctest-timeout: 300
+// ctest-part: hostileStreams/2 device tsan
 // The serial thread over a real pseudo-terminal: port choice, detection, a
 // request/reply round trip, unplug and re-plug, and stopping. The device end
 // is first a tiny peer in this file that acknowledges frames and answers
@@ -191,6 +193,19 @@ std::vector<Json::Value> notifications()
 }
 
 
+
+// Under a sanitizer every step is several times slower: so are the device's streams.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuild = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr int kSlowBuild = 4;
+#else
+constexpr int kSlowBuild = 1;
+#endif
+#else
+constexpr int kSlowBuild = 1;
+#endif
 
 // Log lines by their text up to the first digit, counted from every thread.
 std::mutex g_logMutex;
@@ -394,7 +409,7 @@ private slots:
 
         if (oversizedBytes > 0)
             emu.sendRawPayload("[\"np\",1,\"preset/fxc/0/fx/name\",\"" + QByteArray(oversizedBytes, 'x') + "\"]");
-        const float timeoutS = 20.0f;
+        const float timeoutS = 20.0f * kSlowBuild;
         for (int burst = 0; burst < bursts; ++burst) {
             emu.sendRawPayload(valueNotifications(perBurst, kAddresses, burst * perBurst));
             if (burst == bursts / 2)
@@ -402,17 +417,17 @@ private slots:
             if (burstGapMs > 0)
                 QTest::qWait(burstGapMs); // the device's own pace, not a wait for the program
         }
-        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 1, 60000 * kSlowBuild);
         QVERIFY2(replies().first() != QStringLiteral("null"), "the request made during the stream timed out");
 
         // Everything sent is read; the consumer ends on every address's last value.
-        QTRY_VERIFY_WITH_TIMEOUT(emu.outputDrained(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(emu.outputDrained(), 60000 * kSlowBuild);
         const int total = bursts * perBurst;
         const auto caughtUp = [&consumer] {
             return consumer.waiting() == 0 && !TBQCommunicator::GetInstance()->HasReleasableNotifications()
                    && TBQCommunicator::GetInstance()->NextMessageSize() == 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000 * kSlowBuild);
         const std::map<std::string, int> last = consumer.lastValues();
         for (int a = 0; a < kAddresses; ++a) {
             const auto it = last.find("preset/fxc/" + std::to_string(a) + "/fx/GAIN");
@@ -425,7 +440,7 @@ private slots:
 
         // After the stream: answered as on a quiet line.
         request("VERSION", timeoutS);
-        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 30000 * kSlowBuild);
         QVERIFY2(replies().last() != QStringLiteral("null"), "the request made after the stream timed out");
 
         qInstallMessageHandler(g_previousHandler);
