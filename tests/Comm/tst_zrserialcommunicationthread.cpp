@@ -194,11 +194,16 @@ std::vector<Json::Value> notifications()
 
 
 
-// Under a sanitizer every step is several times slower: so are the device's streams.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer every step is several times slower: so are the device's streams
+// (the address sanitizer's full unwinding at every allocation the most).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuild = 10;
+#elif defined(__SANITIZE_THREAD__)
 constexpr int kSlowBuild = 4;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowBuild = 10;
+#elif __has_feature(thread_sanitizer)
 constexpr int kSlowBuild = 4;
 #else
 constexpr int kSlowBuild = 1;
