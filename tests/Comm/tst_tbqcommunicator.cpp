@@ -2,6 +2,7 @@
 // and lost messages, time-outs, Reset(), and the cut of received text.
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
+#include "zrcommconstants.h"
 #include "zrjson.h"
 
 #include <QtTest>
@@ -642,6 +643,39 @@ private slots:
         layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
         QVERIFY(g_calls[0].hadReply);
+    }
+
+    // A flood of distinct addresses fills what may wait for the consumer: the link
+    // then takes no more messages until the consumer catches up, and loses none.
+    void distinctAddressesPastTheCapWait()
+    {
+        static int announced = 0;
+        announced = 0;
+        layer->SetEventCallback([](TBQCommunicator::EventType type) {
+            if (type == TBQCommunicator::NotificationQueued) {
+                delete TBQCommunicator::GetInstance()->NextNotification();
+                ++announced;
+            }
+        });
+        layer->SetNotificationWindow(1);
+        const int count = ZR::kHeldNotificationCap + 10;
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "[\"np\",1,\"a" + QByteArray::number(i) + "\",0]";
+        deviceSends(text);
+        for (int i = 0; i < count; ++i)
+            layer->DoReceive();
+        QCOMPARE(announced, 1);
+        QVERIFY(!layer->MessageReady()); // the serial thread sleeps until the consumer says it caught up
+        while (announced < count) {
+            const int before = announced;
+            layer->NotificationHandled();
+            layer->DoReceive();
+            QVERIFY(announced > before);
+        }
+        QCOMPARE(layer->NextMessageSize(), 0);
+        layer->SetNotificationWindow(0);
+        layer->SetEventCallback(recordEvent);
     }
 
     void oversizedBufferIsDroppedAndResynchronised()

@@ -186,12 +186,7 @@ void TBQCommunicator::DoReceive()
     ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
     // Behind a flood the port waits until the backlog is worked down: the device then
     // waits in its own buffer instead of the program's memory growing.
-    bool backlogged = false;
-    {
-        CommLock lock(tbqCommMutex);
-        backlogged = unreadSize() >= ZR::kReceiveBacklogBytes && m_cutter.nextMessageSize(unread(), unreadSize()) > 0;
-    }
-    if (!backlogged && serial && QThread::currentThread() == serial && serial->serialRead() > 0)
+    if (!ReadingPaused() && serial && QThread::currentThread() == serial && serial->serialRead() > 0)
         raiseEvent(BytesReceived);
     pullPayload();
     announceNotifications(releaseHeld(false));
@@ -675,6 +670,18 @@ void TBQCommunicator::Reset()
         if (info.callback)
             info.callback(nullptr, info.userData);
     t_endingAtReset = outer;
+}
+
+bool TBQCommunicator::ReadingPaused()
+{
+    CommLock lock(tbqCommMutex);
+    return unreadSize() >= ZR::kReceiveBacklogBytes && m_cutter.nextMessageSize(unread(), unreadSize()) > 0;
+}
+
+bool TBQCommunicator::MessageReady()
+{
+    CommLock lock(tbqCommMutex);
+    return m_heldLive < ZR::kHeldNotificationCap && m_cutter.nextMessageSize(unread(), unreadSize()) > 0;
 }
 
 int TBQCommunicator::NextMessageSize()

@@ -89,6 +89,11 @@ public:
 
     // Length of the first complete message in the receive buffer, or 0.
     int NextMessageSize();
+    // A complete message waits and the next receive step can handle it: not while
+    // the notifications kept for a slow consumer are at their cap.
+    bool MessageReady();
+    // The port is left unread: enough received bytes wait behind a complete message.
+    bool ReadingPaused();
 
     // Requests sent and still waiting for their reply or time-out.
     int PendingRequestCount();
