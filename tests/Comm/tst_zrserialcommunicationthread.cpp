@@ -454,10 +454,10 @@ private slots:
         link.stop();
     }
 
-    // A re-plug replayed step by step: the old connection's requests end before its
-    // removal is heard, and a request asked while the device is away ends before the
-    // next detection is heard, never reaching the new connection. So the chain a pull
-    // cut is over before the next connection's chain starts.
+    // A re-plug replayed step by step: the old connection's request and one asked
+    // while the device is away both end before the next detection is heard, and
+    // neither reaches the new connection. So the chain a pull cut is over before the
+    // next connection's chain starts.
     void replugEndsTheOldChainFirst()
     {
         {
@@ -496,7 +496,7 @@ private slots:
         QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "VERSION"), 5000));
         emu.unplug();
         QTRY_COMPARE(link.removals, 1);
-        QCOMPARE(ended(atRemoval), QStringList{QStringLiteral("null")});
+        QCOMPARE(ended(atRemoval), QStringList()); // its time-out is far: it waits for the next detection
 
         request("STATE", 60.0f); // the old chain's next step, asked while the device is away
         emu.clearFaults();

@@ -93,7 +93,7 @@ void ZRSerialCommunicationThread::run()
                 Disconnect();
 
             // One connection at a time: what was asked of the last one (or while none
-            // was there) ends, unsent, before anyone hears of the change, so a chain a
+            // was there) ends, unsent, before anyone hears of the new one, so a chain a
             // pull cut is over before the next connection's chain starts.
             if (m_pSerialPort && !bDeviceDetected) {
                 bDeviceDetected = true;
@@ -102,7 +102,6 @@ void ZRSerialCommunicationThread::run()
             } else if (!m_pSerialPort && bDeviceDetected) {
                 bDeviceDetected = false;
                 Disconnect();
-                messages->Reset();
                 emit deviceRemoved();
             } else if (!m_pSerialPort && !bDeviceDetected) {
                 nextDetection.setRemainingTime(ZR::kAbsentScanMs);
