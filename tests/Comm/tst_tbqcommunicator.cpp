@@ -2,10 +2,12 @@
 // and lost messages, time-outs, Reset(), and the cut of received text.
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
+#include "zrcommconstants.h"
 #include "zrjson.h"
 
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -98,6 +100,26 @@ int send(const char* request, float timeout = 30.0f, void* context = nullptr)
     TBQMessage message(json(request));
     TBQCommunicator::GetInstance()->SendAsyncRequest(&message, context, recordReply, timeout);
     return message[1].asInt();
+}
+
+// What a pacing consumer saw, in order: "verb path=value" for a notification,
+// "reply" for a reply.
+QStringList g_seen;
+
+void recordSeen(TBQCommunicator::EventType type)
+{
+    if (type != TBQCommunicator::NotificationQueued)
+        return;
+    std::unique_ptr<TBQMessage> note(TBQCommunicator::GetInstance()->NextNotification());
+    g_seen << QStringLiteral("%1 %2=%3")
+                  .arg(QString::fromStdString((*note)[0].asString()), QString::fromStdString((*note)[2].asString()),
+                       QString::fromStdString(ZRJson::compact((*note)[3])));
+}
+
+void recordSeenReply(TBQMessage* reply, void*)
+{
+    g_seen << QStringLiteral("reply");
+    delete reply;
 }
 } // namespace
 
@@ -534,6 +556,126 @@ private slots:
         deviceSends(QStringLiteral("[\"rpr\",1,%1,0]").arg(chained).toUtf8());
         layer->DoReceive();
         QCOMPARE(g_calls.size(), 1);
+    }
+
+    // A consumer that has one notification in hand gets the rest as they arrived, a
+    // value dropped only where a later one for its address follows it with no chain
+    // notification or reply between.
+    void pacingMergesOnlyStaleValues_data()
+    {
+        QTest::addColumn<QByteArray>("stream"); // %1: the pending request's serial
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("values merge, order kept")
+            << QByteArray("[\"np\",1,\"a\",1][\"np\",2,\"a\",2][\"np\",3,\"b\",3][\"np\",4,\"a\",4]")
+            << QStringList{"np a=1", "np b=3", "np a=4"};
+        QTest::newRow("a chain change keeps both sides")
+            << QByteArray("[\"np\",1,\"a\",1][\"np\",2,\"a\",2][\"nsc\",3,\"preset/fxc\",0][\"np\",4,\"a\",3]")
+            << QStringList{"np a=1", "np a=2", "nsc preset/fxc=0", "np a=3"};
+        QTest::newRow("a selection keeps both sides")
+            << QByteArray("[\"np\",1,\"a\",1][\"np\",2,\"a\",2][\"cm\",3,\"banks/user/4\",0][\"np\",4,\"a\",3]")
+            << QStringList{"np a=1", "np a=2", "cm banks/user/4=0", "np a=3"};
+        QTest::newRow("a reply keeps both sides, in arrival order")
+            << QByteArray("[\"np\",1,\"a\",1][\"np\",2,\"a\",2][\"rpr\",3,%1,0][\"np\",4,\"a\",3]")
+            << QStringList{"np a=1", "np a=2", "reply", "np a=3"};
+        QTest::newRow("model changes never merge")
+            << QByteArray("[\"np\",1,\"a\",1][\"np\",2,\"p/fxc/1/fx/name\",\"x\"][\"np\",3,\"p/fxc/1/fx/name\",\"y\"]")
+            << QStringList{"np a=1", "np p/fxc/1/fx/name=\"x\"", "np p/fxc/1/fx/name=\"y\""};
+    }
+    void pacingMergesOnlyStaleValues()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, seen);
+        g_seen.clear();
+        layer->SetEventCallback(recordSeen);
+        layer->SetNotificationWindow(1);
+        TBQMessage request(json("[\"rp\",0,\"STATE\"]"));
+        layer->SendAsyncRequest(&request, nullptr, recordSeenReply, 30.0f);
+        deviceSends(stream.replace("%1", QByteArray::number(request[1].asInt())));
+        for (int i = 0; i < 10; ++i)
+            layer->DoReceive();
+        for (int i = 0; i < 10; ++i) {
+            layer->NotificationHandled();
+            layer->DoReceive();
+        }
+        QVERIFY(!layer->HasReleasableNotifications());
+        layer->SetNotificationWindow(0);
+        layer->SetEventCallback(recordEvent);
+        QCOMPARE(g_seen, seen);
+    }
+
+    // Many messages waiting: each is taken without moving the rest, so a backlog is
+    // worked through in one step per message and all of it arrives.
+    void longBacklogIsTakenInOrder()
+    {
+        QByteArray text;
+        constexpr int kCount = 20000;
+        for (int i = 0; i < kCount; ++i)
+            text += "[\"np\",1,\"a\"," + QByteArray::number(i) + "]";
+        static int announced = 0;
+        announced = 0;
+        layer->SetEventCallback([](TBQCommunicator::EventType type) {
+            announced += type == TBQCommunicator::NotificationQueued;
+        });
+        deviceSends(text);
+        for (int i = 0; i < kCount; ++i)
+            layer->DoReceive();
+        layer->SetEventCallback(recordEvent);
+        QCOMPARE(announced, kCount);
+        for (int i = 0; i < kCount; ++i) {
+            std::unique_ptr<TBQMessage> note(layer->NextNotification());
+            QVERIFY(note);
+            QCOMPARE((*note)[3].asInt(), i);
+        }
+        QCOMPARE(layer->NextMessageSize(), 0);
+    }
+
+    // The rest of an oversized message, in many frames, is skipped in one step and
+    // logged once; the message behind it is the next one handled.
+    void restOfAnOversizedMessageIsSkippedAtOnce()
+    {
+        const int serial = send("[\"rp\",0,\"VERSION\"]");
+        QByteArray frames = deviceFrames("[\"np\",1,\"x\",\"" + QByteArray(1100 * 1024, 'a'));
+        TBQCommunicator::GetInstance()->ReceiveBytes(frames.constData(), frames.size());
+        layer->DoReceive(); // the cap drops the buffer
+        frames = deviceFrames(QByteArray(2 * 1024 * 1024, 'a') + "\"]");
+        frames += deviceFrames(QStringLiteral("[\"rpr\",1,%1,0]").arg(serial).toUtf8());
+        TBQCommunicator::GetInstance()->ReceiveBytes(frames.constData(), frames.size());
+        layer->DoReceive();
+        QCOMPARE(g_calls.size(), 1);
+        QVERIFY(g_calls[0].hadReply);
+    }
+
+    // A flood of distinct addresses fills what may wait for the consumer: the link
+    // then takes no more messages until the consumer catches up, and loses none.
+    void distinctAddressesPastTheCapWait()
+    {
+        static int announced = 0;
+        announced = 0;
+        layer->SetEventCallback([](TBQCommunicator::EventType type) {
+            if (type == TBQCommunicator::NotificationQueued) {
+                delete TBQCommunicator::GetInstance()->NextNotification();
+                ++announced;
+            }
+        });
+        layer->SetNotificationWindow(1);
+        const int count = ZR::kHeldNotificationCap + 10;
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "[\"np\",1,\"a" + QByteArray::number(i) + "\",0]";
+        deviceSends(text);
+        for (int i = 0; i < count; ++i)
+            layer->DoReceive();
+        QCOMPARE(announced, 1);
+        QVERIFY(!layer->MessageReady()); // the serial thread sleeps until the consumer says it caught up
+        while (announced < count) {
+            const int before = announced;
+            layer->NotificationHandled();
+            layer->DoReceive();
+            QVERIFY(announced > before);
+        }
+        QCOMPARE(layer->NextMessageSize(), 0);
+        layer->SetNotificationWindow(0);
+        layer->SetEventCallback(recordEvent);
     }
 
     void oversizedBufferIsDroppedAndResynchronised()

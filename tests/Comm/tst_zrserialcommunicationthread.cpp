@@ -1,4 +1,6 @@
 // ctest-labels: tsan
+// ctest-timeout: 300
+// ctest-part: hostileStreams/2 device tsan
 // The serial thread over a real pseudo-terminal: port choice, detection, a
 // request/reply round trip, unplug and re-plug, and stopping. The device end
 // is first a tiny peer in this file that acknowledges frames and answers
@@ -7,9 +9,11 @@
 #include "tbqcommunicator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "zrslowconsumer.h"
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
 #include "zrplatformconstants.h"
+#include "zrcommconstants.h"
 
 #include <mutex>
 #include <QTemporaryDir>
@@ -17,6 +21,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +192,57 @@ std::vector<Json::Value> notifications()
     return g_notifications;
 }
 
+
+
+// Under a sanitizer every step is several times slower: so are the device's streams
+// (the address sanitizer's full unwinding at every allocation the most).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuild = 10;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int kSlowBuild = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowBuild = 10;
+#elif __has_feature(thread_sanitizer)
+constexpr int kSlowBuild = 4;
+#else
+constexpr int kSlowBuild = 1;
+#endif
+#else
+constexpr int kSlowBuild = 1;
+#endif
+
+// Log lines by their text up to the first digit, counted from every thread.
+std::mutex g_logMutex;
+QMap<QString, int> g_logLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_logMutex);
+        ++g_logLines[text.section(QRegularExpression(QStringLiteral("[0-9:]")), 0, 0).trimmed()];
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+int logLines(const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_logLines.value(text);
+}
+
+// `count` value notifications over `addresses` addresses, values counting up, as one text.
+QByteArray valueNotifications(int count, int addresses, int firstValue = 0)
+{
+    QByteArray text;
+    text.reserve(count * 40);
+    for (int i = 0; i < count; ++i)
+        text += "[\"np\"," + QByteArray::number(i % 60000) + ",\"preset/fxc/" + QByteArray::number(i % addresses)
+                + "/fx/GAIN\"," + QByteArray::number(firstValue + i) + "]";
+    return text;
+}
 } // namespace
 
 class tst_ZRSerialCommunicationThread : public QObject
@@ -314,6 +370,150 @@ private slots:
         delete thread;
         QVERIFY(!ZRSerialCommunicationThread::GetInstance());
         qunsetenv(ZR::kDevicePortEnv);
+    }
+
+    // Hostile streams from a device that does not pace itself, against a consumer
+    // slower than the device: a request made during each and one made after it are
+    // answered, the consumer's backlog stays bounded, every address ends on its last
+    // value, and each run of dropped bytes is logged once.
+    void hostileStreams_data()
+    {
+        QTest::addColumn<int>("oversizedBytes"); // one notification this long first
+        QTest::addColumn<int>("bursts");         // then bursts of value notifications...
+        QTest::addColumn<int>("perBurst");
+        QTest::addColumn<int>("burstGapMs");     // ...this far apart
+        QTest::addColumn<int>("handleUs");       // the consumer's time per notification
+        QTest::addColumn<int>("droppedRuns");    // runs of dropped bytes logged
+        QTest::newRow("oversized message") << 10 * 1024 * 1024 << 1 << 100 << 0 << 50 << 1;
+        QTest::newRow("burst of 100 000") << 0 << 1 << 100000 << 0 << 50 << 0;
+        QTest::newRow("burst of 300 000") << 0 << 1 << 300000 << 0 << 50 << 0;
+        QTest::newRow("sustained flood, slow consumer") << 0 << 30 << 500 << 100 << 500 << 0;
+    }
+    void hostileStreams()
+    {
+        QFETCH(int, oversizedBytes);
+        QFETCH(int, bursts);
+        QFETCH(int, perBurst);
+        QFETCH(int, burstGapMs);
+        QFETCH(int, handleUs);
+        QFETCH(int, droppedRuns);
+        constexpr int kAddresses = 50;
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+        }
+        ZRDeviceFixture link;
+        ZR240Emulator& emu = link.emu();
+        ZRSlowConsumer consumer(handleUs);
+        QVERIFY(link.start());
+        {
+            const std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logLines.clear();
+        }
+        g_previousHandler = qInstallMessageHandler(countLogLine);
+
+        if (oversizedBytes > 0)
+            emu.sendRawPayload("[\"np\",1,\"preset/fxc/0/fx/name\",\"" + QByteArray(oversizedBytes, 'x') + "\"]");
+        const float timeoutS = 20.0f * kSlowBuild;
+        for (int burst = 0; burst < bursts; ++burst) {
+            emu.sendRawPayload(valueNotifications(perBurst, kAddresses, burst * perBurst));
+            if (burst == bursts / 2)
+                request("VERSION", timeoutS); // during the stream
+            if (burstGapMs > 0)
+                QTest::qWait(burstGapMs); // the device's own pace, not a wait for the program
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 1, 60000 * kSlowBuild);
+        QVERIFY2(replies().first() != QStringLiteral("null"), "the request made during the stream timed out");
+
+        // Everything sent is read; the consumer ends on every address's last value.
+        QTRY_VERIFY_WITH_TIMEOUT(emu.outputDrained(), 60000 * kSlowBuild);
+        const int total = bursts * perBurst;
+        const auto caughtUp = [&consumer] {
+            return consumer.waiting() == 0 && !TBQCommunicator::GetInstance()->HasReleasableNotifications()
+                   && TBQCommunicator::GetInstance()->NextMessageSize() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000 * kSlowBuild);
+        const std::map<std::string, int> last = consumer.lastValues();
+        for (int a = 0; a < kAddresses; ++a) {
+            const auto it = last.find("preset/fxc/" + std::to_string(a) + "/fx/GAIN");
+            QVERIFY(it != last.end());
+            QCOMPARE(it->second, total - kAddresses + a);
+        }
+        // Only a window's worth waited at the consumer, plus what a reply pushed past it.
+        QVERIFY2(consumer.mostWaiting() <= ZR::kNotificationWindow + kAddresses + 2,
+                 qPrintable(QStringLiteral("%1 notifications waited").arg(consumer.mostWaiting())));
+
+        // After the stream: answered as on a quiet line.
+        request("VERSION", timeoutS);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 30000 * kSlowBuild);
+        QVERIFY2(replies().last() != QStringLiteral("null"), "the request made after the stream timed out");
+
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(logLines(QStringLiteral("Receive buffer dropped")), droppedRuns);
+        QCOMPARE(logLines(QStringLiteral("Rest of a dropped message skipped")), droppedRuns);
+        link.stop();
+    }
+
+    // A re-plug replayed step by step: the old connection's request and one asked
+    // while the device is away both end before the next detection is heard, and
+    // neither reaches the new connection. So the chain a pull cut is over before the
+    // next connection's chain starts.
+    void replugEndsTheOldChainFirst()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+        }
+        ZRDeviceFixture link;
+        ZR240Emulator& emu = link.emu();
+        // What had ended when each signal left the serial thread (guarded by g_mutex).
+        static std::vector<std::string> atRemoval;
+        static std::vector<std::string> atDetection;
+        const auto ended = [](const std::vector<std::string>& at) {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            QStringList out;
+            for (const std::string& reply : at)
+                out << QString::fromStdString(reply);
+            return out;
+        };
+        // No reset by the receivers: the link alone keeps the connections apart.
+        QVERIFY(link.start(false, [](ZRSerialCommunicationThread* thread) {
+            const auto snapshot = [](std::vector<std::string>* at) {
+                const std::lock_guard<std::mutex> lock(g_mutex);
+                *at = g_replies;
+            };
+            connect(thread, &ZRSerialCommunicationThread::deviceRemoved, thread, [snapshot] { snapshot(&atRemoval); },
+                    Qt::DirectConnection);
+            connect(thread, &ZRSerialCommunicationThread::deviceDetected, thread,
+                    [snapshot] { snapshot(&atDetection); }, Qt::DirectConnection);
+        }));
+        ZR240Fault mute;
+        mute.action = ZR240Fault::NoAnswer;
+        mute.verb = QStringLiteral("rp");
+        mute.path = QStringLiteral("VERSION");
+        emu.addFault(mute);
+        request("VERSION", 60.0f); // the old chain's request in flight at the pull
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath("rp", "VERSION"), 5000));
+        emu.unplug();
+        QTRY_COMPARE(link.removals, 1);
+        QCOMPARE(ended(atRemoval), QStringList()); // its time-out is far: it waits for the next detection
+
+        request("STATE", 60.0f); // the old chain's next step, asked while the device is away
+        emu.clearFaults();
+        const int replugged = emu.hostMessageCount();
+        QVERIFY(emu.replug());
+        QTRY_COMPARE_WITH_TIMEOUT(link.detections, 2, 8000);
+        QCOMPARE(ended(atDetection), QStringList({QStringLiteral("null"), QStringLiteral("null")}));
+
+        // The new connection's first request is the first message it carries.
+        request("VERSION", 60.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 3, 10000);
+        QVERIFY(replies().last() != QStringLiteral("null"));
+        const QVector<ZR240HostMessage> sent = emu.hostMessagesMatching([](const ZR240HostMessage&) { return true; },
+                                                                        replugged);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().path(), QStringLiteral("VERSION"));
+        link.stop();
     }
 
     void againstTheEmulator()

@@ -184,9 +184,12 @@ void TBQCommunicator::ReceiveBytes(const char* bytes, int count)
 void TBQCommunicator::DoReceive()
 {
     ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
-    if (serial && QThread::currentThread() == serial && serial->serialRead() > 0)
+    // Behind a flood the port waits until the backlog is worked down: the device then
+    // waits in its own buffer instead of the program's memory growing.
+    if (!ReadingPaused() && serial && QThread::currentThread() == serial && serial->serialRead() > 0)
         raiseEvent(BytesReceived);
     pullPayload();
+    announceNotifications(releaseHeld(false));
     // Time-outs are checked on every pass, not only when nothing waits: a
     // device flooding notifications must not hold an unanswered request open.
     dispatchOneMessage();
@@ -212,34 +215,50 @@ void TBQCommunicator::pullPayload()
         }
         for (const int start : starts)
             if (start >= from)
-                m_frameStarts.push_back(m_receiveBuffer.size() + start - from);
+                m_frameStarts.push_back(m_receiveBase + m_receiveBuffer.size() + start - from);
         m_receiveBuffer.append(chunk + from, n - from);
     }
 }
 
 void TBQCommunicator::consumeReceived(int length)
 {
-    length = qBound(0, length, m_receiveBuffer.size());
-    m_receiveBuffer.remove(0, length);
-    while (!m_frameStarts.empty() && m_frameStarts.front() < length)
+    m_receivePos += qBound(0, length, unreadSize());
+    const qint64 consumedTo = m_receiveBase + m_receivePos;
+    while (!m_frameStarts.empty() && m_frameStarts.front() < consumedTo)
         m_frameStarts.pop_front();
-    for (int& start : m_frameStarts)
-        start -= length;
+    m_cutter.reset();
+    if (m_receivePos == m_receiveBuffer.size()) {
+        clearReceived();
+    } else if (m_receivePos >= ZR::kReceiveCompactBytes && m_receivePos * 2 >= m_receiveBuffer.size()) {
+        // Moving the rest now and then, never per message, keeps a message's cost
+        // independent of the backlog behind it.
+        m_receiveBuffer.remove(0, m_receivePos);
+        m_receiveBase += m_receivePos;
+        m_receivePos = 0;
+    }
+}
+
+void TBQCommunicator::clearReceived()
+{
+    m_receiveBase += m_receiveBuffer.size();
+    m_receiveBuffer.clear();
+    m_receivePos = 0;
+    m_frameStarts.clear();
     m_cutter.reset();
 }
 
 void TBQCommunicator::dropToNextFrameStart()
 {
-    while (!m_frameStarts.empty() && m_frameStarts.front() <= 0)
+    const qint64 at = m_receiveBase + m_receivePos;
+    while (!m_frameStarts.empty() && m_frameStarts.front() <= at)
         m_frameStarts.pop_front();
     if (m_frameStarts.empty()) {
-        m_receiveBuffer.clear();
-        m_cutter.reset();
+        clearReceived();
         m_bResyncing = true;
         m_bCheckingCut = false;
         return;
     }
-    consumeReceived(m_frameStarts.front());
+    consumeReceived(int(m_frameStarts.front() - at));
 }
 
 // A message the device sends: an array with a verb and a serial.
@@ -251,9 +270,8 @@ static bool hasVerbAndSerial(const TBQMessage& message)
 // Whether `text` begins as a device message does, ["verb",serial: 1 yes, 0 no,
 // -1 too few bytes yet. The rest of a dropped message, whose brackets and quotes
 // would mislead the cutter, is told from a new message before it is cut.
-static int beginsLikeAMessage(const QByteArray& text)
+static int beginsLikeAMessage(const char* text, int n)
 {
-    const int n = text.size();
     if (n < 1)
         return -1;
     if (text[0] != '[')
@@ -281,8 +299,8 @@ static int beginsLikeAMessage(const QByteArray& text)
 TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
 {
     CommLock lock(tbqCommMutex);
-    length = qBound(0, length, m_receiveBuffer.size());
-    const QByteArray text = m_receiveBuffer.left(length);
+    length = qBound(0, length, unreadSize());
+    const QByteArray text(unread(), length);
     consumeReceived(length);
     auto* message = new TBQMessage();
     *complete = TBQMessage::Parse(text, *message);
@@ -292,39 +310,56 @@ TBQMessage* TBQCommunicator::takeMessage(int length, bool* complete)
 bool TBQCommunicator::dispatchOneMessage()
 {
     CommLock lock(tbqCommMutex);
-    if (m_bCheckingCut) {
-        const int begins = beginsLikeAMessage(m_receiveBuffer);
-        if (begins < 0)
-            return false;
-        if (begins == 0) {
+    if (m_heldLive >= ZR::kHeldNotificationCap)
+        return false; // the consumer must catch up first; the port waits meanwhile
+    // The rest of a dropped message is skipped frame by frame, all that is here in one
+    // pass, and told once for the whole run.
+    const auto skipRest = [this] {
+        if (!m_bSkipLogged)
             ZR_PLAIN("Rest of a dropped message skipped");
-            dropToNextFrameStart();
-            return true;
+        m_bSkipLogged = true;
+        dropToNextFrameStart();
+    };
+    int length = 0;
+    for (;;) {
+        if (m_bCheckingCut) {
+            const int begins = beginsLikeAMessage(unread(), unreadSize());
+            if (begins < 0)
+                return false;
+            if (begins == 0) {
+                skipRest();
+                continue;
+            }
         }
-    }
-    const int length = m_cutter.nextMessageSize(m_receiveBuffer);
-    if (length == 0) {
-        if (m_receiveBuffer.size() > ZR::kMessageBufferCap) {
-            ZR_PLAIN("Receive buffer dropped: %d bytes without a complete message", m_receiveBuffer.size());
-            m_receiveBuffer.clear();
-            m_frameStarts.clear();
-            m_cutter.reset();
-            m_bResyncing = true;
-            m_bCheckingCut = false;
+        length = m_cutter.nextMessageSize(unread(), unreadSize());
+        if (length == 0) {
+            if (unreadSize() > ZR::kMessageBufferCap) {
+                ZR_PLAIN("Receive buffer dropped: %d bytes without a complete message", unreadSize());
+                clearReceived();
+                m_bResyncing = true;
+                m_bCheckingCut = false;
+            }
+            return false;
         }
-        return false;
-    }
-    if (m_bCheckingCut) {
+        if (!m_bCheckingCut)
+            break;
         TBQMessage cut;
-        if (!TBQMessage::Parse(m_receiveBuffer.left(length), cut) || !hasVerbAndSerial(cut)) {
-            ZR_PLAIN("Rest of a dropped message skipped: %d bytes", length);
-            dropToNextFrameStart();
-            return true;
+        if (TBQMessage::Parse(QByteArray(unread(), length), cut) && hasVerbAndSerial(cut)) {
+            m_bCheckingCut = false;
+            break;
         }
-        m_bCheckingCut = false;
+        skipRest();
     }
+    m_bSkipLogged = false;
     bool complete = false;
     TBQMessage* message = takeMessage(length, &complete);
+    if (m_heldLive > 0 && !(complete && message->GetType() == TBQMessage::Notification)) {
+        // What arrived before a reply (or anything else) reaches the consumer before it.
+        const int announce = releaseHeld(true);
+        lock.unlock();
+        announceNotifications(announce);
+        lock.lock();
+    }
     if (!complete) {
         // A sound frame whose reply only nests too deep ends its request at once, as a
         // time-out would: its handler gets no reply rather than part of one, and the
@@ -351,9 +386,9 @@ bool TBQCommunicator::dispatchOneMessage()
         return true;
     }
     if (message->GetType() == TBQMessage::Notification) {
-        m_notifications.push_back(message);
+        const int announce = queueNotification(message);
         lock.unlock();
-        raiseEvent(NotificationQueued);
+        announceNotifications(announce);
         return true;
     }
     const Json::Value& item = message->isArray() && message->size() >= 3 ? (*message)[2] : Json::Value::nullSingleton();
@@ -373,6 +408,140 @@ bool TBQCommunicator::dispatchOneMessage()
     lock.unlock();
     raiseEvent(LostMessageQueued);
     return true;
+}
+
+// ---- notifications for a consumer slower than the device ----
+
+// A notification that only reports one address's latest value: a later value for the
+// same address makes it stale. Chain changes, selections, model and cabinet changes
+// and the device's requests are never merged, and nothing merges across them.
+static bool isMergeableValue(const TBQMessage& message)
+{
+    if (!message.isArray() || message.size() < 4 || !message[0].isString() || !message[2].isString())
+        return false;
+    const std::string& verb = message[0].asString();
+    if (verb != "np" && verb != "notifyProp")
+        return false;
+    const QString path = QString::fromStdString(message[2].asString());
+    if (path.startsWith(QLatin1String("SUBSCRIBE")))
+        return false;
+    const QString key = path.section(QLatin1Char('/'), -1);
+    return key.compare(QLatin1String("name"), Qt::CaseInsensitive) != 0
+           && key.compare(QLatin1String("CABINET"), Qt::CaseInsensitive) != 0;
+}
+
+void TBQCommunicator::SetNotificationWindow(int window)
+{
+    m_notificationWindow.store(qMax(0, window));
+}
+
+void TBQCommunicator::NotificationHandled()
+{
+    int out = m_notificationsOut.load();
+    while (out > 0 && !m_notificationsOut.compare_exchange_weak(out, out - 1)) {
+    }
+    // Half the window free: the serial thread hands on what waits in one go.
+    if (out - 1 == m_notificationWindow.load() / 2)
+        ZRSerialCommunicationThread::wakeUp();
+}
+
+bool TBQCommunicator::HasReleasableNotifications()
+{
+    CommLock lock(tbqCommMutex);
+    return m_heldLive > 0 && m_notificationsOut.load() < m_notificationWindow.load();
+}
+
+int TBQCommunicator::queueNotification(TBQMessage* message)
+{
+    const int window = m_notificationWindow.load();
+    if (window <= 0 || (m_heldLive == 0 && m_notificationsOut.load() < window)) {
+        m_notifications.push_back(message);
+        return 1;
+    }
+    const quint64 index = m_heldFirst + m_held.size();
+    if (isMergeableValue(*message)) {
+        const std::string& address = (*message)[2].asString();
+        const auto it = m_heldByAddress.find(address);
+        if (it != m_heldByAddress.end() && it->second >= m_heldFirst) {
+            TBQMessage*& stale = m_held[size_t(it->second - m_heldFirst)];
+            delete stale;
+            stale = nullptr;
+            --m_heldLive;
+        }
+        m_heldByAddress[address] = index;
+    } else {
+        m_heldByAddress.clear();
+    }
+    m_held.push_back(message);
+    ++m_heldLive;
+    while (!m_held.empty() && !m_held.front()) {
+        m_held.pop_front();
+        ++m_heldFirst;
+    }
+    if (m_held.size() > size_t(2 * m_heldLive + 64)) {
+        // Replaced values leave gaps: close them, renumbering the addresses' entries.
+        std::deque<TBQMessage*> live;
+        std::unordered_map<quint64, quint64> moved;
+        for (size_t i = 0; i < m_held.size(); ++i) {
+            if (!m_held[i])
+                continue;
+            moved[m_heldFirst + i] = m_heldFirst + live.size();
+            live.push_back(m_held[i]);
+        }
+        for (auto it = m_heldByAddress.begin(); it != m_heldByAddress.end();) {
+            const auto to = moved.find(it->second);
+            if (to == moved.end()) {
+                it = m_heldByAddress.erase(it);
+            } else {
+                it->second = to->second;
+                ++it;
+            }
+        }
+        m_held.swap(live);
+    }
+    return releaseHeld(false);
+}
+
+int TBQCommunicator::releaseHeld(bool all)
+{
+    const int window = m_notificationWindow.load();
+    int released = 0;
+    while (m_heldLive > 0 && (all || m_notificationsOut.load() + released < window)) {
+        TBQMessage* message = m_held.front();
+        m_held.pop_front();
+        ++m_heldFirst;
+        if (!message)
+            continue;
+        --m_heldLive;
+        m_notifications.push_back(message);
+        ++released;
+    }
+    if (m_heldLive == 0) {
+        m_heldFirst += m_held.size();
+        m_held.clear();
+        m_heldByAddress.clear();
+    }
+    return released;
+}
+
+void TBQCommunicator::clearHeld()
+{
+    for (TBQMessage* message : m_held)
+        delete message;
+    m_heldFirst += m_held.size();
+    m_held.clear();
+    m_heldByAddress.clear();
+    m_heldLive = 0;
+}
+
+void TBQCommunicator::announceNotifications(int count)
+{
+    const bool paced = m_notificationWindow.load() > 0;
+    for (int i = 0; i < count; ++i) {
+        if (paced)
+            m_notificationsOut.fetch_add(1);
+        raiseEvent(NotificationQueued);
+    }
 }
 
 int TBQCommunicator::PendingRequestCount()
@@ -408,11 +577,9 @@ void TBQCommunicator::handleTimeout()
         // every message after it would otherwise be taken for its missing rest,
         // leaving the link deaf until the next connection. Complete messages still
         // waiting (a flood) are kept: they are handled on the next passes.
-        if (!m_receiveBuffer.isEmpty() && m_cutter.nextMessageSize(m_receiveBuffer) == 0) {
-            ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", m_receiveBuffer.size());
-            m_receiveBuffer.clear();
-            m_frameStarts.clear();
-            m_cutter.reset();
+        if (unreadSize() > 0 && m_cutter.nextMessageSize(unread(), unreadSize()) == 0) {
+            ZR_PLAIN("Unfinished message of %d bytes dropped at a time-out", unreadSize());
+            clearReceived();
             m_bResyncing = true;
             m_bCheckingCut = false;
         }
@@ -456,6 +623,8 @@ TBQMessage* TBQCommunicator::PeekNextLostMessage()
 
 void TBQCommunicator::clearQueues()
 {
+    clearHeld();
+    m_notificationsOut.store(0);
     for (TBQMessage* message : m_notifications)
         delete message;
     for (TBQMessage* message : m_lostMessages)
@@ -487,11 +656,10 @@ void TBQCommunicator::Reset()
     });
     m_pending.clear();
     clearQueues();
-    m_receiveBuffer.clear();
-    m_frameStarts.clear();
-    m_cutter.reset();
+    clearReceived();
     m_bResyncing = false;
     m_bCheckingCut = false;
+    m_bSkipLogged = false;
     // An acknowledgement lost on the old connection must not hold up the new one.
     comm.reset();
     // The link is clean before any owner hears of its cut request, so whatever
@@ -504,10 +672,22 @@ void TBQCommunicator::Reset()
     t_endingAtReset = outer;
 }
 
+bool TBQCommunicator::ReadingPaused()
+{
+    CommLock lock(tbqCommMutex);
+    return unreadSize() >= ZR::kReceiveBacklogBytes && m_cutter.nextMessageSize(unread(), unreadSize()) > 0;
+}
+
+bool TBQCommunicator::MessageReady()
+{
+    CommLock lock(tbqCommMutex);
+    return m_heldLive < ZR::kHeldNotificationCap && m_cutter.nextMessageSize(unread(), unreadSize()) > 0;
+}
+
 int TBQCommunicator::NextMessageSize()
 {
     CommLock lock(tbqCommMutex);
-    return m_cutter.nextMessageSize(m_receiveBuffer);
+    return m_cutter.nextMessageSize(unread(), unreadSize());
 }
 
 void TBQCommunicator::TryResync()

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 // Guards the pending requests, both queues, the receive buffer, every
 // hand-over to the frame layer and the port, and every reply callback.
@@ -42,6 +44,18 @@ public:
     static TBQCommunicator* GetInstance();
 
     void SetEventCallback(EventCallback callback);
+
+    // Paces notifications for a consumer slower than the device: at most `window`
+    // notifications are announced and not yet handled (0, the default: every one is
+    // announced at once). The others wait here, in arrival order; a value
+    // notification that waits is dropped when a later one for the same address
+    // arrives with no chain notification or reply between them. Before a reply's
+    // callback runs, every notification that arrived before it is announced.
+    void SetNotificationWindow(int window);
+    // Any thread: the consumer has handled one announced notification.
+    void NotificationHandled();
+    // Serial thread: notifications wait and the window has room for them.
+    bool HasReleasableNotifications();
 
     // Sends a request; `callback` later gets the reply or null after
     // `timeoutSeconds`. The caller keeps `message` and may delete it at once.
@@ -75,6 +89,11 @@ public:
 
     // Length of the first complete message in the receive buffer, or 0.
     int NextMessageSize();
+    // A complete message waits and the next receive step can handle it: not while
+    // the notifications kept for a slow consumer are at their cap.
+    bool MessageReady();
+    // The port is left unread: enough received bytes wait behind a complete message.
+    bool ReadingPaused();
 
     // Requests sent and still waiting for their reply or time-out.
     int PendingRequestCount();
@@ -98,6 +117,14 @@ private:
     void pullPayload();
     // Cuts one message; true when one was handled.
     bool dispatchOneMessage();
+    // Hands a dispatched notification on, or keeps it waiting (merged) while the
+    // consumer is behind; returns how many notifications to announce.
+    int queueNotification(TBQMessage* message);
+    // Moves waiting notifications to the queue while the window has room (all of
+    // them when `all`); returns how many to announce.
+    int releaseHeld(bool all);
+    void clearHeld();
+    void announceNotifications(int count);
     void handleTimeout();
     void raiseEvent(EventType type);
     void clearQueues();
@@ -112,17 +139,37 @@ private:
     std::map<uint32_t, AsyncRequestInfo> m_pending;
     std::deque<TBQMessage*> m_notifications;
     std::deque<TBQMessage*> m_lostMessages;
+    // Received message text; bytes before m_receivePos are consumed. m_receiveBase is
+    // the stream offset of its first byte.
     QByteArray m_receiveBuffer;
+    int m_receivePos = 0;
+    qint64 m_receiveBase = 0;
     TBQMessageCutter m_cutter;
-    // Offsets in m_receiveBuffer where a frame's payload begins: where a message can begin.
-    std::deque<int> m_frameStarts;
+    // Stream offsets where a frame's payload begins: where a message can begin.
+    std::deque<qint64> m_frameStarts;
+    // Notifications waiting for the consumer (see SetNotificationWindow); a null entry
+    // was replaced by a later value for its address. m_heldFirst is the running index
+    // of the front entry, m_heldByAddress the running index of the last value for each
+    // address since the last chain notification or reply.
+    std::atomic<int> m_notificationWindow{0};
+    std::atomic<int> m_notificationsOut{0};
+    std::deque<TBQMessage*> m_held;
+    quint64 m_heldFirst = 0;
+    int m_heldLive = 0;
+    std::unordered_map<std::string, quint64> m_heldByAddress;
+    // A run of skipped rest was logged; the next message that counts ends the run.
+    bool m_bSkipLogged = false;
     // After a drop: bytes are skipped up to the next frame start...
     bool m_bResyncing = false;
     // ...and the text cut from there counts only if it reads as a message with a verb
     // and a serial; anything else is the rest of the dropped message.
     bool m_bCheckingCut = false;
-    // Removes the first `length` bytes of the receive buffer, frame starts included.
+    // The receive buffer's bytes not consumed yet.
+    const char* unread() const { return m_receiveBuffer.constData() + m_receivePos; }
+    int unreadSize() const { return m_receiveBuffer.size() - m_receivePos; }
+    // Consumes the first `length` unread bytes, frame starts included.
     void consumeReceived(int length);
+    void clearReceived();
     // Drops everything after a drop up to the next frame start.
     void dropToNextFrameStart();
 };

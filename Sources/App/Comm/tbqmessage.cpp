@@ -206,10 +206,13 @@ bool TBQMessage::ReadTooDeepReplyHead(const QByteArray& text, uint32_t* answers)
 
 int TBQMessageCutter::nextMessageSize(const QByteArray& buffer)
 {
+    return nextMessageSize(buffer.constData(), buffer.size());
+}
+
+int TBQMessageCutter::nextMessageSize(const char* data, int size)
+{
     if (m_found > 0)
         return m_found;
-    const char* data = buffer.constData();
-    const int size = buffer.size();
     for (int i = m_scanned; i < size; ++i) {
         const char c = data[i];
         if (m_inString) {

@@ -67,6 +67,9 @@ public:
     // only have grown at its end since the last call (or since reset()); once a
     // message is found, its length is returned until reset().
     int nextMessageSize(const QByteArray& buffer);
+    // The same over `size` bytes at `data`: the unread part of a buffer whose front is
+    // consumed by advancing a position rather than by moving the rest.
+    int nextMessageSize(const char* data, int size);
     // Forget the scan, after the buffer's front was removed or the buffer cleared.
     void reset();
 

@@ -12,6 +12,18 @@ inline constexpr int kFrameMaxLength = 16 * 1024;
 inline constexpr int kMessageChunkBytes = 512;
 // A message buffer this large without one complete message is dropped.
 inline constexpr int kMessageBufferCap = 1024 * 1024;
+// While this many received bytes wait behind a complete message, the port is not read:
+// a device that sends faster than the messages are handled waits in its own buffer.
+inline constexpr int kReceiveBacklogBytes = 256 * 1024;
+// Consumed bytes at the receive buffer's front are let go once there are this many
+// and they are at least half of it, so taking a message never moves the rest.
+inline constexpr int kReceiveCompactBytes = 64 * 1024;
+// Notifications handed to a pacing consumer and not yet handled, at most; the rest
+// wait in the message layer, where a later value for the same address replaces one.
+inline constexpr int kNotificationWindow = 128;
+// Notifications waiting there, at most, before the link stops taking messages (only
+// a device that floods thousands of distinct addresses gets that far).
+inline constexpr int kHeldNotificationCap = 50000;
 // Serial thread pacing (milliseconds).
 inline constexpr int kFirstScanDelayMs = 10;
 inline constexpr int kPresentCheckMs = 500;

@@ -92,8 +92,12 @@ void ZRSerialCommunicationThread::run()
             else if (m_pSerialPortInfo && !portStillValid())
                 Disconnect();
 
+            // One connection at a time: what was asked of the last one (or while none
+            // was there) ends, unsent, before anyone hears of the new one, so a chain a
+            // pull cut is over before the next connection's chain starts.
             if (m_pSerialPort && !bDeviceDetected) {
                 bDeviceDetected = true;
+                messages->Reset();
                 emit deviceDetected();
             } else if (!m_pSerialPort && bDeviceDetected) {
                 bDeviceDetected = false;
@@ -177,8 +181,10 @@ bool ZRSerialCommunicationThread::portStalled() const
 
 bool ZRSerialCommunicationThread::workPending(TBQCommunicator* messages) const
 {
-    if (messages->NextMessageSize() > 0)
+    if (messages->MessageReady())
         return true; // a pass handles one message; the next one waits in the buffer
+    if (messages->HasReleasableNotifications())
+        return true; // the consumer caught up with the notifications handed to it
     if (portStalled())
         return false;
     // Bytes read while a write was flushed sit in the port's buffer, where no
@@ -200,11 +206,14 @@ void ZRSerialCommunicationThread::waitForWork(const QDeadlineTimer& nextDetectio
         timeoutMs = qMin(timeoutMs, qMax<qint64>(0, timeoutAt - TBQCommunicator::NowMs()));
     int portHandle = -1;
     if (!portStalled()) {
+        // While the link leaves the port unread, its input is no reason to wake.
+        if (!messages->ReadingPaused()) {
 #ifdef Q_OS_UNIX
-        portHandle = int(m_pSerialPort->handle());
+            portHandle = int(m_pSerialPort->handle());
 #else
-        timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs); // no descriptor to sleep on: look again soon
+            timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs); // no descriptor to sleep on: look again soon
 #endif
+        }
         // The port finishes a write it could not complete only when it is called.
         if (m_pSerialPort->bytesToWrite() > 0)
             timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs);

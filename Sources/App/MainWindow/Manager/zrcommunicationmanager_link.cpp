@@ -7,6 +7,7 @@
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrthread.h"
+#include "zrcommconstants.h"
 #include "zrmanagerconstants.h"
 
 #include <QMutexLocker>
@@ -126,6 +127,7 @@ void ZRCommunicationManager::postNotification(const Json::Value& notification)
 {
     postToGui([notification](ZRCommunicationManager& manager) {
         runGuarded("notification", [&]() { manager.handleNotification(notification); });
+        TBQCommunicator::GetInstance()->NotificationHandled();
     });
 }
 
@@ -156,4 +158,7 @@ void eventCallback(TBQCommunicator::EventType type)
 void ZRCommunicationManager::installEventCallback()
 {
     TBQCommunicator::GetInstance()->SetEventCallback(eventCallback);
+    // The GUI thread says when it handled each notification, so a flood waits (merged)
+    // in the link instead of in the GUI thread's queue.
+    TBQCommunicator::GetInstance()->SetNotificationWindow(ZR::kNotificationWindow);
 }
