@@ -674,6 +674,33 @@ private slots:
 
     // A backup replaces the chosen file only when complete; one cut by an unplug is
     // told and leaves the earlier file; a later restore never touches a backup file.
+    // A row clicked while a Store New waits for its answer is the user's last word:
+    // the library's move to the new slot, which follows the answer, must not take
+    // the click's place in the queue.
+    void rowClickedAfterStoreNewWinsOverItsMove()
+    {
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        // The Store New's copy is answered late: the click waits behind it.
+        emu.addFault({ZR240Fault::Delay, "mc", "preset", 1500, 1});
+        const int from = emu.hostMessageCount();
+        const QString stored = manager->m_pDeviceData->presetName;
+        manager->onSaveNewClicked(9, stored);
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")), 5000,
+                                       from));
+        manager->moveToPreset(5, true);
+        QTRY_COMPARE_WITH_TIMEOUT(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 5, 10000);
+        QVERIFY(device.settle(600));
+        QCOMPARE(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 5);
+        QCOMPARE(QString::fromStdString(emu.userPreset(9)["name"].asString()), stored);
+        QCOMPARE(manager->m_strPresetIndex, QStringLiteral("5"));
+        QVERIFY(window.close());
+    }
+
     void cutBackupKeepsTheEarlierFile()
     {
         ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
