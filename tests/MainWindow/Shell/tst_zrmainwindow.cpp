@@ -691,7 +691,7 @@ private slots:
         const QString stored = manager->m_pDeviceData->presetName;
         manager->onSaveNewClicked(9, stored);
         QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")), 5000,
-                                       from));
+                                       nullptr, from));
         manager->moveToPreset(5, true);
         QTRY_COMPARE_WITH_TIMEOUT(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 5, 10000);
         QVERIFY(device.settle(600));
