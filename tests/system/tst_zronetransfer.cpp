@@ -19,10 +19,12 @@
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
 #include "zrwidgetforallpresets.h"
+#include "zrwindowhands.h"
 
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QtTest>
@@ -33,32 +35,8 @@ enum class Act { AnotherTransfer, StoreNew, RowClick, Rename, Paste, Close, Devi
 
 const int kHeldSlot = 30;
 
-// A press and release through the window system at the widget's centre.
-void pressOnWindow(QWidget* w)
-{
-    QWidget* top = w->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
-}
-
-// Presses `button` on the first visible message box whose text starts with `start`, once it is up.
-void answerBox(QObject* context, const QString& start, const QString& button)
-{
-    auto* poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, start, button] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || !box->text().startsWith(start))
-                continue;
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == button) {
-                    poll->deleteLater();
-                    pressOnWindow(b);
-                    return;
-                }
-        }
-    });
-    poll->start(20);
-}
+using ZRWindowHands::answerBox;
+using ZRWindowHands::press;
 
 // The names of the user rows as the store holds them, in the order of their rows, and their slots in `order`.
 QStringList storedUserNames(QList<int>* order)
@@ -79,7 +57,9 @@ QString deviceName(ZR240Emulator& emu, int slot)
     return QString::fromStdString(emu.userPreset(slot)["name"].asString());
 }
 
-// Every user row, in the store and in the panel, names what the device holds in its slot, in slot order.
+// Every user row, in the store and in the panel, names what the device holds in its
+// slot, in slot order; the panel's row of the slot on show names the edit buffer
+// (a rename not stored yet).
 void checkRowsEqualDevice(ZR240Emulator& emu)
 {
     QList<int> order;
@@ -93,7 +73,11 @@ void checkRowsEqualDevice(ZR240Emulator& emu)
     for (int slot = 0; slot < 99; ++slot) {
         ZRPresetWidget* row = panel->rowOf(slot);
         QVERIFY2(row, qPrintable(QStringLiteral("no row for slot %1").arg(slot)));
-        QTRY_COMPARE_WITH_TIMEOUT(row->shownName(), deviceName(emu, slot), 5000);
+        const ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        const bool onShow = manager->holdsUserSlot(slot);
+        const QString expected = onShow ? QString::fromStdString(emu.currentPreset()["name"].asString())
+                                        : deviceName(emu, slot);
+        QTRY_COMPARE_WITH_TIMEOUT(row->shownName(), expected, 5000);
     }
 }
 
@@ -200,6 +184,17 @@ private slots:
             emu.addFault(holdOf(transfer));
         auto* window = new ZRMainWindow(nullptr);
         QPointer<ZRMainWindow> alive(window);
+        // However the row ends, its window goes before its device; edits not stored
+        // (a rename's) are left unstored when the close asks.
+        QObject closing;
+        const auto closeAtEnd = qScopeGuard([&alive, &closing] {
+            if (QMessageBox* box = ZRMainWidget::m_pInstance ? ZRMainWidget::m_pInstance->m_pMessageBox : nullptr)
+                box->accept();
+            answerBox(&closing, QStringLiteral("The user preset has been"), QStringLiteral("No"));
+            if (alive)
+                alive->close();
+            delete alive.data();
+        });
         window->showSplash(QString(), true);
         window->initialize();
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 8000);
@@ -241,7 +236,7 @@ private slots:
         case Act::StoreNew:
             // Pressed through the window, the button takes nothing under the modal dialog;
             // a road around it (a key, a prompt's choice) is refused with words.
-            pressOnWindow(ZRTitleWidget::getInstance()->m_pStoreNewButton);
+            press(ZRTitleWidget::getInstance()->m_pStoreNewButton);
             QVERIFY(!window->findChild<ZRSaveNewDialog*>());
             ZRTitleWidget::getInstance()->onSaveNewClicked();
             QVERIFY(!window->findChild<ZRSaveNewDialog*>());
@@ -291,7 +286,6 @@ private slots:
                 for (int slot = 0; slot < 99; ++slot)
                     QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
             }
-            delete alive.data();
             QVERIFY(gate->running() == ZRTransferGate::Kind::None);
             return;
         }
@@ -309,10 +303,6 @@ private slots:
                 QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
         }
         checkRowsEqualDevice(emu);
-        if (QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox)
-            box->accept();
-        QVERIFY(window->close());
-        delete window;
     }
 };
 
