@@ -152,6 +152,43 @@ private slots:
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
     }
 
+    // The one owner: a second transfer is refused while one runs, the same read
+    // asked again starts afresh, and what waited runs once at the end, in order,
+    // unless its owner went first.
+    void gateHoldsOneTransferAndRunsWhatWaitedAtItsEnd()
+    {
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QSignalSpy changed(gate, &ZRTransferGate::runningChanged);
+        QVERIFY(gate->begin(ZRTransferGate::Kind::NameSync));
+        QVERIFY(gate->begin(ZRTransferGate::Kind::NameSync));
+        QVERIFY(!gate->begin(ZRTransferGate::Kind::Restore));
+        QVERIFY(!gate->stoppingNeedsQuestion());
+        QStringList ran;
+        QObject owner;
+        auto* gone = new QObject;
+        gate->whenIdle(&owner, QStringLiteral("a"), [&ran] { ran << QStringLiteral("a1"); });
+        gate->whenIdle(gone, QStringLiteral("b"), [&ran] { ran << QStringLiteral("b"); });
+        gate->whenIdle(&owner, QStringLiteral("a"), [&ran] { ran << QStringLiteral("a2"); });
+        gate->whenIdle(&owner, QStringLiteral("c"), [&ran, gate] {
+            ran << QStringLiteral("c");
+            QVERIFY(gate->begin(ZRTransferGate::Kind::Backup));
+        });
+        gate->whenIdle(&owner, QStringLiteral("d"), [&ran] { ran << QStringLiteral("d"); });
+        delete gone;
+        gate->end(ZRTransferGate::Kind::Restore); // not the one running: nothing happens
+        QVERIFY(ran.isEmpty());
+        gate->end(ZRTransferGate::Kind::NameSync);
+        // "c" began a backup: "d" waits for its end.
+        QCOMPARE(ran, QStringList({QStringLiteral("a2"), QStringLiteral("c")}));
+        QVERIFY(gate->stoppingNeedsQuestion());
+        gate->end(ZRTransferGate::Kind::Backup);
+        QCOMPARE(ran.last(), QStringLiteral("d"));
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
+        QCOMPARE(changed.count(), 4);
+        gate->whenIdle(&owner, QStringLiteral("e"), [&ran] { ran << QStringLiteral("e"); });
+        QCOMPARE(ran.last(), QStringLiteral("e")); // nothing runs: at once
+    }
+
     void table_data()
     {
         QTest::addColumn<Transfer>("transfer");
