@@ -264,7 +264,7 @@ private slots:
         QVERIFY(restoreAction && !restoreAction->isEnabled());
         QVERIFY(QApplication::activeModalWidget() || transfer == Transfer::Import);
         if (QWidget* modal = QApplication::activeModalWidget())
-            QVERIFY(modal->parentWidget() == window || modal->window() != window);
+            QVERIFY(modal->parentWidget() && modal->parentWidget()->window() == window);
 
         const QString busy = ZRTransferGate::busyText(kindOf(transfer));
         bool closed = false;
