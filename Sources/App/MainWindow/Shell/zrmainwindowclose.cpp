@@ -214,6 +214,7 @@ void ZRMainWindow::stopSerialThread()
 
 ZRMainWindow::~ZRMainWindow()
 {
+    ZRTransferGate::instance()->dropWaiting(this); // a close that waited for a transfer
     pMainWindow = nullptr;
     ZRWindowHost::setMainWindow(nullptr);
     delete m_pSplashScreen;
