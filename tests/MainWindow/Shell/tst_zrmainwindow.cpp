@@ -22,6 +22,7 @@
 #include "modaldriver.h"
 #include "zrupdateprompts.h"
 #include "zrjson.h"
+#include "zrwindowhands.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -92,31 +93,12 @@ int countRows(const QString& home, int type)
     return count;
 }
 
-// A press and release through the window system at the widget's centre.
-void pressOnWindow(QWidget* w)
-{
-    QWidget* top = w->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(top, w->rect().center()));
-}
+using ZRWindowHands::press;
 
 // Presses `button` on the unsaved-edits question, through the window system, once it is up.
 void answerUnsavedEditsQuestion(QObject* context, const QString& button)
 {
-    auto* poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, button] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || !box->text().startsWith(QStringLiteral("The user preset has been")))
-                continue;
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == button) {
-                    poll->deleteLater();
-                    pressOnWindow(b);
-                    return;
-                }
-        }
-    });
-    poll->start(20);
+    ZRWindowHands::answerBox(context, QStringLiteral("The user preset has been"), button);
 }
 
 // Counts the close-time questions shown. One still open after `boundMs` is
@@ -596,14 +578,14 @@ private slots:
                 return true;
             });
             store.then(ModalDriver::clickStandard(QDialogButtonBox::Ok)).answer(QStringLiteral("Yes"));
-            pressOnWindow(ZRTitleWidget::getInstance()->m_pStoreNewButton);
+            press(ZRTitleWidget::getInstance()->m_pStoreNewButton);
             QVERIFY(store.finished());
             QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")),
                                            5000, nullptr, from));
         } else {
             deviceSelects(16);
             pasted = QString::fromStdString(emu.userPreset(16)["name"].asString());
-            pressOnWindow(user->m_pCopyButton);
+            press(user->m_pCopyButton);
             deviceSelects(18);
             manager->setDirtyFlag(); // the edits the user sees
             emu.addFault({ ZR240Fault::Delay, QStringLiteral("rc"), QStringLiteral("preset"), 1500, 1 });
@@ -611,7 +593,7 @@ private slots:
             ModalDriver paste;
             paste.answer(QStringLiteral("Paste"));
             QVERIFY(user->m_pPasteButton->isEnabled());
-            pressOnWindow(user->m_pPasteButton);
+            press(user->m_pPasteButton);
             QVERIFY(paste.finished());
             // The paste is reloaded into the edit buffer; its read is still to come.
             QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rc"), QStringLiteral("preset")),
@@ -705,6 +687,33 @@ private slots:
 
     // A backup replaces the chosen file only when complete; one cut by an unplug is
     // told and leaves the earlier file; a later restore never touches a backup file.
+    // A row clicked while a Store New waits for its answer is the user's last word:
+    // the library's move to the new slot, which follows the answer, must not take
+    // the click's place in the queue.
+    void rowClickedAfterStoreNewWinsOverItsMove()
+    {
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        // The Store New's copy is answered late: the click waits behind it.
+        emu.addFault({ZR240Fault::Delay, "mc", "preset", 1500, 1});
+        const int from = emu.hostMessageCount();
+        const QString stored = manager->m_pDeviceData->presetName;
+        manager->onSaveNewClicked(9, stored);
+        QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")), 5000,
+                                       nullptr, from));
+        manager->moveToPreset(5, true);
+        QTRY_COMPARE_WITH_TIMEOUT(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 5, 10000);
+        QVERIFY(device.settle(600));
+        QCOMPARE(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 5);
+        QCOMPARE(QString::fromStdString(emu.userPreset(9)["name"].asString()), stored);
+        QCOMPARE(manager->m_strPresetIndex, QStringLiteral("5"));
+        QVERIFY(window.close());
+    }
+
     void cutBackupKeepsTheEarlierFile()
     {
         ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };

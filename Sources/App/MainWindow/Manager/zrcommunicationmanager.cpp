@@ -10,6 +10,7 @@
 #include "zrsharedflags.h"
 #include "zrconstants.h"
 #include "zrserialcommunicationthread.h"
+#include "zrtransfergate.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
@@ -75,6 +76,9 @@ ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
     m_pPresetData = new stPresetData();
     wireBackupAndRestore();
     wireNameSync();
+    // The views hear of every transfer, whoever began it.
+    connect(ZRTransferGate::instance(), &ZRTransferGate::runningChanged, this,
+            &ZRCommunicationManager::transferRunning);
     installEventCallback();
     ZR_EXIT();
 }
@@ -93,6 +97,12 @@ ZRCommunicationManager::~ZRCommunicationManager()
         delete m_pTimer;
         m_pTimer = nullptr;
     }
+    // A transfer of this manager's ends with it: nothing is left holding the device.
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    gate->dropWaiting(this);
+    for (const auto kind : {ZRTransferGate::Kind::NameSync, ZRTransferGate::Kind::Backup,
+                            ZRTransferGate::Kind::Restore, ZRTransferGate::Kind::Import})
+        gate->end(kind);
     delete m_pDeviceData;
     m_pDeviceData = nullptr;
     delete m_paste.copy;

@@ -267,6 +267,9 @@ public:
     void emitRestoreProgressUpdate();
     // The device went away: a backup still reading presets can never complete, and fails.
     void abandonBackupOnRemoval();
+    // Stops the running names sync, backup or restore as the window closes: the sync
+    // untold (nothing is lost), a backup or restore failed as if cut.
+    void stopTransferForClose();
     // The transfers and their state.
     ZRBackupTransfer* backupTransfer() const { return m_backup; }
     ZRRestoreTransfer* restoreTransfer() const { return m_restore; }

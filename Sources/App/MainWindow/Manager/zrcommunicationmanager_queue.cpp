@@ -7,6 +7,7 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 #include "zrserialcommunicationthread.h"
+#include "zrtransfergate.h"
 #include "tbqcommunicator.h"
 
 #include <QElapsedTimer>
@@ -380,7 +381,8 @@ void ZRCommunicationManager::onTimerCallback()
 bool ZRCommunicationManager::sendNextQueued()
 {
     forgetWorkOfEarlierConnection();
-    if (!m_bIsReadyForNextRequest)
+    // A transfer holds the device's slots and rows: every act asked meanwhile waits for its end.
+    if (!m_bIsReadyForNextRequest || ZRTransferGate::instance()->isRunning())
         return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.

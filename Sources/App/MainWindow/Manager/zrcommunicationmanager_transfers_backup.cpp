@@ -6,7 +6,9 @@
 
 #include "zrbackuptransfer.h"
 #include "zrdevicevocabulary.h"
+#include "zrnamesync.h"
 #include "zrrestoretransfer.h"
+#include "zrtransfergate.h"
 #include "zrconstants.h"
 
 void ZRCommunicationManager::resetCounter()
@@ -17,13 +19,18 @@ void ZRCommunicationManager::resetCounter()
 
 void ZRCommunicationManager::backUpPresets(int slot)
 {
+    if (slot == 0 && !ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Backup)) {
+        // Another transfer holds the device: it runs on untouched, and the user learns why.
+        emit showMessageBox(ZRTransferGate::instance()->busyText());
+        emit backUpOrRestoreFailed(true);
+        return;
+    }
     m_bIsReadyForNextRequest = false;
     if (slot == 0) {
         // Every backup starts afresh, whatever an interrupted one left behind.
         m_bIsBackUpReady = true;
         if (!m_backup->start(m_strBackUpFilePath))
             return;
-        emit transferRunning(true);
     }
     if (!isPortOpen() || slot < 0 || slot >= m_backup->gPresetCountForProgress) {
         m_backup->fail(isPortOpen() ? QStringLiteral("no user slot %1").arg(slot)
@@ -48,10 +55,13 @@ void ZRCommunicationManager::emitBackupProgressUpdate(QString text, int percent)
 
 void ZRCommunicationManager::restorePresets(QString text, int)
 {
+    if (!ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Restore)) {
+        emit showMessageBox(ZRTransferGate::instance()->busyText());
+        return;
+    }
     m_bIsReadyForNextRequest = false;
     if (!m_restore->start(text.toUtf8()))
         return;
-    emit transferRunning(true);
     m_strRestoreData = text;
     getNextPresetForRestore();
 }
@@ -96,7 +106,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
     connect(m_backup, &ZRBackupTransfer::finished, this, [this]() {
         m_bIsReadyForNextRequest = true;
         m_bIsBackUpReady = true;
-        emit transferRunning(false);
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Backup);
     });
     connect(m_backup, &ZRBackupTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(true); });
 
@@ -105,9 +115,9 @@ void ZRCommunicationManager::wireBackupAndRestore()
     connect(m_restore, &ZRRestoreTransfer::finished, this, [this]() {
         m_strRestoreData.clear();
         m_bIsReadyForNextRequest = true;
-        emit transferRunning(false);
         emit updatePresetsUI(QVariant(0), 0, 0);
         reloadSlotOnShowAfterRestore(ZR::kPresetSlotCount - 1, true);
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Restore);
     });
     connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
         emitBackUpOrRestoreFailed(false);
@@ -169,8 +179,30 @@ void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
     if (!isBackup)
         m_strRestoreData.clear();
     m_bIsBackUpReady = true;
-    emit transferRunning(false);
     emit updatePresetsUI(QVariant(0), 0, 0);
     emit backUpOrRestoreFailed(isBackup);
     m_bIsReadyForNextRequest = true;
+    // Last: what waited for the transfer's end may start another.
+    ZRTransferGate::instance()->end(isBackup ? ZRTransferGate::Kind::Backup : ZRTransferGate::Kind::Restore);
+}
+
+void ZRCommunicationManager::stopTransferForClose()
+{
+    switch (ZRTransferGate::instance()->running()) {
+    case ZRTransferGate::Kind::NameSync:
+        // Nothing is lost: the next connection reads every name again.
+        m_names->stop();
+        m_bIsReadyForNextRequest = true;
+        break;
+    case ZRTransferGate::Kind::Backup:
+        m_backup->fail(QStringLiteral("the window closed"));
+        break;
+    case ZRTransferGate::Kind::Restore:
+        // The next connection reads the names afresh, as after a cut link: none is read now.
+        m_restore->cutByLink = true;
+        m_restore->fail(QStringLiteral("the window closed"));
+        break;
+    default:
+        break;
+    }
 }

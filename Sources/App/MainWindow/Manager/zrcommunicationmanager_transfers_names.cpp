@@ -6,6 +6,7 @@
 
 #include "zrdevicevocabulary.h"
 #include "zrnamesync.h"
+#include "zrtransfergate.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
@@ -39,6 +40,13 @@ void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 
 void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
 {
+    // Another transfer holds the rows: the names are read once it has ended, so
+    // the rows end equal to what the device holds then.
+    if (slot == 0 && !ZRTransferGate::instance()->begin(ZRTransferGate::Kind::NameSync)) {
+        ZRTransferGate::instance()->whenIdle(this, QStringLiteral("names"),
+                                             [this]() { loadUserPresetNamesFromDevice(0); });
+        return;
+    }
     m_bIsReadyForNextRequest = false;
     if (slot == 0)
         m_names->start();
@@ -47,8 +55,10 @@ void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
         return;
     }
     if (!isPortOpen()) {
-        if (slot == 0)
+        if (slot == 0) {
             m_bIsReadyForNextRequest = true; // nothing started
+            ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
+        }
         else
             m_names->fail(QStringLiteral("the port closed"));
         return;

@@ -10,6 +10,8 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 #include "zrcommunicationmanager_transfers_p.h"
+#include "zrbackuptransfer.h"
+#include "zrtransfergate.h"
 
 using namespace ZRTransfers;
 
@@ -94,6 +96,7 @@ void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 void importReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::Import);
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
         manager.onPresetImportedToDevice();
         return;
@@ -252,6 +255,10 @@ void ZRCommunicationManager::rereadUserSlotName(int slot, bool storedByDevice)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
+    // A backup has read that slot already: its file would keep what the slot held
+    // before, unlike the device at the backup's end. It ends, told.
+    if (storedByDevice && m_backup->isRunning() && slot < m_backup->gPresetCounter)
+        m_backup->fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot));
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
     queueRead(makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
               storedByDevice ? sendAsyncRequestCallbackForStoredSlotName : sendAsyncRequestCallbackForSlotName);
@@ -281,8 +288,14 @@ void ZRCommunicationManager::onImportClicked(QString text)
     queueWholePresetStep(
         [this, payload]() {
             m_import.sentIn = m_iGeneration;
-            return sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
-                              sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS);
+            // The pump runs no step while a transfer holds the device: the gate is free here.
+            if (!ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Import))
+                return false;
+            if (sendDirect(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kRoot, payload),
+                           sendAsyncRequestCallbackForImportPreset, ZR::kRequestTimeoutS))
+                return true;
+            ZRTransferGate::instance()->end(ZRTransferGate::Kind::Import);
+            return false;
         },
         dropped);
 }

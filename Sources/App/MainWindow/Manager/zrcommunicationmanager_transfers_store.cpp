@@ -254,7 +254,10 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
             manager.setSlotOnShow(QString::number(ticket.slot), true, ZRCommunicationManager::SlotChange::Stored);
         else
             manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
-        emitSaveNewRecord(manager, ticket.slot, ticket.text, stillCurrent);
+        // The library moves to the new slot only when the user asked no selection
+        // since the Store New: a row clicked later wins over the store's own move.
+        emitSaveNewRecord(manager, ticket.slot, ticket.text,
+                          stillCurrent && manager.selectionsAsked() == ticket.selections);
         return;
     }
     manager.enterStoredGeneration(ticket.generation);
@@ -462,6 +465,7 @@ void ZRCommunicationManager::onSaveNewClicked(int slot, QString name)
     ticket.slot = slot;
     ticket.text = name;
     ticket.generation = openGeneration();
+    ticket.selections = m_iSelectionsAsked;
     const auto dropped = []() { tellStoreDropped(true); };
     if (name == m_pDeviceData->presetName) {
         queueWholePresetStep([this, ticket]() { return sendSaveNewCopy(*this, ticket); }, dropped, bound);

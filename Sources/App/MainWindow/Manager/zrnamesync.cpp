@@ -5,6 +5,7 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 #include "zrtransfertext.h"
+#include "zrtransfergate.h"
 
 using namespace ZRTransfers;
 
@@ -44,6 +45,7 @@ void ZRNameSync::onReply(const ZRReply& reply, const Ticket& ticket)
         gUserPresetNameCounter = 0;
         m_chain.end();
         m_manager.m_bIsReadyForNextRequest = true;
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
         return;
     }
     if (ticket.slot != gUserPresetNameCounter) {
@@ -87,13 +89,22 @@ void ZRNameSync::reportProgress()
         return;
     gUserPresetNameCounter = 0;
     m_chain.end();
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
     emit finished(QString());
 }
 
 void ZRNameSync::fail(const QString& why)
 {
     m_chain.end();
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
     emit failed(why);
+}
+
+void ZRNameSync::stop()
+{
+    gUserPresetNameCounter = 0;
+    m_chain.end();
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
 }
 
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context)

@@ -24,6 +24,8 @@ public:
     void reportProgress();
     // Ends the sync unfinished; failed(why) follows.
     void fail(const QString& why);
+    // Ends the sync unfinished and untold (the window closes; nothing is lost).
+    void stop();
 
     int gUserPresetNameCounter = 0;               // names received in the running sync
     int gTotalUserPresets = ZR::kPresetSlotCount; // names a sync reads

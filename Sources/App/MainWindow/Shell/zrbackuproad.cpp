@@ -11,6 +11,7 @@
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
+#include "zrtransfergate.h"
 #include "zrupdateprompts.h"
 
 #include <QDir>
@@ -36,6 +37,10 @@ bool start(const QString& fileName, bool deviceReady)
     g_backupFilePath_Tmp = tmpPath;
     if (!deviceReady)
         return false;
+    if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
+        ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+        return false;
+    }
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;

@@ -5,6 +5,7 @@
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
+#include "zrwindowhost.h"
 #include "zrdatabasemanager.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -63,7 +64,7 @@ ZRMainWidget::ZRMainWidget(const QString& title, QWidget* parent, Qt::WindowFlag
 
 ZRMainWidget::~ZRMainWidget()
 {
-    // The progress dialogs have no parent: they go with the dock.
+    // The progress dialogs are the main window's children: they go with the dock or the window, first.
     retire(m_pFirmwareProgressDialog);
     retire(m_pLoadingPresetsDialog);
     retire(m_pBackupRestoreDialog);
@@ -88,7 +89,9 @@ void ZRMainWidget::initialize()
 QProgressDialog* ZRMainWidget::showWaitingDialog(QPointer<QProgressDialog>& field, const QString& label)
 {
     retire(field);
-    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 100, nullptr);
+    // Modal to the main window, its child: nothing else is asked of the device
+    // meanwhile, and the dialog goes with the window.
+    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 100, ZRWindowHost::mainWindow());
     field = dialog;
     dialog->installEventFilter(ZRKeyPressEater::getInstance(nullptr));
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

@@ -19,17 +19,39 @@
 #include "zrmainwidget.h"
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
+#include "zrfactoryread.h"
+#include "zrtransfergate.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
 namespace {
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
+const char kStopAndClose[] = "Stop and Close";
+const char kWait[] = "Wait";
+
+// Asks whether the transfer that would leave the device or a file part-written is
+// stopped for the close; true to stop it. Escape waits: nothing is cut unasked.
+bool askToStopTransfer(QWidget& window, ZRTransferGate::Kind running)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Close"),
+                    ZRTransferGate::stopText(running)
+                        + QStringLiteral("\n\nStop it and close, or wait until it has finished and then close?"),
+                    QMessageBox::NoButton, &window);
+    QPushButton* stop = box.addButton(QString::fromLatin1(kStopAndClose), QMessageBox::DestructiveRole);
+    QPushButton* wait = box.addButton(QString::fromLatin1(kWait), QMessageBox::RejectRole);
+    box.setDefaultButton(wait);
+    box.setEscapeButton(wait);
+    box.exec();
+    return box.clickedButton() == stop;
+}
 
 // The outcome of each Quick Store heard while the close runs, by its number.
 using StoreOutcomes = QHash<quint64, bool>;
@@ -93,6 +115,27 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
             });
         }
         return;
+    }
+    // A transfer holds the device. A backup, a restore or a firmware write is
+    // stopped only when the user says so, else the close waits for its end; the
+    // names sync and the factory read stop unasked, as the next connection reads again.
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    if (gate->stoppingNeedsQuestion()) {
+        const bool stop = askToStopTransfer(*this, gate->running());
+        if (!stop && gate->isRunning()) {
+            event->ignore();
+            gate->whenIdle(this, QStringLiteral("close"), [this] {
+                // Closed from the event loop, once the transfer's own end has returned.
+                QTimer::singleShot(0, this, [this] { close(); });
+            });
+            return;
+        }
+    }
+    if (gate->isRunning()) {
+        if (manager)
+            manager->stopTransferForClose();
+        if (ZRFactoryRead* read = ZRDatabaseManager::GetInstance(nullptr)->factoryRead())
+            read->stop();
     }
     bool storeChosen = false; // a Quick Store chosen in the question
     quint64 storeId = 0;      // its number, once the manager has asked it
@@ -171,6 +214,7 @@ void ZRMainWindow::stopSerialThread()
 
 ZRMainWindow::~ZRMainWindow()
 {
+    ZRTransferGate::instance()->dropWaiting(this); // a close that waited for a transfer
     pMainWindow = nullptr;
     ZRWindowHost::setMainWindow(nullptr);
     delete m_pSplashScreen;

@@ -7,7 +7,10 @@
 #include "zrdevicedata.h"
 #include "zrsavenewdialog.h"
 #include "zrdatabasemanager.h"
+#include "zrconnectionevents.h"
 #include "zrlog.h"
+#include "zrmainwidget.h"
+#include "zrtransfergate.h"
 
 #include <QDir>
 #include <QFrame>
@@ -180,6 +183,13 @@ void ZRTitleWidget::onStorePresetClicked()
 void ZRTitleWidget::onSaveNewClicked()
 {
     ZR_ENTER();
+    // The dialog offers the slots the rows hold: while a transfer writes them, it
+    // would offer some, or names the device no longer holds.
+    if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
+        ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+        emit ZRConnectionEvents::instance()->storeNewFailed(); // a prompt that chose it goes on
+        return;
+    }
     auto* dialog = new ZRSaveNewDialog(this, Qt::WindowFlags());
     connect(dialog, &ZRSaveNewDialog::revertBackToOldPresetName, this, &ZRTitleWidget::revertBackToOldPresetName);
     dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -13,6 +13,7 @@
 #include "zrdesktop.h"
 #include "zrlog.h"
 #include "zrshellconstants.h"
+#include "zrtransfergate.h"
 
 #include <QAction>
 #include <QDir>
@@ -56,6 +57,7 @@ ZRToolbar::ZRToolbar(QWidget* parent)
 
 ZRToolbar::~ZRToolbar()
 {
+    ZRTransferGate::instance()->dropWaiting(this);
     // The help menu has no parent; the two boxes go before the other children.
     delete m_pHelpMenu;
     delete m_pWaitBox;
@@ -93,6 +95,7 @@ void ZRToolbar::initialize()
     m_pRestoreAction->setEnabled(false);
     m_pRestoreAction->setToolTip(QStringLiteral("Restore"));
     connect(m_pRestoreAction, &QAction::triggered, this, &ZRToolbar::onRestoreClicked);
+    connect(ZRTransferGate::instance(), &ZRTransferGate::runningChanged, this, &ZRToolbar::allowTransfers);
 
     m_pSeparator2 = addSeparator();
     m_pSeparator2->setObjectName(QString::fromLatin1(kSeparatorName));

@@ -100,6 +100,10 @@ private:
     void deleteWaitBox();
     // True when the chain is held: `step` is kept for the hold's end instead of running.
     bool heldBack(std::function<void()> step);
+    // Backup and Restore can start only with a device and while no transfer runs.
+    void allowTransfers();
+    // False, and the user told what runs, while a transfer holds the device.
+    bool deviceFree();
 
     QMenu* m_pHelpMenu = nullptr;
     QPushButton* m_pHelpButton = nullptr;

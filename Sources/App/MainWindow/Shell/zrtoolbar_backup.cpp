@@ -14,6 +14,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrshellconstants.h"
+#include "zrtransfergate.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -25,8 +26,28 @@ namespace {
 const char kRestoreFailed[] = "Restoring presets failed.";
 } // namespace
 
+void ZRToolbar::allowTransfers()
+{
+    const bool allowed = m_bIsConnected && !ZRTransferGate::instance()->isRunning();
+    if (m_pBackupAction && m_pRestoreAction) {
+        m_pBackupAction->setEnabled(allowed);
+        m_pRestoreAction->setEnabled(allowed);
+    }
+}
+
+bool ZRToolbar::deviceFree()
+{
+    const ZRTransferGate* gate = ZRTransferGate::instance();
+    if (!gate->isRunning())
+        return true;
+    ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+    return false;
+}
+
 void ZRToolbar::onBackupClicked()
 {
+    if (!deviceFree())
+        return;
     ZRSaveFilePrompt prompt;
     prompt.caption = QStringLiteral("Save As");
     prompt.filter = ZR::extensionFilter(ZR::kBackupExtension);
@@ -46,6 +67,8 @@ void ZRToolbar::startBackupTo(const QString& chosenPath)
 
 void ZRToolbar::onRestoreClicked()
 {
+    if (!deviceFree())
+        return;
     m_pRestoreBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Restore presets"),
                                     QStringLiteral("The user presets in the device will be overwritten. Click "
                                                    "Restore to continue."),
@@ -93,6 +116,9 @@ void ZRToolbar::startRestoreFrom(const QString& path)
         ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
         return;
     }
+    // A transfer may have begun while the file was chosen: the rows stay its own.
+    if (!deviceFree())
+        return;
     // The whole file is checked before any cached preset is dropped or anything is
     // sent: a damaged or incomplete backup leaves the device and the window as they are.
     QList<ZRBackupFile::Record> records;

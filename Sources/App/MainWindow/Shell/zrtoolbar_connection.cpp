@@ -14,6 +14,8 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 
+#include "zrtransfergate.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
@@ -85,6 +87,18 @@ void ZRToolbar::holdConnectionChain(bool hold)
 
 bool ZRToolbar::heldBack(std::function<void()> step)
 {
+    // A backup, a restore or an import holds the slots and the user rows: the
+    // chain (a subscription the device asked for, its names sync) goes on once it
+    // has ended, so the rows end equal to the device. A firmware write runs its
+    // own steps of the chain; the names sync and the factory read are the chain's.
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    const ZRTransferGate::Kind running = gate->running();
+    if (!m_bChainHeld
+        && (running == ZRTransferGate::Kind::Backup || running == ZRTransferGate::Kind::Restore
+            || running == ZRTransferGate::Kind::Import)) {
+        gate->whenIdle(this, QStringLiteral("connection chain"), std::move(step));
+        return true;
+    }
     if (!m_bChainHeld)
         return false;
     // The chain runs one step at a time: the latest step due is the one to resume from.
@@ -102,10 +116,7 @@ void ZRToolbar::onDeviceDetected()
         m_bIsStartUp = true;
     }
     ZRMainWidget::getInstance()->dismissAllDialogs();
-    if (m_pBackupAction && m_pRestoreAction) {
-        m_pBackupAction->setEnabled(true);
-        m_pRestoreAction->setEnabled(true);
-    }
+    allowTransfers();
     TBQCommunicator::GetInstance()->Reset();
 
     ZRCommunicationManager* comm = manager();
@@ -311,10 +322,7 @@ void ZRToolbar::onDeviceRemoved()
 {
     m_heldStep = nullptr; // the chain of a device that went is over
     m_bIsConnected = false;
-    if (m_pBackupAction && m_pRestoreAction) {
-        m_pBackupAction->setEnabled(false);
-        m_pRestoreAction->setEnabled(false);
-    }
+    allowTransfers();
     if (m_pLogoLabel)
         m_pLogoLabel->setPixmap(QPixmap(QStringLiteral(":/images/Menu/klevaron_logo.png")));
     if (m_pStatusLabel)

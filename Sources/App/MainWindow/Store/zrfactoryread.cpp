@@ -12,6 +12,7 @@
 
 #include "tbqcommunicator.h"
 #include "zrserialcommunicationthread.h"
+#include "zrtransfergate.h"
 #include "zrthread.h"
 
 // One request of the read: which slot it asked for and which read it belongs
@@ -57,6 +58,8 @@ ZRFactoryRead::ZRFactoryRead(ZRDatabaseManager& store)
 
 ZRFactoryRead::~ZRFactoryRead()
 {
+    if (m_bReadActive)
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::FactoryRead);
     qDeleteAll(m_pendingTickets);
 }
 
@@ -71,6 +74,11 @@ void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
         m_iStoredRows = 0;
         m_bReadActive = true;
         m_store.m_bIsReady = true;
+        // The read holds the factory rows and the device until it ends.
+        if (!ZRTransferGate::instance()->begin(ZRTransferGate::Kind::FactoryRead)) {
+            fail("another transfer holds the device");
+            return;
+        }
     }
     if (!m_bReadActive || !m_store.m_bIsReady.exchange(false))
         return;
@@ -99,6 +107,16 @@ bool ZRFactoryRead::sendPresetRequest(int slot, bool userBank)
     return true;
 }
 
+void ZRFactoryRead::stop()
+{
+    if (!m_bReadActive)
+        return;
+    m_bReadActive = false;
+    m_store.m_bIsReady = false;
+    ++m_uReadGeneration;
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::FactoryRead);
+}
+
 void ZRFactoryRead::onDeviceRemoved()
 {
     fail("the device was removed");
@@ -112,6 +130,7 @@ void ZRFactoryRead::fail(const char* why)
     m_bReadActive = false;
     m_store.m_bIsReady = false;
     ++m_uReadGeneration;
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::FactoryRead);
     emit failed(QString::fromUtf8(why));
 }
 
@@ -166,6 +185,7 @@ void ZRFactoryRead::insertRowInDb(int slot, const QString& name, const QString& 
     emit progress(percent);
     if (received >= gTotalCount && m_iStoredRows == gTotalCount) {
         m_bReadActive = false;
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::FactoryRead);
         emit finished(QString());
     }
 }

@@ -24,6 +24,9 @@ public:
     // Asks the device for one stored preset. Slot 0 starts a fresh read of all
     // 99 factory presets; the read then requests each following slot.
     void readFromDevice(int iIndex, bool bIsUserPrset);
+    // Ends a running read unfinished and untold (the window closes): the next
+    // connection finds the factory rows incomplete and reads them again.
+    void stop();
     // The time-out of one preset request, in seconds.
     void setRequestTimeout(float seconds) { m_fRequestTimeout = seconds; }
 

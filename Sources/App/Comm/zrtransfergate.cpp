@@ -1,0 +1,101 @@
+#include "zrtransfergate.h"
+
+ZRTransferGate* ZRTransferGate::instance()
+{
+    static ZRTransferGate gate;
+    return &gate;
+}
+
+bool ZRTransferGate::begin(Kind kind)
+{
+    if (kind == Kind::None)
+        return false;
+    if (m_running == kind && (kind == Kind::NameSync || kind == Kind::FactoryRead))
+        return true; // a read asked again starts afresh over the same rows
+    if (m_running != Kind::None)
+        return false;
+    m_running = kind;
+    emit runningChanged(true);
+    return true;
+}
+
+void ZRTransferGate::end(Kind kind)
+{
+    if (m_running != kind || kind == Kind::None)
+        return;
+    m_running = Kind::None;
+    emit runningChanged(false);
+    // A step run here may begin a transfer: what waits behind it waits on.
+    while (!m_waiting.isEmpty() && m_running == Kind::None) {
+        const Waiting next = m_waiting.takeFirst();
+        if (next.context)
+            next.step();
+    }
+}
+
+bool ZRTransferGate::stoppingNeedsQuestion() const
+{
+    return m_running == Kind::Backup || m_running == Kind::Restore || m_running == Kind::Firmware;
+}
+
+void ZRTransferGate::whenIdle(QObject* context, const QString& key, std::function<void()> step)
+{
+    if (m_running == Kind::None) {
+        step();
+        return;
+    }
+    for (Waiting& waiting : m_waiting) {
+        if (waiting.key == key) {
+            waiting.context = context;
+            waiting.step = std::move(step);
+            return;
+        }
+    }
+    m_waiting.append(Waiting { context, key, std::move(step) });
+}
+
+void ZRTransferGate::dropWaiting(const QObject* context)
+{
+    for (int i = m_waiting.size() - 1; i >= 0; --i)
+        if (!m_waiting.at(i).context || m_waiting.at(i).context == context)
+            m_waiting.removeAt(i);
+}
+
+QString ZRTransferGate::busyText(Kind kind)
+{
+    switch (kind) {
+    case Kind::NameSync:
+        return QStringLiteral("Please wait until the user presets are loaded from the device.");
+    case Kind::FactoryRead:
+        return QStringLiteral("Please wait until the factory presets are loaded from the device.");
+    case Kind::Backup:
+        return QStringLiteral("Please wait until the backup of the presets has finished.");
+    case Kind::Restore:
+        return QStringLiteral("Please wait until the restore of the presets has finished.");
+    case Kind::Import:
+        return QStringLiteral("Please wait until the preset is imported.");
+    case Kind::Firmware:
+        return QStringLiteral("Please wait until the firmware update has finished.");
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+QString ZRTransferGate::stopText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Backup:
+        return QStringLiteral("A backup of the presets is running. Stopping it now writes no backup file; the "
+                              "presets on the device stay as they are.");
+    case Kind::Restore:
+        return QStringLiteral("A restore of the presets is running. Stopping it now leaves some user presets on "
+                              "the device holding the backup's presets and the others their own.");
+    case Kind::Firmware:
+        return QStringLiteral("A firmware update is running. Stopping it now leaves the device without working "
+                              "firmware until it is updated again.");
+    default:
+        break;
+    }
+    return QString();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Which transfer holds the device's preset slots and the user rows: one at a time.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// Owns "a transfer runs": the names sync, the factory read, a backup, a restore,
+// an import or a firmware write holds the device's slots and the user rows from
+// its begin() to its end(), and no other may begin meanwhile. Every act that
+// writes a slot or the rows, or selects a preset, asks it first: it waits
+// (whenIdle) or is refused with busyText(). Lives on the GUI thread.
+class ZRTransferGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { None, NameSync, FactoryRead, Backup, Restore, Import, Firmware };
+
+    // The one gate, made on first use on the GUI thread.
+    static ZRTransferGate* instance();
+
+    // `kind` holds the device from now on. False, and nothing changes, while another
+    // transfer runs; a names sync or factory read asked again while it runs starts afresh.
+    bool begin(Kind kind);
+    // `kind` ended, finished or not; nothing happens when it does not run. What waited
+    // for the end runs now, in the order it was asked.
+    void end(Kind kind);
+    Kind running() const { return m_running; }
+    bool isRunning() const { return m_running != Kind::None; }
+    // Whether stopping the running transfer leaves the device or a file part-written,
+    // so that the user must be asked before it is stopped.
+    bool stoppingNeedsQuestion() const;
+
+    // Runs `step` at once when no transfer runs, else once the running one has ended
+    // (never while `context` is gone). A newer step of the same `key` replaces a waiting one.
+    void whenIdle(QObject* context, const QString& key, std::function<void()> step);
+    // Forgets what `context` left waiting (it is being destroyed).
+    void dropWaiting(const QObject* context);
+
+    // The words for an act refused while `kind` runs.
+    static QString busyText(Kind kind);
+    QString busyText() const { return busyText(m_running); }
+    // What runs and what stopping it leaves behind, for the question before a close
+    // stops it; "" for a transfer whose stop leaves nothing behind.
+    static QString stopText(Kind kind);
+
+signals:
+    // A transfer began (true) or the last one ended (false).
+    void runningChanged(bool running);
+
+private:
+    ZRTransferGate() = default;
+    struct Waiting
+    {
+        QPointer<QObject> context;
+        QString key;
+        std::function<void()> step;
+    };
+    Kind m_running = Kind::None;
+    QVector<Waiting> m_waiting;
+};
