@@ -13,6 +13,7 @@
 #include "zrshellglobals.h"
 #include "zrsyncidfile.h"
 #include "zrtoolbar.h"
+#include "zrtransfergate.h"
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
@@ -434,6 +435,9 @@ private slots:
 
     void backupThenRestoreThroughTheToolbar()
     {
+        // The connection roads of the tests before may still be reading the names:
+        // a backup asked meanwhile is refused, which is not what this test is about.
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QSignalSpy backedUp(m, &ZRCommunicationManager::updateBackUpProgressDialog);
         // A name with the extension in capitals keeps it; the temporary file gets ours.
         const QString chosen = m_device.homePath() + QStringLiteral("/Mine.ZR240B");

@@ -834,6 +834,8 @@ private:
     static const char kSelectionKey[];
     // True for the latest-wins keys of whole-preset requests (the selection, the re-read).
     static bool isWholePresetKey(const QString& key);
+    // What must wait while a transfer holds the device's slots and the user rows.
+    static bool waitsForTransfer(const ZRQueuedRequest& request);
     quint64 m_nextQueueSequence = 0;
     // A "cm" of a bank into the preset: the device's own selection, or the echo of ours.
     void presetSelectedOnDevice(const QString& path, const QString& slot, bool user);

@@ -58,6 +58,18 @@ bool ZRCommunicationManager::isWholePresetKey(const QString& key)
     return key == QLatin1String(kSelectionKey) || key == QLatin1String(ZRVocab::kPreset);
 }
 
+// Stores, pastes, imports, renames (the whole-preset steps), selections and reads of
+// the whole preset, and anything about a stored slot.
+bool ZRCommunicationManager::waitsForTransfer(const ZRQueuedRequest& request)
+{
+    if (request.kind == ZRQueuedRequest::Step)
+        return true;
+    if (request.kind == ZRQueuedRequest::Latest && isWholePresetKey(request.key))
+        return true;
+    const QString path = pathOf(request.message);
+    return path.startsWith(QLatin1String(ZRVocab::kUserBank)) || path.startsWith(QLatin1String(ZRVocab::kFactoryBank));
+}
+
 // ---- Routes ----
 
 void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
@@ -381,8 +393,7 @@ void ZRCommunicationManager::onTimerCallback()
 bool ZRCommunicationManager::sendNextQueued()
 {
     forgetWorkOfEarlierConnection();
-    // A transfer holds the device's slots and rows: every act asked meanwhile waits for its end.
-    if (!m_bIsReadyForNextRequest || ZRTransferGate::instance()->isRunning())
+    if (!m_bIsReadyForNextRequest)
         return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.
@@ -396,6 +407,11 @@ bool ZRCommunicationManager::sendNextQueued()
     while (!m_mapOfRequests.isEmpty()) {
         const quint64 sequence = m_mapOfRequests.firstKey();
         const ZRQueuedRequest request = m_mapOfRequests.first();
+        // A transfer holds the device's slots and the user rows: what stores, selects
+        // or reads a slot waits for its end, and what was asked after it waits behind
+        // it, in order. Edits of the edit buffer ahead of it go on meanwhile.
+        if (ZRTransferGate::instance()->isRunning() && waitsForTransfer(request))
+            return false;
         if (request.kind == ZRQueuedRequest::Step) {
             m_mapOfRequests.remove(sequence);
             m_strSelectionInFlight.clear();
