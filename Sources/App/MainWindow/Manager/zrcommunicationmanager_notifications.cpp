@@ -201,7 +201,7 @@ void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString&
     // A device that never echoes must not grow the list without end.
     if (m_ownChainEchoes.size() >= 64)
         m_ownChainEchoes.removeFirst();
-    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
+    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iGeneration });
 }
 
 void ZRCommunicationManager::ownEchoNotComing(bool modelPick)

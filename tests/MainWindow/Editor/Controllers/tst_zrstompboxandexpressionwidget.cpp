@@ -7,6 +7,7 @@
 #include "../../Manager/zrsignallog.h"
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrcontrollertext.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
@@ -324,7 +325,7 @@ private slots:
         settle();
         QCOMPARE(sentSince(from), QStringList{"sp preset/fxc/0/fx/WAH LEVL 12"});
 
-        m->onPedalDelete(QStringLiteral("preset/fxc/0"), 0); // as the pedal board deletes it
+        ZRTestEdits::remove(m, 0); // as the pedal board deletes it
         QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
         settle();
 
@@ -332,7 +333,7 @@ private slots:
         bool isAmp = false;
         QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("CLASSWAH"), *record, isAmp));
         record->componentId = QStringLiteral("wah.CLASSWAH");
-        m->onAddPedalClicked(2, record);
+        ZRTestEdits::add(m, 2, record);
         QCOMPARE(wahState(), QStringLiteral("0:0:1|99:99:1|0 dB:6:1|50:50:1"));
         settle();
 
