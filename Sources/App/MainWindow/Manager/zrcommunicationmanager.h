@@ -854,6 +854,10 @@ private:
     // An edit of the user's could not go out: they are told in `text`, and the
     // preset is read again so the views show the device's chain and values.
     void editNotSent(const char* text);
+    // A build for queueBlockEdit: `request` for the place `block` has on the device
+    // when it goes out; nothing, and the user told in `notSent`, when it is gone.
+    std::function<Json::Value()> atBlock(const QSharedPointer<stAmpPedalData>& block, const char* notSent,
+                                         std::function<Json::Value(int)> request);
     // A record that leaves the chain names no block any more.
     static void retireRecord(stAmpPedalData& record);
     void retireChain();

@@ -46,6 +46,20 @@ void ZRCommunicationManager::editNotSent(const char* text)
     getCurrentPreset();
 }
 
+std::function<Json::Value()> ZRCommunicationManager::atBlock(const QSharedPointer<stAmpPedalData>& block,
+                                                             const char* notSent,
+                                                             std::function<Json::Value(int)> request)
+{
+    return [this, block, notSent, request = std::move(request)]() {
+        const int at = devicePosition(block);
+        if (at < 0) {
+            editNotSent(notSent);
+            return Json::Value();
+        }
+        return request(at);
+    };
+}
+
 void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> record,
                                                QSharedPointer<stAmpPedalData> before, quint64 generation)
 {
@@ -124,14 +138,8 @@ void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block,
     delete component;
     queueBlockEdit(
         makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(position)),
-        [this, block]() {
-            const int at = devicePosition(block);
-            if (at < 0) {
-                editNotSent(kDeleteNotSent);
-                return Json::Value();
-            }
-            return makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(at));
-        },
+        atBlock(block, kDeleteNotSent,
+                [](int at) { return makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(at)); }),
         [this, block](const Json::Value& message) {
             ++m_iChainEditsOut;
             m_deviceChain.removeAll(block);
@@ -206,14 +214,10 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QSharedPointer<stAmpPedal
     const int position = int(modelChain().indexOf(block));
     queueBlockEdit(
         makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(position), change),
-        [this, block, change]() {
-            const int at = devicePosition(block);
-            if (at < 0) {
-                editNotSent(kModelNotSent);
-                return Json::Value();
-            }
-            return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
-        },
+        atBlock(block, kModelNotSent,
+                [change](int at) {
+                    return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
+                }),
         [this, componentId](const Json::Value& message) {
             // A device that never echoes must not grow the list without end.
             if (m_ownModelEchoes.size() >= 64)
@@ -263,14 +267,10 @@ void ZRCommunicationManager::updateAmpModelOnDevice(QSharedPointer<stAmpPedalDat
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
     queueBlockEdit(
         makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(int(modelChain().indexOf(block))), change),
-        [this, block, change]() {
-            const int at = devicePosition(block);
-            if (at < 0) {
-                editNotSent(kModelNotSent);
-                return Json::Value();
-            }
-            return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
-        },
+        atBlock(block, kModelNotSent,
+                [change](int at) {
+                    return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
+                }),
         {}, sendAsyncRequestCallbackForAmpModelChanged, generation);
 }
 

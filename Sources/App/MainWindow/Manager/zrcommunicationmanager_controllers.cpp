@@ -58,14 +58,7 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
     // Refused or unanswered, the preset is read again, as after any edit.
     queueBlockEdit(
         request(position),
-        [this, block, request]() {
-            const int at = devicePosition(block);
-            if (at < 0) {
-                editNotSent(kLinkNotSent);
-                return Json::Value();
-            }
-            return request(at);
-        },
+        atBlock(block, kLinkNotSent, request),
         {}, sendAsyncRequestCallbackForEdit, generation);
 
     // Only the three footswitches have a place in the model.
@@ -344,14 +337,7 @@ void ZRCommunicationManager::queueLink(const char* linkPath, const QSharedPointe
     };
     queueBlockEdit(
         request(int(modelChain().indexOf(block))),
-        [this, block, request]() {
-            const int at = devicePosition(block);
-            if (at < 0) {
-                editNotSent(kLinkNotSent);
-                return Json::Value();
-            }
-            return request(at);
-        },
+        atBlock(block, kLinkNotSent, request),
         {}, handler, generation);
 }
 

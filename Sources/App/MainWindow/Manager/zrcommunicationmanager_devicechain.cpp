@@ -205,6 +205,18 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
 bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString& componentId,
                                                    const stAmpPedalData& catalogue)
 {
+    if (deviceChainKept() && position >= 0 && position < m_deviceChain.size()) {
+        const QSharedPointer<stAmpPedalData> old = m_deviceChain.at(position);
+        if (old && !modelChain().contains(old)) {
+            // A block our own edit on its way took from the model: it is another
+            // block now, which that edit must not find.
+            QSharedPointer<stAmpPedalData> fresh(new stAmpPedalData(catalogue));
+            fresh->componentId = componentId;
+            m_deviceChain[position] = fresh;
+            retireRecord(*old);
+            return true;
+        }
+    }
     ZRComponent* block = componentAt(modelIndexOfDevicePosition(position));
     if (!block || !block->data)
         return false;

@@ -380,6 +380,52 @@ private slots:
     }
 
     // With the device gone nothing the user turns is kept for a later connection.
+    // A knob of the controller pages or of the wah page pressed on one preset and
+    // turned on after the device selected another sends nothing to that one.
+    void knobsHeldAcrossADeviceSelectionSendNothing_data()
+    {
+        QTest::addColumn<QString>("knob");
+        for (const char* knob : { "expression Min", "LFO Speed", "wah Level", "wah Min" })
+            QTest::newRow(knob) << QString::fromLatin1(knob);
+    }
+    void knobsHeldAcrossADeviceSelectionSendNothing()
+    {
+        QFETCH(QString, knob);
+        load(chainPresetText());
+        expression()->m_pEffectCombo->setCurrentIndex(2); // linked, so its knobs are live
+        lfo()->m_pEffectCombo->setCurrentIndex(2);
+        settle();
+        const Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
+        emu().setUserPreset(41, other);
+        ZRFilmStripKnob* k = knob == QLatin1String("expression Min") ? expression()->m_pMinKnob
+            : knob == QLatin1String("LFO Speed")                     ? lfo()->m_pSpeedKnob
+            : knob == QLatin1String("wah Level")                     ? wah()->m_pLevelKnob
+                                                                     : wah()->m_pMinKnob;
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(k))
+                    tabs->setCurrentIndex(i);
+        k->setEnabled(true);
+        QTRY_VERIFY(k->isVisible());
+        QWindow* window = p->window()->windowHandle();
+        const QPoint at = k->mapTo(p->window(), k->rect().center());
+        const int from = emu().hostMessageCount();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        const quint64 generation = m->editBufferGeneration();
+        QVERIFY(emu().selectPresetOnDevice(true, 41));
+        QTRY_VERIFY(m->editBufferGeneration() != generation);
+        k->setValue(k->value() == 17 ? 18 : 17); // the drag goes on
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        settle();
+        for (const QString& sent : sentSince(from))
+            QVERIFY2(!sent.startsWith(QLatin1String("sp ")), qPrintable(sent));
+        QCOMPARE(emu().currentPreset()["ctrls"], other["ctrls"]);
+        QCOMPARE(emu().currentPreset()["fxc"], other["fxc"]);
+        p->hide();
+    }
+
     void nothingIsSentWhileDisconnected()
     {
         load(chainPresetText());
