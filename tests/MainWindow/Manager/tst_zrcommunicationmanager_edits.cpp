@@ -14,6 +14,8 @@
 #include "zrsignallog.h"
 #include "zrtestedits.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -53,9 +55,16 @@ const Op kOps[] = {
 // The edit operations the header lists for the views, by name.
 QStringList editOperationsOfTheHeader()
 {
-    QFile header(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                 + QStringLiteral("/../../../Sources/App/MainWindow/Manager/zrcommunicationmanager.h"));
-    if (!header.open(QIODevice::ReadOnly))
+    // The compiler names this file relative to the build folder, where the binary or one above it lives.
+    const QString relative = QFileInfo(QStringLiteral(__FILE__)).path()
+        + QStringLiteral("/../../../Sources/App/MainWindow/Manager/zrcommunicationmanager.h");
+    QFile header;
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 4 && !header.isOpen(); ++up, dir.cdUp()) {
+        header.setFileName(QFileInfo(relative).isAbsolute() ? relative : dir.filePath(relative));
+        header.open(QIODevice::ReadOnly);
+    }
+    if (!header.isOpen())
         return {};
     const QString text = QString::fromUtf8(header.readAll());
     const int begin = text.indexOf(QLatin1String("ZR_EDIT_OPERATIONS_BEGIN"));
@@ -287,6 +296,30 @@ private slots:
             QVERIFY2(!params.contains(QLatin1String("componentPath")) && !params.contains(QRegularExpression(QStringLiteral(R"(QString\s+link\b)"))),
                      qPrintable(operation));
         }
+    }
+
+    // A value asked before our own delete, the device adding a block at the end
+    // before either goes out: the value reaches its block, the delete its own.
+    void aValueBeforeOurChainEditStillGoesOut()
+    {
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3, 300));
+        QSignalSpy messages(m, &ZRCommunicationManager::showMessageBox);
+        ZRManagerProbe::pump()->stop();
+        const QSharedPointer<stAmpPedalData> drive = ZRTestEdits::at(m, 1);
+        for (const stParamData& param : drive->params)
+            if (param.key == QLatin1String("TONE"))
+                m->onSliderValueChanged(64, param.fullAddress);
+        m->onPedalDelete(ZRTestEdits::at(m, 0), m->askedGeneration());
+        const quint64 version = m->chainVersion();
+        QVERIFY(emu().addBlockOnDevice(4, QStringLiteral("cmpr.DYNACOMP")));
+        QTRY_VERIFY(m->chainVersion() != version);
+        ZRManagerProbe::pump()->start();
+        QVERIFY(m_device.settle(300));
+        const Json::Value now = emu().currentPreset();
+        QCOMPARE(deviceChain(now), (QStringList{ "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65", "cmpr.DYNACOMP" }));
+        QCOMPARE(block(now, QStringLiteral("dist.AMPDRIVR"))["fx"]["TONE"].asInt(), 64);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(modelChain(), deviceChain());
     }
 
     void eachEditActsOnItsBlockOrNothing_data()
