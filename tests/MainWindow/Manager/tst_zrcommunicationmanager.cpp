@@ -6,6 +6,7 @@
 #include "tbqcommunicator.h"
 #include "tbqmessage.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrjson.h"
 #include "zrmanagerprobe.h"
 #include "zrnamesync.h"
@@ -425,7 +426,7 @@ private slots:
             record.params = catalogue.params;
             for (stParamData& param : record.params)
                 param.fullAddress = ZRVocab::parameterAddress(record.devicePath, volume, param.key);
-            manager.updateEffectModelOnDevice(record.devicePath, volume);
+            ZRTestEdits::pick(&manager, record.position, volume);
         }
         manager.handleNotification(parse(R"(["np",1,"preset/fxc/1/fx/name","vol.VOLUME"])"));
         QCOMPARE(manager.m_pDeviceData->components.at(1)->name, volume);
@@ -630,7 +631,7 @@ private slots:
         QCOMPARE(manager.m_pDeviceData->presetLevel, 80);
         QCOMPARE(manager.prepareToSave(false, false)["PRS LEVL"].asInt(), 80);
         // Moving the slider back to the old level is a change to send.
-        manager.updatePresetLevel(before);
+        manager.updatePresetLevel(before, manager.askedGeneration());
         QCOMPARE(ZRManagerProbe::of(manager).values().value("preset/PRS LEVL", -1), before);
     }
 

@@ -3,6 +3,7 @@
 // (no device: what would go out is read from the queues).
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrmanagerprobe.h"
 #include "zrsignallog.h"
 
@@ -74,10 +75,10 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         // Make room: the fixture's wah goes, then a new one comes at the end.
-        manager.onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        ZRTestEdits::remove(&manager, 0);
         ZRSignalLog log(&manager);
         const QSharedPointer<stAmpPedalData> wah = catalogueRecord(QStringLiteral("wah.FATWAH"));
-        manager.onAddPedalClicked(3, wah);
+        ZRTestEdits::add(&manager, 3, wah);
         QCOMPARE(log.names().mid(0, 6), (QStringList{"wahPedalAdded", "wahPedalValueChanged", "WahLevelValueChanged",
                                                      "updateAmpPosition", "updateExpressionParams",
                                                      "lfoLinkChangedOnDevice"}));
@@ -96,7 +97,7 @@ private slots:
     {
         ZRCommunicationManager manager;
         const QSharedPointer<stAmpPedalData> eq = catalogueRecord(QStringLiteral("eq.EQ"));
-        manager.onAddPedalClicked(0, eq);
+        ZRTestEdits::add(&manager, 0, eq);
         const Json::Value block = ZRManagerProbe::of(manager).ordered().first()[3]["0"];
         QCOMPARE(block["name"].asString(), std::string("eq.EQ"));
         QCOMPARE(block["ENABLE"].asInt(), 1);
@@ -111,7 +112,7 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         QSignalSpy dirty(&manager, &ZRCommunicationManager::presetDirty);
-        manager.onPedalDelete(QStringLiteral("preset/fxc/1"), 1); // footswitch A's block
+        ZRTestEdits::remove(&manager, 1); // footswitch A's block
         ZRDeviceData& model = *manager.m_pDeviceData;
         QCOMPARE(modelKeys(manager), (QStringList{"CLASSWAH", "EQ", "CLEAN 65"}));
         verifyChainNumbering(manager);
@@ -129,8 +130,8 @@ private slots:
         QCOMPARE(ZRManagerProbe::of(manager).ordered().first(), parse(R"(["dc",0,"preset/fxc/1"])"));
 
         // Positions outside the chain do nothing.
-        manager.onPedalDelete(QStringLiteral("preset/fxc/3"), 3);
-        manager.onPedalDelete(QStringLiteral("preset/fxc/-1"), -1);
+        ZRTestEdits::remove(&manager, 3);
+        ZRTestEdits::remove(&manager, -1);
         QCOMPARE(manager.m_pDeviceData->components.size(), 3);
     }
 
@@ -139,7 +140,7 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         QSignalSpy deleted(&manager, &ZRCommunicationManager::wahPedalDeleted);
-        manager.onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        ZRTestEdits::remove(&manager, 0);
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(manager.m_pDeviceData->treadleSlot, -1);
         QCOMPARE(manager.m_pDeviceData->altTreadleSlot, -1);
@@ -173,7 +174,7 @@ private slots:
         showChain(manager);
         QSignalSpy treadleLink(&manager, &ZRCommunicationManager::treadleLinkChangedOnDevice);
         QSignalSpy ampPosition(&manager, &ZRCommunicationManager::updateAmpPosition);
-        manager.onPedalShuffled(from, to);
+        ZRTestEdits::shuffle(&manager, from, to);
         ZRDeviceData& model = *manager.m_pDeviceData;
         QCOMPARE(modelKeys(manager), order);
         verifyChainNumbering(manager);
@@ -190,13 +191,19 @@ private slots:
         QVERIFY(manager.m_pDeviceData->isDirty);
     }
 
-    void moveOutsideTheChainDoesNothing()
+    void moveNamingNoBlockOfTheChainDoesNothing()
     {
         ZRCommunicationManager manager;
         showChain(manager);
         QSignalSpy ampPosition(&manager, &ZRCommunicationManager::updateAmpPosition);
-        manager.onPedalShuffled(0, 4);
-        manager.onPedalShuffled(-1, 0);
+        const QSharedPointer<stAmpPedalData> stranger(new stAmpPedalData());
+        const quint64 generation = manager.askedGeneration();
+        manager.onPedalShuffled(stranger, nullptr, generation);
+        manager.onPedalShuffled(ZRTestEdits::at(&manager, 0), stranger, generation);
+        manager.onPedalShuffled(ZRTestEdits::at(&manager, 1), ZRTestEdits::at(&manager, 1), generation);
+        manager.onPedalShuffled(nullptr, ZRTestEdits::at(&manager, 1), generation);
+        // Begun on an edit buffer asked before this one.
+        manager.onPedalShuffled(ZRTestEdits::at(&manager, 0), nullptr, generation - 1);
         QCOMPARE(ampPosition.count(), 0);
         QVERIFY(!manager.m_pDeviceData->isDirty);
     }
@@ -205,16 +212,16 @@ private slots:
     {
         ZRCommunicationManager manager;
         showChain(manager);
-        manager.updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
+        ZRTestEdits::pick(&manager, 1, QStringLiteral("dist.SCREAMER"));
         QCOMPARE(ZRManagerProbe::of(manager).ordered().first(),
             parse(R"(["ssc",0,"preset/fxc/1",{"fx": {"name": "dist.SCREAMER"}}])"));
         QCOMPARE(modelKeys(manager).at(1), QStringLiteral("AMPDRIVR")); // the device's notification changes it
 
-        manager.updatePresetLevel(60); // already the level
+        manager.updatePresetLevel(60, manager.askedGeneration()); // already the level
         QVERIFY(!manager.m_pDeviceData->isDirty);
         QVERIFY(ZRManagerProbe::of(manager).values().isEmpty());
-        manager.updatePresetLevel(61);
-        manager.updatePresetLevel(62);
+        manager.updatePresetLevel(61, manager.askedGeneration());
+        manager.updatePresetLevel(62, manager.askedGeneration());
         QCOMPARE(manager.m_pDeviceData->presetLevel, 62);
         QCOMPARE(ZRManagerProbe::of(manager).values(), (QMap<QString, int> { { "preset/PRS LEVL", 62 } }));
         QVERIFY(manager.m_pDeviceData->isDirty);
@@ -225,7 +232,7 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         manager.queueValue(QStringLiteral("preset/fxc/2/LOW LEVL"), 1);
-        manager.onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
+        ZRTestEdits::remove(&manager, 1);
         manager.queueValue(QStringLiteral("preset/fxc/1/LOW LEVL"), 2);
         QCOMPARE(ZRManagerProbe::of(manager).messages(),
             (QList<Json::Value> { parse(R"(["sp",0,"preset/fxc/2/LOW LEVL",1])"), parse(R"(["dc",0,"preset/fxc/1"])"),
@@ -278,12 +285,12 @@ private slots:
         showChain(manager);
         ZRDeviceData& model = *manager.m_pDeviceData;
 
-        manager.changeFootSwitchValueOnDevice(3, QStringLiteral("B")); // no port: only the dirty mark
+        ZRTestEdits::footSwitch(&manager, 3, QStringLiteral("B")); // no port: only the dirty mark
         QVERIFY(model.isDirty);
         QCOMPARE(model.ctrlBSlot, -1);
 
-        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
-        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"), manager.askedGeneration());
+        manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"), manager.askedGeneration());
         QCOMPARE(model.ctrlASlot, -1);
         QCOMPARE(model.ctrls["ctrlA"], Json::Value(Json::objectValue));
         QCOMPARE(ZRManagerProbe::of(manager).pathRequests().size(), 1);
@@ -304,10 +311,10 @@ private slots:
         ZRCommunicationManager manager;
         showChain(manager);
         ZRDeviceData& model = *manager.m_pDeviceData;
-        manager.setTreadleMax(80);
-        manager.setTreadleMax(90);
-        manager.setLFOWaveform(2);
-        manager.setWahMin(4);
+        manager.setTreadleMax(80, manager.askedGeneration());
+        manager.setTreadleMax(90, manager.askedGeneration());
+        manager.setLFOWaveform(2, manager.askedGeneration());
+        manager.setWahMin(4, manager.askedGeneration());
         QCOMPARE(model.treadleMax, 90);
         QCOMPARE(model.ctrls["treadle"]["MAX"].asInt(), 90);
         QCOMPARE(model.ctrls["treadle"]["LNK"].asString(), std::string("../../fxc/0/fx/PEDAL"));
@@ -320,7 +327,7 @@ private slots:
                 { "preset/ctrls/altTreadle/MIN", 4 } }));
 
         // Unlinking the LFO empties its entry but keeps the model's values.
-        manager.setNoLink(QStringLiteral("preset/ctrls/lfo1/LNK"));
+        manager.setNoLink(QStringLiteral("preset/ctrls/lfo1/LNK"), manager.askedGeneration());
         QCOMPARE(model.lfo1Slot, -1);
         QCOMPARE(model.ctrls["lfo1"], Json::Value(Json::objectValue));
         QCOMPARE(model.lfo1Speed, 7);
@@ -335,7 +342,7 @@ private slots:
     {
         ZRCommunicationManager manager;
         showChain(manager);
-        manager.setWahLevel(12); // no port: the model changes, nothing is filed
+        manager.setWahLevel(manager.wahRecord(), 12, manager.askedGeneration()); // no port: the model changes, nothing is filed
         QCOMPARE(param(manager, 0, "WAH LEVL").value, 12);
         QVERIFY(ZRManagerProbe::of(manager).values().isEmpty());
         QVERIFY(manager.m_pDeviceData->isDirty);

@@ -6,6 +6,7 @@
 #include "stamppedaldata.h"
 #include "zr240emulator.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
@@ -132,8 +133,8 @@ private slots:
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
-        m_manager->updatePresetLevel(49);
-        m_manager->setLFOSpeed(9);
+        m_manager->updatePresetLevel(49, m_manager->askedGeneration());
+        m_manager->setLFOSpeed(9, m_manager->askedGeneration());
         ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
         settle();
         // The rebuild then asks whether the device's preset is dirty, after the values.
@@ -187,8 +188,8 @@ private slots:
             if (param.key == QLatin1String("TONE"))
                 param.value = 33;
         m_manager->onSliderValueChanged(33, tone);
-        m_manager->updatePresetLevel(49);
-        m_manager->setLFOSpeed(9);
+        m_manager->updatePresetLevel(49, m_manager->askedGeneration());
+        m_manager->setLFOSpeed(9, m_manager->askedGeneration());
         QVERIFY(m_device.emu().setValueOnDevice(tone, 7));
         QVERIFY(m_device.emu().setValueOnDevice(level, 20));
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/SPEED"), 2));
@@ -234,8 +235,8 @@ private slots:
         m_device.emu().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!ZRCommunicationManager::isPortOpen(), 5000);
         const int from = m_device.emu().hostMessageCount();
-        m_manager->updatePresetLevel(44);
-        m_manager->setTreadleMin(7);
+        m_manager->updatePresetLevel(44, m_manager->askedGeneration());
+        m_manager->setTreadleMin(7, m_manager->askedGeneration());
         QTRY_VERIFY(ZRManagerProbe::of(m_manager).m_mapOfRequests.isEmpty()); // ticks with the port closed
         QVERIFY(m_manager->m_bIsReadyForNextRequest);
         QVERIFY(m_device.emu().replug());
@@ -254,7 +255,7 @@ private slots:
         int from = m_device.emu().hostMessageCount();
         m_manager->onSliderValueChanged(21, QStringLiteral("preset/fxc/1/fx/GAIN"));
         m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/2/ENABLE"));
-        m_manager->onPedalDelete(QStringLiteral("preset/fxc/0"), 0);
+        ZRTestEdits::remove(m_manager, 0);
         m_manager->setDirtyFlag();
         QVERIFY(m_manager->m_pDeviceData->isDirty);
         m_manager->onSavePresetClicked();
@@ -270,7 +271,7 @@ private slots:
 
         // A chain edit, the device's re-read, then a library selection: in that order.
         from = m_device.emu().hostMessageCount();
-        m_manager->onPedalShuffled(0, 1);
+        ZRTestEdits::shuffle(m_manager, 0, 1);
         m_manager->getCurrentPreset();
         m_manager->moveToPreset(5, true);
         settle();
@@ -286,9 +287,9 @@ private slots:
     {
         loadChain();
         const int from = m_device.emu().hostMessageCount();
-        m_manager->onPedalDelete(QStringLiteral("preset/fxc/1"), 1);
+        ZRTestEdits::remove(m_manager, 1);
         m_manager->onSliderValueChanged(20, QStringLiteral("preset/fxc/1/LOW LEVL"));
-        m_manager->onPedalShuffled(0, 1);
+        ZRTestEdits::shuffle(m_manager, 0, 1);
         m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/0/ENABLE"));
         settle();
         const QStringList sent = sentSince(from);
@@ -315,8 +316,8 @@ private slots:
         bool isAmp = false;
         QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
         delay->componentId = QStringLiteral("dly.ANALOG");
-        m_manager->onAddPedalClicked(4, delay);
-        m_manager->updateEffectModelOnDevice(QStringLiteral("preset/fxc/1"), QStringLiteral("dist.SCREAMER"));
+        ZRTestEdits::add(m_manager, 4, delay);
+        ZRTestEdits::pick(m_manager, 1, QStringLiteral("dist.SCREAMER"));
         settle();
         const QStringList sent = sentSince(from, QStringLiteral("ssc"));
         QCOMPARE(sent.size(), 2);
@@ -359,9 +360,9 @@ private slots:
         const QString base = QStringLiteral("preset/fxc/%1").arg(position);
         if (pickedBefore) {
             m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("ssc"), base, 0, 1 });
-            m_manager->updateEffectModelOnDevice(base, componentId);
+            ZRTestEdits::pick(m_manager, position, componentId);
             settle();
-            m_manager->updateEffectModelOnDevice(base, componentId);
+            ZRTestEdits::pick(m_manager, position, componentId);
             settle();
             QCOMPARE(m_manager->m_pDeviceData->components.at(position)->data->componentId, componentId);
         }
@@ -402,11 +403,11 @@ private slots:
     {
         loadChain();
         m_device.emu().addFault({ ZR240Fault::Refuse, QStringLiteral("dc"), QStringLiteral("preset/fxc/2"), 0, 1 });
-        m_manager->onPedalDelete(QStringLiteral("preset/fxc/2"), 2);
+        ZRTestEdits::remove(m_manager, 2);
         settle();
         QCOMPARE(modelChain(), deviceChain());
         const quint64 version = m_manager->chainVersion();
-        m_manager->onPedalShuffled(0, 1);
+        ZRTestEdits::shuffle(m_manager, 0, 1);
         settle();
         QCOMPARE(deviceChain(), (QStringList{"dist.AMPDRIVR", "wah.CLASSWAH", "eq.EQ", "amp.CLEAN 65"}));
         QCOMPARE(modelChain(), deviceChain());
@@ -447,9 +448,9 @@ private slots:
     {
         loadChain();
         const int from = m_device.emu().hostMessageCount();
-        m_manager->changeFootSwitchValueOnDevice(3, QStringLiteral("B")); // the amplifier
+        ZRTestEdits::footSwitch(m_manager, 3, QStringLiteral("B")); // the amplifier
         QCOMPARE(m_manager->m_pDeviceData->ctrlBSlot, 3);
-        m_manager->setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        m_manager->setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"), m_manager->askedGeneration());
         settle();
         QCOMPARE(sentSince(from), (QStringList{R"(["ssc","preset/ctrls",{"ctrlB":{"LNK":"../../fxc/3/ENABLE"}}])",
                                                R"(["sp","preset/ctrls/ctrlA/LNK",""])"}));
@@ -470,18 +471,18 @@ private slots:
         const int from = m_device.emu().hostMessageCount();
         QSignalSpy treadle(m_manager, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
         QSignalSpy lfo(m_manager, &ZRCommunicationManager::lfoChanged);
-        m_manager->setTreadleLink(QStringLiteral("../../fxc/1/fx/GAIN"));
+        ZRTestEdits::treadleLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
         QVERIFY(treadle.wait(5000));
         QCOMPARE(treadle.at(0), (QList<QVariant>{QStringLiteral("../../fxc/1/fx/GAIN"), 3, 97}));
         QCOMPARE(m_manager->m_pDeviceData->treadleSlot, 1);
-        m_manager->setLFOLink(QStringLiteral("../../fxc/0/fx/PEDAL"));
+        ZRTestEdits::lfoLink(m_manager, QStringLiteral("../../fxc/0/fx/PEDAL"));
         QVERIFY(lfo.wait(5000));
         QCOMPARE(lfo.at(0), (QList<QVariant>{QStringLiteral("../../fxc/0/fx/PEDAL"), 0, 24, 7, 1}));
-        m_manager->setLFOSpeed(12);
-        m_manager->setLFOWaveform(2);
-        m_manager->setTreadleMax(80);
-        m_manager->setTreadleMax(90);
-        m_manager->setWahLevel(11);
+        m_manager->setLFOSpeed(12, m_manager->askedGeneration());
+        m_manager->setLFOWaveform(2, m_manager->askedGeneration());
+        m_manager->setTreadleMax(80, m_manager->askedGeneration());
+        m_manager->setTreadleMax(90, m_manager->askedGeneration());
+        m_manager->setWahLevel(m_manager->wahRecord(), 11, m_manager->askedGeneration());
         settle();
         QCOMPARE(sentSince(from),
                  (QStringList{R"(["sp","preset/ctrls/treadle/LNK","../../fxc/1/fx/GAIN"])", R"(["rc","preset/ctrls/treadle"])",

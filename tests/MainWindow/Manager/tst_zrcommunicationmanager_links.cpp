@@ -5,6 +5,7 @@
 // confirmed link is still read back.
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
 #include "zrsignallog.h"
@@ -74,10 +75,10 @@ private slots:
         loadChain();
         const int from = emu().hostMessageCount();
         m->onSliderValueChanged(30, QStringLiteral("preset/fxc/1/fx/GAIN"));
-        m->setTreadleLink(QStringLiteral("../../fxc/1/fx/GAIN"));
-        m->setNoLink(QStringLiteral("preset/ctrls/treadle/LNK"));
-        m->setLFOLink(QStringLiteral("../../fxc/1/fx/TONE"));
-        m->setLFOSpeed(12);
+        ZRTestEdits::treadleLink(m, QStringLiteral("../../fxc/1/fx/GAIN"));
+        m->setNoLink(QStringLiteral("preset/ctrls/treadle/LNK"), m->askedGeneration());
+        ZRTestEdits::lfoLink(m, QStringLiteral("../../fxc/1/fx/TONE"));
+        m->setLFOSpeed(12, m->askedGeneration());
         settle();
         QCOMPARE(sentSince(from), (QStringList{
                                       R"(sp preset/fxc/1/fx/GAIN 30)",
@@ -99,8 +100,8 @@ private slots:
     {
         loadChain();
         const int from = emu().hostMessageCount();
-        m->onPedalDelete(QStringLiteral("preset/fxc/0"), 0); // the wah goes; the EQ is now at 1
-        m->setLFOLink(QStringLiteral("../../fxc/1/LOW LEVL"));
+        ZRTestEdits::remove(m, 0); // the wah goes; the EQ is now at 1
+        ZRTestEdits::lfoLink(m, QStringLiteral("../../fxc/1/LOW LEVL"));
         settle();
         const QStringList sent = sentSince(from);
         const int deleted = sent.indexOf(QStringLiteral("dc preset/fxc/0"));

@@ -8,6 +8,7 @@
 // plain edit.
 #include "zr240emulator.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrconnectionevents.h"
 #include "zrconstants.h"
 #include "zrdatamanager.h"
@@ -138,12 +139,12 @@ private slots:
         QVERIFY(m_device.loadPreset(preset(QStringLiteral("Order"), 40, 12), 2));
         emu().addFault({ ZR240Fault::Delay, "sp", "preset/PRS LEVL", 600, 1 });
         const int from = emu().hostMessageCount();
-        m->updatePresetLevel(51); // in flight while the rest is asked
+        m->updatePresetLevel(51, m->askedGeneration()); // in flight while the rest is asked
         QTRY_COMPARE(wire(from).size(), 1);
         m->onSliderValueChanged(1, kGain);
         m->onSliderValueChanged(2, kLow);
         m->onSliderValueChanged(3, kGain); // merges into the waiting GAIN 1, ahead of LOW
-        m->updateAmpModelOnDevice(QStringLiteral("preset/fxc/0"), QStringLiteral("amp.TWEED"));
+        m->updateAmpModelOnDevice(m->getAmpPedalDataAtIndex(0), QStringLiteral("amp.TWEED"), m->askedGeneration());
         m->onSliderValueChanged(4, kGain); // after the model change: its own place
         QVERIFY(m_device.settle());
         QCOMPARE(wire(from), (QStringList { "sp preset/PRS LEVL 51", "sp preset/fxc/0/fx/GAIN 3",

@@ -5,6 +5,7 @@
 #include "zrdatamanager.h"
 #include "zrbackupfile.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
 #include "zrmytoneswidget.h"
@@ -399,7 +400,7 @@ private slots:
         // Quick Store: an edit still queued goes out first, then the store, then the
         // goodbye, which is the last message.
         emu.clearLog();
-        ZRCommunicationManager::getInstance()->updatePresetLevel(44);
+        ZRCommunicationManager::getInstance()->updatePresetLevel(44, ZRCommunicationManager::getInstance()->askedGeneration());
         answerUnsavedEditsQuestion(this, QStringLiteral("Quick Store"));
         QStringList warnings;
         QVERIFY(closeCapturingWarnings(window, &warnings));

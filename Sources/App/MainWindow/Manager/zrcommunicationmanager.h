@@ -116,6 +116,14 @@ struct ZRQueuedRequest
     // A value bound to a block: its address where the block stands when it is sent,
     // or "" when the block is gone, and the value is dropped.
     std::function<QString()> resolve;
+    QWeakPointer<stAmpPedalData> block; // that block, and the parameter's key
+    QString param;
+    // An edit that names blocks: its message, built from where they stand on the
+    // device when it goes out (`message` keeps what it read when asked); null when
+    // a named block is gone, and the edit ends unsent. `sent` runs once it went out.
+    std::function<Json::Value()> build;
+    std::function<void(const Json::Value&)> sent;
+    bool reshapesChain = false; // an add, a delete or a move of ours
     // A read the model or a row depends on: refused or unanswered, it is asked
     // again (ZRCommunicationManager::askReadAgain), up to kReadRetries times.
     bool askAgain = false;
@@ -145,40 +153,57 @@ public:
     // own edits: a drag that began under another count would move blocks it never saw.
     quint64 chainVersion() const { return m_iChainVersion; }
 
-    // ---- Effect chain edits ----
-    void onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record);
-    void onPedalDelete(QString componentPath, int position);
-    void onPedalShuffled(int from, int to);
-    void updateEffectModelOnDevice(QString componentPath, QString componentId);
+    // ---- Edits the views ask ----
+    // Each carries the edit buffer generation its gesture began on (askedGeneration()
+    // at the press, or when the dialog or pop-up opened) and acts only while the
+    // user's requests are still asked for it; a block is named by its shared record,
+    // never by a position. The queue finds where the blocks stand when the request
+    // goes out; a named block gone by then ends the edit unsent, and the user is told.
+    // ZR_EDIT_OPERATIONS_BEGIN
+    // Adds `record` before the block `before`, or at the end when `before` is null.
+    void onAddPedalClicked(QSharedPointer<stAmpPedalData> record, QSharedPointer<stAmpPedalData> before,
+                           quint64 generation);
+    void onPedalDelete(QSharedPointer<stAmpPedalData> block, quint64 generation);
+    // Moves `block` before the block `before`, or to the end when `before` is null.
+    void onPedalShuffled(QSharedPointer<stAmpPedalData> block, QSharedPointer<stAmpPedalData> before,
+                         quint64 generation);
+    // The block's record holds the picked model already (the views change it in place).
+    void updateEffectModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId, quint64 generation);
+    void updateAmpModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId, quint64 generation);
+    void updatePresetLevel(int level, quint64 generation);
+    // Footswitch `letter` switches `block` on and off.
+    void changeFootSwitchValueOnDevice(QSharedPointer<stAmpPedalData> block, QString letter, quint64 generation);
+    void setNoLink(QString linkPath, quint64 generation);
+    void setTreadleMin(int value, quint64 generation);
+    void setTreadleMax(int value, quint64 generation);
+    void setWahMin(int value, quint64 generation);
+    void setWahMax(int value, quint64 generation);
+    void setLFOMin(int value, quint64 generation);
+    void setLFOMax(int value, quint64 generation);
+    void setLFOSpeed(int value, quint64 generation);
+    void setLFOWaveform(int value, quint64 generation);
+    // Links the controller to the parameter `tail` ("fx/GAIN", "ENABLE") of `block`.
+    void setTreadleLink(QSharedPointer<stAmpPedalData> block, QString tail, quint64 generation);
+    void setLFOLink(QSharedPointer<stAmpPedalData> block, QString tail, quint64 generation);
+    // The wah block `wah`'s pedal position and level.
+    void setWahPedalValue(QSharedPointer<stAmpPedalData> wah, int value, quint64 generation);
+    void setWahLevel(QSharedPointer<stAmpPedalData> wah, int value, quint64 generation);
+    // ZR_EDIT_OPERATIONS_END
+
+    // ---- Chain lookups ----
     void getEffectInfo(QString componentPath);
-    void updatePresetLevel(int level);
     int getEffectIndex(int category);
     QString getEffectName(int category);
     QString getWahPedalAddress();
+    // The first wah block of the chain, or null.
+    QSharedPointer<stAmpPedalData> wahRecord() const;
     QSharedPointer<stAmpPedalData> getAmpPedalDataAtIndex(int index);
     void resetDeviceData();
-    void updateAmpModelOnDevice(QString componentPath, QString componentId);
 
-    // ---- Footswitch links ----
-    void changeFootSwitchValueOnDevice(int position, QString letter);
-    void setNoLink(QString linkPath);
+    // ---- Footswitch and controller news ----
     void ctrlAChangedOnDevice(QString link);
     void ctrlBChangedOnDevice(QString link);
     void ctrlCChangedOnDevice(QString link);
-
-    // ---- Expression pedal, wah and LFO ----
-    void setTreadleMin(int value);
-    void setTreadleMax(int value);
-    void setWahMin(int value);
-    void setWahMax(int value);
-    void setLFOMin(int value);
-    void setLFOMax(int value);
-    void setLFOSpeed(int value);
-    void setLFOWaveform(int value);
-    void setTreadleLink(QString link);
-    void setLFOLink(QString link);
-    void setWahPedalValue(int value);
-    void setWahLevel(int value);
     void setNoLinkInDeviceData(QString linkPath);
     void getTreadleInfo();
     void getLFOInfo();
@@ -454,20 +479,29 @@ public:
     // Every request the user causes waits in one ordered queue (m_mapOfRequests) and
     // goes out in the order asked, one per pump tick once the last one was answered.
     // A value: a newer value for the same path replaces a waiting one in its place.
-    void queueValue(const QString& path, int value, std::function<QString()> resolve = {});
+    // `generation`: the edit buffer it is for (0: the one asked now).
+    void queueValue(const QString& path, int value, quint64 generation = 0);
+    // A value for parameter `key` of `block`: it goes where the block stands when it
+    // goes out, or not at all when the block is gone.
+    void queueBlockValue(const QSharedPointer<stAmpPedalData>& block, const QString& key, int value,
+                         quint64 generation);
     // A latest-wins request under a key, merged in place like a value.
     void queuePathRequest(const QString& key, const Json::Value& message, ZRReplyHandler handler = nullptr);
     // A request that must go out as it is, with its own handler.
     void queueRequest(const Json::Value& message, ZRReplyHandler handler);
     // A chain edit (add, delete, move, model change, link): goes out in the order made.
     void queueChainEdit(const Json::Value& message, ZRReplyHandler handler);
-    // A request that names chain positions: sent at once while nothing waits and no
-    // answer is awaited, else queued behind what waits. Nothing happens while no port is open.
-    bool sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler);
     // Our chain edit (modelPick: our model pick) was refused or not answered: the
     // echo it awaited will not come, and the device's own change in the same words
     // later must not be taken for it.
     void ownEchoNotComing(bool modelPick);
+    // The device answered (or never will) an add, a delete or a move of ours.
+    void chainEditAnswered();
+    // Queues an edit that names blocks: `build` makes its message when it goes out
+    // (see ZRQueuedRequest), `asked` is what it reads as now. Bound to `generation`.
+    void queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
+                        std::function<void(const Json::Value&)> sent, ZRReplyHandler handler, quint64 generation,
+                        bool reshapesChain = false);
 
     // ---- Whole-preset requests ----
     // Reading, selecting, storing or replacing the whole preset waits until every
@@ -760,14 +794,16 @@ private:
     // A link naming no block of the chain counts as no link: "" and -1.
     void normaliseLink(QString& link, int& slot);
     void footSwitchChangedOnDevice(int which, QString link);
-    void setControllerValue(const char* controller, const char* key, int& field, int value);
+    void setControllerValue(const char* controller, const char* key, int& field, int value, quint64 generation);
+    void queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block, const QString& tail,
+                   ZRReplyHandler handler, quint64 generation);
     void storeTreadle(QString& link, int min, int max);
     void storeAltTreadle(QString& link, int min, int max);
     // A value of ours for a controller's range, speed or waveform into the model
     // (its "ctrls" entry and its field); false when `address` names none.
     bool keepControllerValue(const QString& address, int value);
     void storeLfo(QString& link, int min, int max, int speed, int waveform);
-    void setWahParameter(const char* key, int value);
+    void setWahParameter(const QSharedPointer<stAmpPedalData>& wah, const char* key, int value, quint64 generation);
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
     void parameterChangedOnDevice(const Json::Value& notification);
@@ -798,6 +834,33 @@ private:
     bool chainEditsWaiting() const;
     // The record of the block of the model whose parameter has this address, or null.
     QSharedPointer<stAmpPedalData> blockOfAddress(const QString& address) const;
+    // ---- Where the blocks stand on the device ----
+    // While adds, deletes or moves of ours wait or are unanswered, the model shows
+    // them already and the device does not: the device's chain is kept apart, by
+    // the same records, from the first such edit asked on. Each of ours changes it
+    // as it goes out, the device's own changes as they are told; the queue finds
+    // every named block there when a request goes out.
+    QList<QSharedPointer<stAmpPedalData>> m_deviceChain;
+    quint64 m_iDeviceChainGeneration = 0;
+    int m_iChainEditsOut = 0; // adds, deletes and moves of ours sent and not answered
+    bool deviceChainKept() const;
+    QList<QSharedPointer<stAmpPedalData>> modelChain() const;
+    QList<QSharedPointer<stAmpPedalData>> deviceChain() const;
+    // The block's place on the device now, or -1 when it is gone.
+    int devicePosition(const QSharedPointer<stAmpPedalData>& block) const;
+    // Called before an add, a delete or a move of ours changes the model.
+    void keepDeviceChain();
+    // The model's index of the block the device names by its place, or -1.
+    int modelIndexOfDevicePosition(int position) const;
+    // The gesture began on the edit buffer the user's requests are asked for now.
+    bool gestureCurrent(quint64 generation) const;
+    // An edit of the user's could not go out: they are told in `text`, and the
+    // preset is read again so the views show the device's chain and values.
+    void editNotSent(const char* text);
+    // A build for queueBlockEdit: `request` for the place `block` has on the device
+    // when it goes out; nothing, and the user told in `notSent`, when it is gone.
+    std::function<Json::Value()> atBlock(const QSharedPointer<stAmpPedalData>& block, const char* notSent,
+                                         std::function<Json::Value(int)> request);
     // A record that leaves the chain names no block any more.
     static void retireRecord(stAmpPedalData& record);
     void retireChain();
@@ -811,6 +874,8 @@ private:
     {
         QString address;
         int value = 0;
+        QSharedPointer<stAmpPedalData> block; // the block it is for, when it is for one
+        QString key;                          // and the parameter's key
     };
     QVector<WaitingValue> waitingValuesOfOurs() const;
     // A value of ours for `address` waits in the queue: it reaches the device after

@@ -32,12 +32,47 @@ static void setAddresses(stAmpPedalData& record)
         param.fullAddress = ZRVocab::parameterAddress(record.devicePath, record.componentId, param.key);
 }
 
-void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAmpPedalData> record)
+namespace {
+// Told when an edit of the user's found a block it names gone from the device.
+const char kAddNotSent[] = "The device changed its effect chain first. The effect was not added.";
+const char kDeleteNotSent[] = "The device changed the effect first. It was not deleted.";
+const char kMoveNotSent[] = "The device changed its effect chain first. The effects were not moved.";
+const char kModelNotSent[] = "The device changed the effect first. The new model was not set.";
+} // namespace
+
+void ZRCommunicationManager::editNotSent(const char* text)
 {
-    if (!record || position < 0 || position > m_pDeviceData->components.size())
+    emit showMessageBox(QString::fromLatin1(text));
+    getCurrentPreset();
+}
+
+std::function<Json::Value()> ZRCommunicationManager::atBlock(const QSharedPointer<stAmpPedalData>& block,
+                                                             const char* notSent,
+                                                             std::function<Json::Value(int)> request)
+{
+    return [this, block, notSent, request = std::move(request)]() {
+        const int at = devicePosition(block);
+        if (at < 0) {
+            editNotSent(notSent);
+            return Json::Value();
+        }
+        return request(at);
+    };
+}
+
+void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> record,
+                                               QSharedPointer<stAmpPedalData> before, quint64 generation)
+{
+    if (!record || !m_pDeviceData || !gestureCurrent(generation))
         return;
+    const QList<QSharedPointer<stAmpPedalData>> model = modelChain();
+    const int position = before ? int(model.indexOf(before)) : model.size();
+    if (position < 0 || model.contains(record))
+        return;
+    keepDeviceChain();
     auto* component = new ZRComponent();
     component->data = record;
+    record->retired = false; // a record a pick took out of the chain comes back with it
     record->devicePath = ZRVocab::componentPath(position);
     record->position = position;
     component->index = QString::number(position);
@@ -57,17 +92,43 @@ void ZRCommunicationManager::onAddPedalClicked(int position, QSharedPointer<stAm
     }
     updateAllEffectIndicesInDeviceData();
 
-    Json::Value blocks(Json::objectValue);
-    blocks[std::to_string(position)] =
-        ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
-    expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(position));
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks), sendAsyncRequestCallbackForChainEdit);
+    // The place is the one before `before` on the device when it goes out.
+    const auto placeOnDevice = [this, record, before]() {
+        const QList<QSharedPointer<stAmpPedalData>> device = deviceChain();
+        return device.contains(record) ? -1 : before ? int(device.indexOf(before)) : device.size();
+    };
+    const auto message = [record](int at) {
+        Json::Value blocks(Json::objectValue);
+        blocks[std::to_string(at)] = ZRPresetJson::blockObject(*record, ZRVocab::isFlatComponent(record->componentId));
+        return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kChain, blocks);
+    };
+    queueBlockEdit(
+        message(position),
+        [this, placeOnDevice, message]() {
+            const int at = placeOnDevice();
+            if (at < 0) {
+                editNotSent(kAddNotSent);
+                return Json::Value();
+            }
+            return message(at);
+        },
+        [this, placeOnDevice, record](const Json::Value&) {
+            ++m_iChainEditsOut; // keeps the device's chain apart while it is out
+            const int at = placeOnDevice();
+            m_deviceChain.insert(at, record);
+            expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(at));
+        },
+        sendAsyncRequestCallbackForChainEdit, generation, true);
 }
 
-void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
+void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block, quint64 generation)
 {
-    if (position < 0 || position >= m_pDeviceData->components.size())
+    if (!block || !m_pDeviceData || !gestureCurrent(generation))
         return;
+    const int position = int(modelChain().indexOf(block));
+    if (position < 0)
+        return;
+    keepDeviceChain();
     setDirtyFlag();
     ZRComponent* component = m_pDeviceData->components.takeAt(position);
     if (component && component->data && component->data->category == ZR_CATEGORY_WAH)
@@ -75,42 +136,96 @@ void ZRCommunicationManager::onPedalDelete(QString componentPath, int position)
     if (component && component->data)
         retireRecord(*component->data);
     delete component;
-    expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), componentPath);
-    queueChainEdit(makeRequest(ZRVocab::kDeleteComponent, componentPath), sendAsyncRequestCallbackForChainEdit);
+    queueBlockEdit(
+        makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(position)),
+        atBlock(block, kDeleteNotSent,
+                [](int at) { return makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(at)); }),
+        [this, block](const Json::Value& message) {
+            ++m_iChainEditsOut;
+            m_deviceChain.removeAll(block);
+            expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), QString::fromStdString(message[2].asString()));
+        },
+        sendAsyncRequestCallbackForChainEdit, generation, true);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
 }
 
-void ZRCommunicationManager::onPedalShuffled(int from, int to)
+void ZRCommunicationManager::onPedalShuffled(QSharedPointer<stAmpPedalData> block,
+                                             QSharedPointer<stAmpPedalData> before, quint64 generation)
 {
-    const int count = m_pDeviceData->components.size();
-    if (from < 0 || from >= count || to < 0 || to >= count)
+    if (!block || block == before || !m_pDeviceData || !gestureCurrent(generation))
         return;
+    // The order a move gives `chain`: each place names the old place of the block now
+    // there; null when a named block is not in it.
+    const auto orderFor = [block, before](const QList<QSharedPointer<stAmpPedalData>>& chain) {
+        if (!chain.contains(block) || (before && !chain.contains(before)))
+            return Json::Value();
+        QList<QSharedPointer<stAmpPedalData>> moved = chain;
+        moved.removeAll(block);
+        moved.insert(before ? int(moved.indexOf(before)) : moved.size(), block);
+        Json::Value order(Json::arrayValue);
+        for (const QSharedPointer<stAmpPedalData>& record : qAsConst(moved))
+            order.append(int(chain.indexOf(record)));
+        return order;
+    };
+    const Json::Value asked = orderFor(modelChain());
+    if (asked.isNull())
+        return;
+    keepDeviceChain();
     setDirtyFlag();
-    m_pDeviceData->components.move(from, to);
-    // Each place of the new order names the old position that now stands there.
-    Json::Value order(Json::arrayValue);
-    for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
-        if (component && component->data)
-            order.append(component->data->position);
+    QList<ZRComponent*>& chain = m_pDeviceData->components;
+    QList<ZRComponent*> moved;
+    for (const Json::Value& from : asked)
+        moved.append(chain.at(from.asInt()));
+    chain = moved;
     // Behind chain edits still waiting, so the device applies them in the order made.
-    if (!order.empty() && isPortOpen()) {
-        expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
-        queueChainEdit(makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order),
-                       sendAsyncRequestCallbackForChainEdit);
+    if (isPortOpen()) {
+        queueBlockEdit(
+            makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, asked),
+            [this, orderFor]() {
+                const Json::Value order = orderFor(deviceChain());
+                if (order.isNull()) {
+                    editNotSent(kMoveNotSent);
+                    return Json::Value();
+                }
+                return makeRequest(ZRVocab::kShuffleComponents, ZRVocab::kChain, order);
+            },
+            [this](const Json::Value& message) {
+                ++m_iChainEditsOut;
+                const Json::Value& order = message[3];
+                QList<QSharedPointer<stAmpPedalData>> device;
+                for (const Json::Value& from : order)
+                    device.append(m_deviceChain.value(from.asInt()));
+                m_deviceChain = device;
+                expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
+            },
+            sendAsyncRequestCallbackForChainEdit, generation, true);
     }
     updateAllEffectIndicesInDeviceData();
 }
 
-void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QString componentId)
+void ZRCommunicationManager::updateEffectModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId,
+                                                       quint64 generation)
 {
+    if (!block || !gestureCurrent(generation))
+        return;
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
-    // A device that never echoes must not grow the list without end.
-    if (m_ownModelEchoes.size() >= 64)
-        m_ownModelEchoes.removeFirst();
-    m_ownModelEchoes.append({ componentPath + QLatin1Char('=') + componentId, m_iAskedGeneration });
-    queueChainEdit(makeRequest(ZRVocab::kSetSubComponents, componentPath, change), sendAsyncRequestCallbackForModelPick);
+    const int position = int(modelChain().indexOf(block));
+    queueBlockEdit(
+        makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(position), change),
+        atBlock(block, kModelNotSent,
+                [change](int at) {
+                    return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
+                }),
+        [this, componentId](const Json::Value& message) {
+            // A device that never echoes must not grow the list without end.
+            if (m_ownModelEchoes.size() >= 64)
+                m_ownModelEchoes.removeFirst();
+            m_ownModelEchoes.append(
+                { QString::fromStdString(message[2].asString()) + QLatin1Char('=') + componentId, m_iGeneration });
+        },
+        sendAsyncRequestCallbackForModelPick, generation);
 }
 
 // A chain edit or a model pick that the device echoes beside its answer. Refused
@@ -119,6 +234,7 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QString componentPath, QS
 void sendAsyncRequestCallbackForChainEdit(TBQMessage* reply, void*)
 {
     ZRCommunicationManager::postReply(reply, [](ZRCommunicationManager& manager, const ZRReply& answer) {
+        manager.chainEditAnswered();
         editReplyOnGui(manager, answer, [&manager]() { manager.ownEchoNotComing(false); });
     });
 }
@@ -142,12 +258,20 @@ void sendAsyncRequestCallbackForAmpModelChanged(TBQMessage* reply, void*)
     ZRCommunicationManager::postReply(reply, ampModelReplyOnGui);
 }
 
-void ZRCommunicationManager::updateAmpModelOnDevice(QString componentPath, QString componentId)
+void ZRCommunicationManager::updateAmpModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId,
+                                                    quint64 generation)
 {
+    if (!block || !gestureCurrent(generation) || !isPortOpen())
+        return;
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
-    sendAfterChainEdits(makeRequest(ZRVocab::kSetSubComponents, componentPath, change),
-                        sendAsyncRequestCallbackForAmpModelChanged);
+    queueBlockEdit(
+        makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(int(modelChain().indexOf(block))), change),
+        atBlock(block, kModelNotSent,
+                [change](int at) {
+                    return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
+                }),
+        {}, sendAsyncRequestCallbackForAmpModelChanged, generation);
 }
 
 static void cabinetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -187,7 +311,7 @@ void ZRCommunicationManager::onSliderValueChanged(int value, QString address)
     // holds now, and the value follows that block until it is sent.
     if (address.isEmpty() || address.startsWith(QLatin1Char('/')))
         return;
-    QWeakPointer<stAmpPedalData> block;
+    QSharedPointer<stAmpPedalData> block;
     QString key;
     if (address.startsWith(QLatin1String(ZRVocab::kChain))) {
         const QSharedPointer<stAmpPedalData> record = blockOfAddress(address);
@@ -203,36 +327,20 @@ void ZRCommunicationManager::onSliderValueChanged(int value, QString address)
         queueValue(address, value);
         return;
     }
-    // The address names the block where it will stand once the edits asked before
-    // it are done: it holds unless the device changed the chain itself meanwhile.
-    const quint64 version = m_iChainVersion;
-    queueValue(address, value, [this, block, key, address, version]() {
-        const QSharedPointer<stAmpPedalData> record = block.toStrongRef();
-        if (!record || record->retired)
-            return QString();
-        if (version == m_iChainVersion)
-            return address;
-        // With own chain edits still waiting, the block's place on the device at
-        // this moment is not the model's: nothing is sent rather than a guess.
-        if (chainEditsWaiting())
-            return QString();
-        for (const stParamData& param : qAsConst(record->params))
-            if (param.key == key)
-                return param.fullAddress;
-        return QString();
-    });
+    // The value follows its block until it goes out, and goes nowhere once it is gone.
+    queueBlockValue(block, key, value, 0);
 }
 
-void ZRCommunicationManager::updatePresetLevel(int level)
+void ZRCommunicationManager::updatePresetLevel(int level, quint64 generation)
 {
-    if (!m_pDeviceData || m_pDeviceData->presetLevel == level)
+    if (!m_pDeviceData || !gestureCurrent(generation) || m_pDeviceData->presetLevel == level)
         return;
     m_pDeviceData->presetLevel = level;
     setDirtyFlag();
     // A value like any other: a newer level takes the waiting one's place, and
     // refused or unanswered it is read again, so the model keeps only what the
     // device holds.
-    queueValue(QLatin1String(ZRVocab::kPresetLevel), level);
+    queueValue(QLatin1String(ZRVocab::kPresetLevel), level, generation);
 }
 
 int ZRCommunicationManager::getEffectIndex(int category)
@@ -255,6 +363,12 @@ QString ZRCommunicationManager::getWahPedalAddress()
 {
     const ZRComponent* wah = wahBlock();
     return wah ? wah->data->devicePath : QString();
+}
+
+QSharedPointer<stAmpPedalData> ZRCommunicationManager::wahRecord() const
+{
+    const ZRComponent* wah = wahBlock();
+    return wah ? wah->data : QSharedPointer<stAmpPedalData>();
 }
 
 QSharedPointer<stAmpPedalData> ZRCommunicationManager::getAmpPedalDataAtIndex(int index)

@@ -32,20 +32,34 @@ const FootSwitch kFootSwitches[] = {
 };
 } // namespace
 
-void ZRCommunicationManager::changeFootSwitchValueOnDevice(int position, QString letter)
+namespace {
+const char kLinkNotSent[] = "The device changed its effect chain first. The link was not set.";
+} // namespace
+
+void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpPedalData> block, QString letter,
+                                                           quint64 generation)
 {
+    if (!block || !gestureCurrent(generation))
+        return;
+    const int position = int(modelChain().indexOf(block));
+    if (position < 0)
+        return;
     setDirtyFlag();
     if (!isPortOpen())
         return;
-    const QString link = ZRVocab::footSwitchLinkText(position);
     const QString key = QStringLiteral("ctrl%1").arg(letter);
-    Json::Value entry(Json::objectValue);
-    entry[ZRVocab::kLink] = link.toStdString();
-    Json::Value payload(Json::objectValue);
-    payload[key.toStdString()] = entry;
+    const auto request = [key](int at) {
+        Json::Value entry(Json::objectValue);
+        entry[ZRVocab::kLink] = ZRVocab::footSwitchLinkText(at).toStdString();
+        Json::Value payload(Json::objectValue);
+        payload[key.toStdString()] = entry;
+        return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload);
+    };
     // Refused or unanswered, the preset is read again, as after any edit.
-    sendAfterChainEdits(makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload),
-                        sendAsyncRequestCallbackForEdit);
+    queueBlockEdit(
+        request(position),
+        atBlock(block, kLinkNotSent, request),
+        {}, sendAsyncRequestCallbackForEdit, generation);
 
     // Only the three footswitches have a place in the model.
     for (int which = 0; which < 3; ++which) {
@@ -53,13 +67,16 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(int position, QString
             continue;
         const ControllerLink controller = controllerLinks().at(2 + which);
         *controller.slot = position;
-        *controller.link = link;
-        controllerEntry(controller.key) = entry;
+        *controller.link = ZRVocab::footSwitchLinkText(position);
+        controllerEntry(controller.key) = Json::Value(Json::objectValue);
+        controllerEntry(controller.key)[ZRVocab::kLink] = controller.link->toStdString();
     }
 }
 
-void ZRCommunicationManager::setNoLink(QString linkPath)
+void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
 {
+    if (!gestureCurrent(generation))
+        return;
     setDirtyFlag();
     for (const FootSwitch& footSwitch : kFootSwitches) {
         if (linkPath != QLatin1String(footSwitch.path))
@@ -117,12 +134,15 @@ void ZRCommunicationManager::ctrlCChangedOnDevice(QString link) { footSwitchChan
 
 // ---- Controller values ----
 
-void ZRCommunicationManager::setControllerValue(const char* controller, const char* key, int& field, int value)
+void ZRCommunicationManager::setControllerValue(const char* controller, const char* key, int& field, int value,
+                                                quint64 generation)
 {
+    if (!gestureCurrent(generation))
+        return;
     setDirtyFlag();
     controllerEntry(controller)[key] = value;
     field = value;
-    queueValue(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(key)), value);
+    queueValue(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(key)), value, generation);
 }
 
 bool ZRCommunicationManager::keepControllerValue(const QString& address, int value)
@@ -155,37 +175,37 @@ bool ZRCommunicationManager::keepControllerValue(const QString& address, int val
     return false;
 }
 
-void ZRCommunicationManager::setTreadleMin(int value)
+void ZRCommunicationManager::setTreadleMin(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMin, m_pDeviceData->treadleMin, value);
+    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMin, m_pDeviceData->treadleMin, value, generation);
 }
-void ZRCommunicationManager::setTreadleMax(int value)
+void ZRCommunicationManager::setTreadleMax(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMax, m_pDeviceData->treadleMax, value);
+    setControllerValue(ZRVocab::kTreadle, ZRVocab::kMax, m_pDeviceData->treadleMax, value, generation);
 }
-void ZRCommunicationManager::setWahMin(int value)
+void ZRCommunicationManager::setWahMin(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMin, m_pDeviceData->altTreadleMin, value);
+    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMin, m_pDeviceData->altTreadleMin, value, generation);
 }
-void ZRCommunicationManager::setWahMax(int value)
+void ZRCommunicationManager::setWahMax(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMax, m_pDeviceData->altTreadleMax, value);
+    setControllerValue(ZRVocab::kAltTreadle, ZRVocab::kMax, m_pDeviceData->altTreadleMax, value, generation);
 }
-void ZRCommunicationManager::setLFOMin(int value)
+void ZRCommunicationManager::setLFOMin(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kLfo, ZRVocab::kMin, m_pDeviceData->lfo1Min, value);
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kMin, m_pDeviceData->lfo1Min, value, generation);
 }
-void ZRCommunicationManager::setLFOMax(int value)
+void ZRCommunicationManager::setLFOMax(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kLfo, ZRVocab::kMax, m_pDeviceData->lfo1Max, value);
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kMax, m_pDeviceData->lfo1Max, value, generation);
 }
-void ZRCommunicationManager::setLFOSpeed(int value)
+void ZRCommunicationManager::setLFOSpeed(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kLfo, ZRVocab::kSpeed, m_pDeviceData->lfo1Speed, value);
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kSpeed, m_pDeviceData->lfo1Speed, value, generation);
 }
-void ZRCommunicationManager::setLFOWaveform(int value)
+void ZRCommunicationManager::setLFOWaveform(int value, quint64 generation)
 {
-    setControllerValue(ZRVocab::kLfo, ZRVocab::kWaveform, m_pDeviceData->lfo1Waveform, value);
+    setControllerValue(ZRVocab::kLfo, ZRVocab::kWaveform, m_pDeviceData->lfo1Waveform, value, generation);
 }
 
 // ---- Links of the expression pedal and the LFO ----
@@ -299,20 +319,36 @@ void sendAsyncRequestCallbackAfterAltTreadleMinMax(TBQMessage* reply, void*)
 // A link names a chain position and changes what the values filed with it act on, so
 // it joins the ordered queue: the values filed before it go first, the chain edits and
 // links queued before it are answered first, and everything filed after it follows it.
-void ZRCommunicationManager::setTreadleLink(QString link)
+// A link names a block and changes what the values filed with it act on, so it
+// joins the ordered queue: the values filed before it go first, the chain edits and
+// links queued before it are answered first, and everything filed after it follows
+// it. The block's place is read when it goes out.
+void ZRCommunicationManager::queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block,
+                                       const QString& tail, ZRReplyHandler handler, quint64 generation)
 {
+    if (!block || !gestureCurrent(generation))
+        return;
     setDirtyFlag();
-    if (isPortOpen())
-        queueChainEdit(makeRequest(ZRVocab::kSetProperty, ZRVocab::kTreadleLink, link.toStdString()),
-                       sendAsyncRequestCallbackForTreadleLink);
+    if (!isPortOpen())
+        return;
+    const QString path = QLatin1String(linkPath);
+    const auto request = [path, tail](int at) {
+        return makeRequest(ZRVocab::kSetProperty, path, ZRVocab::linkText(at, tail).toStdString());
+    };
+    queueBlockEdit(
+        request(int(modelChain().indexOf(block))),
+        atBlock(block, kLinkNotSent, request),
+        {}, handler, generation);
 }
 
-void ZRCommunicationManager::setLFOLink(QString link)
+void ZRCommunicationManager::setTreadleLink(QSharedPointer<stAmpPedalData> block, QString tail, quint64 generation)
 {
-    setDirtyFlag();
-    if (isPortOpen())
-        queueChainEdit(makeRequest(ZRVocab::kSetProperty, ZRVocab::kLfoLink, link.toStdString()),
-                       sendAsyncRequestCallbackForLFOLink);
+    queueLink(ZRVocab::kTreadleLink, block, tail, sendAsyncRequestCallbackForTreadleLink, generation);
+}
+
+void ZRCommunicationManager::setLFOLink(QSharedPointer<stAmpPedalData> block, QString tail, quint64 generation)
+{
+    queueLink(ZRVocab::kLfoLink, block, tail, sendAsyncRequestCallbackForLFOLink, generation);
 }
 
 void ZRCommunicationManager::getTreadleInfo()
@@ -437,26 +473,30 @@ void ZRCommunicationManager::emitWahPedalValueChanged(int value) { emit wahPedal
 
 // ---- The wah block's values ----
 
-void ZRCommunicationManager::setWahParameter(const char* key, int value)
+void ZRCommunicationManager::setWahParameter(const QSharedPointer<stAmpPedalData>& wah, const char* key, int value,
+                                             quint64 generation)
 {
-    setDirtyFlag();
-    ZRComponent* wah = wahBlock();
-    if (!wah)
+    if (!wah || !gestureCurrent(generation) || !modelChain().contains(wah))
         return;
-    for (stParamData& param : wah->data->params) {
+    setDirtyFlag();
+    for (stParamData& param : wah->params) {
         if (param.key == QLatin1String(key)) {
             param.value = value;
             break;
         }
     }
-    if (isPortOpen()) {
-        const int index = m_pDeviceData->components.indexOf(wah);
-        queueValue(ZRVocab::componentPath(index) + QLatin1String("/fx/") + QLatin1String(key), value);
-    }
+    if (isPortOpen())
+        queueBlockValue(wah, QLatin1String(key), value, generation);
 }
 
-void ZRCommunicationManager::setWahPedalValue(int value) { setWahParameter(ZRVocab::kPedal, value); }
-void ZRCommunicationManager::setWahLevel(int value) { setWahParameter(ZRVocab::kWahLevel, value); }
+void ZRCommunicationManager::setWahPedalValue(QSharedPointer<stAmpPedalData> wah, int value, quint64 generation)
+{
+    setWahParameter(wah, ZRVocab::kPedal, value, generation);
+}
+void ZRCommunicationManager::setWahLevel(QSharedPointer<stAmpPedalData> wah, int value, quint64 generation)
+{
+    setWahParameter(wah, ZRVocab::kWahLevel, value, generation);
+}
 
 void ZRCommunicationManager::setNoLinkInDeviceData(QString linkPath)
 {

@@ -39,16 +39,82 @@ const Json::Value& itemOf(const Json::Value& note, Json::ArrayIndex i)
 }
 } // namespace
 
+// ---- Where the blocks stand on the device ----
+
+QList<QSharedPointer<stAmpPedalData>> ZRCommunicationManager::modelChain() const
+{
+    QList<QSharedPointer<stAmpPedalData>> blocks;
+    if (m_pDeviceData)
+        for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
+            blocks.append(component ? component->data : QSharedPointer<stAmpPedalData>());
+    return blocks;
+}
+
+bool ZRCommunicationManager::deviceChainKept() const
+{
+    if (m_iDeviceChainGeneration != m_iGeneration)
+        return false;
+    return m_iChainEditsOut > 0
+        || std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(), [this](const ZRQueuedRequest& request) {
+               return request.reshapesChain && !isStale(request);
+           });
+}
+
+QList<QSharedPointer<stAmpPedalData>> ZRCommunicationManager::deviceChain() const
+{
+    return deviceChainKept() ? m_deviceChain : modelChain();
+}
+
+int ZRCommunicationManager::devicePosition(const QSharedPointer<stAmpPedalData>& block) const
+{
+    return block ? int(deviceChain().indexOf(block)) : -1;
+}
+
+void ZRCommunicationManager::keepDeviceChain()
+{
+    if (deviceChainKept())
+        return;
+    m_deviceChain = modelChain();
+    m_iDeviceChainGeneration = m_iGeneration;
+}
+
+int ZRCommunicationManager::modelIndexOfDevicePosition(int position) const
+{
+    const QList<QSharedPointer<stAmpPedalData>> device = deviceChain();
+    if (position < 0 || position >= device.size() || !device.at(position))
+        return -1;
+    return int(modelChain().indexOf(device.at(position)));
+}
+
+void ZRCommunicationManager::chainEditAnswered()
+{
+    if (m_iChainEditsOut > 0)
+        --m_iChainEditsOut;
+}
+
 bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const Json::Value& note)
 {
     if (!m_pDeviceData)
         return false;
+    // The device names places on its own chain. While edits of ours are on their way
+    // that is the chain kept apart: the change is made there, and to the model by
+    // the records it names.
+    const bool kept = deviceChainKept();
     QList<ZRComponent*>& chain = m_pDeviceData->components;
+    const int deviceCount = kept ? m_deviceChain.size() : chain.size();
     if (verb == QLatin1String(ZRVocab::kComponentDeleted)) {
         const int position = namedPosition(note);
-        if (position < 0 || position >= chain.size())
+        if (position < 0 || position >= deviceCount)
             return false;
-        ZRComponent* gone = chain.takeAt(position);
+        const int index = kept ? modelIndexOfDevicePosition(position) : position;
+        if (kept) {
+            const QSharedPointer<stAmpPedalData> gone = m_deviceChain.takeAt(position);
+            if (gone && index < 0)
+                retireRecord(*gone); // a block our own delete, still on its way, took from the model
+        }
+        if (index < 0)
+            return true;
+        ZRComponent* gone = chain.takeAt(index);
         if (gone && gone->data) {
             if (gone->data->category == ZR_CATEGORY_WAH)
                 emit wahPedalDeleted();
@@ -57,7 +123,7 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
             retireRecord(*gone->data);
         }
         delete gone;
-        updateCtrlsOnDelete(position);
+        updateCtrlsOnDelete(index);
         updateAllEffectIndicesInDeviceData();
         return true;
     }
@@ -65,24 +131,49 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
         // Each place of the order names the old position that now stands there.
         const Json::Value& order = itemOf(note, 3);
         if (!itemOf(note, 2).isString() || itemOf(note, 2).asString() != ZRVocab::kChain || !order.isArray()
-            || int(order.size()) != chain.size())
+            || int(order.size()) != deviceCount)
             return false;
-        QList<ZRComponent*> moved;
-        QVector<bool> seen(chain.size(), false);
-        for (const Json::Value& from : order) {
-            if (!from.isInt() || from.asInt() < 0 || from.asInt() >= chain.size() || seen[from.asInt()])
+        QVector<int> from;
+        QVector<bool> seen(deviceCount, false);
+        for (const Json::Value& place : order) {
+            if (!place.isInt() || place.asInt() < 0 || place.asInt() >= deviceCount || seen[place.asInt()])
                 return false;
-            seen[from.asInt()] = true;
-            moved.append(chain.at(from.asInt()));
+            seen[place.asInt()] = true;
+            from.append(place.asInt());
         }
-        chain = moved;
+        if (!kept) {
+            QList<ZRComponent*> moved;
+            for (const int old : qAsConst(from))
+                moved.append(chain.at(old));
+            chain = moved;
+        } else {
+            QList<QSharedPointer<stAmpPedalData>> device;
+            for (const int old : qAsConst(from))
+                device.append(m_deviceChain.at(old));
+            m_deviceChain = device;
+            // The model's blocks the device holds take its order, in the places they
+            // fill; a block of ours on its way keeps its place.
+            QVector<int> places;
+            QList<ZRComponent*> blocks;
+            for (int i = 0; i < chain.size(); ++i) {
+                if (chain.at(i) && device.contains(chain.at(i)->data)) {
+                    places.append(i);
+                    blocks.append(chain.at(i));
+                }
+            }
+            std::sort(blocks.begin(), blocks.end(), [&device](const ZRComponent* a, const ZRComponent* b) {
+                return device.indexOf(a->data) < device.indexOf(b->data);
+            });
+            for (int i = 0; i < places.size(); ++i)
+                chain[places.at(i)] = blocks.at(i);
+        }
         updateAllEffectIndicesInDeviceData();
         return true;
     }
     if (verb == QLatin1String(ZRVocab::kComponentAdded)) {
         const int position = namedPosition(note);
         const Json::Value& block = itemOf(note, 3);
-        if (position < 0 || position > chain.size() || chain.size() >= ZR::kChainBlockCount || !block.isObject())
+        if (position < 0 || position > deviceCount || deviceCount >= ZR::kChainBlockCount || !block.isObject())
             return false;
         Json::Value preset(Json::objectValue);
         preset[ZRVocab::kChainKey][std::to_string(position)] = block;
@@ -92,7 +183,15 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
             || added.components.first()->data->componentId.isEmpty())
             return false;
         ZRComponent* component = added.components.takeFirst();
-        chain.insert(position, component);
+        int index = position;
+        if (kept) {
+            // Before the block that follows it on the device, where the model has it.
+            index = position < m_deviceChain.size() ? int(modelChain().indexOf(m_deviceChain.at(position))) : -1;
+            if (index < 0)
+                index = chain.size();
+            m_deviceChain.insert(position, component->data);
+        }
+        chain.insert(index, component);
         if (result.amplifier)
             g_pAmpData = result.amplifier;
         updateAllEffectIndicesInDeviceData();
@@ -106,7 +205,19 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
 bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString& componentId,
                                                    const stAmpPedalData& catalogue)
 {
-    ZRComponent* block = componentAt(position);
+    if (deviceChainKept() && position >= 0 && position < m_deviceChain.size()) {
+        const QSharedPointer<stAmpPedalData> old = m_deviceChain.at(position);
+        if (old && !modelChain().contains(old)) {
+            // A block our own edit on its way took from the model: it is another
+            // block now, which that edit must not find.
+            QSharedPointer<stAmpPedalData> fresh(new stAmpPedalData(catalogue));
+            fresh->componentId = componentId;
+            m_deviceChain[position] = fresh;
+            retireRecord(*old);
+            return true;
+        }
+    }
+    ZRComponent* block = componentAt(modelIndexOfDevicePosition(position));
     if (!block || !block->data)
         return false;
     if (block->data->componentId == componentId) {
@@ -136,6 +247,8 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
     const bool wasWah = old->category == ZR_CATEGORY_WAH;
     block->name = componentId;
     block->data = fresh;
+    if (deviceChainKept())
+        m_deviceChain[position] = fresh; // the old record's edits on their way find it gone
     if (fresh->category == ZR_CATEGORY_AMPLIFIER)
         g_pAmpData = fresh; // the amplifier panel draws this record at the next refresh
     else if (old == g_pAmpData)
@@ -156,11 +269,12 @@ void ZRCommunicationManager::storeDeviceValue(const QString& path, int value)
     if (!componentPath.startsWith(chain + QLatin1Char('/'))
         || !ZRVocab::parseDecimal(componentPath.mid(chain.size() + 1), position, 2))
         return;
-    ZRComponent* block = componentAt(position);
+    ZRComponent* block = componentAt(modelIndexOfDevicePosition(position));
     if (!block)
         return;
+    // The address in the form the device gives this block's parameter at that place.
     for (stParamData& param : block->data->params) {
-        if (param.fullAddress == path) {
+        if (ZRVocab::parameterAddress(componentPath, block->data->componentId, param.key) == path) {
             param.value = value;
             return;
         }
@@ -267,7 +381,7 @@ QVector<ZRCommunicationManager::WaitingValue> ZRCommunicationManager::waitingVal
             continue;
         const QString address = request.resolve ? request.resolve() : request.key;
         if (!address.isEmpty())
-            values.append({ address, request.message.asInt() });
+            values.append({ address, request.message.asInt(), request.block.toStrongRef(), request.param });
     }
     return values;
 }
@@ -285,6 +399,12 @@ void ZRCommunicationManager::keepWaitingValues()
         }
         if (keepControllerValue(waiting.address, waiting.value))
             continue;
+        if (waiting.block) {
+            for (int i = 0; i < waiting.block->params.size(); ++i)
+                if (waiting.block->params.at(i).key == waiting.key)
+                    waiting.block->params[i].value = waiting.value;
+            continue;
+        }
         const QSharedPointer<stAmpPedalData> block = blockOfAddress(waiting.address);
         if (!block)
             continue;

@@ -201,7 +201,7 @@ void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString&
     // A device that never echoes must not grow the list without end.
     if (m_ownChainEchoes.size() >= 64)
         m_ownChainEchoes.removeFirst();
-    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iAskedGeneration });
+    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iGeneration });
 }
 
 void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
@@ -293,7 +293,7 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
         return;
     int position = 0;
     const QStringList fields = path.split(QLatin1Char('/'));
-    if (!ZRVocab::parseDecimal(fields.value(2), position, 2) || position >= m_pDeviceData->components.size()) {
+    if (!ZRVocab::parseDecimal(fields.value(2), position, 2) || position >= deviceChain().size()) {
         // A model change for a block that is not in the chain has nothing to show.
         ZR_WARN("Ignored a model change at %s", qUtf8Printable(path));
         return;

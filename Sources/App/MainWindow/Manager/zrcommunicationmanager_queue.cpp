@@ -2,6 +2,7 @@
 // edit buffer's generation that binds each request to the preset it was asked for.
 #include "zrcommunicationmanager.h"
 
+#include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
 #include "zrconstants.h"
 #include "zrlog.h"
@@ -119,16 +120,53 @@ void ZRCommunicationManager::enqueue(ZRQueuedRequest request)
     m_mapOfRequests.insert(m_nextQueueSequence++, std::move(request));
 }
 
-void ZRCommunicationManager::queueValue(const QString& path, int value, std::function<QString()> resolve)
+void ZRCommunicationManager::queueValue(const QString& path, int value, quint64 generation)
 {
     forgetWorkOfEarlierConnection(); // binds it to this connection's edit buffer
     ZRQueuedRequest request;
     request.kind = ZRQueuedRequest::Value;
     request.key = path;
     request.message = value;
-    request.resolve = std::move(resolve);
     request.handler = sendAsyncRequestCallbackForValue;
-    request.generation = isAboutPreset(path) ? m_iAskedGeneration : 0;
+    request.generation = isAboutPreset(path) ? (generation ? generation : m_iAskedGeneration) : 0;
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queueBlockValue(const QSharedPointer<stAmpPedalData>& block, const QString& key,
+                                             int value, quint64 generation)
+{
+    forgetWorkOfEarlierConnection();
+    ZRQueuedRequest request;
+    request.kind = ZRQueuedRequest::Value;
+    // Merges with a waiting value for the same parameter of the same block only.
+    request.key = QStringLiteral("block:%1/%2").arg(quintptr(block.data())).arg(key);
+    request.message = value;
+    request.handler = sendAsyncRequestCallbackForValue;
+    request.generation = generation ? generation : m_iAskedGeneration;
+    request.block = block;
+    request.param = key;
+    const QWeakPointer<stAmpPedalData> weak = block;
+    request.resolve = [this, weak, key]() {
+        const QSharedPointer<stAmpPedalData> record = weak.toStrongRef();
+        const int position = record ? devicePosition(record) : -1;
+        return position < 0 ? QString()
+                            : ZRVocab::parameterAddress(ZRVocab::componentPath(position), record->componentId, key);
+    };
+    enqueue(std::move(request));
+}
+
+void ZRCommunicationManager::queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
+                                            std::function<void(const Json::Value&)> sent, ZRReplyHandler handler,
+                                            quint64 generation, bool reshapesChain)
+{
+    forgetWorkOfEarlierConnection();
+    ZRQueuedRequest request;
+    request.message = asked;
+    request.build = std::move(build);
+    request.sent = std::move(sent);
+    request.handler = handler;
+    request.generation = generation ? generation : m_iAskedGeneration;
+    request.reshapesChain = reshapesChain;
     enqueue(std::move(request));
 }
 
@@ -176,22 +214,6 @@ void ZRCommunicationManager::queueChainEdit(const Json::Value& message, ZRReplyH
     queueRequest(message, handler);
 }
 
-bool ZRCommunicationManager::sendAfterChainEdits(const Json::Value& message, ZRReplyHandler handler)
-{
-    if (!isPortOpen())
-        return false;
-    forgetWorkOfEarlierConnection();
-    if (!isIdle()) {
-        queueChainEdit(message, handler);
-        return true;
-    }
-    if (!sendDirect(message, handler, ZR::kRequestTimeoutS))
-        return false;
-    ++m_iEditCount;
-    m_bIsReadyForNextRequest = false;
-    return true;
-}
-
 void ZRCommunicationManager::queueWholePresetStep(std::function<bool()> step, std::function<void()> dropped,
                                                   quint64 generation)
 {
@@ -220,6 +242,11 @@ void ZRCommunicationManager::queueWholePresetStep(std::function<ZRQueuedRequest:
 bool ZRCommunicationManager::isIdle() const
 {
     return m_bIsReadyForNextRequest && !m_bReadPresetDataFromDevice && m_mapOfRequests.isEmpty();
+}
+
+bool ZRCommunicationManager::gestureCurrent(quint64 generation) const
+{
+    return generation != 0 && generation == m_iAskedGeneration;
 }
 
 bool ZRCommunicationManager::chainEditsWaiting() const
@@ -370,6 +397,7 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
         return;
     m_iPortSession = session;
     m_paste.waiting.clear();
+    m_iChainEditsOut = 0;
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }
@@ -428,7 +456,9 @@ bool ZRCommunicationManager::sendNextQueued()
                 request.dropped();
             return false;
         }
-        // A value bound to a block goes where the block stands now, or not at all.
+        // The one place where the blocks a request names become addresses: where they
+        // stand on the device now, every request before it answered. A value whose
+        // block is gone ends unsent; an edit that names a gone block tells the user.
         const QString key = request.resolve ? request.resolve() : request.key;
         if (request.kind == ZRQueuedRequest::Value && key.isEmpty()) {
             m_mapOfRequests.remove(sequence);
@@ -438,7 +468,7 @@ bool ZRCommunicationManager::sendNextQueued()
         }
         const Json::Value message = request.kind == ZRQueuedRequest::Value
             ? makeRequest(ZRVocab::kSetProperty, key, request.message)
-            : request.message;
+            : request.build ? request.build() : request.message;
         if (message.isNull()) {
             // Nothing to send: no reply would come to re-open the pump.
             m_mapOfRequests.remove(sequence);
@@ -459,6 +489,8 @@ bool ZRCommunicationManager::sendNextQueued()
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
         m_strSelectionInFlight.clear();
+        if (request.sent)
+            request.sent(message); // the echo it awaits, and the device's chain once it is done
         if (request.opensGeneration) {
             m_strSelectionInFlight = pathOf(message);
             m_bSelectionAnswerDue = true;

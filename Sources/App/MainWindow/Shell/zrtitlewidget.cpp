@@ -1,5 +1,7 @@
 #include "zrtitlewidget.h"
 
+#include "zrgesturegeneration.h"
+
 #include "zrshownname.h"
 
 #include "zrcommunicationmanager.h"
@@ -223,5 +225,6 @@ void ZRTitleWidget::showValue(int value)
 {
     if (m_pLevelSlider)
         m_pLevelSlider->setToolTip(QString::number(value));
-    ZRCommunicationManager::getInstance()->updatePresetLevel(value);
+    // Bound to the edit buffer the slider's gesture began on (the shared watcher's word).
+    ZRCommunicationManager::getInstance()->updatePresetLevel(value, ZRGestureGeneration::shared()->of(m_pLevelSlider));
 }

@@ -363,6 +363,11 @@ private slots:
     {
         m_dev.load(kAmpPreset);
         const int from = m_dev.emu().hostMessageCount();
+        // The chooser opened on the amplifier, by a right press on its face.
+        QSignalSpy opened(face(), &ampWidget::clicked_signal);
+        QTest::mousePress(face(), Qt::RightButton, {}, QPoint(3, 3));
+        QTest::mouseRelease(face(), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(opened.count(), 1);
         m_panel->onAmpDeletedFromPopUp();
         m_dev.settle();
         const QVector<ZR240HostMessage> deletes

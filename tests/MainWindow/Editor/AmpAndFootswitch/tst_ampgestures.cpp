@@ -2,8 +2,9 @@
 // A gesture on the amplifier panel, the cabinet tile or a footswitch tile is bound
 // to the block it touched and the preset it showed: the device deletes a block
 // before it, selects another preset or gives the amplifier another model between
-// the press and the release (or before a chooser's pick, which acts on what the
-// panel shows then), and the test checks
+// the press and the release (or between the opening of the amplifier chooser and
+// its pick, which acts on the amplifier it was opened for; the cabinet chooser's pick
+// acts on what the panel shows then), and the test checks
 // the wire, the device's edit buffer and the model.
 // ctest-labels: gui
 #include "ampcabinetlayout.h"
@@ -155,12 +156,11 @@ private slots:
             { "amplifier knob drag", R"(["sp","preset/fxc/0/fx/GAIN",)", "", "" },
             { "amplifier on/bypass", R"(["sp","preset/fxc/0/ENABLE",0])", "", "" },
             { "footswitch tile", R"(["sp","preset/fxc/1/ENABLE",0])", "", R"(["sp","preset/fxc/2/ENABLE",0])" },
-            // A chooser's pick acts on the amplifier the panel shows when it is made.
+            // The cabinet chooser's pick acts on the amplifier the panel shows when it is made.
             { "cabinet pick", R"(["sp","preset/fxc/0/fx/CABINET",4])", R"(["sp","preset/fxc/0/fx/CABINET",4])",
               R"(["sp","preset/fxc/1/fx/CABINET",4])" },
-            { "amplifier pick", R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])",
-              R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])",
-              R"(["ssc","preset/fxc/1",{"fx":{"name":"amp.BRIT 30"}}])" },
+            // The amplifier chooser's pick acts on the amplifier it was opened for, or on nothing.
+            { "amplifier pick", R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])", "", "" },
         };
         for (const auto& row : rows) {
             QTest::addRow("%s, delete a block before it", row.gesture)
@@ -209,11 +209,16 @@ private slots:
             QVERIFY(ZRDataManager::getInstance()->searchForCabinetWithIndex(4, cabinet));
             m_panel->updateCabinetFromPopUp(&cabinet, false);
         } else if (gesture == QLatin1String("amplifier pick")) {
+            // The chooser opens on the amplifier by a right press on its face.
+            QWindow* window = m_panel->window()->windowHandle();
+            const QPoint corner = m_panel->m_pAmpWidget->mapTo(m_panel->window(), QPoint(3, 3));
+            QTest::mousePress(window, Qt::RightButton, {}, corner);
+            QTest::mouseRelease(window, Qt::RightButton, {}, corner);
             deviceActs(act);
             stAmpPedalData brit;
             bool isAmplifier = false;
             QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("BRIT 30"), brit, isAmplifier));
-            m_panel->onAmpModelChanged(&brit, false);
+            m_panel->onAmpModelPicked(&brit);
         }
         m_dev.settle();
         const QStringList edits = m_dev.editsSince(from);

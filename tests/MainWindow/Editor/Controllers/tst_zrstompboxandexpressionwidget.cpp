@@ -7,6 +7,7 @@
 #include "../../Manager/zrsignallog.h"
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
+#include "zrtestedits.h"
 #include "zrcontrollertext.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
@@ -324,7 +325,7 @@ private slots:
         settle();
         QCOMPARE(sentSince(from), QStringList{"sp preset/fxc/0/fx/WAH LEVL 12"});
 
-        m->onPedalDelete(QStringLiteral("preset/fxc/0"), 0); // as the pedal board deletes it
+        ZRTestEdits::remove(m, 0); // as the pedal board deletes it
         QCOMPARE(wahState(), QStringLiteral(":0:0|:0:0|:0:0|:0:0"));
         settle();
 
@@ -332,7 +333,7 @@ private slots:
         bool isAmp = false;
         QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("CLASSWAH"), *record, isAmp));
         record->componentId = QStringLiteral("wah.CLASSWAH");
-        m->onAddPedalClicked(2, record);
+        ZRTestEdits::add(m, 2, record);
         QCOMPARE(wahState(), QStringLiteral("0:0:1|99:99:1|0 dB:6:1|50:50:1"));
         settle();
 
@@ -379,6 +380,52 @@ private slots:
     }
 
     // With the device gone nothing the user turns is kept for a later connection.
+    // A knob of the controller pages or of the wah page pressed on one preset and
+    // turned on after the device selected another sends nothing to that one.
+    void knobsHeldAcrossADeviceSelectionSendNothing_data()
+    {
+        QTest::addColumn<QString>("knob");
+        for (const char* knob : { "expression Min", "LFO Speed", "wah Level", "wah Min" })
+            QTest::newRow(knob) << QString::fromLatin1(knob);
+    }
+    void knobsHeldAcrossADeviceSelectionSendNothing()
+    {
+        QFETCH(QString, knob);
+        load(chainPresetText());
+        expression()->m_pEffectCombo->setCurrentIndex(2); // linked, so its knobs are live
+        lfo()->m_pEffectCombo->setCurrentIndex(2);
+        settle();
+        const Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
+        emu().setUserPreset(41, other);
+        ZRFilmStripKnob* k = knob == QLatin1String("expression Min") ? expression()->m_pMinKnob
+            : knob == QLatin1String("LFO Speed")                     ? lfo()->m_pSpeedKnob
+            : knob == QLatin1String("wah Level")                     ? wah()->m_pLevelKnob
+                                                                     : wah()->m_pMinKnob;
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(k))
+                    tabs->setCurrentIndex(i);
+        k->setEnabled(true);
+        QTRY_VERIFY(k->isVisible());
+        QWindow* window = p->window()->windowHandle();
+        const QPoint at = k->mapTo(p->window(), k->rect().center());
+        const int from = emu().hostMessageCount();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        const quint64 generation = m->editBufferGeneration();
+        QVERIFY(emu().selectPresetOnDevice(true, 41));
+        QTRY_VERIFY(m->editBufferGeneration() != generation);
+        k->setValue(k->value() == 17 ? 18 : 17); // the drag goes on
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        settle();
+        for (const QString& sent : sentSince(from))
+            QVERIFY2(!sent.startsWith(QLatin1String("sp ")), qPrintable(sent));
+        QCOMPARE(emu().currentPreset()["ctrls"], other["ctrls"]);
+        QCOMPARE(emu().currentPreset()["fxc"], other["fxc"]);
+        p->hide();
+    }
+
     void nothingIsSentWhileDisconnected()
     {
         load(chainPresetText());

@@ -1,4 +1,6 @@
 #include "ampcabinetlayout.h"
+
+#include "zrgesturegeneration.h"
 #include "zrcategorytable.h"
 
 #include "zrdatamanager.h"
@@ -6,6 +8,7 @@
 #include "cabinetwidget.h"
 #include "footswitchlayout.h"
 #include "zrdragtokens.h"
+#include "zrgesturegeneration.h"
 #include "zrparamlookup.h"
 #include "zrviewshost.h"
 #include "zrcommunicationmanager.h"
@@ -172,6 +175,14 @@ void AmpCabinetLayout::initialize()
     row->addSpacing(30);
 
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &AmpCabinetLayout::showValue);
+    m_pGestures = new ZRGestureGeneration(this);
+    m_pGestures->watch(m_pVolumeSlider);
+    const auto chooserOpened = [this] {
+        m_chooserAmp = m_pAmpWidget->m_pPedalData;
+        m_iChooserGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
+    };
+    connect(m_pAmpWidget, &ampWidget::clicked_signal, this, chooserOpened);
+    connect(m_pCabinetWidget, &cabinetWidget::clicked_signal, this, chooserOpened);
     connect(m_pOnBypassButton, &QPushButton::pressed, this,
         [this] { m_pressedAmp = m_pAmpWidget->m_pPedalData; }, Qt::UniqueConnection);
     connect(
@@ -315,15 +326,38 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
         emit ZRViewsHost::instance()->amplifierAdded(m_pAmpWidget->m_pPedalData);
         const int position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
         applyDefaultCabinet(QString());
+        Q_UNUSED(position)
         if (online)
-            manager->onAddPedalClicked(position, m_pAmpWidget->m_pPedalData);
+            manager->onAddPedalClicked(m_pAmpWidget->m_pPedalData, nullptr, manager->askedGeneration());
         return;
     }
     applyDefaultCabinet(
         ZRVocab::componentPath(amp.position) + QStringLiteral("/fx/") + QLatin1String(ZRVocab::kCabinet));
     if (online)
-        manager->updateEffectModelOnDevice(amp.devicePath, amp.componentId);
+        manager->updateEffectModelOnDevice(m_pAmpWidget->m_pPedalData, amp.componentId, manager->askedGeneration());
     emit ZRViewsHost::instance()->amplifierModelChanged(amp.category);
+}
+
+bool AmpCabinetLayout::chooserTargetShown() const
+{
+    if (m_iChooserGeneration == 0)
+        return true; // no chooser opened by a press yet: the pick acts on the amplifier shown
+    const QSharedPointer<stAmpPedalData> target = m_chooserAmp.toStrongRef();
+    return target && target == m_pAmpWidget->m_pPedalData && !target->retired
+        && m_iChooserGeneration == ZRCommunicationManager::getInstance()->askedGeneration();
+}
+
+void AmpCabinetLayout::onAmpModelPicked(stAmpPedalData* record)
+{
+    if (!chooserTargetShown()) {
+        // The amplifier the chooser was opened for is gone (another preset, another
+        // model): the pick acts on nothing, and the panel shows the model's.
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        if (manager->m_pDeviceData)
+            onRefreshUI(manager->m_pDeviceData, manager->m_pDeviceData->presetLevel);
+        return;
+    }
+    onAmpModelChanged(record, false);
 }
 
 void AmpCabinetLayout::applyDefaultCabinet(const QString& cabinetAddress)
@@ -359,21 +393,19 @@ void AmpCabinetLayout::onAmpModelUpdatedOnDevice()
 void AmpCabinetLayout::onAmpDeletedFromPopUp()
 {
     const QSharedPointer<stAmpPedalData> amp = m_pAmpWidget->m_pPedalData;
-    // The empty slot is no amplifier to delete.
-    if (!amp || amp->category == ZR_CATEGORY_EMPTY_SLOT)
+    // The empty slot is no amplifier to delete, nor one the chooser was not opened for.
+    if (!amp || amp->category == ZR_CATEGORY_EMPTY_SLOT || !chooserTargetShown())
         return;
     setLed(false);
     m_pOnBypassButton->setChecked(false);
     m_pOnBypassButton->setEnabled(false);
-    const QString path = amp->devicePath;
-    const int position = amp->position;
     m_pAmpWidget->deleteAmp();
     m_pCabinetWidget->deleteCab();
     m_pCabinetWidget->hide();
     if (amp->isLinked)
         FootSwitchLayout::getInstance()->clearFootSwitchAssignment(amp->footSwitchMask);
     if (ZRCommunicationManager::isPortOpen())
-        ZRCommunicationManager::getInstance()->onPedalDelete(path, position);
+        ZRCommunicationManager::getInstance()->onPedalDelete(amp, m_iChooserGeneration);
     emit ZRViewsHost::instance()->amplifierDeleted();
 }
 
@@ -473,16 +505,12 @@ void AmpCabinetLayout::onFootSwitchClicked(int iType, int iValue)
 void AmpCabinetLayout::showValue(int value)
 {
     m_pVolumeSlider->setToolTip(QString::number(value));
-    ZRCommunicationManager::getInstance()->updatePresetLevel(value);
+    ZRCommunicationManager::getInstance()->updatePresetLevel(value, m_pGestures->of(m_pVolumeSlider));
 }
 
 void AmpCabinetLayout::onPresetLevelChangedFromDevice(int value)
 {
-    // The model keeps the device's level, so that a later move back to the old
-    // level is not taken for no change, and an export writes what the device has.
-    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-    if (manager->m_pDeviceData)
-        manager->m_pDeviceData->presetLevel = value;
+    // Shown only: the manager keeps the device's level in its model itself.
     const bool blocked = m_pVolumeSlider->blockSignals(true);
     m_pVolumeSlider->setValue(value);
     m_pVolumeSlider->setToolTip(QString::number(m_pVolumeSlider->value()));

@@ -15,6 +15,8 @@ class ampWidget;
 class cabinetWidget;
 struct stAmpPedalData;
 
+class ZRGestureGeneration;
+
 class AmpCabinetLayout : public QDockWidget
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public slots:
     void onRefreshUI(ZRDeviceData* deviceData, int presetLevel);
     // A record from the device (fromDevice) belongs to this slot; one from a chooser or a drop is only read.
     void onAmpModelChanged(stAmpPedalData* record, bool fromDevice);
+    // The amplifier chooser's pick: acts on the amplifier the chooser was opened for,
+    // or on nothing when that one is not shown any more.
+    void onAmpModelPicked(stAmpPedalData* record);
     void updateCabinetFromPopUp(stAmpPedalData* pCabinetData, bool bFromDevice);
     // Owns the record.
     void onCabinetModelChanged(stAmpPedalData* pCabinetData);
@@ -66,6 +71,12 @@ private:
     AmpCabinetLayout(const QString& title, QWidget* parent, Qt::WindowFlags flags);
     // The amplifier the on/bypass button was pressed on: its click acts on that one or on nothing.
     QWeakPointer<stAmpPedalData> m_pressedAmp;
+    // The amplifier the chooser was opened for, and the edit buffer then: a pick or a
+    // Delete acts on that one or on nothing.
+    QWeakPointer<stAmpPedalData> m_chooserAmp;
+    quint64 m_iChooserGeneration = 0;
+    bool chooserTargetShown() const;
+    ZRGestureGeneration* m_pGestures = nullptr;
     void setLed(bool on);
     // The amplifier's default cabinet, set as its "CABINET" value and shown on the tile (nothing is sent).
     void applyDefaultCabinet(const QString& cabinetAddress);

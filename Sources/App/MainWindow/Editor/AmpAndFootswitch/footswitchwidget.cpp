@@ -145,12 +145,13 @@ void FootSwitchWidget::updateFootSwitchButtonState(QSharedPointer<stAmpPedalData
         m_pButton->setChecked(enable->value != 0);
 }
 
-void FootSwitchWidget::onCurrentFootSwitchValueChanged(int position)
+void FootSwitchWidget::onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record)
 {
     // Offline a link is shown only: queued, it would reach whatever preset the
     // device holds when it is plugged in again.
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     if (ZRCommunicationManager::isPortOpen())
-        ZRCommunicationManager::getInstance()->changeFootSwitchValueOnDevice(position, m_strLetter);
+        manager->changeFootSwitchValueOnDevice(record, m_strLetter, manager->askedGeneration());
 }
 
 void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
@@ -184,8 +185,9 @@ void FootSwitchWidget::onNoLinkSelected()
     clearFootSwitchAssignment();
     static const char* const paths[] = { ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink };
     const int index = m_eBit == stAmpPedalData::ASSIGN_CTRL_A ? 0 : m_eBit == stAmpPedalData::ASSIGN_CTRL_B ? 1 : 2;
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     if (ZRCommunicationManager::isPortOpen())
-        ZRCommunicationManager::getInstance()->setNoLink(QLatin1String(paths[index]));
+        manager->setNoLink(QLatin1String(paths[index]), m_iMenuGeneration);
 }
 
 void FootSwitchWidget::onFootSwitchAssignmentChangedFromDevice(QSharedPointer<stAmpPedalData> record)
@@ -198,6 +200,7 @@ void FootSwitchWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_pLinkedData)
         return;
+    m_iMenuGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
     QMenu menu(this);
     QAction* noLink = menu.addAction(QStringLiteral("No Link"));
     connect(noLink, &QAction::triggered, this, &FootSwitchWidget::onNoLinkSelected);
@@ -250,12 +253,12 @@ bool FootSwitchWidget::linkDroppedBlock(const QMimeData* mime, QObject* source)
     else
         return false;
     // The empty slot of the amplifier face is no block to link.
-    if (!record || record == m_pLinkedData || record->category == ZR_CATEGORY_EMPTY_SLOT)
+    if (!record || record->retired || record == m_pLinkedData || record->category == ZR_CATEGORY_EMPTY_SLOT)
         return true;
     record->isLinked = true;
     record->footSwitchMask |= int(m_eBit);
     releaseLinkedRecord();
     updateFootSwitchAssignment(record);
-    onCurrentFootSwitchValueChanged(record->position);
+    onCurrentFootSwitchValueChanged(record);
     return true;
 }

@@ -28,7 +28,8 @@ public:
     void clearFootSwitchAssignment();
     // The button follows the linked block's on/off state (the argument only selects the tiles).
     void updateFootSwitchButtonState(QSharedPointer<stAmpPedalData> record);
-    void onCurrentFootSwitchValueChanged(int position);
+    // The footswitch now switches `record`'s block: the link goes to the device.
+    void onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record);
 
     // The work of a drop, apart from the event: links the block that `mime` refers
     // to. `source` is the drag's source widget, the only place a reference is
@@ -71,4 +72,5 @@ private:
     // The block linked when the button was pressed: its click switches that one or nothing.
     QWeakPointer<stAmpPedalData> m_pressedData;
     stAmpPedalData::E_ASSIGN_TYPE m_eBit = stAmpPedalData::ASSIGN_CTRL_A;
+    quint64 m_iMenuGeneration = 0; // the edit buffer when the link menu opened
 };

@@ -298,6 +298,7 @@ void PedalLayout::onPedalDropped()
 void PedalLayout::mousePressEvent(QMouseEvent* event)
 {
     m_pressPosition = QPoint(qRound(event->localPos().x()), qRound(event->localPos().y()));
+    m_iPressGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
 }
 
 void PedalLayout::mouseMoveEvent(QMouseEvent* event)
@@ -368,5 +369,9 @@ void PedalLayout::dropEvent(QDropEvent* event)
     if (target < 0 || target >= chainLength() || target == old || !m_pAmpData)
         return;
     placeMarker(target);
-    ZRCommunicationManager::getInstance()->onPedalShuffled(m_pAmpData->position, target);
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+    // The block the amplifier is dropped before: the one after the target when it moves right.
+    const int from = m_pAmpData->position;
+    manager->onPedalShuffled(m_pAmpData, manager->getAmpPedalDataAtIndex(target < from ? target : target + 1),
+                             m_iPressGeneration);
 }

@@ -91,6 +91,7 @@ private:
     int m_iAmpPosition = 0;
     QVBoxLayout* m_pMainLayout = nullptr;
     QPoint m_pressPosition;
+    quint64 m_iPressGeneration = 0; // the edit buffer the marker's press was made on
     PedalsListWidget* m_pPedalsList = nullptr;
     QList<ZRDeviceData*> m_lstRefreshQueue;
     int m_iTabType = -1;

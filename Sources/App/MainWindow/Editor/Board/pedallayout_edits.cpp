@@ -104,13 +104,18 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     // preset the device holds when it is plugged in again.
     const bool online = ZRCommunicationManager::isPortOpen();
     const int enable = !wasEmpty ? firstEnableValue(old) : -1;
+    const quint64 generation = face->chooserGeneration();
     bool countsAsEmpty = wasEmpty;
+    // A block of another kind takes the old one's place: the new block goes before
+    // the block that followed it (an empty slot's block goes at the end).
+    QSharedPointer<stAmpPedalData> next;
     if (wasEmpty) {
         // The empty slot stands at the end of the chain as it is now.
         old.position = manager->m_pDeviceData ? manager->m_pDeviceData->components.size() : 0;
     } else if (manager->getEffectIndex(chosen.category) == -1) {
+        next = manager->getAmpPedalDataAtIndex(old.position + 1);
         if (online)
-            manager->onPedalDelete(old.devicePath, old.position);
+            manager->onPedalDelete(item->m_pPedalData, generation);
         countsAsEmpty = true;
     }
     applyModel(old, chosen);
@@ -124,10 +129,10 @@ void PedalLayout::updatePedalModelFromPopUp(PedalWidget* face, ZRListWidgetItem*
     face->drawKnobs();
     if (countsAsEmpty) {
         if (online)
-            manager->onAddPedalClicked(old.position, item->m_pPedalData);
+            manager->onAddPedalClicked(item->m_pPedalData, next, generation);
     } else {
         if (online)
-            manager->updateEffectModelOnDevice(old.devicePath, old.componentId);
+            manager->updateEffectModelOnDevice(item->m_pPedalData, old.componentId, generation);
         ZRStompBoxAndExpressionWidget::getInstance()->setNoLinkToExpressionAndLfo(old.category);
     }
     FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr)
@@ -156,7 +161,7 @@ void PedalLayout::onDeletePedalClickedFromPopUp(PedalWidget* face)
     m_pPedalsList->takeItem(m_pPedalsList->row(item));
     const QSharedPointer<stAmpPedalData> record = item->m_pPedalData;
     if (ZRCommunicationManager::isPortOpen())
-        ZRCommunicationManager::getInstance()->onPedalDelete(record->devicePath, record->position);
+        ZRCommunicationManager::getInstance()->onPedalDelete(record, face->chooserGeneration());
     if (record->isLinked) {
         for (stAmpPedalData::E_ASSIGN_TYPE bit :
              { stAmpPedalData::ASSIGN_CTRL_A, stAmpPedalData::ASSIGN_CTRL_B, stAmpPedalData::ASSIGN_CTRL_C })

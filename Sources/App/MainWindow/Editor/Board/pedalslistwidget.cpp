@@ -88,6 +88,7 @@ void PedalsListWidget::mousePressEvent(QMouseEvent* event)
     m_iPressPresetNumber = currentPresetNumber(manager);
     m_bPressUserFlag = manager->m_bIsUserPreset;
     m_iPressGeneration = manager->editBufferGeneration();
+    m_iPressAskedGeneration = manager->askedGeneration();
     m_iPressChainVersion = manager->chainVersion();
     if (pressed && pressed->m_pPedalData && pressed->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT) {
         QMap<int, bool> free;
@@ -315,6 +316,9 @@ void PedalsListWidget::dropEvent(QDropEvent* event)
     const int to = row(target);
     const int fromPosition = dragged->m_pPedalData->position;
     const int toPosition = target->m_pPedalData->position;
+    // Dropped on the target, the block goes before it (moving left) or after it.
+    const QSharedPointer<stAmpPedalData> before =
+        manager->getAmpPedalDataAtIndex(toPosition < fromPosition ? toPosition : toPosition + 1);
     takeItem(from);
     insertItem(to, dragged);
     PedalWidget* face = makeFace(dragged);
@@ -323,5 +327,5 @@ void PedalsListWidget::dropEvent(QDropEvent* event)
     setItemWidget(dragged, face);
     dragged->setSizeHint(face->sizeHint());
     face->repaint();
-    manager->onPedalShuffled(fromPosition, toPosition);
+    manager->onPedalShuffled(dragged->m_pPedalData, before, m_iPressAskedGeneration);
 }

@@ -61,6 +61,7 @@ private:
     int m_iPressPresetNumber = -1;
     bool m_bPressUserFlag = false;
     quint64 m_iPressGeneration = 0;   // the edit buffer the press was made on
+    quint64 m_iPressAskedGeneration = 0; // and the one the user's requests were asked for
     quint64 m_iPressChainVersion = 0; // the device's chain changes counted at the press
     QListWidgetItem* m_pPressedItem = nullptr;
     qint64 m_iPressedToken = 0;

@@ -455,6 +455,7 @@ void PedalWidget::paintEvent(QPaintEvent*) {}
 void PedalWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && m_pPedalData) {
+        m_iChooserGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
         emit clicked_signal(this, m_pPedalData->category, 0, m_pPedalData->id);
     }
     QFrame::mousePressEvent(event);
@@ -484,4 +485,10 @@ void PedalWidget::leaveEvent(QEvent* event)
     if (m_pValueLabel)
         m_pValueLabel->hide();
     QFrame::leaveEvent(event);
+}
+
+quint64 PedalWidget::chooserGeneration() const
+{
+    // A chooser opened by other means than this face's press (none yet) acts on the edit buffer asked now.
+    return m_iChooserGeneration ? m_iChooserGeneration : ZRCommunicationManager::getInstance()->askedGeneration();
 }

@@ -66,6 +66,9 @@ public:
     QLabel* m_pScaleLabel = nullptr;
     QLabel* m_pKeyLabel = nullptr;
     ZRSpecialSlider* m_pVolumeSlider = nullptr;
+    // The edit buffer when this face last opened the chooser: its pick and Delete are bound to it.
+    quint64 m_iChooserGeneration = 0;
+    quint64 chooserGeneration() const;
     QTimer* m_pTimer = nullptr;
     QTimer* m_pValueTimer = nullptr;
     QString m_strLastParamKey;

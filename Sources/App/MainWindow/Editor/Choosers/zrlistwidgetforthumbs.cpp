@@ -119,7 +119,7 @@ void ZRListWidgetForThumbs::mousePressEvent(QMouseEvent* event)
     stAmpPedalData* record = entry->m_pPedalData.data();
     switch (record->category) {
     case ZR_CATEGORY_AMPLIFIER:
-        AmpCabinetLayout::getInstance()->onAmpModelChanged(record, false);
+        AmpCabinetLayout::getInstance()->onAmpModelPicked(record);
         break;
     case ZR_CATEGORY_CABINET:
         AmpCabinetLayout::getInstance()->updateCabinetFromPopUp(record, false);

@@ -7,10 +7,12 @@
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
 #include "zreditorconstants.h"
+#include "zrgesturegeneration.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -62,6 +64,7 @@ KnobColumn addKnobColumn(QWidget* page, QHBoxLayout* row, const QString& title, 
     column.knob->m_iDragSpan = dragSpan;
     column.knob->setMinimum(minimum);
     column.knob->setMaximum(maximum);
+    ZRGestureGeneration::shared()->watch(column.knob);
 
     auto* knobRow = new QHBoxLayout;
     knobRow->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +89,11 @@ void setKnobSilently(ZRFilmStripKnob* knob, int value)
 bool deviceConnected()
 {
     return ZRCommunicationManager::isPortOpen();
+}
+
+quint64 gestureGeneration(const QObject* control)
+{
+    return ZRGestureGeneration::shared()->of(control);
 }
 
 } // namespace ZRControllerPage
@@ -137,6 +145,8 @@ QHBoxLayout* ZRControllerLinkPage::buildSelectionAndRange()
     paramTitle->setObjectName(QStringLiteral("ZRGenericLabel"));
     m_pParamCombo = new QComboBox(this);
     m_pParamCombo->addItem(QStringLiteral("No Param"));
+    ZRGestureGeneration::shared()->watch(m_pEffectCombo);
+    ZRGestureGeneration::shared()->watch(m_pParamCombo);
     m_pParamCombo->setMaximumWidth(kComboMaxWidth);
     connect(m_pParamCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ZRControllerLinkPage::onParamComboCurrentIndexChanged, Qt::UniqueConnection);
@@ -220,7 +230,10 @@ void ZRControllerLinkPage::onUpdateEffectAndParamCombo()
 
 void ZRControllerLinkPage::fillParamCombo(int category)
 {
+    // The first entry the list gets links the controller in the effect choice's gesture.
+    const QScopedValueRollback<bool> filling(m_bFillingParams, true);
     m_pParamCombo->clear();
+    m_linkBlock = manager()->getAmpPedalDataAtIndex(manager()->getEffectIndex(category));
     QStringList addresses;
     const QStringList keys = manager()->getDataForParamCombo(category, addresses);
     const QString model = manager()->getEffectName(category);
@@ -249,7 +262,7 @@ void ZRControllerLinkPage::onEffectComboCurrentIndexChanged(int index)
         column.knob->setEnabled(false);
     }
     if (!m_bApplyingModel && deviceConnected())
-        manager()->setNoLink(linkPath());
+        manager()->setNoLink(linkPath(), gestureGeneration(m_pEffectCombo));
 }
 
 void ZRControllerLinkPage::onParamComboCurrentIndexChanged(int index)
@@ -258,7 +271,8 @@ void ZRControllerLinkPage::onParamComboCurrentIndexChanged(int index)
     if (index < 0 || data.type() != QVariant::String)
         return;
     if (!m_bApplyingModel && deviceConnected())
-        sendLink(ZRControllerText::linkOfAddress(data.toString()));
+        sendLink(m_linkBlock.toStrongRef(), ZRVocab::linkTail(ZRControllerText::linkOfAddress(data.toString())),
+                 m_bFillingParams ? gestureGeneration(m_pEffectCombo) : gestureGeneration(m_pParamCombo));
     onUpdateMinMaxValues();
 }
 
@@ -280,14 +294,14 @@ void ZRControllerLinkPage::onMinValueChanged(int value)
 {
     m_pMinValueLabel->setText(getMinOrMaxLabelText(value));
     if (deviceConnected())
-        sendMin(value);
+        sendMin(value, gestureGeneration(m_pMinKnob));
 }
 
 void ZRControllerLinkPage::onMaxValueChanged(int value)
 {
     m_pMaxValueLabel->setText(getMinOrMaxLabelText(value));
     if (deviceConnected())
-        sendMax(value);
+        sendMax(value, gestureGeneration(m_pMaxKnob));
 }
 
 void ZRControllerLinkPage::applyMinFromDevice(int value)

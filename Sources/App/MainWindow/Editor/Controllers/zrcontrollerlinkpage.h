@@ -9,6 +9,7 @@
 // the user's own choices and turns reach the communication manager; and nothing is
 // handed to it while no device is connected, so no edit waits for a later connection.
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class ZRFilmStripKnob;
+struct stAmpPedalData;
 
 namespace ZRControllerPage {
 
@@ -36,6 +38,9 @@ void setKnobSilently(ZRFilmStripKnob* knob, int value);
 
 // True while the device is connected; the pages send nothing otherwise.
 bool deviceConnected();
+
+// The edit buffer generation the gesture on `control` (a knob or a list of a page) began on.
+quint64 gestureGeneration(const QObject* control);
 
 } // namespace ZRControllerPage
 
@@ -88,9 +93,9 @@ protected:
 
     // The controller's LNK path, and the manager's setters for it.
     virtual QString linkPath() const = 0;
-    virtual void sendLink(const QString& link) = 0;
-    virtual void sendMin(int value) = 0;
-    virtual void sendMax(int value) = 0;
+    virtual void sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail, quint64 generation) = 0;
+    virtual void sendMin(int value, quint64 generation) = 0;
+    virtual void sendMax(int value, quint64 generation) = 0;
 
     // The device's link: the lists follow it as far as they can. Sends nothing.
     void applyLinkFromDevice(const QString& link, int category);
@@ -104,6 +109,9 @@ protected:
 
     // Set while the page applies the model or the device: nothing may be sent then.
     bool m_bApplyingModel = false;
+    // The block whose parameters the list holds, taken when the effect was chosen.
+    QWeakPointer<stAmpPedalData> m_linkBlock;
+    bool m_bFillingParams = false;
 
 private:
     class ApplyingModel;

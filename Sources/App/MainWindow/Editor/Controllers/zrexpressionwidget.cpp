@@ -42,19 +42,20 @@ QString ZRExpressionWidget::linkPath() const
     return QLatin1String(ZRVocab::kTreadleLink);
 }
 
-void ZRExpressionWidget::sendLink(const QString& link)
+void ZRExpressionWidget::sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail,
+                                  quint64 generation)
 {
-    ZRCommunicationManager::getInstance(nullptr)->setTreadleLink(link);
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleLink(block, tail, generation);
 }
 
-void ZRExpressionWidget::sendMin(int value)
+void ZRExpressionWidget::sendMin(int value, quint64 generation)
 {
-    ZRCommunicationManager::getInstance(nullptr)->setTreadleMin(value);
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleMin(value, generation);
 }
 
-void ZRExpressionWidget::sendMax(int value)
+void ZRExpressionWidget::sendMax(int value, quint64 generation)
 {
-    ZRCommunicationManager::getInstance(nullptr)->setTreadleMax(value);
+    ZRCommunicationManager::getInstance(nullptr)->setTreadleMax(value, generation);
 }
 
 void ZRExpressionWidget::onUpdateTreadleInfo(QString link, int min, int max)

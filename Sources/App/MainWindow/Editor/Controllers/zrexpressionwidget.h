@@ -26,7 +26,7 @@ public slots:
 
 protected:
     QString linkPath() const override;
-    void sendLink(const QString& link) override;
-    void sendMin(int value) override;
-    void sendMax(int value) override;
+    void sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail, quint64 generation) override;
+    void sendMin(int value, quint64 generation) override;
+    void sendMax(int value, quint64 generation) override;
 };

@@ -74,9 +74,12 @@ QString ZRLFOWidget::linkPath() const
     return QLatin1String(ZRVocab::kLfoLink);
 }
 
-void ZRLFOWidget::sendLink(const QString& link) { lfoManager()->setLFOLink(link); }
-void ZRLFOWidget::sendMin(int value) { lfoManager()->setLFOMin(value); }
-void ZRLFOWidget::sendMax(int value) { lfoManager()->setLFOMax(value); }
+void ZRLFOWidget::sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail, quint64 generation)
+{
+    lfoManager()->setLFOLink(block, tail, generation);
+}
+void ZRLFOWidget::sendMin(int value, quint64 generation) { lfoManager()->setLFOMin(value, generation); }
+void ZRLFOWidget::sendMax(int value, quint64 generation) { lfoManager()->setLFOMax(value, generation); }
 
 void ZRLFOWidget::updateSpeedLabel(int value)
 {
@@ -92,14 +95,14 @@ void ZRLFOWidget::onSpeedValueChanged(int value)
 {
     updateSpeedLabel(value);
     if (deviceConnected())
-        lfoManager()->setLFOSpeed(value);
+        lfoManager()->setLFOSpeed(value, gestureGeneration(m_pSpeedKnob));
 }
 
 void ZRLFOWidget::onWaveformValueChanged(int value)
 {
     updateWaveformLabel(value);
     if (deviceConnected())
-        lfoManager()->setLFOWaveform(value);
+        lfoManager()->setLFOWaveform(value, gestureGeneration(m_pWaveformKnob));
 }
 
 void ZRLFOWidget::applySpeedAndWaveform(int speed, int waveform)

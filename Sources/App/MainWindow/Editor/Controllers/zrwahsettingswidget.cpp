@@ -207,7 +207,7 @@ void ZRWahSettingsWidget::onLevelChanged(int value)
 {
     m_pLevelValueLabel->setText(ZRControllerText::wahLevelText(value));
     if (deviceConnected())
-        manager()->setWahLevel(value);
+        manager()->setWahLevel(manager()->wahRecord(), value, gestureGeneration(m_pLevelKnob));
 }
 
 void ZRWahSettingsWidget::onPedalValueChanged(int value)
@@ -216,7 +216,7 @@ void ZRWahSettingsWidget::onPedalValueChanged(int value)
         return;
     m_pPedalValueLabel->setText(QString::number(value));
     if (deviceConnected())
-        manager()->setWahPedalValue(value);
+        manager()->setWahPedalValue(manager()->wahRecord(), value, gestureGeneration(m_pPedalKnob));
 }
 
 void ZRWahSettingsWidget::onMinValueChanged(int value)
@@ -225,7 +225,7 @@ void ZRWahSettingsWidget::onMinValueChanged(int value)
         return;
     m_pMinValueLabel->setText(QString::number(value));
     if (deviceConnected())
-        manager()->setWahMin(value);
+        manager()->setWahMin(value, gestureGeneration(m_pMinKnob));
 }
 
 void ZRWahSettingsWidget::onMaxValueChanged(int value)
@@ -234,5 +234,5 @@ void ZRWahSettingsWidget::onMaxValueChanged(int value)
         return;
     m_pMaxValueLabel->setText(QString::number(value));
     if (deviceConnected())
-        manager()->setWahMax(value);
+        manager()->setWahMax(value, gestureGeneration(m_pMaxKnob));
 }
