@@ -363,6 +363,18 @@ void TBQUpdater::advance(TBQMessage* reply)
     }
 }
 
+void TBQUpdater::abandon()
+{
+    std::lock_guard lock(tbqCommMutex);
+    if (state == State_Done)
+        return;
+    ZR_WARN("firmware update abandoned in state %d at %d of %d bytes: the link was reset", int(state), int(position),
+            int(size));
+    ++m_iRun; // a pause still running belongs to the abandoned run
+    timerPending = false;
+    state = State_Done;
+}
+
 void TBQUpdater::finish()
 {
     // Whoever goes on after the transfer does so on the GUI thread.
@@ -392,10 +404,17 @@ void TBQUpdater::onTimerDone()
 void sendAsyncRequestCallbacks(TBQMessage* reply, void* context)
 {
     auto* updater = static_cast<TBQUpdater*>(context);
-    // The device is gone, or the link was reset for its next detection: the
-    // question ends here, and the update goes on from what the device says next.
-    if (!reply && (!ZRSerialCommunicationThread::isPortOpen || TBQCommunicator::EndingAtReset()))
+    // The device is gone: the question ends here, and the update goes on from
+    // what the device says next.
+    if (!reply && !ZRSerialCommunicationThread::isPortOpen && !TBQCommunicator::EndingAtReset())
         return;
+    // The link was reset for a new detection: no answer to this run's question
+    // can come on the new connection, so the run is over (the road that started
+    // it told the user when the device went away) and the flasher is idle again.
+    if (!reply && TBQCommunicator::EndingAtReset()) {
+        updater->abandon();
+        return;
+    }
     updater->advance(reply);
     delete reply;
 }

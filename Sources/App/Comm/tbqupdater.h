@@ -48,6 +48,9 @@ public:
 
     // One step: a reply, or null for a time-out or the end of a pause.
     void advance(TBQMessage* reply);
+    // The link was reset under a running question: the run ends, idle, with no word
+    // (the device's going was told by whoever started the run).
+    void abandon();
 
     // How long the questions of states 1, 2, 4 and 8 may keep being refused or
     // answered "still in update mode" before the run gives up.
