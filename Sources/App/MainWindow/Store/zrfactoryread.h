@@ -45,7 +45,7 @@ signals:
 private:
     friend struct ZRFactoryReadTicket;
     void onDeviceRemoved();
-    void onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply);
+    void onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply, bool cut);
     void insertRowInDb(int slot, const QString& name, const QString& data, int factModify, int presetVolume,
                        int received);
     void fail(const char* why);
