@@ -77,6 +77,7 @@ void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
         gTotalCounter = 0;
         gFactoryPresetCounter = 0;
         m_iStoredRows = 0;
+        m_uSession = ZRSerialCommunicationThread::isPortOpen.session();
         m_bReadActive = true;
         m_store.m_bIsReady = true;
         // The read holds the factory rows and the device until it ends.
@@ -87,7 +88,12 @@ void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
     }
     if (!m_bReadActive || !m_store.m_bIsReady.exchange(false))
         return;
-    if (!sendPresetRequest(iIndex, bIsUserPrset))
+    // A reply that came before an unplug may be handled once the device is back,
+    // before the removal is: the read belongs to the connection it started on, and
+    // asks nothing of the next.
+    if (ZRSerialCommunicationThread::isPortOpen.session() != m_uSession)
+        fail("the device was removed");
+    else if (!sendPresetRequest(iIndex, bIsUserPrset))
         fail("the device is not connected");
 }
 

@@ -55,6 +55,7 @@ private:
     // A generation number tells a fresh read's replies from those of a read that was abandoned.
     quint64 m_uReadGeneration = 0;
     bool m_bReadActive = false;
+    quint64 m_uSession = 0; // the connection the read started on
     int m_iStoredRows = 0;
     QSet<ZRFactoryReadTicket*> m_pendingTickets;
     float m_fRequestTimeout;
