@@ -82,6 +82,17 @@ class tst_ZRFactoryRead : public QObject
         }
     }
 
+    // The sync's answer to a partial cache: drop it and read all 99 from slot 0.
+    void readAgainFromSlotZero(QSignalSpy& syncId)
+    {
+        QVERIFY(m_store->deletePresets(3));
+        m_device.emu().clearLog();
+        m_store->readFromDevice(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
+        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
+        checkCompleteCache();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -174,13 +185,8 @@ private slots:
         m_device.emu().clearFaults();
         QVERIFY(m_device.emu().replug());
         QVERIFY(m_device.waitConnected(m_device.detections + 1));
-        QVERIFY(m_store->deletePresets(3));
-        m_device.emu().clearLog();
-        m_store->readFromDevice(0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
+        readAgainFromSlotZero(syncId);
         QCOMPARE(failed.count(), 2);
-        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
-        checkCompleteCache();
     }
 
     void readCutByResetWithoutRemovalEndsIt()
@@ -205,13 +211,8 @@ private slots:
 
         // The partial cache is read again from slot 0, as the next connection's sync does.
         m_device.emu().clearFaults();
-        QVERIFY(m_store->deletePresets(3));
-        m_device.emu().clearLog();
-        m_store->readFromDevice(0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
+        readAgainFromSlotZero(syncId);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
-        checkCompleteCache();
     }
 
     void timeOutReportsFailureAndSendsNoMore()
