@@ -14,6 +14,7 @@
 #include "zrsyncidfile.h"
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
+#include "tbqcommunicator.h"
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
@@ -21,6 +22,7 @@
 #include "zrconstants.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -218,6 +220,67 @@ private slots:
         emu().clearFaults();
         QVERIFY(emu().replug());
         QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), 99);
+        QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
+    }
+
+    void replugWhileTheWindowIsBusyRunsOneChain_data()
+    {
+        QTest::addColumn<bool>("duringFactoryRead");
+        QTest::addColumn<QStringList>("expectedStart");
+        QTest::newRow("subscription answered") << false << QStringList { "rp STATE", "sbs ", "rp system/SYNC" };
+        QTest::newRow("factory preset answered")
+            << true << QStringList { "rp STATE", "sbs ", "rp system/SYNC", "rc banks/factory/0" };
+    }
+
+    void replugWhileTheWindowIsBusyRunsOneChain()
+    {
+        // The window's thread is held while the device goes and comes back, so that a
+        // chain step's reply, the removal and the detection wait in its queue in that
+        // order. The reply must not send the cut chain's next request on the new
+        // connection: only the new connection's own chain speaks there.
+        QFETCH(bool, duringFactoryRead);
+        QFETCH(QStringList, expectedStart);
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        const auto holdUntil = [](const std::function<bool()>& done) {
+            QDeadlineTimer deadline(20000);
+            while (!done() && !deadline.hasExpired())
+                QThread::yieldCurrentThread(); // no events: the window's thread is busy
+            return done();
+        };
+        const auto answered = [] { return TBQCommunicator::GetInstance()->NextTimeoutMs() < 0; };
+        const int from = emu().hostMessageCount();
+        if (duringFactoryRead) {
+            setFactoryCache(0);
+            emu().addFault({ ZR240Fault::Delay, "rc", "banks/factory/*", 20, -1 });
+            m_toolbar->onSyncPresets();
+            QTRY_VERIFY_WITH_TIMEOUT(count("rc", "banks/factory/", from) >= 30, 10000);
+        } else {
+            m_toolbar->onSyncPresets();
+            QVERIFY(holdUntil([&] { return count("sbs", "", from) == 1; }));
+        }
+        QVERIFY(holdUntil(answered)); // the last reply is on its way to the window
+
+        const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
+        emu().unplug();
+        QVERIFY(holdUntil([] { return !ZRSerialCommunicationThread::isPortOpen; }));
+        emu().clearFaults();
+        QVERIFY(emu().replug());
+        QVERIFY(holdUntil([session] {
+            return ZRSerialCommunicationThread::isPortOpen
+                && ZRSerialCommunicationThread::isPortOpen.session() > session;
+        }));
+        const int replugged = emu().hostMessageCount();
+
+        QVERIFY(waitNamesLoaded(1, tree));
+        const QStringList road =
+            verbsAndPaths(emu().hostMessagesMatching([](const ZR240HostMessage&) { return true; }, replugged));
+        QVERIFY2(road.mid(0, expectedStart.size()) == expectedStart,
+                 qPrintable(road.mid(0, 8).join(QStringLiteral(", "))));
+        QCOMPARE(count("rp", "STATE", replugged), 1);
+        QCOMPARE(count("sbs", "", replugged), 1);
+        QCOMPARE(count("rp", "system/SYNC", replugged), 1);
+        QCOMPARE(count("rc", "banks/factory/", replugged), duringFactoryRead ? 99 : 0);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeFactory), 99);
         QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
     }

@@ -8,6 +8,7 @@
 #include "zr240emulator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "tbqcommunicator.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -79,6 +80,17 @@ class tst_ZRFactoryRead : public QObject
             QVERIFY(ZRJson::parseComplete(r.data.toStdString(), stored));
             QVERIFY(stored == preset);
         }
+    }
+
+    // The sync's answer to a partial cache: drop it and read all 99 from slot 0.
+    void readAgainFromSlotZero(QSignalSpy& syncId)
+    {
+        QVERIFY(m_store->deletePresets(3));
+        m_device.emu().clearLog();
+        m_store->readFromDevice(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
+        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
+        checkCompleteCache();
     }
 
 private slots:
@@ -173,13 +185,34 @@ private slots:
         m_device.emu().clearFaults();
         QVERIFY(m_device.emu().replug());
         QVERIFY(m_device.waitConnected(m_device.detections + 1));
-        QVERIFY(m_store->deletePresets(3));
-        m_device.emu().clearLog();
-        m_store->readFromDevice(0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(syncId.count(), 1, 30000);
+        readAgainFromSlotZero(syncId);
         QCOMPARE(failed.count(), 2);
-        QCOMPARE(requestedPaths(m_device.emu()).first(), QStringLiteral("banks/factory/0"));
-        checkCompleteCache();
+    }
+
+    void readCutByResetWithoutRemovalEndsIt()
+    {
+        // A reset of the link with no removal before it (a detection told twice, or
+        // one held back and replayed) cuts the read's request: the read must end and
+        // say so, not wait for an answer that no longer comes.
+        m_device.emu().addFault(faultAt(ZR240Fault::NoAnswer, 21));
+        QSignalSpy failed(m_store, &ZRDatabaseManager::loadPresetFailed);
+        QSignalSpy why(m_store->factoryRead(), &ZRFactoryRead::failed);
+        QSignalSpy syncId(m_store, &ZRDatabaseManager::updateSyncId);
+
+        m_store->readFromDevice(0, false);
+        QVERIFY(m_device.emu().waitForHostMessage(
+            ZR240Emulator::verbAndPath(QStringLiteral("rc"), QStringLiteral("banks/factory/21")), 20000));
+        TBQCommunicator::GetInstance()->Reset();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 8000);
+        QCOMPARE(why.at(0).at(0).toString(), QStringLiteral("the link was reset"));
+        QCOMPARE(syncId.count(), 0);
+        QCOMPARE(requestedPaths(m_device.emu()).size(), 22); // slots 0 to 21, nothing after
+        QCOMPARE(factoryRows(m_store).size(), 21);
+
+        // The partial cache is read again from slot 0, as the next connection's sync does.
+        m_device.emu().clearFaults();
+        readAgainFromSlotZero(syncId);
+        QCOMPARE(failed.count(), 1);
     }
 
     void timeOutReportsFailureAndSendsNoMore()

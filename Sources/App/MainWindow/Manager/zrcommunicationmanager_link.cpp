@@ -116,8 +116,21 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
         copy.message = static_cast<const Json::Value&>(*reply);
         delete reply;
     }
-    postToGui([handler, copy](ZRCommunicationManager& manager) {
-        runGuarded("reply", [&]() { handler(manager, copy); });
+    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
+    postToGui([handler, copy, session](ZRCommunicationManager& manager) {
+        ZRReply handed = copy;
+        // The device went and came back before the window got to this reply: the
+        // request ends as the reset at the new detection ends those still open, so the
+        // old connection's chain asks nothing of the new one.
+        if (ZRSerialCommunicationThread::isPortOpen.session() != session) {
+            handed.cutByReset = true;
+            handed.received = false;
+            if (handed.message.isObject())
+                handed.message.removeMember("reply"); // a transfer's envelope keeps its ticket
+            else
+                handed.message = Json::Value();
+        }
+        runGuarded("reply", [&]() { handler(manager, handed); });
         // Answered, or asked again under a new number: the request is no longer kept.
         manager.m_requestsOut.remove(copy.read);
     });

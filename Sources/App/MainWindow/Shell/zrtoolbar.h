@@ -98,7 +98,8 @@ private:
     void readFactoryPresets(int cachedCount);
     void clearWindow();
     void deleteWaitBox();
-    // True when the chain is held: `step` is kept for the hold's end instead of running.
+    // True when the step must not run now: the chain is held (`step` is then kept for
+    // the hold's end), or the step belongs to a connection that has gone (dropped).
     bool heldBack(std::function<void()> step);
     // Backup and Restore can start only with a device and while no transfer runs.
     void allowTransfers();
@@ -125,4 +126,5 @@ private:
     bool m_bFirstDetectionDone = false;
     bool m_bChainHeld = false;
     std::function<void()> m_heldStep;
+    quint64 m_uChainSession = 0; // the connection the chain runs for; 0 before the first detection
 };

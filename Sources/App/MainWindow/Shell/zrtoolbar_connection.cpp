@@ -11,6 +11,7 @@
 #include "zrsyncidfile.h"
 #include "zrdatabasemanager.h"
 #include "tbqcommunicator.h"
+#include "zrserialcommunicationthread.h"
 #include "zrconstants.h"
 #include "zrlog.h"
 
@@ -87,6 +88,11 @@ void ZRToolbar::holdConnectionChain(bool hold)
 
 bool ZRToolbar::heldBack(std::function<void()> step)
 {
+    // A step whose reply came before an unplug may run once the device is back, before
+    // the window hears of the removal: that connection's chain is over, and the new
+    // connection's detection starts its own. Its requests would go out on the new one.
+    if (m_uChainSession != 0 && ZRSerialCommunicationThread::isPortOpen.session() != m_uChainSession)
+        return true;
     // A backup, a restore or an import holds the slots and the user rows: the
     // chain (a subscription the device asked for, its names sync) goes on once it
     // has ended, so the rows end equal to the device. A firmware write runs its
@@ -108,6 +114,7 @@ bool ZRToolbar::heldBack(std::function<void()> step)
 
 void ZRToolbar::onDeviceDetected()
 {
+    m_uChainSession = ZRSerialCommunicationThread::isPortOpen.session();
     if (heldBack([this] { onDeviceDetected(); }))
         return;
     m_bIsConnected = true;

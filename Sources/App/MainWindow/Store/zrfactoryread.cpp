@@ -23,10 +23,11 @@ struct ZRFactoryReadTicket
     quint64 generation;
     int slot;
 
-    static void deliver(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
+    static void deliver(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply, bool cut = false)
     {
         ZRFactoryRead* read = ticket->read;
-        ZRThread::postQueued(read, [read, ticket, gotReply, reply]() { read->onReply(ticket, gotReply, reply); });
+        ZRThread::postQueued(read,
+                             [read, ticket, gotReply, reply, cut]() { read->onReply(ticket, gotReply, reply, cut); });
     }
 };
 
@@ -34,10 +35,14 @@ namespace {
 void sendAsyncRequestCallbackForPresets(TBQMessage* reply, void* context)
 {
     auto* ticket = static_cast<ZRFactoryReadTicket*>(context);
-    // A reset of the link comes with a new detection, whose sync reads afresh; the
-    // removal before it already ended this read.
-    if (!reply && TBQCommunicator::EndingAtReset())
+    // A reset of the link ends the request unanswered. The removal before it has
+    // mostly ended the read already (the old read's tickets are then ignored), but
+    // a reset with no removal (a detection told twice, or one held back and
+    // replayed) must end the read too: nothing else would ever answer it.
+    if (!reply && TBQCommunicator::EndingAtReset()) {
+        ZRFactoryReadTicket::deliver(ticket, false, Json::Value(Json::nullValue), true);
         return;
+    }
     if (!reply) {
         ZR_PLAIN("sendAsyncRequestCallbackForPresets(TIMEOUT)");
         ZRFactoryReadTicket::deliver(ticket, false, Json::Value());
@@ -72,6 +77,7 @@ void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
         gTotalCounter = 0;
         gFactoryPresetCounter = 0;
         m_iStoredRows = 0;
+        m_uSession = ZRSerialCommunicationThread::isPortOpen.session();
         m_bReadActive = true;
         m_store.m_bIsReady = true;
         // The read holds the factory rows and the device until it ends.
@@ -82,7 +88,12 @@ void ZRFactoryRead::readFromDevice(int iIndex, bool bIsUserPrset)
     }
     if (!m_bReadActive || !m_store.m_bIsReady.exchange(false))
         return;
-    if (!sendPresetRequest(iIndex, bIsUserPrset))
+    // A reply that came before an unplug may be handled once the device is back,
+    // before the removal is: the read belongs to the connection it started on, and
+    // asks nothing of the next.
+    if (ZRSerialCommunicationThread::isPortOpen.session() != m_uSession)
+        fail("the device was removed");
+    else if (!sendPresetRequest(iIndex, bIsUserPrset))
         fail("the device is not connected");
 }
 
@@ -134,7 +145,7 @@ void ZRFactoryRead::fail(const char* why)
     emit failed(QString::fromUtf8(why));
 }
 
-void ZRFactoryRead::onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply)
+void ZRFactoryRead::onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply, bool cut)
 {
     const quint64 generation = ticket->generation;
     const int slot = ticket->slot;
@@ -143,6 +154,12 @@ void ZRFactoryRead::onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Js
     if (generation != m_uReadGeneration || !m_bReadActive)
         return;
 
+    if (cut) {
+        // The rows stored so far stay: the next connection's sync finds the cache
+        // incomplete and reads it again from slot 0.
+        fail("the link was reset");
+        return;
+    }
     if (!gotReply) {
         fail("no reply in time");
         return;

@@ -45,7 +45,7 @@ signals:
 private:
     friend struct ZRFactoryReadTicket;
     void onDeviceRemoved();
-    void onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply);
+    void onReply(ZRFactoryReadTicket* ticket, bool gotReply, const Json::Value& reply, bool cut);
     void insertRowInDb(int slot, const QString& name, const QString& data, int factModify, int presetVolume,
                        int received);
     void fail(const char* why);
@@ -55,6 +55,7 @@ private:
     // A generation number tells a fresh read's replies from those of a read that was abandoned.
     quint64 m_uReadGeneration = 0;
     bool m_bReadActive = false;
+    quint64 m_uSession = 0; // the connection the read started on
     int m_iStoredRows = 0;
     QSet<ZRFactoryReadTicket*> m_pendingTickets;
     float m_fRequestTimeout;
