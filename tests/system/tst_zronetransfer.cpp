@@ -32,7 +32,7 @@
 
 namespace {
 enum class Transfer { NameSync, FactoryRead, Backup, Restore, Import };
-enum class Act { AnotherTransfer, StoreNew, RowClick, Rename, Paste, Close, DeviceSelect, DeviceStore, Unplug };
+enum class Act { AnotherTransfer, StoreNew, QuickStore, RowClick, Rename, Paste, LevelEdit, Close, DeviceSelect, DeviceStore, Unplug };
 
 const int kHeldSlot = 30;
 
@@ -199,8 +199,9 @@ private slots:
             {"import", Transfer::Import}};
         const QList<QPair<const char*, Act>> acts = {
             {"another transfer", Act::AnotherTransfer}, {"Store New", Act::StoreNew},
-            {"row click", Act::RowClick},               {"rename", Act::Rename},
-            {"paste", Act::Paste},                      {"close", Act::Close},
+            {"Quick Store", Act::QuickStore},           {"row click", Act::RowClick},
+            {"rename", Act::Rename},                    {"paste", Act::Paste},
+            {"level edit", Act::LevelEdit},             {"close", Act::Close},
             {"device selection", Act::DeviceSelect},    {"device store", Act::DeviceStore},
             {"unplug", Act::Unplug}};
         for (const auto& transfer : transfers)
@@ -267,6 +268,7 @@ private slots:
             QVERIFY(modal->parentWidget() && modal->parentWidget()->window() == window);
 
         const QString busy = ZRTransferGate::busyText(kindOf(transfer));
+        const int actedAt = emu.hostMessageCount();
         bool closed = false;
         QObject rowScope; // the row's answers to questions stop with it
         switch (act) {
@@ -283,8 +285,14 @@ private slots:
             QVERIFY(!window->findChild<ZRSaveNewDialog*>());
             QCOMPARE(told(), busy);
             break;
+        case Act::QuickStore:
+            manager->onSavePresetClicked();
+            break;
         case Act::RowClick:
             manager->moveToPreset(7, true);
+            break;
+        case Act::LevelEdit:
+            manager->updatePresetLevel(37, manager->askedGeneration());
             break;
         case Act::Rename:
             manager->renamePresetOnDevice(QStringLiteral("Renamed"), -1);
@@ -321,7 +329,21 @@ private slots:
         // when the device's going reaches it, whenever that is).
         if (act != Act::Unplug)
             QCOMPARE(gate->running(), closed ? ZRTransferGate::Kind::None : kindOf(transfer));
+        // Nothing but the transfer itself wrote a stored slot while it held them.
+        const auto slotWrite = [](const ZR240HostMessage& m) {
+            return m.path().startsWith(QLatin1String("banks/")) && m.verb() != QLatin1String("rp")
+                && m.verb() != QLatin1String("rc");
+        };
+        if (transfer != Transfer::Restore)
+            QCOMPARE(emu.hostMessagesMatching(slotWrite, actedAt).size(), 0);
         emu.releaseHeld();
+        // An edit of the edit buffer asked during a transfer reaches the device, at
+        // the latest once the transfer has ended. (A restore and an import end with
+        // another preset in the edit buffer.)
+        if (act == Act::LevelEdit && transfer != Transfer::Restore && transfer != Transfer::Import)
+            QVERIFY(emu.waitForHostMessage(
+                ZR240Emulator::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/PRS LEVL")), 60000, nullptr,
+                actedAt));
 
         if (closed || act == Act::Close) {
             QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 60000);
