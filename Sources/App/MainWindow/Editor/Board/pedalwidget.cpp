@@ -2,6 +2,7 @@
 #include "zrwindowhost.h"
 
 #include "stamppedaldata.h"
+#include "zrcommunicationmanager.h"
 #include "zrparaminfo.h"
 #include "footswitchlayout.h"
 #include "pedallayout.h"
