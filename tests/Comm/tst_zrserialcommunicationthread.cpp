@@ -397,6 +397,11 @@ private slots:
         QFETCH(int, burstGapMs);
         QFETCH(int, handleUs);
         QFETCH(int, droppedRuns);
+        // Under the sanitizers a machine busy with other tests takes minutes to work
+        // through 8.7 MB of notifications, past any request's time-out; the normal
+        // build and the benchmark keep that row, the 100 000 burst runs everywhere.
+        if (kSlowBuild > 1 && perBurst > 100000)
+            QSKIP("too slow under the sanitizers to bound a request's wait");
         constexpr int kAddresses = 50;
         {
             const std::lock_guard<std::mutex> lock(g_mutex);
