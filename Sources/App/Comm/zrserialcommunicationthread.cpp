@@ -149,6 +149,7 @@ QSerialPort* ZRSerialCommunicationThread::DetectDevice()
 
 void ZRSerialCommunicationThread::Disconnect()
 {
+    std::lock_guard<std::mutex> lock(m_disconnectMutex);
     isPortOpen = false;
     if (m_pSerialPort) {
         m_pSerialPort->close();

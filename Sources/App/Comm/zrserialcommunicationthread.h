@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 class QDeadlineTimer;
@@ -119,6 +120,9 @@ private:
     // The device node the open port resolved to: a device unplugged and plugged in
     // again between two checks comes back as another node behind the same name.
     QString m_strOpenedNode;
+    // Orders the thread's own closing of the port before the destructor's, which
+    // runs on the owner's thread once the serial thread has ended.
+    std::mutex m_disconnectMutex;
     bool m_bPortStalled = false;
     QUrl m_firmwareImageUrl;
     QString m_strFwFilePath;
