@@ -621,6 +621,49 @@ private slots:
         TBQCommunicator::GetInstance()->Reset();
     }
 
+    // What the serial thread handed over before a re-plug, taken in by the window only
+    // after it: the old connection's news changes nothing of the new one's model, and
+    // its answer ends its request as cut. What is posted after the re-plug is handed on.
+    void handOversOfAGoneConnection()
+    {
+        TBQCommunicator::GetInstance()->Reset();
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
+        showChain(*manager);
+        QSignalSpy knobs(manager, &ZRCommunicationManager::pedalKnobValueChanged);
+        static std::vector<ZRReply> answers;
+        answers.clear();
+        const ZRReplyHandlerOnGui record = [](ZRCommunicationManager&, const ZRReply& r) { answers.push_back(r); };
+        const auto answer = [] {
+            TBQMessage message;
+            message = parse(R"(["rpr",1,"system/VERSION","1.0"])");
+            return new TBQMessage(message);
+        };
+        ZRSerialCommunicationThread::isPortOpen = true;
+        ZRCommunicationManager::postNotification(parse(R"(["np",1,"preset/fxc/1/fx/GAIN",12])"));
+        ZRCommunicationManager::postReply(answer(), record);
+        ZRSerialCommunicationThread::isPortOpen = false;
+        ZRSerialCommunicationThread::isPortOpen = true;
+        QCoreApplication::processEvents();
+        QCOMPARE(knobs.size(), 0);
+        QVERIFY(!manager->m_pDeviceData->isDirty);
+        QCOMPARE(answers.size(), size_t(1));
+        QVERIFY(answers[0].cutByReset);
+        QVERIFY(!answers[0].received);
+
+        ZRCommunicationManager::postNotification(parse(R"(["np",1,"preset/fxc/1/fx/GAIN",13])"));
+        ZRCommunicationManager::postReply(answer(), record);
+        QTRY_COMPARE(knobs.size(), 1);
+        QCOMPARE(knobs.at(0).at(0).toInt(), 13);
+        QTRY_COMPARE(answers.size(), size_t(2));
+        QVERIFY(answers[1].received && !answers[1].cutByReset);
+        ZRSerialCommunicationThread::isPortOpen = false;
+        m_bIsFactoryResetFromFWUpdate = true;
+        delete manager;
+        TBQCommunicator::GetInstance()->Reset();
+    }
+
     // A level set on the device is the model's level from then on.
     void presetLevelFromTheDeviceIsKept()
     {

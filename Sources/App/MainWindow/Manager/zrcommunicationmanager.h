@@ -774,10 +774,19 @@ private:
     QList<QPair<QPointer<QObject>, std::function<void()>>> m_afterDispatch;
     void postDeferredSteps();
 
-    // Serial thread: queues a step for the GUI thread (a no-op while no manager exists).
-    static void postToGui(std::function<void(ZRCommunicationManager&)> step);
+    // A step the serial thread handed over; `connectionGone` is true when the port was
+    // opened again after it was posted, so what it carries is of a connection that is gone.
+    using GuiStep = std::function<void(ZRCommunicationManager&, bool connectionGone)>;
+    // Serial thread: queues a step for the GUI thread (a no-op while no manager exists),
+    // with the port session it was posted in.
+    static void postToGui(GuiStep step);
+    struct InboxStep
+    {
+        GuiStep run;
+        quint64 session = 0;
+    };
     std::mutex m_inboxMutex;
-    std::deque<std::function<void(ZRCommunicationManager&)>> m_inbox;
+    std::deque<InboxStep> m_inbox;
 
     // One controller's link fields in the model and its key in "ctrls".
     struct ControllerLink

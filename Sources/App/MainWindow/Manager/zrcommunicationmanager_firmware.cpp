@@ -12,5 +12,5 @@ void ZRCommunicationManager::postFrameSent()
     if (state == TBQUpdater::State_Done || state == TBQUpdater::State_Complete)
         return;
     const int percent = firmwareProgressPercent(state, flasher->position.load(), flasher->size.load());
-    postToGui([percent](ZRCommunicationManager& manager) { manager.handleFirmwareProgress(percent); });
+    postToGui([percent](ZRCommunicationManager& manager, bool) { manager.handleFirmwareProgress(percent); });
 }

@@ -52,15 +52,18 @@ static void runGuarded(const char* what, Step step)
     }
 }
 
-void ZRCommunicationManager::postToGui(std::function<void(ZRCommunicationManager&)> step)
+void ZRCommunicationManager::postToGui(GuiStep step)
 {
+    // Read on the serial thread, which counts the openings: a step posted before a
+    // re-plug carries the old session whatever the GUI thread has taken in by then.
+    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
     QMutexLocker lock(&instanceMutex());
     ZRCommunicationManager* manager = m_pInstance;
     if (!manager)
         return;
     {
         std::lock_guard<std::mutex> inbox(manager->m_inboxMutex);
-        manager->m_inbox.push_back(std::move(step));
+        manager->m_inbox.push_back(InboxStep { std::move(step), session });
     }
     // The wake-up carries nothing; the steps stay in the inbox until the GUI thread takes
     // them. Qt's event queue orders the wake-up's own event with a lock the thread
@@ -89,7 +92,7 @@ void ZRCommunicationManager::drainInbox()
     ZR_TSAN_ACQUIRE(this);
     const DispatchScope scope(*this);
     for (;;) {
-        std::function<void(ZRCommunicationManager&)> step;
+        InboxStep step;
         {
             std::lock_guard<std::mutex> inbox(m_inboxMutex);
             if (m_inbox.empty())
@@ -97,7 +100,7 @@ void ZRCommunicationManager::drainInbox()
             step = std::move(m_inbox.front());
             m_inbox.pop_front();
         }
-        step(*this);
+        step.run(*this, ZRSerialCommunicationThread::isPortOpen.session() != step.session);
     }
 }
 
@@ -116,13 +119,12 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
         copy.message = static_cast<const Json::Value&>(*reply);
         delete reply;
     }
-    const quint64 session = ZRSerialCommunicationThread::isPortOpen.session();
-    postToGui([handler, copy, session](ZRCommunicationManager& manager) {
+    postToGui([handler, copy](ZRCommunicationManager& manager, bool connectionGone) {
         ZRReply handed = copy;
         // The device went and came back before the window got to this reply: the
         // request ends as the reset at the new detection ends those still open, so the
         // old connection's chain asks nothing of the new one.
-        if (ZRSerialCommunicationThread::isPortOpen.session() != session) {
+        if (connectionGone) {
             handed.cutByReset = true;
             handed.received = false;
             if (handed.message.isObject())
@@ -138,8 +140,14 @@ void ZRCommunicationManager::postReply(TBQMessage* reply, ZRReplyHandlerOnGui ha
 
 void ZRCommunicationManager::postNotification(const Json::Value& notification)
 {
-    postToGui([notification](ZRCommunicationManager& manager) {
-        runGuarded("notification", [&]() { manager.handleNotification(notification); });
+    postToGui([notification](ZRCommunicationManager& manager, bool connectionGone) {
+        // News of a connection that is gone describes an edit buffer the new one does
+        // not hold: the model takes it from the new connection's own reads. It still
+        // frees its place in the link's window, which counts across connections.
+        if (connectionGone)
+            ZR_LOG("A notification of a connection that has gone was dropped");
+        else
+            runGuarded("notification", [&]() { manager.handleNotification(notification); });
         TBQCommunicator::GetInstance()->NotificationHandled();
     });
 }
