@@ -22,13 +22,13 @@
 #include "zrtestenv.h"
 #include "zrtitlewidget.h"
 #include "zrwidgetforallpresets.h"
+#include "zrwindowondevice.h"
 #include "modaldriver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 #include <QListWidget>
-#include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -118,17 +118,10 @@ class tst_ZRHostilePresets : public QObject
 private slots:
     void initTestCase()
     {
-        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
-        QVERIFY(m_device.plug());
-        m_window = new ZRMainWindow(nullptr);
-        m_window->showSplash(QString(), true);
-        m_window->initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 8000);
+        ZRTest::openWindowOnDevice(m_device, m_settings.path(), m_window);
+        if (QTest::currentTestFailed())
+            return;
         m = ZRCommunicationManager::getInstance();
-        QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
-        QVERIFY(names.wait(60000));
-        QVERIFY(m_device.settle(400));
     }
 
     void cleanupTestCase()

@@ -12,6 +12,7 @@
 #include "zrfilmstripknob.h"
 #include "zrmainwindow.h"
 #include "zrtestenv.h"
+#include "zrwindowondevice.h"
 #include "stamppedaldata.h"
 
 #include <QAbstractSlider>
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -128,17 +128,10 @@ class tst_ZRKeyboardWalk : public QObject
 private slots:
     void initTestCase()
     {
-        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
-        QVERIFY(m_device.plug());
-        m_window = new ZRMainWindow(nullptr);
-        m_window->showSplash(QString(), true);
-        m_window->initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 8000);
+        ZRTest::openWindowOnDevice(m_device, m_settings.path(), m_window);
+        if (QTest::currentTestFailed())
+            return;
         m = ZRCommunicationManager::getInstance();
-        QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
-        QVERIFY(names.wait(60000));
-        QVERIFY(m_device.settle(400));
         m_shots = QDir::temp().filePath(QStringLiteral("zr-keyboard-walk"));
         QDir().mkpath(m_shots);
     }

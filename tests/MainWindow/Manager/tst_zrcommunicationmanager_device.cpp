@@ -8,6 +8,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrtestedits.h"
 #include "zrdevicefixture.h"
+#include "zrmanagerondevice.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
 #include "zrpumphold.h"
@@ -73,21 +74,8 @@ class tst_ZRCommunicationManagerDevice : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadCatalogue();
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_manager = ZRCommunicationManager::getInstance();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
-    }
-
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void initTestCase() { startOnDevice(m_device, m_manager); }
+    void cleanupTestCase() { stopOnDevice(m_device); }
 
     void rebuildFromTheDevicesPreset()
     {

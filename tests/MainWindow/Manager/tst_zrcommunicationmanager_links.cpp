@@ -10,6 +10,7 @@
 #include "zrdevicefixture.h"
 #include "zrsignallog.h"
 #include "zrmanagerconstants.h"
+#include "zrmanagerondevice.h"
 
 #include <QtTest>
 
@@ -54,20 +55,8 @@ class tst_ZRCommunicationManagerLinks : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadCatalogue();
-        m_bIsStartUp = false;
-        m = ZRCommunicationManager::getInstance();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
-    }
-
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void initTestCase() { startOnDevice(m_device, m); }
+    void cleanupTestCase() { stopOnDevice(m_device); }
 
     // Each link waits for the edits filed before it, and what is filed after it waits for it.
     void linksKeepTheUsersOrder()
