@@ -1,7 +1,7 @@
 #pragma once
 // The main window opened on the emulated device as the program opens it, with the
 // update checks off, once the device's user preset names are in: where a test of
-// the whole window starts.
+// the whole window starts; and its close at the end.
 #include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
 #include "zrmainwindow.h"
@@ -29,6 +29,19 @@ inline void openWindowOnDevice(ZRDeviceFixture& device, const QString& settingsD
     QTRY_VERIFY_WITH_TIMEOUT(window->m_bIsDeviceDetected, 8000);
     QVERIFY(!names.isEmpty() || names.wait(60000));
     QVERIFY(device.settle(400));
+}
+
+// Closes the window without the question about the edits the test's own acts left,
+// and unplugs the device.
+inline void closeWindowOnDevice(ZRDeviceFixture& device, ZRMainWindow*& window)
+{
+    if (ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance; manager && manager->m_pDeviceData)
+        manager->m_pDeviceData->isDirty = false;
+    const bool closed = !window || window->close();
+    delete window;
+    window = nullptr;
+    device.stop();
+    QVERIFY(closed);
 }
 
 } // namespace ZRTest

@@ -124,16 +124,7 @@ private slots:
         m = ZRCommunicationManager::getInstance();
     }
 
-    void cleanupTestCase()
-    {
-        // The knob turned above left edits: the close would ask about them.
-        if (m && m->m_pDeviceData)
-            m->m_pDeviceData->isDirty = false;
-        if (m_window)
-            QVERIFY(m_window->close());
-        delete m_window;
-        m_device.stop();
-    }
+    void cleanupTestCase() { ZRTest::closeWindowOnDevice(m_device, m_window); }
 
     // Showing a preset reads it and writes nothing back, on either road.
     void loadingSendsOnlyReads_data()

@@ -136,16 +136,7 @@ private slots:
         QDir().mkpath(m_shots);
     }
 
-    void cleanupTestCase()
-    {
-        // The arrows left edits: the close would ask about them.
-        if (m && m->m_pDeviceData)
-            m->m_pDeviceData->isDirty = false;
-        if (m_window)
-            QVERIFY(m_window->close());
-        delete m_window;
-        m_device.stop();
-    }
+    void cleanupTestCase() { ZRTest::closeWindowOnDevice(m_device, m_window); }
 
     void tabAndArrowsOverTheWindow_data()
     {
