@@ -18,6 +18,7 @@
 #include "zrmanagerprobe.h"
 #include "zrmytonescontentwidget.h"
 #include "zrmytoneswidget.h"
+#include "zrpumphold.h"
 #include "zrsqltablemodel.h"
 #include "zrpresetwidget.h"
 #include "zrsavenewdialog.h"
@@ -608,6 +609,63 @@ private slots:
         QVERIFY(press(QStringLiteral("No")));
         // Both tabs remember a preset: the switch moves the device to the Factory tab's one.
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("mc", "banks/factory/6"), 5000, nullptr, from));
+        settle();
+    }
+
+    // The Factory tab is shown on an unedited preset, so the device is asked for the
+    // tab's preset; the device's own edit comes before that selection goes out, and
+    // a factory row clicked asks about it. The question's Quick Store, answered before
+    // or after the device took the selection, never reports the edits stored: they
+    // went with the preset the selection left. Nothing is stored and the user is told.
+    void quickStoreOfEditsASelectionAskedBeforeReplaced_data()
+    {
+        QTest::addColumn<bool>("answeredAfterTheSelection");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("answered before it goes out") << false << "Failed to store preset. Please try again.";
+        QTest::newRow("answered after the device took it")
+            << true << "The changes were replaced before they could be stored. Nothing was stored.";
+    }
+
+    void quickStoreOfEditsASelectionAskedBeforeReplaced()
+    {
+        QFETCH(bool, answeredAfterTheSelection);
+        QFETCH(QString, told);
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(false, 6); // the Factory tab's remembered preset
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        deviceSelects(true, 7);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        const QString seven = deviceName(true, 7);
+        QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
+        const int from = emu().hostMessageCount();
+        {
+            ZRPumpHold hold;
+            p->m_pTabWidget->setCurrentIndex(1);
+            QVERIFY(!p->m_pPresetEditedBox); // unedited: the tab's preset is asked for
+            m->setDirtyFlag(); // the device's own edit, heard before the selection goes out
+            click(factory(), 10);
+            QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+            QCOMPARE(p->m_pPresetEditedBox->text(),
+                QStringLiteral("The preset '%1' has been modified. Do you want to store the changes?").arg(seven));
+            if (!answeredAfterTheSelection)
+                QVERIFY(press(QStringLiteral("Quick Store")));
+        }
+        if (answeredAfterTheSelection) {
+            settle();
+            QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("6"));
+            QVERIFY(press(QStringLiteral("Quick Store")));
+        }
+        settle();
+        QCOMPARE(toldTexts(boxes), QStringList { told });
+        QCOMPARE(moves(from), QStringList { "mc banks/factory/6 preset" });
+        QCOMPARE(deviceName(true, 7), seven);
+        QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("6"));
+        QVERIFY(!m->m_pDeviceData->isUserPreset);
+        QVERIFY(!user()->m_bEditedPromptShown);
+        QVERIFY(!p->m_pOldPresetWidget && !p->m_pNewPresetWidget);
+        p->m_pTabWidget->setCurrentIndex(0);
         settle();
     }
 

@@ -72,6 +72,9 @@ public:
     QPointer<ZRPresetWidget> m_pOldPresetWidget;
     QPointer<ZRPresetWidget> m_pNewPresetWidget;
     QPointer<QMessageBox> m_pPresetEditedBox;
+    // The manager's model generation when the unsaved-edits question opened: the
+    // edits it names are those of that model.
+    quint64 m_iQuestionModel = 0;
     QPointer<QMessageBox> m_pCloseBox;
     bool m_bTabChangePending = false;
     bool m_bRowChangeInProgress = false;

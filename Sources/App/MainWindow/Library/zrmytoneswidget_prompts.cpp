@@ -40,6 +40,8 @@ void ZRMyTonesWidget::showPresetEditedDialog(ZRPresetWidget* newRow, ZRPresetWid
     m_pendingMove = PendingMove();
     m_pNewPresetWidget = newRow;
     m_pOldPresetWidget = oldRow;
+    const ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    m_iQuestionModel = manager ? manager->modelGeneration() : 0;
     const QString text = oldRow ? QString::fromLatin1(kSwitchTextNamed).arg(oldRow->m_stPresetData.name)
                                 : QString::fromLatin1(kSwitchTextUnnamed);
     QMessageBox* box = libraryBox(this, text);
@@ -123,6 +125,18 @@ void ZRMyTonesWidget::stayOnOldRow(int oldIndex, bool newIsFactory)
 
 void ZRMyTonesWidget::onStorePresetClicked()
 {
+    // A selection asked before the question was answered may have replaced the model
+    // it named: its edits went with the preset the device left, and a store now
+    // would find nothing unsaved and report them stored.
+    ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+    if (manager && m_iQuestionModel != 0 && manager->modelGeneration() != m_iQuestionModel) {
+        const int oldIndex = m_pOldPresetWidget ? m_pOldPresetWidget->presetIndex() : -1;
+        const bool newIsFactory = m_pNewPresetWidget && m_pNewPresetWidget->m_stPresetData.type == ZR::kRowTypeFactory;
+        manager->editsNamedAreGone();
+        stayOnOldRow(oldIndex, newIsFactory);
+        endSwitchPrompt();
+        return;
+    }
     PendingMove move;
     // The row's stored name changes only on the device's answer (updatePresetName):
     // a refused store leaves the renamed row to revert.

@@ -336,6 +336,9 @@ public:
     void uneditedOnDevice();
     // A Quick Store found nothing unsaved: the user learns when edits they saw were replaced.
     void nothingUnsavedToStore();
+    // A question's Quick Store named edits the model no longer shows: nothing is
+    // stored, and the user learns they were replaced.
+    void editsNamedAreGone();
 
     // ---- Dispatch guard ----
     // True while the manager runs a step of its inbox or a pump tick: whatever
@@ -536,6 +539,9 @@ public:
     // device's own selection, an acknowledged Store New, the end of a restore, a
     // reopened port); a re-read of the same preset keeps it.
     quint64 editBufferGeneration() const { return m_iGeneration; }
+    // The edit buffer the model was last read from (0 while it shows none): it moves
+    // when the model is rebuilt for another buffer.
+    quint64 modelGeneration() const { return m_iModelGeneration; }
     // The generation the user's requests are asked for now: the current one, or the
     // one a waiting selection or Store New begins.
     quint64 askedGeneration() const { return m_iAskedGeneration; }

@@ -409,6 +409,12 @@ void ZRCommunicationManager::onSavePresetClicked()
         });
 }
 
+void ZRCommunicationManager::editsNamedAreGone()
+{
+    m_bEditsDroppedByRead = true;
+    nothingUnsavedToStore();
+}
+
 void ZRCommunicationManager::nothingUnsavedToStore()
 {
     // Edits the user saw (the title's mark, the question about them) were replaced by
