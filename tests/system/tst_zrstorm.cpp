@@ -309,6 +309,12 @@ private slots:
         // face keeps at 0x0, then the arrows: the device's CABINET changed.
         QTest::newRow("the keys reach a control not on show")
             << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 16 -2" };
+        // The Factory tab asked for its preset on an unedited one, the device's edit came
+        // before that went out, and a factory row's question was answered Quick Store once
+        // the selection had replaced the edits: the store ended as if they were stored.
+        QTest::newRow("a Quick Store of edits a selection asked before it replaced")
+            << QStringList { "row factory 94 no", "row user 3 no", "dev-value preset/fxc/1/ENABLE 0 &",
+                             "row factory 10 quick | dev-delete 8" };
     }
 
     void replays()
