@@ -382,8 +382,10 @@ void TBQUpdater::finish()
 {
     // Whoever goes on after the transfer does so on the GUI thread, with the
     // device free for the transfers that waited.
-    releaseDevice();
-    ZRThread::postQueued(this, [this]() { emit firmwareUpdateComplete(); });
+    ZRThread::postQueued(this, [this]() {
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
+        emit firmwareUpdateComplete();
+    });
 }
 
 void TBQUpdater::releaseDevice()
