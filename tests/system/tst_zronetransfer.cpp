@@ -2,8 +2,9 @@
 // midway by the device, each act of the user or the device done while it is
 // held, and then what every slot, row and message holds once it has ended.
 // ctest-timeout: 900
-// ctest-part: table/3 device gui
+// ctest-part: table/4 device gui
 // ctest-labels: gui
+#include "firmwareupdate.h"
 #include "zrbackupfile.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
@@ -15,14 +16,17 @@
 #include "zrpresetfile.h"
 #include "zrpresetwidget.h"
 #include "zrsavenewdialog.h"
+#include "zrserialcommunicationthread.h"
 #include "zrshellglobals.h"
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "zrwidgetforallpresets.h"
 #include "zrwindowhands.h"
 
 #include <QAction>
+#include <QMetaEnum>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -31,8 +35,49 @@
 #include <QtTest>
 
 namespace {
-enum class Transfer { NameSync, FactoryRead, Backup, Restore, Import };
-enum class Act { AnotherTransfer, StoreNew, QuickStore, RowClick, Rename, Paste, LevelEdit, Close, DeviceSelect, DeviceStore, Unplug };
+// Every transfer the gate knows is a row group: a kind added to the gate and not
+// taught here fails (holdOf, start and the switch's warnings).
+using Transfer = ZRTransferGate::Kind;
+enum class Act { AnotherTransfer, StoreNew, QuickStore, RowClick, Rename, Paste, LevelEdit, Close, DeviceSelect, DeviceStore, DeviceSubscribe, Unplug };
+
+// The acts, declared once: each row group takes every act its transfer allows.
+const QList<QPair<const char*, Act>> kActs = {
+    {"another transfer", Act::AnotherTransfer}, {"Store New", Act::StoreNew},
+    {"Quick Store", Act::QuickStore},           {"row click", Act::RowClick},
+    {"rename", Act::Rename},                    {"paste", Act::Paste},
+    {"level edit", Act::LevelEdit},             {"close", Act::Close},
+    {"device selection", Act::DeviceSelect},    {"device store", Act::DeviceStore},
+    {"device SUBSCRIBE", Act::DeviceSubscribe}, {"unplug", Act::Unplug}};
+
+// The transfers a row group can be, from the gate's own list.
+QList<Transfer> gateKinds()
+{
+    QList<Transfer> kinds;
+    const QMetaEnum meta = QMetaEnum::fromType<Transfer>();
+    for (int i = 0; i < meta.keyCount(); ++i)
+        if (Transfer(meta.value(i)) != Transfer::None)
+            kinds << Transfer(meta.value(i));
+    return kinds;
+}
+
+// A device taking firmware is in its update mode: it neither edits, selects nor
+// stores presets meanwhile, and an edit of its edit buffer waits like the rest.
+bool actAllowedDuring(Transfer transfer, Act act)
+{
+    if (transfer != Transfer::Firmware)
+        return true;
+    switch (act) {
+    case Act::AnotherTransfer:
+    case Act::StoreNew:
+    case Act::QuickStore:
+    case Act::RowClick:
+    case Act::Close:
+    case Act::Unplug:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const int kHeldSlot = 30;
 
@@ -120,24 +165,45 @@ ZR240Fault holdOf(Transfer transfer)
         return {ZR240Fault::Hold, "ssc", QStringLiteral("banks/user"), 0, 1};
     case Transfer::Import:
         return {ZR240Fault::Hold, "ssc", QString(), 0, 1};
+    case Transfer::Firmware:
+        return {ZR240Fault::Hold, "wf", QString(), 0, 1};
+    case Transfer::None:
+        break;
     }
     return {};
 }
 
-ZRTransferGate::Kind kindOf(Transfer transfer)
+QByteArray bigEndianWord(quint32 v)
 {
-    switch (transfer) {
-    case Transfer::NameSync: return ZRTransferGate::Kind::NameSync;
-    case Transfer::FactoryRead: return ZRTransferGate::Kind::FactoryRead;
-    case Transfer::Backup: return ZRTransferGate::Kind::Backup;
-    case Transfer::Restore: return ZRTransferGate::Kind::Restore;
-    case Transfer::Import: return ZRTransferGate::Kind::Import;
-    }
-    return ZRTransferGate::Kind::None;
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// A firmware image of one section of `length` bytes at `address`.
+QByteArray firmwareImage(quint32 address, const QByteArray& section)
+{
+    return bigEndianWord(0x12345678) + bigEndianWord(address) + bigEndianWord(quint32(section.size())) + section;
+}
+
+const quint32 kImageAddress = 0x00300000;
+QByteArray imageSection()
+{
+    QByteArray data(20000, 0);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7 + 1) & 0xFF);
+    return data;
+}
+
+QByteArray flashedSection(ZR240Emulator& emu)
+{
+    QByteArray written;
+    for (const ZREmu::FlashWrite& w : emu.flashWrites())
+        if (w.address >= kImageAddress && w.address < kImageAddress + imageSection().size())
+            written += w.data;
+    return written;
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Transfer)
 Q_DECLARE_METATYPE(Act)
 
 class tst_ZROneTransfer : public QObject
@@ -189,24 +255,30 @@ private slots:
         QCOMPARE(ran.last(), QStringLiteral("e")); // nothing runs: at once
     }
 
+    // Every transfer of the gate is held by the device somewhere and is refused in words.
+    void everyTransferHasItsRows()
+    {
+        const QList<Transfer> kinds = gateKinds();
+        QVERIFY(kinds.size() >= 6);
+        for (Transfer kind : kinds) {
+            const char* name = QMetaEnum::fromType<Transfer>().valueToKey(int(kind));
+            QVERIFY2(!holdOf(kind).verb.isEmpty(), name);
+            QVERIFY2(!ZRTransferText::busyText(kind).isEmpty(), name);
+            QVERIFY2(std::any_of(kActs.cbegin(), kActs.cend(),
+                                 [kind](const QPair<const char*, Act>& act) { return actAllowedDuring(kind, act.second); }),
+                     name);
+        }
+    }
+
     void table_data()
     {
         QTest::addColumn<Transfer>("transfer");
         QTest::addColumn<Act>("act");
-        const QList<QPair<const char*, Transfer>> transfers = {
-            {"names sync", Transfer::NameSync}, {"factory read", Transfer::FactoryRead},
-            {"backup", Transfer::Backup},        {"restore", Transfer::Restore},
-            {"import", Transfer::Import}};
-        const QList<QPair<const char*, Act>> acts = {
-            {"another transfer", Act::AnotherTransfer}, {"Store New", Act::StoreNew},
-            {"Quick Store", Act::QuickStore},           {"row click", Act::RowClick},
-            {"rename", Act::Rename},                    {"paste", Act::Paste},
-            {"level edit", Act::LevelEdit},             {"close", Act::Close},
-            {"device selection", Act::DeviceSelect},    {"device store", Act::DeviceStore},
-            {"unplug", Act::Unplug}};
-        for (const auto& transfer : transfers)
-            for (const auto& act : acts)
-                QTest::addRow("%s, %s", transfer.first, act.first) << transfer.second << act.second;
+        for (Transfer transfer : gateKinds())
+            for (const auto& act : kActs)
+                if (actAllowedDuring(transfer, act.second))
+                    QTest::addRow("%s, %s", QMetaEnum::fromType<Transfer>().valueToKey(int(transfer)), act.first)
+                        << transfer << act.second;
     }
 
     void table()
@@ -245,16 +317,34 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
             QVERIFY(device.settle(600));
             emu.addFault(holdOf(transfer));
-            if (transfer == Transfer::Backup)
+            switch (transfer) {
+            case Transfer::Backup:
                 gToolBar->startBackupTo(device.homePath() + QStringLiteral("/backup.zr240b"));
-            else if (transfer == Transfer::Restore)
+                break;
+            case Transfer::Restore:
                 gToolBar->startRestoreFrom(restoreFile);
-            else
+                break;
+            case Transfer::Import:
                 manager->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(emu.samplePreset("Imported"))));
+                break;
+            case Transfer::Firmware: {
+                // The write the update roads end in, from its image file.
+                const QString image = device.homePath() + QStringLiteral("/image.KlvBin");
+                QVERIFY(writeFile(image, firmwareImage(kImageAddress, imageSection())));
+                ZRSerialCommunicationThread::GetInstance()->setFwFilePath(image);
+                QCoreApplication::postEvent(CFirmwareUpdate::instance(),
+                                            new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)));
+                break;
+            }
+            case Transfer::NameSync:
+            case Transfer::FactoryRead:
+            case Transfer::None:
+                QFAIL("no start for this transfer");
+            }
         }
         QTRY_COMPARE_WITH_TIMEOUT(emu.heldCount(), 1, 30000);
         ZRTransferGate* gate = ZRTransferGate::instance();
-        QCOMPARE(gate->running(), kindOf(transfer));
+        QCOMPARE(gate->running(), transfer);
 
         // The buttons that start transfers are off, and the window takes no
         // press: the progress dialog is modal to it (the import's box too).
@@ -263,11 +353,12 @@ private slots:
             if (a->text() == QStringLiteral("&Restore"))
                 restoreAction = a;
         QVERIFY(restoreAction && !restoreAction->isEnabled());
-        QVERIFY(QApplication::activeModalWidget() || transfer == Transfer::Import);
+        // (The import's box, and the firmware write started here without its road's dialog, excepted.)
+        QVERIFY(QApplication::activeModalWidget() || transfer == Transfer::Import || transfer == Transfer::Firmware);
         if (QWidget* modal = QApplication::activeModalWidget())
             QVERIFY(modal->parentWidget() && modal->parentWidget()->window() == window);
 
-        const QString busy = ZRTransferGate::busyText(kindOf(transfer));
+        const QString busy = ZRTransferText::busyText(transfer);
         const int actedAt = emu.hostMessageCount();
         bool closed = false;
         QObject rowScope; // the row's answers to questions stop with it
@@ -304,7 +395,7 @@ private slots:
         case Act::Close:
             if (gate->stoppingNeedsQuestion()) {
                 // Asked, and told to wait: the window closes itself at the transfer's end.
-                answerBox(&rowScope, ZRTransferGate::stopText(kindOf(transfer)), QStringLiteral("Wait"));
+                answerBox(&rowScope, ZRTransferText::stopText(transfer), QStringLiteral("Wait"));
                 QVERIFY(!window->close());
                 QVERIFY(window->isVisible());
             } else {
@@ -318,6 +409,11 @@ private slots:
         case Act::DeviceStore:
             QVERIFY(emu.storePresetOnDevice(kHeldSlot - 10));
             break;
+        case Act::DeviceSubscribe:
+            // A name changed unheard first: only the names read again afterwards show it.
+            emu.setPresetName(true, 3, QStringLiteral("Resubscribed"));
+            emu.requestResubscribe();
+            break;
         case Act::Unplug:
             // The factory read's failure asks to relaunch in a box of its own.
             answerBox(&rowScope, QStringLiteral("Loading Presets from the device failed."), QStringLiteral("OK"));
@@ -328,22 +424,24 @@ private slots:
         // The act did not end the transfer, nor began another (an unplug ends it
         // when the device's going reaches it, whenever that is).
         if (act != Act::Unplug)
-            QCOMPARE(gate->running(), closed ? ZRTransferGate::Kind::None : kindOf(transfer));
+            QCOMPARE(gate->running(), closed ? ZRTransferGate::Kind::None : transfer);
         // Nothing but the transfer itself wrote a stored slot while it held them.
         const auto slotWrite = [](const ZR240HostMessage& m) {
             return m.path().startsWith(QLatin1String("banks/")) && m.verb() != QLatin1String("rp")
                 && m.verb() != QLatin1String("rc");
         };
-        if (transfer != Transfer::Restore)
-            QCOMPARE(emu.hostMessagesMatching(slotWrite, actedAt).size(), 0);
-        emu.releaseHeld();
-        // An edit of the edit buffer asked during a transfer reaches the device, at
-        // the latest once the transfer has ended. (A restore and an import end with
-        // another preset in the edit buffer.)
-        if (act == Act::LevelEdit && transfer != Transfer::Restore && transfer != Transfer::Import)
+        // A transfer that only reads leaves the edit buffer to the user: an edit
+        // asked while it runs reaches the device before it ends, not after. (A
+        // restore and an import write the edit buffer themselves.)
+        if (act == Act::LevelEdit && transfer != Transfer::Restore && transfer != Transfer::Import) {
             QVERIFY(emu.waitForHostMessage(
                 ZR240Emulator::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/PRS LEVL")), 60000, nullptr,
                 actedAt));
+            QCOMPARE(gate->running(), transfer);
+        }
+        if (transfer != Transfer::Restore)
+            QCOMPARE(emu.hostMessagesMatching(slotWrite, actedAt).size(), 0);
+        emu.releaseHeld();
 
         if (closed || act == Act::Close) {
             QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 60000);
@@ -354,9 +452,17 @@ private slots:
             QVERIFY(gate->running() == ZRTransferGate::Kind::None);
             return;
         }
+        if (act == Act::DeviceSubscribe)
+            QVERIFY(emu.waitForHostMessage(
+                ZR240Emulator::verbAndPath(QStringLiteral("rp"), QStringLiteral("banks/user/0/name")), 60000, nullptr,
+                actedAt));
         if (act == Act::Unplug) {
             QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, 30000);
             emu.clearFaults();
+            // A write cut midway leaves the device in its update mode, which the update
+            // roads' own tests walk; here it comes back with the firmware it had.
+            if (transfer == Transfer::Firmware)
+                emu.setState(0);
             QVERIFY(emu.replug());
             QTRY_VERIFY_WITH_TIMEOUT(gToolBar->isConnected(), 10000);
         }
@@ -367,6 +473,8 @@ private slots:
             for (int slot = 0; slot < 99; ++slot)
                 QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
         }
+        if (transfer == Transfer::Firmware && act != Act::Unplug)
+            QCOMPARE(flashedSection(emu), imageSection());
         checkRowsEqualDevice(emu);
     }
 };

@@ -6,6 +6,7 @@
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
 #include "zrthread.h"
+#include "zrtransfergate.h"
 #include "zrcommconstants.h"
 
 #include <QCoreApplication>
@@ -266,6 +267,7 @@ void TBQUpdater::stop(const QString& reason)
     ZR_WARN("firmware update stopped in state %d at %d of %d bytes", int(state), int(position), int(size));
     // Idle again: a later run's progress must not be read from this one's state.
     state = State_Done;
+    releaseDevice();
     emit updateFailed(reason);
 }
 
@@ -373,12 +375,23 @@ void TBQUpdater::abandon()
     ++m_iRun; // a pause still running belongs to the abandoned run
     timerPending = false;
     state = State_Done;
+    releaseDevice();
 }
 
 void TBQUpdater::finish()
 {
-    // Whoever goes on after the transfer does so on the GUI thread.
-    ZRThread::postQueued(this, [this]() { emit firmwareUpdateComplete(); });
+    // Whoever goes on after the transfer does so on the GUI thread, with the
+    // device free for the transfers that waited.
+    ZRThread::postQueued(this, [this]() {
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
+        emit firmwareUpdateComplete();
+    });
+}
+
+void TBQUpdater::releaseDevice()
+{
+    // The gate lives on the GUI thread, as does this flasher.
+    ZRThread::postQueued(this, []() { ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware); });
 }
 
 void TBQUpdater::onSetTimer(int ms, int nextState)

@@ -104,6 +104,8 @@ private:
     bool withinQuestionBudget();
     void stop(const QString& reason);
     void finish();
+    // The run no longer holds the device as a transfer (any thread).
+    void releaseDevice();
 
     quint64 m_iRun = 0; // tells a stale pause from the current run's
     qint64 m_iPhaseStartMs = 0;

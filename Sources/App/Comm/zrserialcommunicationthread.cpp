@@ -4,6 +4,7 @@
 #include "tbqcommunicator.h"
 #include "zrlog.h"
 #include "zrserialwaiter.h"
+#include "zrtransfergate.h"
 #include "zrcommconstants.h"
 #include "zrplatformconstants.h"
 
@@ -42,6 +43,10 @@ ZRSerialCommunicationThread::ZRSerialCommunicationThread(QObject* parent) : QThr
     m_pInstance = this;
     // A frame queued by any thread ends the loop's sleep, so it leaves at once.
     comm.setFramesQueuedHook(&ZRSerialCommunicationThread::wakeUp);
+    // A firmware write cut by the device's going holds nothing any more: the road
+    // that started it tells the user, and the flasher is made idle at the next link.
+    connect(this, &ZRSerialCommunicationThread::deviceRemoved, ZRTransferGate::instance(),
+            [] { ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware); });
 }
 
 void ZRSerialCommunicationThread::wakeUp()

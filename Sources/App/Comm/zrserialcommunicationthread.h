@@ -89,8 +89,11 @@ public:
     QUrl firmwareImageUrl() const;
     void setFwFilePath(const QString& path);
     QString firmwarePath() const;
-    // Reads the firmware file named by setFwFilePath and starts the flasher.
-    void writeFirmwareToDevice();
+    // Reads the firmware file named by setFwFilePath and starts the flasher, which
+    // holds the device as a transfer until its run ends. False when nothing was
+    // started: another transfer runs (the caller tells the user), or the file was
+    // refused (the flasher's updateFailed() told why).
+    bool writeFirmwareToDevice();
 
 signals:
     void deviceDetected();

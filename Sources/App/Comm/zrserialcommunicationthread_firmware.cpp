@@ -2,6 +2,7 @@
 #include "zrsettings.h"
 #include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
+#include "zrtransfergate.h"
 
 #include <QDateTime>
 
@@ -25,14 +26,20 @@ QString ZRSerialCommunicationThread::firmwarePath() const
     return m_strFwFilePath;
 }
 
-void ZRSerialCommunicationThread::writeFirmwareToDevice()
+bool ZRSerialCommunicationThread::writeFirmwareToDevice()
 {
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    if (!gate->begin(ZRTransferGate::Kind::Firmware))
+        return false;
     // The flasher reads and checks the whole file before anything is sent; a
     // file it cannot read or refuses is reported through its updateFailed().
-    if (!TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath))
-        return;
+    if (!TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath)) {
+        gate->end(ZRTransferGate::Kind::Firmware);
+        return false;
+    }
     // Stamped when the writing starts, not when it ends.
     ZRSettings* settings = ZRSettings::getInstance();
     settings->m_dtLastCheckedDate = QDateTime::currentDateTime();
     settings->writeSettings();
+    return true;
 }

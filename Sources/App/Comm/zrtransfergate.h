@@ -11,13 +11,14 @@
 // an import or a firmware write holds the device's slots and the user rows from
 // its begin() to its end(), and no other may begin meanwhile. Every act that
 // writes a slot or the rows, or selects a preset, asks it first: it waits
-// (whenIdle) or is refused with busyText(). Lives on the GUI thread.
+// (whenIdle) or is refused (the words are the manager's). Lives on the GUI thread.
 class ZRTransferGate : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Kind { None, NameSync, FactoryRead, Backup, Restore, Import, Firmware };
+    Q_ENUM(Kind)
 
     // The one gate, made on first use on the GUI thread.
     static ZRTransferGate* instance();
@@ -39,13 +40,6 @@ public:
     void whenIdle(QObject* context, const QString& key, std::function<void()> step);
     // Forgets what `context` left waiting (it is being destroyed).
     void dropWaiting(const QObject* context);
-
-    // The words for an act refused while `kind` runs.
-    static QString busyText(Kind kind);
-    QString busyText() const { return busyText(m_running); }
-    // What runs and what stopping it leaves behind, for the question before a close
-    // stops it; "" for a transfer whose stop leaves nothing behind.
-    static QString stopText(Kind kind);
 
 signals:
     // A transfer began (true) or the last one ended (false).

@@ -45,6 +45,11 @@ void ZRMyTonesWidget::insertUserPresetNameInDB(QString name, int index)
     ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
     if (!store->database().isOpen())
         return;
+    // Every names sync reads from the first slot on. One asked again while another
+    // ran starts afresh: the rows the one before had written go, or each of their
+    // slots would have two rows.
+    if (index == 0 && !store->deletePresets(ZR::kRowTypeUser))
+        ZR_WARN("Sql Error: %s", qUtf8Printable(store->lastError().text()));
     store->insertPresetName(ZR::kRowTypeUser, index, name);
 }
 

@@ -423,6 +423,9 @@ bool ZRCommunicationManager::sendNextQueued()
     forgetWorkOfEarlierConnection();
     if (!m_bIsReadyForNextRequest)
         return false;
+    // A device taking firmware has no edit buffer to edit or read: everything waits.
+    if (ZRTransferGate::instance()->running() == ZRTransferGate::Kind::Firmware)
+        return false;
     if (m_bReadPresetDataFromDevice) {
         // The device moved by itself: everything asked for the preset it left is gone.
         if (!sendKept(presetRead()))

@@ -40,7 +40,6 @@ void ZRCommunicationManager::emitCurrentFirmwareVersion(QString version) { emit 
 void ZRCommunicationManager::emitLoadingPresetsFailed()
 {
     m_names->gUserPresetNameCounter = 0;
-    m_bIsReadyForNextRequest = true;
     emit loadingPresetsFailed();
 }
 

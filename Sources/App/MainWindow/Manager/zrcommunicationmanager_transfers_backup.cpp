@@ -9,6 +9,8 @@
 #include "zrnamesync.h"
 #include "zrrestoretransfer.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
+#include "tbqupdater.h"
 #include "zrconstants.h"
 
 void ZRCommunicationManager::resetCounter()
@@ -21,11 +23,13 @@ void ZRCommunicationManager::backUpPresets(int slot)
 {
     if (slot == 0 && !ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Backup)) {
         // Another transfer holds the device: it runs on untouched, and the user learns why.
-        emit showMessageBox(ZRTransferGate::instance()->busyText());
+        emit showMessageBox(ZRTransferText::busyText());
         emit backUpOrRestoreFailed(true);
         return;
     }
-    m_bIsReadyForNextRequest = false;
+    // The backup's reads go beside the pump, one at a time, and never hold it: edits
+    // of the edit buffer go out meanwhile, and the gate holds back what would
+    // store, select or read a slot.
     if (slot == 0) {
         // Every backup starts afresh, whatever an interrupted one left behind.
         m_bIsBackUpReady = true;
@@ -56,7 +60,7 @@ void ZRCommunicationManager::emitBackupProgressUpdate(QString text, int percent)
 void ZRCommunicationManager::restorePresets(QString text, int)
 {
     if (!ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Restore)) {
-        emit showMessageBox(ZRTransferGate::instance()->busyText());
+        emit showMessageBox(ZRTransferText::busyText());
         return;
     }
     m_bIsReadyForNextRequest = false;
@@ -104,7 +108,6 @@ void ZRCommunicationManager::wireBackupAndRestore()
     connect(m_backup, &ZRBackupTransfer::progress, this,
             [this](int percent) { emitBackupProgressUpdate(QString(), percent); });
     connect(m_backup, &ZRBackupTransfer::finished, this, [this]() {
-        m_bIsReadyForNextRequest = true;
         m_bIsBackUpReady = true;
         ZRTransferGate::instance()->end(ZRTransferGate::Kind::Backup);
     });
@@ -176,12 +179,13 @@ void ZRCommunicationManager::endRestoreReloadWait(bool answered)
 
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
-    if (!isBackup)
+    if (!isBackup) {
         m_strRestoreData.clear();
+        m_bIsReadyForNextRequest = true; // the restore's writes held the pump
+    }
     m_bIsBackUpReady = true;
     emit updatePresetsUI(QVariant(0), 0, 0);
     emit backUpOrRestoreFailed(isBackup);
-    m_bIsReadyForNextRequest = true;
     // Last: what waited for the transfer's end may start another.
     ZRTransferGate::instance()->end(isBackup ? ZRTransferGate::Kind::Backup : ZRTransferGate::Kind::Restore);
 }
@@ -192,7 +196,6 @@ void ZRCommunicationManager::stopTransferForClose()
     case ZRTransferGate::Kind::NameSync:
         // Nothing is lost: the next connection reads every name again.
         m_names->stop();
-        m_bIsReadyForNextRequest = true;
         break;
     case ZRTransferGate::Kind::Backup:
         m_backup->fail(QStringLiteral("the window closed"));
@@ -201,6 +204,11 @@ void ZRCommunicationManager::stopTransferForClose()
         // The next connection reads the names afresh, as after a cut link: none is read now.
         m_restore->cutByLink = true;
         m_restore->fail(QStringLiteral("the window closed"));
+        break;
+    case ZRTransferGate::Kind::Firmware:
+        // The user chose to stop it: the flasher sends nothing more.
+        TBQUpdater::instance()->abandon();
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
         break;
     default:
         break;

@@ -14,7 +14,8 @@
 namespace {
 void lastPresetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
-    manager.m_bIsReadyForNextRequest = true;
+    // Sent beside the pump, this read never held it: its answer leaves the pump's
+    // own request in flight alone.
     // A selection the user made since the read went out decides the edit buffer:
     // its own answer and re-read follow, and this read must not undo them.
     if (manager.selectionsAsked() != manager.selectionsAskedAtLastPresetRead()) {
@@ -47,7 +48,9 @@ void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
                                              [this]() { loadUserPresetNamesFromDevice(0); });
         return;
     }
-    m_bIsReadyForNextRequest = false;
+    // The sync's reads go beside the pump, one at a time, and never hold it: edits
+    // of the edit buffer go out meanwhile, and the gate holds back what would
+    // store, select or read a slot.
     if (slot == 0)
         m_names->start();
     if (slot < 0 || slot >= m_names->gTotalUserPresets) {
@@ -55,10 +58,8 @@ void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
         return;
     }
     if (!isPortOpen()) {
-        if (slot == 0) {
-            m_bIsReadyForNextRequest = true; // nothing started
-            ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
-        }
+        if (slot == 0)
+            ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync); // nothing started
         else
             m_names->fail(QStringLiteral("the port closed"));
         return;
@@ -79,13 +80,12 @@ void ZRCommunicationManager::wireNameSync()
     connect(m_names, &ZRNameSync::progress, this, &ZRCommunicationManager::updateProgressDialogForPresetName);
     connect(m_names, &ZRNameSync::finished, this, [this]() {
         emit updateUserPresetTreeAfterSync();
-        m_bIsReadyForNextRequest = true;
         m_iSelectionsAtLastPresetRead = m_iSelectionsAsked;
         if (isPortOpen())
             sendDirect(cannedRequest(ZR::kCannedLastPreset), sendAsyncRequestCallbackForLastPreset,
                        ZR::kRequestTimeoutS);
     });
-    // The pump is freed and the dialog closes with the failure text.
+    // The dialog closes with the failure text.
     connect(m_names, &ZRNameSync::failed, this, &ZRCommunicationManager::emitLoadingPresetsFailed);
 }
 

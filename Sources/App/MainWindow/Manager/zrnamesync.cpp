@@ -44,7 +44,6 @@ void ZRNameSync::onReply(const ZRReply& reply, const Ticket& ticket)
         // The new link syncs the names afresh; this one's dialog went with it.
         gUserPresetNameCounter = 0;
         m_chain.end();
-        m_manager.m_bIsReadyForNextRequest = true;
         ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
         return;
     }

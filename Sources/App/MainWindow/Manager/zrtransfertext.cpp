@@ -31,4 +31,48 @@ int progressPercent(int count, int total)
     return int(float(count) / float(total) * 100.0f);
 }
 
+QString busyText(ZRTransferGate::Kind kind)
+{
+    switch (kind) {
+    case ZRTransferGate::Kind::NameSync:
+        return QStringLiteral("Please wait until the user presets are loaded from the device.");
+    case ZRTransferGate::Kind::FactoryRead:
+        return QStringLiteral("Please wait until the factory presets are loaded from the device.");
+    case ZRTransferGate::Kind::Backup:
+        return QStringLiteral("Please wait until the backup of the presets has finished.");
+    case ZRTransferGate::Kind::Restore:
+        return QStringLiteral("Please wait until the restore of the presets has finished.");
+    case ZRTransferGate::Kind::Import:
+        return QStringLiteral("Please wait until the preset is imported.");
+    case ZRTransferGate::Kind::Firmware:
+        return QStringLiteral("Please wait until the firmware update has finished.");
+    case ZRTransferGate::Kind::None:
+        break;
+    }
+    return QString();
+}
+
+QString stopText(ZRTransferGate::Kind kind)
+{
+    switch (kind) {
+    case ZRTransferGate::Kind::Backup:
+        return QStringLiteral("A backup of the presets is running. Stopping it now writes no backup file; the "
+                              "presets on the device stay as they are.");
+    case ZRTransferGate::Kind::Restore:
+        return QStringLiteral("A restore of the presets is running. Stopping it now leaves some user presets on "
+                              "the device holding the backup's presets and the others their own.");
+    case ZRTransferGate::Kind::Firmware:
+        return QStringLiteral("A firmware update is running. Stopping it now leaves the device without working "
+                              "firmware until it is updated again.");
+    default:
+        break;
+    }
+    return QString();
+}
+
+QString busyText()
+{
+    return busyText(ZRTransferGate::instance()->running());
+}
+
 } // namespace ZRTransferText

@@ -1,6 +1,9 @@
 #pragma once
 // Small pure rules of the device transfers: the firmware version text, a new
-// sync id, and the progress percentage of the 99-preset chains.
+// sync id, the progress percentage of the 99-preset chains, and the words told
+// while one transfer holds the device.
+#include "zrtransfergate.h"
+
 #include <json/json.h>
 
 #include <QString>
@@ -19,5 +22,12 @@ QString newSyncId();
 // The integer part of count / total * 100 in single precision (1..98 give
 // themselves for total 99, and 99 gives exactly 100).
 int progressPercent(int count, int total);
+
+// The words for an act refused while `kind` runs, or while the running one runs.
+QString busyText(ZRTransferGate::Kind kind);
+QString busyText();
+// What runs and what stopping it leaves behind, for the question before a close
+// stops it; "" for a transfer whose stop leaves nothing behind.
+QString stopText(ZRTransferGate::Kind kind);
 
 } // namespace ZRTransferText

@@ -12,6 +12,7 @@
 #include "zrmainwindow.h"
 #include "zrshellglobals.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "zrupdateprompts.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ bool start(const QString& fileName, bool deviceReady)
     if (!deviceReady)
         return false;
     if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
-        ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+        ZRMainWidget::getInstance()->onShowMessageBox(ZRTransferText::busyText());
         return false;
     }
     QFile file(tmpPath);

@@ -21,6 +21,7 @@
 #include "zrtoolbar.h"
 #include "zrfactoryread.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -42,7 +43,7 @@ const char kWait[] = "Wait";
 bool askToStopTransfer(QWidget& window, ZRTransferGate::Kind running)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Close"),
-                    ZRTransferGate::stopText(running)
+                    ZRTransferText::stopText(running)
                         + QStringLiteral("\n\nStop it and close, or wait until it has finished and then close?"),
                     QMessageBox::NoButton, &window);
     QPushButton* stop = box.addButton(QString::fromLatin1(kStopAndClose), QMessageBox::DestructiveRole);

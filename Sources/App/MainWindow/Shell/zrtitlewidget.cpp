@@ -13,6 +13,7 @@
 #include "zrlog.h"
 #include "zrmainwidget.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 
 #include <QDir>
 #include <QFrame>
@@ -188,7 +189,7 @@ void ZRTitleWidget::onSaveNewClicked()
     // The dialog offers the slots the rows hold: while a transfer writes them, it
     // would offer some, or names the device no longer holds.
     if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
-        ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+        ZRMainWidget::getInstance()->onShowMessageBox(ZRTransferText::busyText());
         emit ZRConnectionEvents::instance()->storeNewFailed(); // a prompt that chose it goes on
         return;
     }

@@ -15,6 +15,7 @@
 #include "zrlog.h"
 #include "zrshellconstants.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -40,7 +41,7 @@ bool ZRToolbar::deviceFree()
     const ZRTransferGate* gate = ZRTransferGate::instance();
     if (!gate->isRunning())
         return true;
-    ZRMainWidget::getInstance()->onShowMessageBox(gate->busyText());
+    ZRMainWidget::getInstance()->onShowMessageBox(ZRTransferText::busyText());
     return false;
 }
 

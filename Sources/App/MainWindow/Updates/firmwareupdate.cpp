@@ -7,6 +7,8 @@
 #include "tbqupdater.h"
 #include "zrlog.h"
 #include "zrserialcommunicationthread.h"
+#include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "zrupdatesconstants.h"
 
 #include <QCoreApplication>
@@ -191,7 +193,7 @@ void CFirmwareUpdate::customEvent(QEvent* event)
         break;
     case WriteFirmwareFile:
         if (serial)
-            serial->writeFirmwareToDevice();
+            writeImage(*serial);
         break;
     case CheckFirmwareVariant:
         if (portOpen())
@@ -304,9 +306,17 @@ void CFirmwareUpdate::writeDownloadedImage(const QString& path)
         emit updateText(QStringLiteral("Updating firmware..."));
         if (ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance()) {
             serial->setFwFilePath(path);
-            serial->writeFirmwareToDevice();
+            writeImage(*serial);
         }
     });
+}
+
+void CFirmwareUpdate::writeImage(ZRSerialCommunicationThread& serial)
+{
+    // Another transfer holds the device: nothing is written, and the road ends
+    // with words that say what runs. (A refused file was told by the flasher.)
+    if (!serial.writeFirmwareToDevice() && ZRTransferGate::instance()->isRunning())
+        onUpdaterFailed(ZRTransferText::busyText());
 }
 
 bool CFirmwareUpdate::passesIntegrityCheck(const QString& path) const

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QUrl>
 
+class ZRSerialCommunicationThread;
+
 class CFirmwareUpdate : public QThread
 {
     Q_OBJECT
@@ -85,6 +87,8 @@ private:
     bool passesIntegrityCheck(const QString& path) const;
     void integrityFailure(const QString& path);
     void writeDownloadedImage(const QString& path);
+    // Starts the flasher on the serial thread's image, or tells why it cannot start.
+    void writeImage(ZRSerialCommunicationThread& serial);
 
     Download m_eDownload = Download::None;
     QUrl m_downloadUrl;
