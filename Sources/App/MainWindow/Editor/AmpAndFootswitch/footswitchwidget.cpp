@@ -7,7 +7,7 @@
 #include "zrdragtokens.h"
 #include "zrparamlookup.h"
 #include "zrcommunicationmanager.h"
-#include "zrviewshost.h"
+#include "zreditrelay.h"
 #include "zrdevicevocabulary.h"
 
 #include <QContextMenuEvent>
@@ -90,8 +90,10 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
 
     connect(m_pButton, &QPushButton::pressed, this, [this] { m_pressedData = m_pLinkedData; }, Qt::UniqueConnection);
     connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
-    connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRViewsHost::instance(),
-        &ZRViewsHost::valueEdited, Qt::UniqueConnection);
+    // A click switches the block linked when the button was pressed (checked in
+    // onFootSwitchButtonClicked), on the generation the press began on.
+    ZREditRelay::relay(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked),
+        [this] { return m_pressedData.toStrongRef(); }, m_pButton);
 }
 
 void FootSwitchWidget::releaseLinkedRecord()

@@ -62,8 +62,6 @@ PedalListWidgetItem* PedalsListWidget::itemForPayload(const QByteArray& payload)
 PedalWidget* PedalsListWidget::makeFace(PedalListWidgetItem* listItem)
 {
     auto* face = new PedalWidget(nullptr);
-    connect(face, &PedalWidget::pedalOnOffSwitchClicked, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
     connect(FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr),
             &FootSwitchLayout::footSwitchClicked, face, &PedalWidget::onFootSwitchClicked, Qt::UniqueConnection);
     face->m_pPedalData = listItem->m_pPedalData;
