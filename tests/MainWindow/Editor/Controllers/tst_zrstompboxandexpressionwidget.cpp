@@ -426,6 +426,59 @@ private slots:
         p->hide();
     }
 
+    // Two wahs: Level pressed while the page shows the first; the device then moves
+    // the second to the front (the page now shows it) or deletes the first. The turn
+    // goes to the wah that was on the page at the press, or nowhere.
+    void theWahPageEditsTheWahItShowedAtThePress_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the other wah moved to the front") << false;
+        QTest::newRow("the shown wah deleted") << true;
+    }
+    void theWahPageEditsTheWahItShowedAtThePress()
+    {
+        QFETCH(bool, deleted);
+        load(chainPresetText());
+        const quint64 added = m->chainVersion();
+        QVERIFY(emu().addBlockOnDevice(4, QStringLiteral("wah.VOCALWAH")));
+        QTRY_VERIFY(m->chainVersion() != added);
+        settle();
+        const auto levelOf = [this](const QString& id) {
+            const Json::Value preset = emu().currentPreset();
+            const Json::Value& chain = preset["fxc"];
+            for (const std::string& at : chain.getMemberNames())
+                if (chain[at]["fx"]["name"].asString() == id.toStdString())
+                    return chain[at]["fx"]["WAH LEVL"].asInt();
+            return -1;
+        };
+        const int vocalBefore = levelOf(QStringLiteral("wah.VOCALWAH"));
+        ZRFilmStripKnob* k = wah()->m_pLevelKnob;
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(k))
+                    tabs->setCurrentIndex(i);
+        QTRY_VERIFY(k->isVisible() && k->isEnabled());
+        QWindow* window = p->window()->windowHandle();
+        const QPoint at = k->mapTo(p->window(), k->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        const quint64 version = m->chainVersion();
+        QVERIFY(deleted ? emu().deleteBlockOnDevice(0) : emu().moveBlockOnDevice(4, 0));
+        QTRY_VERIFY(m->chainVersion() != version);
+        const int from = emu().hostMessageCount();
+        const int turned = vocalBefore == 3 ? 4 : 3;
+        k->setValue(turned); // the drag goes on
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        settle();
+        QCOMPARE(levelOf(QStringLiteral("wah.VOCALWAH")), vocalBefore);
+        if (deleted)
+            QCOMPARE(sentSince(from), QStringList());
+        else
+            QCOMPARE(levelOf(QStringLiteral("wah.CLASSWAH")), turned);
+        p->hide();
+    }
+
     void nothingIsSentWhileDisconnected()
     {
         load(chainPresetText());
