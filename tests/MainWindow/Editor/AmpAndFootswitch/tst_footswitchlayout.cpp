@@ -236,6 +236,37 @@ private slots:
         QVERIFY(tile(1)->linkedRecord().isNull());
     }
 
+    // A board drag pressed on one preset and dropped after the device selected
+    // another links nothing there: the drop is bound to the press's edit buffer.
+    void aDragBegunOnAnotherPresetLinksNothing()
+    {
+        load(kAmpPreset);
+        Json::Value other = m_dev.parse(kAmpPreset);
+        other["name"] = "Other";
+        m_dev.emu().setUserPreset(41, other);
+        int from = 0;
+        ZRDragExec::setRunner([&](QDrag* drag) {
+            const quint64 generation = m_dev.manager->editBufferGeneration();
+            from = m_dev.emu().hostMessageCount();
+            if (!m_dev.emu().selectPresetOnDevice(true, 41))
+                return Qt::IgnoreAction;
+            if (!QTest::qWaitFor([&] { return m_dev.manager->editBufferGeneration() != generation; }, 10000))
+                return Qt::IgnoreAction;
+            dropEventsOn(tile(1), drag->mimeData());
+            return Qt::CopyAction;
+        });
+        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+        QVERIFY(from > 0);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+        QCOMPARE(m_dev.emu().currentPreset()["ctrls"], other["ctrls"]);
+        QVERIFY(tile(1)->linkedRecord().isNull() || !tile(1)->linkedRecord()->retired);
+    }
+
     void foreignAndRefusedDropsChangeNothing()
     {
         load(kAmpPreset);

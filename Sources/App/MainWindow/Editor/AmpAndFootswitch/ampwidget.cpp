@@ -180,6 +180,7 @@ void ampWidget::onValueTimerTimeOut()
 void ampWidget::mousePressEvent(QMouseEvent* event)
 {
     m_bIsPressed = true;
+    m_iPressGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
     if (!zrChooserPressAllowed())
         return;
     if (event->button() == Qt::RightButton) {

@@ -153,7 +153,7 @@ void PedalsListWidget::startPedalDrag()
         face->m_pPedalImage->setStyleSheet(PedalWidget::backgroundStyle(QLatin1String(ZREditor::kEmptyPedalImage), false));
     }
     m_bDragging = true;
-    ZRDragExec::exec(drag, Qt::CopyAction, Qt::CopyAction);
+    ZRDragExec::exec(drag, Qt::CopyAction, Qt::CopyAction, m_iPressAskedGeneration);
     m_bDragging = false;
 
     // The drop may have moved or rebuilt the slot: find the item again by its token.
