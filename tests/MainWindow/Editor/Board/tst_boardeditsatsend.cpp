@@ -1,24 +1,15 @@
-// ctest-timeout: 600
-// ctest-part: eachViewEditReachesItsBlockOrNothing/3 gui device
+// ctest-timeout: 400
 // An edit the user made on the board is resolved when it goes out, not when it was
 // made: each operation is done through the window with the pump held, the device
 // then acts (or is unplugged) before the request is sent, and the test checks the
 // wire against the device's chain by block identity, and the model against the device.
 // ctest-labels: gui
-#include "stamppedaldata.h"
-#include "pedallayout.h"
-#include "pedalslistwidget.h"
-#include "pedalwidget.h"
 #include "zrdragexec.h"
 #include "zrfilmstripknob.h"
 #include "zrlistwidgetitem.h"
-#include "zrcommunicationmanager.h"
-#include "zrsharedflags.h"
-#include "zrdevicefixture.h"
 #include "zrpumphold.h"
-#include "../zreditorfixture.h"
+#include "../zrboarddevice.h"
 #include "../zrboardevents.h"
-#include "zrtestenv.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -27,33 +18,11 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-using namespace ZREditorFixture;
+using ZREditorFixture::chainRecord;
 using ZRBoardEvents::dropOn;
 using ZRBoardEvents::sendMouse;
 
 namespace {
-// Phaser at 0, fuzz at 1 (the block every row edits), amplifier at 2, EQ at 3, volume at 4.
-const char kPreset[] = R"({
-  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Probe",
-  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
-  "fxc": {
-    "0": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
-    "1": {"ENABLE": 1, "fx": {"name": "dist.FUZZALTR", "FUZZ": 70, "TONE": 45, "LEVEL": 60, "LOOSETIGHT": 1}},
-    "2": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}},
-    "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
-    "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
-  }
-})";
-
-const char kOther[] = R"({
-  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Other",
-  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
-  "fxc": {
-    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
-    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1}
-  }
-})";
-
 // What the views ask of the manager, each made by hand through the board's window.
 enum class ViewOp { KnobDrag, Wheel, Key, ChooserPick, Delete, DragReorder };
 const char* const kOpNames[] = { "knob drag", "wheel", "key", "chooser pick", "delete", "drag to reorder" };
@@ -66,43 +35,12 @@ const char* const kActNames[] = { "a block added before it", "a block deleted be
 constexpr int kActCount = int(Act::Unplug) + 1;
 } // namespace
 
-class tst_BoardEditsAtSend : public QObject
+// The fuzz (block 1) is the block every row edits.
+class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
 {
     Q_OBJECT
 
-    ZRDeviceFixture m_device;
-    ZRCommunicationManager* m_manager = nullptr;
-    PedalLayout* m_board = nullptr;
-    PedalsListWidget* m_list = nullptr;
-
     ZR240Emulator& emu() { return m_device.emu(); }
-    void settle() { QVERIFY(m_device.settle()); }
-    PedalWidget* faceAt(int row) const { return m_list->faceOf(m_list->item(row)); }
-
-    void plugBackIn()
-    {
-        const int detections = m_device.detections;
-        QVERIFY(emu().replug());
-        QTRY_VERIFY_WITH_TIMEOUT(m_device.detections > detections && ZRCommunicationManager::isPortOpen(), 8000);
-        settle();
-        QVERIFY(m_device.subscribe());
-    }
-
-    void loadPreset()
-    {
-        if (!ZRCommunicationManager::isPortOpen())
-            plugBackIn();
-        settle();
-        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        m_manager->getCurrentPreset();
-        QTRY_VERIFY_WITH_TIMEOUT(m_list->count() == 5 && m_board->isPlaceHolderWidgetAdded()
-                                     && faceAt(1)->m_pPedalData->modelKey == QLatin1String("FUZZALTR")
-                                     && faceAt(1)->m_pPedalData == m_manager->m_pDeviceData->components.at(1)->data,
-                                 5000);
-        settle();
-    }
 
     ZRFilmStripKnob* toneKnob(PedalWidget* face) const
     {
@@ -110,20 +48,6 @@ class tst_BoardEditsAtSend : public QObject
             if (knob->m_pParamData && knob->m_pParamData->key == QLatin1String("TONE"))
                 return knob;
         return nullptr;
-    }
-
-    // The edits the host sent from `from` on, without serials.
-    QStringList editsSince(int from) const
-    {
-        QStringList out;
-        for (const ZR240HostMessage& m : m_device.emu().hostMessages()) {
-            const QString verb = m.verb();
-            if (m.index >= from
-                && (verb == QLatin1String("sp") || verb == QLatin1String("ssc") || verb == QLatin1String("shc")
-                    || verb == QLatin1String("dc")))
-                out << ZRTest::withoutSerial(m);
-        }
-        return out;
     }
 
     // The user's act on the fuzz, whole (press to release), through the board's window.
@@ -190,7 +114,7 @@ class tst_BoardEditsAtSend : public QObject
         case Act::Move: QVERIFY(emu().moveBlockOnDevice(1, 4)); break;
         case Act::Remodel: QVERIFY(emu().changeModelOnDevice(1, QStringLiteral("dist.SCREAMER"))); break;
         case Act::SelectOther:
-            emu().setUserPreset(41, parse(kOther));
+            emu().setUserPreset(41, ZREditorFixture::parse(ZRBoardPresets::kOther));
             QVERIFY(emu().selectPresetOnDevice(true, 41));
             break;
         case Act::Unplug:
@@ -219,28 +143,8 @@ class tst_BoardEditsAtSend : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1100, 220);
-        m_board->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_board));
-        m_list = m_board->chainList();
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
-    }
-
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete PedalLayout::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void initTestCase() { start(); }
+    void cleanupTestCase() { stop(); }
 
     void eachViewEditReachesItsBlockOrNothing_data()
     {
