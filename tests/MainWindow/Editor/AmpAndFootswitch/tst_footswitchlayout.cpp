@@ -100,6 +100,17 @@ class tst_FootSwitchLayout : public QObject
         return target->linkDroppedBlock(&mime, source);
     }
 
+    // The user's drag of the board's first slot: press, move past the threshold,
+    // release; the installed runner plays the drag itself, and is removed after.
+    void dragFirstSlot()
+    {
+        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+    }
+
     // The board's own drag of the slot at `row`: its token, never an address.
     bool dropPedal(FootSwitchWidget* target, int row)
     {
@@ -218,11 +229,7 @@ private slots:
             taken = dropEventsOn(tile(1), drag->mimeData());
             return Qt::CopyAction;
         });
-        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
-        ZRDragExec::setRunner({});
+        dragFirstSlot();
         QVERIFY(taken);
         QCOMPARE(tile(1)->linkedRecord(), block(0));
         m_dev.settle();
@@ -255,11 +262,7 @@ private slots:
             dropEventsOn(tile(1), drag->mimeData());
             return Qt::CopyAction;
         });
-        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
-        ZRDragExec::setRunner({});
+        dragFirstSlot();
         QVERIFY(from > 0);
         m_dev.settle();
         QCOMPARE(m_dev.editsSince(from), QStringList());

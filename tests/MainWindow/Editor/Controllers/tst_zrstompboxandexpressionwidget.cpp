@@ -125,6 +125,17 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
             .join(QLatin1Char('|'));
     }
 
+    // The panel shown, on the tab that holds `knob`.
+    void showPageOf(const QWidget* knob)
+    {
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(knob))
+                    tabs->setCurrentIndex(i);
+    }
+
     // The value text the link pages show for the linked parameter.
     static QString text(int category, const char* key, const QString& model, int value)
     {
@@ -401,12 +412,7 @@ private slots:
             : knob == QLatin1String("LFO Speed")                     ? lfo()->m_pSpeedKnob
             : knob == QLatin1String("wah Level")                     ? wah()->m_pLevelKnob
                                                                      : wah()->m_pMinKnob;
-        p->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(k))
-                    tabs->setCurrentIndex(i);
+        showPageOf(k);
         k->setEnabled(true);
         QTRY_VERIFY(k->isVisible());
         QWindow* window = p->window()->windowHandle();
@@ -453,12 +459,7 @@ private slots:
         };
         const int vocalBefore = levelOf(QStringLiteral("wah.VOCALWAH"));
         ZRFilmStripKnob* k = wah()->m_pLevelKnob;
-        p->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(k))
-                    tabs->setCurrentIndex(i);
+        showPageOf(k);
         QTRY_VERIFY(k->isVisible() && k->isEnabled());
         QWindow* window = p->window()->windowHandle();
         const QPoint at = k->mapTo(p->window(), k->rect().center());

@@ -4,6 +4,7 @@
 #include "zrcontrollerlinkpage.h"
 #include "zrcontrollertext.h"
 #include "zrfilmstripknob.h"
+#include "zrgesturegeneration.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
 
@@ -90,16 +91,9 @@ void ZRWahSettingsWidget::wire(ZRCommunicationManager& manager)
 
 bool ZRWahSettingsWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::Wheel:
+    if (ZRGestureGeneration::beginsGesture(event)) {
         m_gestureWah = m_shownWah;
         m_bGesture = true;
-        break;
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }
