@@ -2,6 +2,7 @@
 // pseudo-terminal: how many requests reach the device, whether the last value is the
 // last one sent, and how long after the turn it lands. Prints its figures; run by hand.
 #include "zr240emulator.h"
+#include "zrtestedits.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         for (int step = 0; step < 100; ++step) {
             while (turn.elapsed() < step * 10)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            manager->onSliderValueChanged(step % 2 == 0 ? 0 : 1, path);
+            ZRTestEdits::value(manager, step % 2 == 0 ? 0 : 1, path);
         }
         const int lastValue = 1;
         const qint64 turnEnded = turn.elapsed();

@@ -10,6 +10,7 @@
 //
 //   bench_sync [--idle-seconds N] [--knob-turns N] [--device-changes N]
 #include "stamppedaldata.h"
+#include "zrtestedits.h"
 #include "pedallayout.h"
 #include "pedallistwidgetitem.h"
 #include "pedalslistwidget.h"
@@ -142,7 +143,7 @@ std::vector<double> knobTurnLatencies(ZRCommunicationManager* manager, const ZR2
         const int value = values[turn % 2];
         const int from = emu.hostMessageCount();
         const qint64 turned = QDateTime::currentMSecsSinceEpoch();
-        manager->onSliderValueChanged(value, path);
+        ZRTestEdits::value(manager, value, path);
         const auto isOurs = [&](const ZR240HostMessage& m) {
             return m.verb() == QLatin1String("sp") && m.path() == path && m.item(3).isInt()
                 && m.item(3).asInt() == value;

@@ -12,6 +12,15 @@ inline QSharedPointer<stAmpPedalData> at(ZRCommunicationManager* m, int position
     return m->getAmpPedalDataAtIndex(position);
 }
 
+// A control's value for the parameter at `address` ("preset/fxc/N/fx/GAIN"): the
+// block at N and the address's last part, as the views' relay names them.
+inline void value(ZRCommunicationManager* m, int value, const QString& address)
+{
+    const QString chain = QLatin1String(ZRVocab::kChain) + QLatin1Char('/');
+    const int position = address.startsWith(chain) ? address.mid(chain.size()).section(QLatin1Char('/'), 0, 0).toInt() : -1;
+    m->onSliderValueChanged(value, at(m, position), address.section(QLatin1Char('/'), -1), m->askedGeneration());
+}
+
 inline void remove(ZRCommunicationManager* m, int position)
 {
     m->onPedalDelete(at(m, position), m->askedGeneration());

@@ -11,6 +11,7 @@
 // ctest-labels: soak
 // ctest-timeout: 420
 #include "zrbackupfile.h"
+#include "zrtestedits.h"
 #include "zrcommunicationmanager.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
@@ -156,8 +157,7 @@ class tst_ZRFaultSoak : public QObject
             return;
         note(QStringLiteral("edits"));
         for (int i = 0, n = 1 + int(m_rng.bounded(6)); i < n; ++i)
-            ZRCommunicationManager::getInstance()->onSliderValueChanged(
-                int(m_rng.bounded(100)), addresses.at(int(m_rng.bounded(addresses.size()))));
+            ZRTestEdits::value(ZRCommunicationManager::getInstance(), int(m_rng.bounded(100)), addresses.at(int(m_rng.bounded(addresses.size()))));
     }
 
     void factoryRead()

@@ -6,6 +6,7 @@
 // road without a device.
 // ctest-labels: gui
 #include "../Manager/zrmanagerstate.h"
+#include "zrtestedits.h"
 #include "../Manager/zrpresetfixture.h"
 #include "modaldriver.h"
 #include "zrbankwidget.h"
@@ -575,7 +576,7 @@ private slots:
         QVERIFY(press(QStringLiteral("No")));
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
         QCOMPARE(m->m_pDeviceData->presetIndex, QStringLiteral("2")); // not before the re-read
-        m->onSliderValueChanged(77, kGain);
+        ZRTestEdits::value(m, 77, kGain);
         m->setDirtyFlag(); // the knob's edit, on the board still showing preset 2
         m_title->onStorePresetClicked();
         QTRY_COMPARE_WITH_TIMEOUT(m->m_pDeviceData->presetIndex, QStringLiteral("5"), 8000);
@@ -1017,8 +1018,8 @@ private slots:
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
         emu().addFault({ ZR240Fault::Delay, "sp", kGain, 800, 1 });
         const int from = emu().hostMessageCount();
-        m->onSliderValueChanged(77, kGain);
-        m->onSliderValueChanged(5, kLow);
+        ZRTestEdits::value(m, 77, kGain);
+        ZRTestEdits::value(m, 5, kLow);
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
         if (road == "title")
             m_title->onStorePresetClicked();

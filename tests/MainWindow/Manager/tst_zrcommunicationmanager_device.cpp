@@ -103,10 +103,10 @@ private slots:
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         for (int v = 0; v < 10; ++v)
-            m_manager->onSliderValueChanged(v, QStringLiteral("preset/fxc/1/fx/GAIN"));
+            ZRTestEdits::value(m_manager, v, QStringLiteral("preset/fxc/1/fx/GAIN"));
         // In the order asked, one request per tick.
-        m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/2/ENABLE"));
-        m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/1/ENABLE"));
+        ZRTestEdits::value(m_manager, 1, QStringLiteral("preset/fxc/2/ENABLE"));
+        ZRTestEdits::value(m_manager, 0, QStringLiteral("preset/fxc/1/ENABLE"));
         settle();
         QCOMPARE(sentSince(from), (QStringList{R"(["sp","preset/fxc/1/fx/GAIN",9])", R"(["sp","preset/fxc/2/ENABLE",1])",
                                                R"(["sp","preset/fxc/1/ENABLE",0])"}));
@@ -120,7 +120,7 @@ private slots:
     {
         loadChain();
         const int from = m_device.emu().hostMessageCount();
-        m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
+        ZRTestEdits::value(m_manager, 33, QStringLiteral("preset/fxc/1/fx/TONE"));
         m_manager->updatePresetLevel(49, m_manager->askedGeneration());
         m_manager->setLFOSpeed(9, m_manager->askedGeneration());
         ZRManagerProbe::of(m_manager).m_bReadPresetDataFromDevice = true;
@@ -149,7 +149,7 @@ private slots:
         const int meant = emu.chainIds().value(1);
         const int from = emu.hostMessageCount();
         ZRPumpHold hold;
-        m_manager->onSliderValueChanged(33, QStringLiteral("preset/fxc/1/fx/TONE"));
+        ZRTestEdits::value(m_manager, 33, QStringLiteral("preset/fxc/1/fx/TONE"));
         QVERIFY(ZRPumpHold::waiting() > 0);
         QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] { QVERIFY(emu.addBlockOnDevice(0, QStringLiteral("mod.RINGMOD"))); }));
         QVERIFY(sentSince(from, QStringLiteral("sp")).isEmpty());
@@ -175,7 +175,7 @@ private slots:
         for (stParamData& param : m_manager->m_pDeviceData->components.at(1)->data->params)
             if (param.key == QLatin1String("TONE"))
                 param.value = 33;
-        m_manager->onSliderValueChanged(33, tone);
+        ZRTestEdits::value(m_manager, 33, tone);
         m_manager->updatePresetLevel(49, m_manager->askedGeneration());
         m_manager->setLFOSpeed(9, m_manager->askedGeneration());
         QVERIFY(m_device.emu().setValueOnDevice(tone, 7));
@@ -241,8 +241,8 @@ private slots:
         loadChain();
         ZRTestManager::setUserModel(m_manager, 3, m_manager->m_pDeviceData->presetName);
         int from = m_device.emu().hostMessageCount();
-        m_manager->onSliderValueChanged(21, QStringLiteral("preset/fxc/1/fx/GAIN"));
-        m_manager->onSliderValueChanged(0, QStringLiteral("preset/fxc/2/ENABLE"));
+        ZRTestEdits::value(m_manager, 21, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        ZRTestEdits::value(m_manager, 0, QStringLiteral("preset/fxc/2/ENABLE"));
         ZRTestEdits::remove(m_manager, 0);
         m_manager->setDirtyFlag();
         QVERIFY(m_manager->m_pDeviceData->isDirty);
@@ -276,9 +276,9 @@ private slots:
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         ZRTestEdits::remove(m_manager, 1);
-        m_manager->onSliderValueChanged(20, QStringLiteral("preset/fxc/1/LOW LEVL"));
+        ZRTestEdits::value(m_manager, 20, QStringLiteral("preset/fxc/1/LOW LEVL"));
         ZRTestEdits::shuffle(m_manager, 0, 1);
-        m_manager->onSliderValueChanged(1, QStringLiteral("preset/fxc/0/ENABLE"));
+        ZRTestEdits::value(m_manager, 1, QStringLiteral("preset/fxc/0/ENABLE"));
         settle();
         const QStringList sent = sentSince(from);
         const QStringList edits = {R"(["dc","preset/fxc/1"])", R"(["sp","preset/fxc/1/LOW LEVL",20])",

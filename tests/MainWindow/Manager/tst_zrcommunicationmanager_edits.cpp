@@ -147,9 +147,7 @@ class tst_ZRCommunicationManagerEdits : public QObject
     {
         const QSharedPointer<stAmpPedalData> amp = ZRTestEdits::at(m, 3);
         if (op == QLatin1String("onSliderValueChanged")) {
-            for (const stParamData& param : target->params)
-                if (param.key == QLatin1String("TONE"))
-                    m->onSliderValueChanged(77, param.fullAddress);
+            m->onSliderValueChanged(77, target, QStringLiteral("TONE"), generation);
         } else if (op == QLatin1String("onPedalDelete")) {
             m->onPedalDelete(target, generation);
         } else if (op == QLatin1String("updateEffectModelOnDevice")) {
@@ -308,7 +306,7 @@ private slots:
         const QSharedPointer<stAmpPedalData> drive = ZRTestEdits::at(m, 1);
         for (const stParamData& param : drive->params)
             if (param.key == QLatin1String("TONE"))
-                m->onSliderValueChanged(64, param.fullAddress);
+                ZRTestEdits::value(m, 64, param.fullAddress);
         m->onPedalDelete(ZRTestEdits::at(m, 0), m->askedGeneration());
         const quint64 version = m->chainVersion();
         QVERIFY(emu().addBlockOnDevice(4, QStringLiteral("cmpr.DYNACOMP")));

@@ -63,7 +63,7 @@ private slots:
     {
         loadChain();
         const int from = emu().hostMessageCount();
-        m->onSliderValueChanged(30, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        ZRTestEdits::value(m, 30, QStringLiteral("preset/fxc/1/fx/GAIN"));
         ZRTestEdits::treadleLink(m, QStringLiteral("../../fxc/1/fx/GAIN"));
         m->setNoLink(QStringLiteral("preset/ctrls/treadle/LNK"), m->askedGeneration());
         ZRTestEdits::lfoLink(m, QStringLiteral("../../fxc/1/fx/TONE"));

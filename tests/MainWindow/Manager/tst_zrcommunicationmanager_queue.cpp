@@ -141,11 +141,11 @@ private slots:
         const int from = emu().hostMessageCount();
         m->updatePresetLevel(51, m->askedGeneration()); // in flight while the rest is asked
         QTRY_COMPARE(wire(from).size(), 1);
-        m->onSliderValueChanged(1, kGain);
-        m->onSliderValueChanged(2, kLow);
-        m->onSliderValueChanged(3, kGain); // merges into the waiting GAIN 1, ahead of LOW
+        ZRTestEdits::value(m, 1, kGain);
+        ZRTestEdits::value(m, 2, kLow);
+        ZRTestEdits::value(m, 3, kGain); // merges into the waiting GAIN 1, ahead of LOW
         m->updateAmpModelOnDevice(m->getAmpPedalDataAtIndex(0), QStringLiteral("amp.TWEED"), m->askedGeneration());
-        m->onSliderValueChanged(4, kGain); // after the model change: its own place
+        ZRTestEdits::value(m, 4, kGain); // after the model change: its own place
         QVERIFY(m_device.settle());
         QCOMPARE(wire(from), (QStringList { "sp preset/PRS LEVL 51", "sp preset/fxc/0/fx/GAIN 3",
                                  "sp preset/fxc/1/LOW 2", "ssc preset/fxc/0", "sp preset/fxc/0/fx/GAIN 4" }));
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Five"));
         // A knob and Quick Store land on preset 5 and its slot; slot 2 keeps its preset.
         const int edits = emu().hostMessageCount();
-        m->onSliderValueChanged(77, kGain);
+        ZRTestEdits::value(m, 77, kGain);
         m->onSavePresetClicked();
         QVERIFY(m_device.settle(300));
         QCOMPARE(wire(edits), (QStringList { "sp preset/fxc/0/fx/GAIN 77", "mc preset banks/user/5" }));
@@ -230,7 +230,7 @@ private slots:
         QSignalSpy pedal(m, &ZRCommunicationManager::pedalKnobValueChanged);
         emu().addFault({ ZR240Fault::Hold, "sp", kGain, 0, 1 });
         const int from = emu().hostMessageCount();
-        m->onSliderValueChanged(55, kGain);
+        ZRTestEdits::value(m, 55, kGain);
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 5000, nullptr, from));
         QVERIFY(emu().setValueOnDevice(QString::fromLatin1(kGain), Json::Value(9)));
         emu().releaseHeld(); // the answer to ours, after the device's news
@@ -296,12 +296,12 @@ private slots:
         }
         // The first edit is taken and leaves the preset edited; the second is refused,
         // and the re-read after it reads the edited mark too.
-        m->onSliderValueChanged(77, kGain);
+        ZRTestEdits::value(m, 77, kGain);
         QVERIFY(m_device.settle(300));
         emu().addFault({ ZR240Fault::Refuse, "sp", kLow, 0, 1 });
         emu().addFault({ action, "rp", "system/PRESETDIRTY", 0, 1 });
         const int from = emu().hostMessageCount();
-        m->onSliderValueChanged(5, kLow);
+        ZRTestEdits::value(m, 5, kLow);
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("rc", "preset"), 5000, nullptr, from));
         QVERIFY(m_device.settle(300));
         QCOMPARE(m->prepareToSave(false, false)["fxc"]["0"]["fx"]["GAIN"], Json::Value(77));
@@ -603,8 +603,8 @@ private slots:
                                           });
         emu().addFault({ ZR240Fault::Delay, "sp", kGain, 600, 1 });
         const int from = emu().hostMessageCount();
-        m->onSliderValueChanged(77, kGain);
-        m->onSliderValueChanged(5, kLow);
+        ZRTestEdits::value(m, 77, kGain);
+        ZRTestEdits::value(m, 5, kLow);
         // The first value goes out and is held; the second and the operation wait.
         QVERIFY(emu().waitForHostMessage(Emu::verbAndPath("sp", kGain), 3000, nullptr, from));
 
@@ -689,7 +689,7 @@ private slots:
         } else if (event == "late") {
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QTest::qWait(100);
-            m->onSliderValueChanged(3, kLow); // while the answer is on its way
+            ZRTestEdits::value(m, 3, kLow); // while the answer is on its way
         } else if (event == "sync") {
             QSignalSpy synced(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
             m->loadUserPresetNamesFromDevice(0);

@@ -160,6 +160,9 @@ public:
     // never by a position. The queue finds where the blocks stand when the request
     // goes out; a named block gone by then ends the edit unsent, and the user is told.
     // ZR_EDIT_OPERATIONS_BEGIN
+    // Every knob, slider, switch and on/off button: `value` for the parameter `key`
+    // ("GAIN", "ENABLE") of `block`.
+    void onSliderValueChanged(int value, QSharedPointer<stAmpPedalData> block, QString key, quint64 generation);
     // Adds `record` before the block `before`, or at the end when `before` is null.
     void onAddPedalClicked(QSharedPointer<stAmpPedalData> record, QSharedPointer<stAmpPedalData> before,
                            quint64 generation);
@@ -357,7 +360,6 @@ public:
     static void setWiring(Wiring wiring);
 
 public slots:
-    void onSliderValueChanged(int value, QString address);
     void onTimerCallback();
     // Stores the edit buffer into its user slot; ZRConnectionEvents::quickStoreFinished
     // tells the outcome under the number lastQuickStore() then gives.

@@ -8,6 +8,8 @@
 #include "zrpresetjson.h"
 #include "zrmanagerconstants.h"
 
+#include <algorithm>
+
 ZRComponent* ZRCommunicationManager::componentAt(int index) const
 {
     if (!m_pDeviceData || index < 0 || index >= m_pDeviceData->components.size())
@@ -304,31 +306,18 @@ void ZRCommunicationManager::getEffectInfo(QString componentPath)
                ZR::kRequestTimeoutS);
 }
 
-void ZRCommunicationManager::onSliderValueChanged(int value, QString address)
+void ZRCommunicationManager::onSliderValueChanged(int value, QSharedPointer<stAmpPedalData> block, QString key,
+                                                  quint64 generation)
 {
-    // A control bound to a block that left the chain, or to another preset, has no
-    // address any more; a chain address names a parameter of a block the model
-    // holds now, and the value follows that block until it is sent.
-    if (address.isEmpty() || address.startsWith(QLatin1Char('/')))
+    // A control of a block that left the chain, or of another preset, edits nothing;
+    // the value follows its block until it goes out, and goes nowhere once it is gone.
+    if (!block || block->retired || !gestureCurrent(generation) || !modelChain().contains(block)
+        || std::none_of(block->params.cbegin(), block->params.cend(),
+                        [&key](const stParamData& param) { return param.key == key; }))
         return;
-    QSharedPointer<stAmpPedalData> block;
-    QString key;
-    if (address.startsWith(QLatin1String(ZRVocab::kChain))) {
-        const QSharedPointer<stAmpPedalData> record = blockOfAddress(address);
-        if (!record)
-            return;
-        block = record;
-        key = address.section(QLatin1Char('/'), -1);
-    }
     setDirtyFlag();
-    if (!isPortOpen())
-        return;
-    if (block.isNull()) {
-        queueValue(address, value);
-        return;
-    }
-    // The value follows its block until it goes out, and goes nowhere once it is gone.
-    queueBlockValue(block, key, value, 0);
+    if (isPortOpen())
+        queueBlockValue(block, key, value, generation);
 }
 
 void ZRCommunicationManager::updatePresetLevel(int level, quint64 generation)

@@ -167,7 +167,7 @@ void ZRMainWindow::connectEditorPanels(ZRDatabaseManager* store)
     AmpCabinetLayout* ampCab = AmpCabinetLayout::getInstance();
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance(1, nullptr);
-    ZRShellWiring::wireEditorPanels(*manager, ampCab, footSwitches);
+    ZRShellWiring::wireEditorPanels(*manager, footSwitches);
     connect(footSwitches, &FootSwitchLayout::footSwitchClicked, ampCab, &AmpCabinetLayout::onFootSwitchClicked,
             Qt::UniqueConnection);
     // The toolbar's clearing of the window (device removed, User tab offline) empties the dock.

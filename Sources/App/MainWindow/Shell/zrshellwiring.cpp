@@ -213,7 +213,8 @@ void wireViewsHost(ZRCommunicationManager& manager)
     // after the panels wired above, and so do the library's rename fields.
     const auto unique = Qt::UniqueConnection;
     ZRViewsHost* host = ZRViewsHost::instance();
-    QObject::connect(host, &ZRViewsHost::valueEdited, &manager, &ZRCommunicationManager::onSliderValueChanged, unique);
+    QObject::connect(host, &ZRViewsHost::blockValueEdited, &manager, &ZRCommunicationManager::onSliderValueChanged,
+        unique);
     QObject::connect(&manager, &ZRCommunicationManager::pedalKnobValueChanged, host,
         &ZRViewsHost::pedalKnobValueChanged, unique);
     QObject::connect(&manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), host,
@@ -224,13 +225,11 @@ void wireViewsHost(ZRCommunicationManager& manager)
         &ZRViewsHost::editBufferChanged, unique);
 }
 
-void wireEditorPanels(ZRCommunicationManager& manager, AmpCabinetLayout* ampCab, FootSwitchLayout* footSwitches)
+void wireEditorPanels(ZRCommunicationManager& manager, FootSwitchLayout* footSwitches)
 {
+    // The amplifier dock's on/bypass and cabinet edits reach the manager through the
+    // views' host, named by the amplifier's record: the dock relays them itself.
     const auto unique = Qt::UniqueConnection;
-    QObject::connect(ampCab, &AmpCabinetLayout::ampOnBypassClicked, &manager,
-        &ZRCommunicationManager::onSliderValueChanged, unique);
-    QObject::connect(ampCab, &AmpCabinetLayout::cabinetValueChanged, &manager,
-        &ZRCommunicationManager::onSliderValueChanged, unique);
     QObject::connect(&manager, &ZRCommunicationManager::footSwitchAssignmentChanged, footSwitches,
         &FootSwitchLayout::onFootSwitchAssignmentChangedFromDevice, unique);
 }

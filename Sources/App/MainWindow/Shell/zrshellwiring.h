@@ -27,7 +27,7 @@ void wireViewsHost(ZRCommunicationManager& manager);
 // What the shell's own panels and dialogs hear of the manager from a moment of their
 // own (the window's build, a detection, a dialog's life): the call site picks the
 // moment, the connections are listed here.
-void wireEditorPanels(ZRCommunicationManager& manager, AmpCabinetLayout* ampCab, FootSwitchLayout* footSwitches);
+void wireEditorPanels(ZRCommunicationManager& manager, FootSwitchLayout* footSwitches);
 void wireToolbar(ZRCommunicationManager& manager, ZRToolbar* toolbar);
 void wireSettingsDialog(ZRCommunicationManager& manager, ZRSettingsDialog* dialog);
 void wireFirmwareVersion(ZRCommunicationManager& manager, ZRSettingsDialog* dialog);

@@ -15,14 +15,23 @@ QPointer<QDrag>& current()
     static QPointer<QDrag> drag;
     return drag;
 }
+quint64& currentGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
 } // namespace
 
-Qt::DropAction ZRDragExec::exec(QDrag* drag, Qt::DropActions supported, Qt::DropAction defaultAction)
+Qt::DropAction ZRDragExec::exec(QDrag* drag, Qt::DropActions supported, Qt::DropAction defaultAction,
+                                quint64 generation)
 {
     const QPointer<QDrag> previous = current();
+    const quint64 previousGeneration = currentGeneration();
     current() = drag;
+    currentGeneration() = generation;
     const Qt::DropAction result = runner() ? runner()(drag) : drag->exec(supported, defaultAction);
     current() = previous;
+    currentGeneration() = previousGeneration;
     return result;
 }
 
@@ -39,6 +48,11 @@ QObject* ZRDragExec::sourceOf(const QDropEvent* event)
     if (QObject* source = event->source())
         return source == drag->source() ? source : nullptr;
     return drag->source();
+}
+
+quint64 ZRDragExec::generationOf(const QDropEvent* event)
+{
+    return sourceOf(event) ? currentGeneration() : 0;
 }
 
 bool ZRDragExec::inProgress()

@@ -29,17 +29,22 @@ quint64 ZRGestureGeneration::of(const QObject* control) const
     return found != m_began.cend() ? found.value() : ZRCommunicationManager::getInstance()->askedGeneration();
 }
 
-bool ZRGestureGeneration::eventFilter(QObject* watched, QEvent* event)
+bool ZRGestureGeneration::beginsGesture(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::Wheel:
-        m_began.insert(watched, ZRCommunicationManager::getInstance()->askedGeneration());
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+bool ZRGestureGeneration::eventFilter(QObject* watched, QEvent* event)
+{
+    if (beginsGesture(event))
+        m_began.insert(watched, ZRCommunicationManager::getInstance()->askedGeneration());
     return QObject::eventFilter(watched, event);
 }

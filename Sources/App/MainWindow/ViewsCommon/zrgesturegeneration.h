@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 
+class QEvent;
 class QWidget;
 
 class ZRGestureGeneration : public QObject
@@ -19,6 +20,8 @@ public:
     void watch(QWidget* control);
     // The generation `control`'s last gesture began on; the one asked now when none did.
     quint64 of(const QObject* control) const;
+    // A press of a mouse button, a key or a wheel turn: what begins a gesture.
+    static bool beginsGesture(const QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

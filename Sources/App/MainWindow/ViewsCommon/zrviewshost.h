@@ -32,8 +32,14 @@ signals:
     void quickStoreRequested();
     void storeNewRequested();
     void presetNameEdited(const QString& name);
-    // Every control's and face's edit, as (value, parameter address), on its way to
-    // the device: the shell passes it on to the manager.
+    // Every control's and face's edit, on its way to the device: `value` for the
+    // parameter `key` of the block record the control was built for, on the edit
+    // buffer generation its gesture began on (ZREditRelay makes it). The shell passes
+    // it on to the manager.
+    void blockValueEdited(int value, QSharedPointer<stAmpPedalData> block, QString key, quint64 generation);
+    // The same edit as the control reported it, (value, parameter address), just
+    // before: news for those who watch the views. Nothing joins it to the manager,
+    // which hears only the block and the generation.
     void valueEdited(int value, QString address);
 
     // Between the editor's rooms, which include only the rooms below them: a lower

@@ -95,11 +95,6 @@ private slots:
         m_dev.start();
         m_panel = AmpCabinetLayout::getInstance(QStringLiteral("AmpCab"));
         m_dev.manager->connectSignalsAndSlots();
-        // The main window's part of the wiring.
-        connect(m_panel, &AmpCabinetLayout::ampOnBypassClicked, m_dev.manager,
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
-        connect(m_panel, &AmpCabinetLayout::cabinetValueChanged, m_dev.manager,
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
         connect(FootSwitchLayout::getInstance(1, nullptr), &FootSwitchLayout::footSwitchClicked, m_panel,
             &AmpCabinetLayout::onFootSwitchClicked, Qt::UniqueConnection);
         m_panel->resize(1250, 220);

@@ -117,10 +117,6 @@ private slots:
         m_footSwitches = FootSwitchLayout::getInstance(1, nullptr);
         m_board = PedalLayout::getInstance();
         m_dev.manager->connectSignalsAndSlots();
-        connect(m_panel, &AmpCabinetLayout::ampOnBypassClicked, m_dev.manager,
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
-        connect(m_panel, &AmpCabinetLayout::cabinetValueChanged, m_dev.manager,
-            &ZRCommunicationManager::onSliderValueChanged, Qt::UniqueConnection);
         connect(m_footSwitches, &FootSwitchLayout::footSwitchClicked, m_panel, &AmpCabinetLayout::onFootSwitchClicked,
             Qt::UniqueConnection);
         m_panel->resize(1250, 220);

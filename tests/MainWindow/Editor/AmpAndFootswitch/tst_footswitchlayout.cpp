@@ -100,6 +100,17 @@ class tst_FootSwitchLayout : public QObject
         return target->linkDroppedBlock(&mime, source);
     }
 
+    // The user's drag of the board's first slot: press, move past the threshold,
+    // release; the installed runner plays the drag itself, and is removed after.
+    void dragFirstSlot()
+    {
+        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+    }
+
     // The board's own drag of the slot at `row`: its token, never an address.
     bool dropPedal(FootSwitchWidget* target, int row)
     {
@@ -218,11 +229,7 @@ private slots:
             taken = dropEventsOn(tile(1), drag->mimeData());
             return Qt::CopyAction;
         });
-        const QPoint at = m_chain->visualItemRect(m_chain->item(0)).center();
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
-        sendMouse(m_chain->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
-        ZRDragExec::setRunner({});
+        dragFirstSlot();
         QVERIFY(taken);
         QCOMPARE(tile(1)->linkedRecord(), block(0));
         m_dev.settle();
@@ -234,6 +241,33 @@ private slots:
         foreign.setData(QStringLiteral("EFFECTPEDAL"), payload);
         QVERIFY(dropEventsOn(tile(1), &foreign));
         QVERIFY(tile(1)->linkedRecord().isNull());
+    }
+
+    // A board drag pressed on one preset and dropped after the device selected
+    // another links nothing there: the drop is bound to the press's edit buffer.
+    void aDragBegunOnAnotherPresetLinksNothing()
+    {
+        load(kAmpPreset);
+        Json::Value other = m_dev.parse(kAmpPreset);
+        other["name"] = "Other";
+        m_dev.emu().setUserPreset(41, other);
+        int from = 0;
+        ZRDragExec::setRunner([&](QDrag* drag) {
+            const quint64 generation = m_dev.manager->editBufferGeneration();
+            from = m_dev.emu().hostMessageCount();
+            if (!m_dev.emu().selectPresetOnDevice(true, 41))
+                return Qt::IgnoreAction;
+            if (!QTest::qWaitFor([&] { return m_dev.manager->editBufferGeneration() != generation; }, 10000))
+                return Qt::IgnoreAction;
+            dropEventsOn(tile(1), drag->mimeData());
+            return Qt::CopyAction;
+        });
+        dragFirstSlot();
+        QVERIFY(from > 0);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+        QCOMPARE(m_dev.emu().currentPreset()["ctrls"], other["ctrls"]);
+        QVERIFY(tile(1)->linkedRecord().isNull() || !tile(1)->linkedRecord()->retired);
     }
 
     void foreignAndRefusedDropsChangeNothing()

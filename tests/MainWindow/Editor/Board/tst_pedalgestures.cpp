@@ -18,6 +18,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
+#include "../zrboarddevice.h"
 #include "../zreditorfixture.h"
 #include "../zrboardevents.h"
 #include "zrtestenv.h"
@@ -32,29 +33,6 @@
 using namespace ZREditorFixture;
 
 namespace {
-// Phaser at 0, fuzz at 1 (knobs and a toggle), amplifier at 2, EQ at 3 (sliders), volume at 4.
-const char kPreset[] = R"({
-  "FACTMODIFY": 1, "PRS LEVL": 60, "name": "Probe",
-  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
-  "fxc": {
-    "0": {"ENABLE": 0, "fx": {"name": "mod.EH PHASR", "SPEED": 30, "COLOR": 0}},
-    "1": {"ENABLE": 1, "fx": {"name": "dist.FUZZALTR", "FUZZ": 70, "TONE": 45, "LEVEL": 60, "LOOSETIGHT": 1}},
-    "2": {"ENABLE": 1, "fx": {"name": "amp.CLEAN 65", "GAIN": 45, "CABINET": 2}},
-    "3": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1},
-    "4": {"name": "vol.VOLUME", "ENABLE": 1, "VOLUME": 80}
-  }
-})";
-
-// Another preset the device selects by itself: its block 1 is an EQ.
-const char kOther[] = R"({
-  "FACTMODIFY": 0, "PRS LEVL": 50, "name": "Other",
-  "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
-  "fxc": {
-    "0": {"ENABLE": 1, "fx": {"name": "dist.AMPDRIVR", "GAIN": 55, "TONE": 50, "LEVEL": 60}},
-    "1": {"name": "eq.EQ", "ENABLE": 1, "LOW LEVL": 12, "LOW BW": 1, "MID BW": 1, "HIGH BW": 1}
-  }
-})";
-
 enum Act { DeleteBefore, MoveIt, SelectOther, SetItsValue, ChangeModel, Unplug, AddBefore };
 } // namespace
 
@@ -63,41 +41,9 @@ using ZRBoardEvents::sendMouse;
 
 Q_DECLARE_METATYPE(Act)
 
-class tst_PedalGestures : public QObject
+class tst_PedalGestures : public QObject, private ZRBoardDevice
 {
     Q_OBJECT
-
-    ZRDeviceFixture m_device;
-    ZRCommunicationManager* m_manager = nullptr;
-    PedalLayout* m_board = nullptr;
-    PedalsListWidget* m_list = nullptr;
-
-    void settle() { QVERIFY(m_device.settle()); }
-
-    void loadPreset()
-    {
-        if (!ZRCommunicationManager::isPortOpen())
-            plugBackIn();
-        settle();
-        QVERIFY(m_device.emu().setDeviceValue(QStringLiteral("preset"), parse(kPreset)));
-        m_manager->m_strPresetIndex = QStringLiteral("3");
-        m_manager->m_bIsUserPreset = true;
-        m_manager->getCurrentPreset();
-        QTRY_VERIFY_WITH_TIMEOUT(m_list->count() == 5 && m_board->isPlaceHolderWidgetAdded()
-                                     && faceAt(1)->m_pPedalData->modelKey == QLatin1String("FUZZALTR")
-                                     && faceAt(1)->m_pPedalData == m_manager->m_pDeviceData->components.at(1)->data,
-                                 5000);
-        settle();
-    }
-
-    void plugBackIn()
-    {
-        const int detections = m_device.detections;
-        QVERIFY(m_device.emu().replug());
-        QTRY_VERIFY_WITH_TIMEOUT(m_device.detections > detections && ZRCommunicationManager::isPortOpen(), 8000);
-        settle();
-        QVERIFY(m_device.subscribe());
-    }
 
     // The faces the board shows for the model's chain, the empty slot included.
     int boardRowsForTheModel() const
@@ -120,8 +66,6 @@ class tst_PedalGestures : public QObject
         QTRY_VERIFY(!held || !held->holdsRelease());
     }
 
-    PedalWidget* faceAt(int row) const { return m_list->faceOf(m_list->item(row)); }
-
     template <typename T>
     static T* control(QWidget* face, const QString& key)
     {
@@ -129,20 +73,6 @@ class tst_PedalGestures : public QObject
             if (c->m_pParamData && c->m_pParamData->key == key)
                 return c;
         return nullptr;
-    }
-
-    // The edits the host sent from `from` on, without serials.
-    QStringList editsSince(int from) const
-    {
-        QStringList out;
-        for (const ZR240HostMessage& m : m_device.emu().hostMessages()) {
-            const QString verb = m.verb();
-            if (m.index >= from
-                && (verb == QLatin1String("sp") || verb == QLatin1String("ssc") || verb == QLatin1String("shc")
-                    || verb == QLatin1String("dc")))
-                out << ZRTest::withoutSerial(m);
-        }
-        return out;
     }
 
     // The device does `act` to the block at `position` (the one the gesture touched).
@@ -160,7 +90,7 @@ class tst_PedalGestures : public QObject
             break;
         }
         case SelectOther:
-            m_device.emu().setUserPreset(41, parse(kOther));
+            m_device.emu().setUserPreset(41, parse(ZRBoardPresets::kOther));
             QVERIFY(m_device.emu().selectPresetOnDevice(true, 41));
             QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->presetName, QStringLiteral("Other"), 5000);
             break;
@@ -205,28 +135,8 @@ class tst_PedalGestures : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1100, 220);
-        m_board->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_board));
-        m_list = m_board->chainList();
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
-    }
-
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete PedalLayout::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void initTestCase() { start(); }
+    void cleanupTestCase() { stop(); }
 
     void gestureBoundToItsBlock_data()
     {

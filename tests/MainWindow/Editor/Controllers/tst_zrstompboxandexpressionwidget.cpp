@@ -125,6 +125,17 @@ class tst_ZRStompBoxAndExpressionWidget : public QObject
             .join(QLatin1Char('|'));
     }
 
+    // The panel shown, on the tab that holds `knob`.
+    void showPageOf(const QWidget* knob)
+    {
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(knob))
+                    tabs->setCurrentIndex(i);
+    }
+
     // The value text the link pages show for the linked parameter.
     static QString text(int category, const char* key, const QString& model, int value)
     {
@@ -401,12 +412,7 @@ private slots:
             : knob == QLatin1String("LFO Speed")                     ? lfo()->m_pSpeedKnob
             : knob == QLatin1String("wah Level")                     ? wah()->m_pLevelKnob
                                                                      : wah()->m_pMinKnob;
-        p->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-        for (QTabWidget* tabs : p->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(k))
-                    tabs->setCurrentIndex(i);
+        showPageOf(k);
         k->setEnabled(true);
         QTRY_VERIFY(k->isVisible());
         QWindow* window = p->window()->windowHandle();
@@ -423,6 +429,54 @@ private slots:
             QVERIFY2(!sent.startsWith(QLatin1String("sp ")), qPrintable(sent));
         QCOMPARE(emu().currentPreset()["ctrls"], other["ctrls"]);
         QCOMPARE(emu().currentPreset()["fxc"], other["fxc"]);
+        p->hide();
+    }
+
+    // Two wahs: Level pressed while the page shows the first; the device then moves
+    // the second to the front (the page now shows it) or deletes the first. The turn
+    // goes to the wah that was on the page at the press, or nowhere.
+    void theWahPageEditsTheWahItShowedAtThePress_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the other wah moved to the front") << false;
+        QTest::newRow("the shown wah deleted") << true;
+    }
+    void theWahPageEditsTheWahItShowedAtThePress()
+    {
+        QFETCH(bool, deleted);
+        load(chainPresetText());
+        const quint64 added = m->chainVersion();
+        QVERIFY(emu().addBlockOnDevice(4, QStringLiteral("wah.VOCALWAH")));
+        QTRY_VERIFY(m->chainVersion() != added);
+        settle();
+        const auto levelOf = [this](const QString& id) {
+            const Json::Value preset = emu().currentPreset();
+            const Json::Value& chain = preset["fxc"];
+            for (const std::string& at : chain.getMemberNames())
+                if (chain[at]["fx"]["name"].asString() == id.toStdString())
+                    return chain[at]["fx"]["WAH LEVL"].asInt();
+            return -1;
+        };
+        const int vocalBefore = levelOf(QStringLiteral("wah.VOCALWAH"));
+        ZRFilmStripKnob* k = wah()->m_pLevelKnob;
+        showPageOf(k);
+        QTRY_VERIFY(k->isVisible() && k->isEnabled());
+        QWindow* window = p->window()->windowHandle();
+        const QPoint at = k->mapTo(p->window(), k->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        const quint64 version = m->chainVersion();
+        QVERIFY(deleted ? emu().deleteBlockOnDevice(0) : emu().moveBlockOnDevice(4, 0));
+        QTRY_VERIFY(m->chainVersion() != version);
+        const int from = emu().hostMessageCount();
+        const int turned = vocalBefore == 3 ? 4 : 3;
+        k->setValue(turned); // the drag goes on
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        settle();
+        QCOMPARE(levelOf(QStringLiteral("wah.VOCALWAH")), vocalBefore);
+        if (deleted)
+            QCOMPARE(sentSince(from), QStringList());
+        else
+            QCOMPARE(levelOf(QStringLiteral("wah.CLASSWAH")), turned);
         p->hide();
     }
 

@@ -1,6 +1,6 @@
 #include "ampcabinetlayout.h"
 
-#include "zrgesturegeneration.h"
+#include "zreditrelay.h"
 #include "zrcategorytable.h"
 
 #include "zrdatamanager.h"
@@ -185,6 +185,15 @@ void AmpCabinetLayout::initialize()
     connect(m_pCabinetWidget, &cabinetWidget::clicked_signal, this, chooserOpened);
     connect(m_pOnBypassButton, &QPushButton::pressed, this,
         [this] { m_pressedAmp = m_pAmpWidget->m_pPedalData; }, Qt::UniqueConnection);
+    // On and bypass edit the amplifier the button was pressed on; a cabinet pick the
+    // amplifier whose record it just wrote, on the generation the chooser opened on.
+    ZREditRelay::relay(this, &AmpCabinetLayout::ampOnBypassClicked,
+        [this] { return m_pressedAmp.toStrongRef(); }, m_pOnBypassButton);
+    ZREditRelay::relay(this, &AmpCabinetLayout::cabinetValueChanged, [this] { return m_pAmpWidget->m_pPedalData; },
+        [this] {
+            return m_iChooserGeneration ? m_iChooserGeneration
+                                        : ZRCommunicationManager::getInstance()->askedGeneration();
+        });
     connect(
         m_pOnBypassButton, &QPushButton::clicked, this, &AmpCabinetLayout::onAmpOnButtonClicked, Qt::UniqueConnection);
     connect(m_pAmpWidget, &ampWidget::toggleOnBypassButton, this, &AmpCabinetLayout::onAmpOnButtonToggledFromDevice,

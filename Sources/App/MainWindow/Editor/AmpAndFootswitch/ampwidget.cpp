@@ -1,4 +1,5 @@
 #include "ampwidget.h"
+#include "zreditrelay.h"
 
 #include "zreditorconstants.h"
 #include "zrparaminfo.h"
@@ -118,6 +119,7 @@ void ampWidget::drawKnobs()
         m_pKnob->m_iKnobHeight = scaled(param.height);
         m_pKnob->show();
         connect(m_pKnob, &ZRFilmStripKnob::valueChangedWithAddress, this, &ampWidget::showValue);
+        ZREditRelay::relay(m_pKnob, &ZRFilmStripKnob::sliderValueChanged, ZREditRelay::fixed(m_pPedalData), m_pKnob);
         connect(this, &ampWidget::ampKnobValueChanged, m_pKnob, &ZRFilmStripKnob::onValueChanged, Qt::UniqueConnection);
     }
     m_pValueLabel->raise();
@@ -178,6 +180,7 @@ void ampWidget::onValueTimerTimeOut()
 void ampWidget::mousePressEvent(QMouseEvent* event)
 {
     m_bIsPressed = true;
+    m_iPressGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
     if (!zrChooserPressAllowed())
         return;
     if (event->button() == Qt::RightButton) {

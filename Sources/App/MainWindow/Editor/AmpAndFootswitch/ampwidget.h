@@ -47,6 +47,7 @@ public:
     QLabel* m_pValueLabel = nullptr;
     QTimer* m_pValueTimer = nullptr;
     bool m_bIsPressed = false;
+    quint64 m_iPressGeneration = 0; // the edit buffer asked when the last press (and so its drag) began
 
 signals:
     void clicked_signal(int iEffectType, int iSubCategory, int iID);

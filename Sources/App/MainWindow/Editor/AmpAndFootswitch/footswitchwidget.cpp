@@ -7,7 +7,7 @@
 #include "zrdragtokens.h"
 #include "zrparamlookup.h"
 #include "zrcommunicationmanager.h"
-#include "zrviewshost.h"
+#include "zreditrelay.h"
 #include "zrdevicevocabulary.h"
 
 #include <QContextMenuEvent>
@@ -40,17 +40,15 @@ QSharedPointer<stAmpPedalData> draggedPedal(const QByteArray& payload, QObject* 
     return item ? item->m_pPedalData : QSharedPointer<stAmpPedalData>();
 }
 
-// The amplifier face's record, when the token names a live face and that face is
-// the drag's own source.
-QSharedPointer<stAmpPedalData> draggedAmplifier(const QByteArray& payload, QObject* source)
+// The amplifier face, when the token names a live face and that face is the drag's
+// own source.
+ampWidget* draggedAmplifier(const QByteArray& payload, QObject* source)
 {
     qint64 token = 0;
     if (!ZRDragTokens::readPayload(payload, token))
-        return {};
+        return nullptr;
     auto* face = static_cast<ampWidget*>(ZRDragTokens::resolve(token, ZRDragTokens::AmpFace));
-    if (face && face == qobject_cast<ampWidget*>(source))
-        return face->m_pPedalData;
-    return {};
+    return face && face == qobject_cast<ampWidget*>(source) ? face : nullptr;
 }
 } // namespace
 
@@ -90,8 +88,10 @@ FootSwitchWidget::FootSwitchWidget(QString letter, bool, QString imagePath, Foot
 
     connect(m_pButton, &QPushButton::pressed, this, [this] { m_pressedData = m_pLinkedData; }, Qt::UniqueConnection);
     connect(m_pButton, &QPushButton::clicked, this, &FootSwitchWidget::onFootSwitchButtonClicked, Qt::UniqueConnection);
-    connect(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked), ZRViewsHost::instance(),
-        &ZRViewsHost::valueEdited, Qt::UniqueConnection);
+    // A click switches the block linked when the button was pressed (checked in
+    // onFootSwitchButtonClicked), on the generation the press began on.
+    ZREditRelay::relay(this, qOverload<int, QString>(&FootSwitchWidget::footSwitchClicked),
+        [this] { return m_pressedData.toStrongRef(); }, m_pButton);
 }
 
 void FootSwitchWidget::releaseLinkedRecord()
@@ -145,13 +145,15 @@ void FootSwitchWidget::updateFootSwitchButtonState(QSharedPointer<stAmpPedalData
         m_pButton->setChecked(enable->value != 0);
 }
 
-void FootSwitchWidget::onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record)
+void FootSwitchWidget::onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record,
+                                                       quint64 generation)
 {
     // Offline a link is shown only: queued, it would reach whatever preset the
     // device holds when it is plugged in again.
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
     if (ZRCommunicationManager::isPortOpen())
-        manager->changeFootSwitchValueOnDevice(record, m_strLetter, manager->askedGeneration());
+        manager->changeFootSwitchValueOnDevice(record, m_strLetter,
+                                               generation ? generation : manager->askedGeneration());
 }
 
 void FootSwitchWidget::onFootSwitchButtonClicked(bool on)
@@ -229,7 +231,7 @@ void FootSwitchWidget::dropEvent(QDropEvent* event)
     const QMimeData* mime = event->mimeData();
     const bool fromBoard = mime && mime->hasFormat(QLatin1String(kEffectPedalFormat));
     QObject* source = fromBoard ? ZRDragExec::sourceOf(event) : event->source();
-    if (!linkDroppedBlock(mime, source)) {
+    if (!linkDroppedBlock(mime, source, fromBoard ? ZRDragExec::generationOf(event) : 0)) {
         event->ignore();
         return;
     }
@@ -241,17 +243,25 @@ void FootSwitchWidget::dropEvent(QDropEvent* event)
     }
 }
 
-bool FootSwitchWidget::linkDroppedBlock(const QMimeData* mime, QObject* source)
+bool FootSwitchWidget::linkDroppedBlock(const QMimeData* mime, QObject* source, quint64 generation)
 {
     if (!mime)
         return false;
     QSharedPointer<stAmpPedalData> record;
-    if (mime->hasFormat(QLatin1String(kEffectPedalFormat)))
+    if (mime->hasFormat(QLatin1String(kEffectPedalFormat))) {
         record = draggedPedal(mime->data(QLatin1String(kEffectPedalFormat)), source);
-    else if (mime->hasFormat(QLatin1String(kAmpPedalFormat)))
-        record = draggedAmplifier(mime->data(QLatin1String(kAmpPedalFormat)), source);
-    else
+    } else if (mime->hasFormat(QLatin1String(kAmpPedalFormat))) {
+        if (ampWidget* face = draggedAmplifier(mime->data(QLatin1String(kAmpPedalFormat)), source)) {
+            record = face->m_pPedalData;
+            generation = face->m_iPressGeneration;
+        }
+    } else {
         return false;
+    }
+    // The drag began on another edit buffer (the device selected a preset meanwhile):
+    // its block is not this preset's to link.
+    if (generation && generation != ZRCommunicationManager::getInstance()->askedGeneration())
+        return true;
     // The empty slot of the amplifier face is no block to link.
     if (!record || record->retired || record == m_pLinkedData || record->category == ZR_CATEGORY_EMPTY_SLOT)
         return true;
@@ -259,6 +269,6 @@ bool FootSwitchWidget::linkDroppedBlock(const QMimeData* mime, QObject* source)
     record->footSwitchMask |= int(m_eBit);
     releaseLinkedRecord();
     updateFootSwitchAssignment(record);
-    onCurrentFootSwitchValueChanged(record);
+    onCurrentFootSwitchValueChanged(record, generation);
     return true;
 }

@@ -28,13 +28,17 @@ public:
     void clearFootSwitchAssignment();
     // The button follows the linked block's on/off state (the argument only selects the tiles).
     void updateFootSwitchButtonState(QSharedPointer<stAmpPedalData> record);
-    // The footswitch now switches `record`'s block: the link goes to the device.
-    void onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record);
+    // The footswitch now switches `record`'s block: the link goes to the device, bound
+    // to the edit buffer `generation` (0: the one asked now).
+    void onCurrentFootSwitchValueChanged(const QSharedPointer<stAmpPedalData>& record, quint64 generation = 0);
 
     // The work of a drop, apart from the event: links the block that `mime` refers
     // to. `source` is the drag's source widget, the only place a reference is
-    // looked up. False when the drop is refused (a format the tile does not take).
-    bool linkDroppedBlock(const QMimeData* mime, QObject* source);
+    // looked up. `generation` is the edit buffer asked when the press that began a
+    // board drag was made (the amplifier face keeps its own). A drag begun on another
+    // edit buffer links nothing. False when the drop is refused (a format the tile
+    // does not take).
+    bool linkDroppedBlock(const QMimeData* mime, QObject* source, quint64 generation = 0);
 
     QSharedPointer<stAmpPedalData> linkedRecord() const { return m_pLinkedData; }
     QPushButton* button() const { return m_pButton; }

@@ -62,8 +62,6 @@ PedalListWidgetItem* PedalsListWidget::itemForPayload(const QByteArray& payload)
 PedalWidget* PedalsListWidget::makeFace(PedalListWidgetItem* listItem)
 {
     auto* face = new PedalWidget(nullptr);
-    connect(face, &PedalWidget::pedalOnOffSwitchClicked, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
     connect(FootSwitchLayout::getInstance(FootSwitchWidget::FS_TYPE_EDITOR, nullptr),
             &FootSwitchLayout::footSwitchClicked, face, &PedalWidget::onFootSwitchClicked, Qt::UniqueConnection);
     face->m_pPedalData = listItem->m_pPedalData;
@@ -155,7 +153,7 @@ void PedalsListWidget::startPedalDrag()
         face->m_pPedalImage->setStyleSheet(PedalWidget::backgroundStyle(QLatin1String(ZREditor::kEmptyPedalImage), false));
     }
     m_bDragging = true;
-    ZRDragExec::exec(drag, Qt::CopyAction, Qt::CopyAction);
+    ZRDragExec::exec(drag, Qt::CopyAction, Qt::CopyAction, m_iPressAskedGeneration);
     m_bDragging = false;
 
     // The drop may have moved or rebuilt the slot: find the item again by its token.

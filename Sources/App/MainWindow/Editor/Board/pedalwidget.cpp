@@ -16,6 +16,7 @@
 #include "zrglobaleventfilter.h"
 #include "zrvaluepopup.h"
 #include "zrviewshost.h"
+#include "zreditrelay.h"
 
 #include <QFile>
 #include <QLabel>
@@ -90,6 +91,15 @@ void PedalWidget::initialize()
     // To the left dock, in the room above, through the host.
     connect(this, &PedalWidget::clicked_signal, ZRViewsHost::instance(), &ZRViewsHost::pedalChooserRequested,
             Qt::UniqueConnection);
+    // The face's own reports edit the block it shows, on the generation the press on
+    // the control that made them began on; its controls are rebuilt, its reports not.
+    const QPointer<PedalWidget> face(this);
+    const ZREditRelay::BlockOf shown = [face]() { return face ? face->m_pPedalData : nullptr; };
+    ZREditRelay::relay(this, &PedalWidget::sliderValueChanged, shown, this);
+    ZREditRelay::relay(this, &PedalWidget::volumeSliderValueChanged, shown,
+                       ZREditRelay::gestureOn([face]() -> const QObject* { return face ? face->m_pVolumeSlider : nullptr; }));
+    ZREditRelay::relay(this, &PedalWidget::pedalOnOffSwitchClicked, shown,
+                       ZREditRelay::gestureOn([face]() -> const QObject* { return face ? face->m_pOnOffSwitch : nullptr; }));
 }
 
 void PedalWidget::createLabels()
@@ -165,8 +175,6 @@ void PedalWidget::drawKnobs()
 {
     if (!m_pPedalData)
         return;
-    connect(this, &PedalWidget::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
     // Every rebuild starts from nothing, so a face never stacks pictures or keeps a
     // control (and its connections) of an earlier model.
     clearChildren();
@@ -214,6 +222,7 @@ void PedalWidget::buildEnable(stParamData& param)
     m_pLED->show();
 
     m_pOnOffSwitch = new ZRPushButton(this);
+    ZREditRelay::watch(m_pOnOffSwitch);
     m_pOnOffSwitch->setObjectName(QStringLiteral("ZRPedalSwitch"));
     m_pOnOffSwitch->setCheckable(true);
     const QRect switchRect(half(record.switchX), half(record.switchY), half(record.switchWidth),
@@ -257,8 +266,7 @@ void PedalWidget::buildVolumeSlider(stParamData& param)
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &PedalWidget::showVolumeValue);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &PedalWidget::onVolumeSliderValueChanged,
             Qt::UniqueConnection);
-    connect(this, &PedalWidget::volumeSliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    ZREditRelay::watch(m_pVolumeSlider);
     m_pVolumeSlider->show();
 }
 
@@ -281,8 +289,7 @@ void PedalWidget::buildSwitch(stParamData& param)
     m_pSwitch->m_pParamData = &param;
     connect(m_pSwitch, &QAbstractButton::toggled, this, &PedalWidget::showSwitchValue);
     connect(m_pSwitch, &QAbstractButton::toggled, m_pSwitch, &ZRSwitch::onSwitchValueChanged);
-    connect(m_pSwitch, &ZRSwitch::switchValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    ZREditRelay::relay(m_pSwitch, &ZRSwitch::switchValueChanged, ZREditRelay::fixed(m_pPedalData), m_pSwitch);
     m_pSwitch->show();
 }
 
@@ -299,8 +306,8 @@ void PedalWidget::buildEQSlider(stParamData& param)
     m_pEQSlider->m_pParamData = &param;
     connect(m_pEQSlider, &QSlider::valueChanged, this, &PedalWidget::showEQValue);
     connect(m_pEQSlider, &QSlider::valueChanged, m_pEQSlider, &ZREQSlider::onEQSliderValueChanged);
-    connect(m_pEQSlider, &ZREQSlider::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    ZREditRelay::relay(m_pEQSlider, &ZREQSlider::sliderValueChanged, ZREditRelay::fixed(m_pPedalData),
+                       m_pEQSlider);
     m_pEQSlider->show();
 }
 
@@ -338,6 +345,7 @@ void PedalWidget::buildKnob(stParamData& param)
         connect(m_pKnob, &QDial::valueChanged, this, &PedalWidget::showValue);
     }
     m_pKnob->m_pParamData = &param;
+    ZREditRelay::relay(m_pKnob, &ZRFilmStripKnob::sliderValueChanged, ZREditRelay::fixed(m_pPedalData), m_pKnob);
 }
 
 stParamData* PedalWidget::enableParam() const

@@ -1,5 +1,6 @@
 #include "zrpedalzoomedwidget.h"
 #include "zrviewshost.h"
+#include "zreditrelay.h"
 #include "zrwindowhost.h"
 
 #include "footswitchlayout.h"
@@ -55,8 +56,19 @@ void ZRPedalZoomedWidget::initialize()
     ZRViewsHost* host = ZRViewsHost::instance();
     connect(host, &ZRViewsHost::pedalKnobValueChanged, this, &ZRPedalZoomedWidget::onPedalKnobValueChanged,
             Qt::UniqueConnection);
-    connect(this, &ZRPedalZoomedWidget::pedalOnOffSwitchClicked, host, &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    // The pedal's own reports edit the block it shows, on the generation the press on
+    // the control that made them began on; its controls are rebuilt, its reports not.
+    const QPointer<ZRPedalZoomedWidget> zoomed(this);
+    const ZREditRelay::BlockOf shown = [zoomed]() { return zoomed ? zoomed->m_pPedalData : nullptr; };
+    const auto sourceOf = [zoomed](auto member) {
+        return ZREditRelay::gestureOn([zoomed, member]() -> const QObject* { return zoomed ? zoomed->*member : nullptr; });
+    };
+    ZREditRelay::relay(this, &ZRPedalZoomedWidget::pedalOnOffSwitchClicked, shown,
+                       sourceOf(&ZRPedalZoomedWidget::m_pPedalSwitch));
+    ZREditRelay::relay(this, &ZRPedalZoomedWidget::sliderValueChanged, shown,
+                       sourceOf(&ZRPedalZoomedWidget::m_pToggleSwitch));
+    ZREditRelay::relay(this, &ZRPedalZoomedWidget::volumeSliderValueChanged, shown,
+                       sourceOf(&ZRPedalZoomedWidget::m_pVolumeSlider));
 
     // A rebuilt preset or a removed device takes this pedal's record away: the
     // zoomed pedal closes like any other way out, so the window comes back.

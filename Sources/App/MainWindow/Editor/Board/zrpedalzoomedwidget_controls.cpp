@@ -10,7 +10,7 @@
 #include "zrpushbutton.h"
 #include "zrspecialslider.h"
 #include "zrswitch.h"
-#include "zrviewshost.h"
+#include "zreditrelay.h"
 
 #include <QFile>
 #include <QIcon>
@@ -76,8 +76,6 @@ void ZRPedalZoomedWidget::drawKnobs()
         return;
     delete m_pVolumeSlider;
     m_pVolumeSlider = nullptr;
-    connect(this, &ZRPedalZoomedWidget::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
 
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : children)
@@ -135,6 +133,7 @@ void ZRPedalZoomedWidget::addOnOffSwitch(stParamData& param)
     m_pLEDButton->setMaximumSize(paramSize(param));
 
     m_pPedalSwitch = new ZRPushButton(this);
+    ZREditRelay::watch(m_pPedalSwitch);
     m_pPedalSwitch->setObjectName(QStringLiteral("ZRPedalSwitch"));
     const QSize switchSize(model.switchWidth, model.switchHeight);
     m_pPedalSwitch->setIconSize(switchSize);
@@ -183,8 +182,7 @@ void ZRPedalZoomedWidget::addVolumeSlider(stParamData& param)
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::showVolumeValue);
     connect(m_pVolumeSlider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::onVolumeSliderValueChanged,
             Qt::UniqueConnection);
-    connect(this, &ZRPedalZoomedWidget::volumeSliderValueChanged, ZRViewsHost::instance(),
-            &ZRViewsHost::valueEdited, Qt::UniqueConnection);
+    ZREditRelay::watch(m_pVolumeSlider);
 }
 
 void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
@@ -209,8 +207,7 @@ void ZRPedalZoomedWidget::addToggleSwitch(stParamData& param)
     toggle->m_pParamData = &param;
     connect(toggle, &QAbstractButton::toggled, this, &ZRPedalZoomedWidget::showSwitchValue);
     connect(toggle, &QAbstractButton::toggled, toggle, &ZRSwitch::onSwitchValueChanged);
-    connect(toggle, &ZRSwitch::switchValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    ZREditRelay::relay(toggle, &ZRSwitch::switchValueChanged, ZREditRelay::fixed(m_pPedalData), toggle);
 }
 
 void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
@@ -229,8 +226,7 @@ void ZRPedalZoomedWidget::addEQSlider(stParamData& param)
     slider->m_pParamData = &param;
     connect(slider, &QSlider::valueChanged, this, &ZRPedalZoomedWidget::showEQValue);
     connect(slider, &QSlider::valueChanged, slider, &ZREQSlider::onEQSliderValueChanged);
-    connect(slider, &ZREQSlider::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
+    ZREditRelay::relay(slider, &ZREQSlider::sliderValueChanged, ZREditRelay::fixed(m_pPedalData), slider);
 }
 
 void ZRPedalZoomedWidget::addKnob(stParamData& param)
@@ -267,4 +263,5 @@ void ZRPedalZoomedWidget::addKnob(stParamData& param)
     // Bound last: nothing above reaches the device, not even a stored value the
     // range had to clamp.
     knob->m_pParamData = &param;
+    ZREditRelay::relay(knob, &ZRFilmStripKnob::sliderValueChanged, ZREditRelay::fixed(m_pPedalData), knob);
 }

@@ -16,7 +16,7 @@
 #include <QTimer>
 
 namespace {
-const char kNameLabelStyle[] = "QLabel{background-color:transparent;min-width:75;min-height:20;max-width:75;"
+const char kZoomedNameLabelStyle[] = "QLabel{background-color:transparent;min-width:75;min-height:20;max-width:75;"
                                "max-height:20;color:white;font: 10pt;}";
 } // namespace
 
@@ -94,7 +94,7 @@ void ZRPedalZoomedWidget::showNameLabel(QLabel* label, const QRect& place, int v
         return;
     const stAmpPedalData& model = *m_pPedalData;
     const QString text = ZRParamInfo::getValue(model.category, knob->m_strParamName, model.modelKey, value);
-    label->setStyleSheet(QLatin1String(kNameLabelStyle));
+    label->setStyleSheet(QLatin1String(kZoomedNameLabelStyle));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     label->clear();
     if (place.isValid())

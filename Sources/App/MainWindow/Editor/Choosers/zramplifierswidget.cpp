@@ -1,4 +1,5 @@
 #include "zramplifierswidget.h"
+#include "zrchooserbar.h"
 
 #include "stamppedaldata.h"
 #include "zrdatamanager.h"
@@ -22,14 +23,6 @@ ZRListWidgetForThumbs* makeList(ZRListWidgetForThumbs::eListType type, int categ
     list->setSpacing(5);
     list->populate(ZRDataManager::getInstance()->getModelList(category));
     return list;
-}
-
-QPushButton* makeBarButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setMinimumWidth(80);
-    button->setObjectName(QStringLiteral("ZRStorePresetButton"));
-    return button;
 }
 
 // The list, then a centred row of Close and, when given, 20 px and Delete.
@@ -58,8 +51,8 @@ ZRAmplifiersWidget::ZRAmplifiersWidget(QString /*title*/, QWidget* parent)
 {
     setObjectName(QStringLiteral("ZRAmpCabinetWidget"));
     m_pList = makeList(ZRListWidgetForThumbs::E_AMPLIFIER_LIST, ZR_CATEGORY_AMPLIFIER, this);
-    QPushButton* close = makeBarButton(QStringLiteral("Close"), this);
-    m_pDeleteButton = makeBarButton(QStringLiteral("Delete"), this);
+    QPushButton* close = ZRChooserBar::button(QStringLiteral("Close"), this);
+    m_pDeleteButton = ZRChooserBar::button(QStringLiteral("Delete"), this);
     layOut(this, m_pList, close, m_pDeleteButton);
     if (auto* dock = qobject_cast<ZRWidgetForDock*>(parent)) {
         connect(close, &QPushButton::clicked, dock, &ZRWidgetForDock::onDoneClicked);
@@ -98,7 +91,7 @@ ZRCabinetsWidget::ZRCabinetsWidget(QString /*title*/, QWidget* parent)
 {
     setObjectName(QStringLiteral("ZRAmpCabinetWidget"));
     m_pList = makeList(ZRListWidgetForThumbs::E_CABINET_LIST, ZR_CATEGORY_CABINET, this);
-    QPushButton* close = makeBarButton(QStringLiteral("Close"), this);
+    QPushButton* close = ZRChooserBar::button(QStringLiteral("Close"), this);
     layOut(this, m_pList, close, nullptr);
     if (auto* dock = qobject_cast<ZRWidgetForDock*>(parent))
         connect(close, &QPushButton::clicked, dock, &ZRWidgetForDock::onDoneClicked);

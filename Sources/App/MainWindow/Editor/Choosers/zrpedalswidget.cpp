@@ -1,4 +1,5 @@
 #include "zrpedalswidget.h"
+#include "zrchooserbar.h"
 #include "zrviewshost.h"
 
 #include "zrdatamanager.h"
@@ -13,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* makeBarButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setMinimumWidth(80);
-    button->setObjectName(QStringLiteral("ZRStorePresetButton"));
-    return button;
-}
-
 // The number of components of the current preset; 0 without a preset model.
 int componentCount()
 {
@@ -97,9 +90,9 @@ ZRPedalsHolderWidget::ZRPedalsHolderWidget(QWidget* parent)
             = new ZRPedalGroupWidget(static_cast<ZRPedalGroupWidget::ePedalType>(i + 1), i == 0, m_pButtons[i], this);
     connectSignalToSlots();
 
-    m_pCloseButton = makeBarButton(QStringLiteral("Close"), this);
+    m_pCloseButton = ZRChooserBar::button(QStringLiteral("Close"), this);
     connect(m_pCloseButton, &QPushButton::clicked, this, &ZRPedalsHolderWidget::doneClicked, Qt::UniqueConnection);
-    m_pDeleteButton = makeBarButton(QStringLiteral("Delete"), this);
+    m_pDeleteButton = ZRChooserBar::button(QStringLiteral("Delete"), this);
     connect(m_pDeleteButton, &QPushButton::clicked, this, &ZRPedalsHolderWidget::onDeleteClicked, Qt::UniqueConnection);
 
     auto* outer = new QHBoxLayout(this);

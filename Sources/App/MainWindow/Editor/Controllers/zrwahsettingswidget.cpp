@@ -4,9 +4,11 @@
 #include "zrcontrollerlinkpage.h"
 #include "zrcontrollertext.h"
 #include "zrfilmstripknob.h"
+#include "zrgesturegeneration.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicevocabulary.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -59,6 +61,8 @@ void ZRWahSettingsWidget::initialize()
     m_pPedalValueLabel = pedal.label;
     m_pPedalKnob = pedal.knob;
     connect(m_pPedalKnob, &QAbstractSlider::valueChanged, this, &ZRWahSettingsWidget::onPedalValueChanged);
+    m_pLevelKnob->installEventFilter(this);
+    m_pPedalKnob->installEventFilter(this);
 
     // Nothing to edit until the model names a wah block.
     clearUI();
@@ -85,8 +89,30 @@ void ZRWahSettingsWidget::wire(ZRCommunicationManager& manager)
 
 // ---- States ----
 
+bool ZRWahSettingsWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ZRGestureGeneration::beginsGesture(event)) {
+        m_gestureWah = m_shownWah;
+        m_bGesture = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZRWahSettingsWidget::showWah(const QSharedPointer<stAmpPedalData>& wah)
+{
+    m_shownWah = wah;
+}
+
+QSharedPointer<stAmpPedalData> ZRWahSettingsWidget::editedWah() const
+{
+    // The one shown when the gesture began, though the device has since moved
+    // another wah to the front; without a gesture, the one shown now.
+    return (m_bGesture ? m_gestureWah : m_shownWah).toStrongRef();
+}
+
 void ZRWahSettingsWidget::clearUI()
 {
+    showWah(nullptr);
     showRange(false, 0, 0);
     emptyAndDisable(m_pLevelValueLabel, m_pLevelKnob);
     emptyAndDisable(m_pPedalValueLabel, m_pPedalKnob);
@@ -121,6 +147,7 @@ void ZRWahSettingsWidget::followWahBlock()
         if (block && block->category == ZR_CATEGORY_WAH)
             wah = block;
     }
+    showWah(wah);
     if (!wah) {
         emptyAndDisable(m_pLevelValueLabel, m_pLevelKnob);
         emptyAndDisable(m_pPedalValueLabel, m_pPedalKnob);
@@ -141,6 +168,7 @@ void ZRWahSettingsWidget::followWahBlock()
 void ZRWahSettingsWidget::onWahPedalAdded()
 {
     // The added block's level and pedal values follow at once from the manager.
+    showWah(manager()->wahRecord());
     m_pLevelKnob->setEnabled(true);
     m_pPedalKnob->setEnabled(true);
     showRange(true, 0, kRangeMax);
@@ -161,12 +189,15 @@ void ZRWahSettingsWidget::onUpdateAltTreadleProperies(QString link, int min, int
 
 void ZRWahSettingsWidget::onWahLevelValueChanged(int value)
 {
+    // The manager tells the values of the chain's first wah, which the page then shows.
+    showWah(manager()->wahRecord());
     m_pLevelValueLabel->setText(ZRControllerText::wahLevelText(value));
     setKnobSilently(m_pLevelKnob, value);
 }
 
 void ZRWahSettingsWidget::onWahPedalValueChangedFromDevice(int value)
 {
+    showWah(manager()->wahRecord());
     m_pPedalValueLabel->setText(QString::number(value));
     setKnobSilently(m_pPedalKnob, value);
 }
@@ -207,7 +238,7 @@ void ZRWahSettingsWidget::onLevelChanged(int value)
 {
     m_pLevelValueLabel->setText(ZRControllerText::wahLevelText(value));
     if (deviceConnected())
-        manager()->setWahLevel(manager()->wahRecord(), value, gestureGeneration(m_pLevelKnob));
+        manager()->setWahLevel(editedWah(), value, gestureGeneration(m_pLevelKnob));
 }
 
 void ZRWahSettingsWidget::onPedalValueChanged(int value)
@@ -216,7 +247,7 @@ void ZRWahSettingsWidget::onPedalValueChanged(int value)
         return;
     m_pPedalValueLabel->setText(QString::number(value));
     if (deviceConnected())
-        manager()->setWahPedalValue(manager()->wahRecord(), value, gestureGeneration(m_pPedalKnob));
+        manager()->setWahPedalValue(editedWah(), value, gestureGeneration(m_pPedalKnob));
 }
 
 void ZRWahSettingsWidget::onMinValueChanged(int value)

@@ -2,7 +2,6 @@
 
 #include "stamppedaldata.h"
 #include "zrknobmath.h"
-#include "zrviewshost.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -112,9 +111,9 @@ ZRFilmStripKnob::ZRFilmStripKnob(const QString& imagePath, int frameCount, bool 
         m_iFrameWidth = frame.width();
         m_iFrameHeight = frame.height();
     }
+    // Who builds the knob for a block relays its reports (ZREditRelay): the knob
+    // knows its parameter, not the block.
     connect(this, &QDial::valueChanged, this, &ZRFilmStripKnob::onSliderValueChanged, Qt::UniqueConnection);
-    connect(this, &ZRFilmStripKnob::sliderValueChanged, ZRViewsHost::instance(), &ZRViewsHost::valueEdited,
-            Qt::UniqueConnection);
 }
 
 ZRFilmStripKnob::~ZRFilmStripKnob() = default;
