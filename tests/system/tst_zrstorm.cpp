@@ -24,8 +24,9 @@
 // prints per kind how many steps drew it, how many its hand made and how many
 // reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
 // seeds leave out until the faults they find are mended ("all", or a list:
-// window, intent, controllers, amp, wheel, keys, export, slots, subscribe: the
-// device's SUBSCRIBE answered, policies: the update policies drawn from the seed);
+// window, intent, controllers, amp, wheel, keys, policies: the update policies
+// drawn from the seed); export, slots across the whole range and the device's
+// SUBSCRIBE are on in every run;
 // a replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.

@@ -1183,7 +1183,7 @@ protected:
     {
         // The switches on by default: those whose faults are mended on the branch. A
         // switch joins this list with the mend of the last fault it finds.
-        static const QStringList landed {};
+        static const QStringList landed { QStringLiteral("export"), QStringLiteral("slots"), QStringLiteral("subscribe") };
         if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
             return true;
         const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
