@@ -84,9 +84,9 @@ inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& 
 // The verbs an act of `kind` sends for its block.
 inline QStringList verbsOf(const QString& kind)
 {
-    if (kind == QLatin1String("choose"))
+    if (kind == QLatin1String("choose") || kind == QLatin1String("amp-choose"))
         return { QStringLiteral("ssc"), QStringLiteral("sp") };
-    if (kind == QLatin1String("chooser-delete"))
+    if (kind == QLatin1String("chooser-delete") || kind == QLatin1String("amp-delete"))
         return { QStringLiteral("dc") };
     if (kind == QLatin1String("reorder"))
         return { QStringLiteral("shc") };
@@ -151,13 +151,16 @@ inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& message
 inline QStringList toldWords(const QString& kind)
 {
     static const QHash<QString, QStringList> words {
-        // TO FILL as the edits' mends land: the words for an edit of the preset that could
-        // not go out (the block went, the device changed presets). Until then none.
-        { QStringLiteral("chooser-delete"), {} },
-        { QStringLiteral("choose"), {} },
+        // The manager's words for a chain edit the device's own change overtook.
+        { QStringLiteral("chooser-delete"), { QStringLiteral("It was not deleted") } },
+        { QStringLiteral("amp-delete"), { QStringLiteral("It was not deleted") } },
+        { QStringLiteral("choose"), { QStringLiteral("The new model was not set") } },
+        { QStringLiteral("amp-choose"), { QStringLiteral("The new model was not set") } },
+        { QStringLiteral("reorder"), { QStringLiteral("The effects were not moved") } },
+        { QStringLiteral("ctrl-link"), { QStringLiteral("The link was not set") } },
+        { QStringLiteral("footswitch-drop"), { QStringLiteral("The link was not set") } },
+        // A value has no words yet: a dropped one always breaks.
         { QStringLiteral("onoff"), {} },
-        { QStringLiteral("reorder"), {} },
-        { QStringLiteral("ctrl-link"), {} },
         // The library's texts of today.
         { QStringLiteral("row"), { QStringLiteral("did not load the preset"), QStringLiteral("did not answer the preset selection") } },
         { QStringLiteral("paste"), { QStringLiteral("Nothing was pasted") } },
