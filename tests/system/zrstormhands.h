@@ -150,6 +150,8 @@ protected:
     QStringList m_importFiles;
     QString m_backupSource;
     QVector<QString> m_backupNames;
+    QVector<Json::Value> m_backupRecords; // the backup's records, by slot
+    Json::Value m_copyContent;      // the preset the program's last taken copy came from, as the device held it
     QString m_backupTarget;
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
     ZRStormCoverage m_allCounts;    // every run of the test
@@ -805,7 +807,11 @@ protected:
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
         if (!broken.isEmpty())
-            fail(broken);
+            return fail(broken);
+        const QString content = ZRStormChecks::contentMismatch(writes, m_intents, m_aliases,
+                                                               [this](int slot) { return emu().userPreset(slot); });
+        if (!content.isEmpty())
+            fail(content);
     }
 
     bool managerIdle() const
@@ -1444,6 +1450,7 @@ protected:
         for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot) {
             const Json::Value preset = emu().userPreset(slot);
             m_backupNames << QString::fromStdString(preset["name"].asString());
+            m_backupRecords << preset;
             text += ZRBackupFile::recordText(preset);
         }
         QFile file(m_backupSource);
@@ -1954,6 +1961,7 @@ protected:
             return;
         m_copyTaken = true;
         m_copyName = copied->presetName;
+        m_copyContent = emu().currentPreset();
         if (ZRShownName::of(m_copyName) != shown)
             fail(QStringLiteral("Copy took \"%1\" while the title showed \"%2\"").arg(m_copyName, shown));
     }
@@ -2452,6 +2460,7 @@ protected:
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
+                intent.contents = { m_copyContent };
                 intent.step = QStringLiteral("paste paste");
             }
             for (QAbstractButton* b : box->buttons())
@@ -2560,6 +2569,7 @@ protected:
             Intent intent;
             intent.kind = Intent::Restore;
             intent.fileNames = m_backupNames;
+            intent.contents = m_backupRecords;
             intent.step = QStringLiteral("restore");
             addIntent(intent);
         });
