@@ -310,6 +310,19 @@ private slots:
         // face keeps at 0x0, then the arrows: the device's CABINET changed.
         QTest::newRow("the keys reach a control not on show")
             << QStringList { "needs intent keys", "dev-select user 0", "quiet", "keys 16 -2" };
+        // The amplifier's face makes a knob of no size for each of its parameters, its
+        // on/off among them: the on/bypass button set the block off, and that knob kept
+        // showing it on (the keys reach it, and its arrows would write that back).
+        QTest::newRow("the amplifier's on/bypass clicked")
+            << QStringList { "needs amp", "dev-select user 0", "quiet", "amp-onoff" };
+        // The same knob of the cabinet: the cabinet's chooser set a nested amplifier's
+        // cabinet, and that knob kept showing the one before.
+        QTest::newRow("the cabinet picked for a nested amplifier")
+            << QStringList { "needs amp", "dev-select user 80", "quiet", "cab-choose 2" };
+        // A face knob held while the device loads the preset on show afresh (its edits
+        // gone): the rest of the drag was written into the preset loaded since.
+        QTest::newRow("a knob held while the device loads the same preset again")
+            << QStringList { "needs intent", "dev-select user 5", "quiet", "knob 2 1 -30 | dev-select user 5" };
     }
 
     void replays()

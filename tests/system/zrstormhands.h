@@ -168,6 +168,7 @@ protected:
     bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
     QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
     bool m_openedDialog = false;
+    bool m_broken = false;          // an invariant broke: the program is left as it is, not closed by the run
     // The USB value the step's settings dialog left the device to hold: its path and value.
     QPair<QString, int> m_usbExpected;
 
@@ -242,7 +243,7 @@ protected:
 
     void finish()
     {
-        if (m_window && kindOn(QStringLiteral("close")) && !QTest::currentTestFailed())
+        if (m_window && kindOn(QStringLiteral("close")) && !m_broken)
             closeAtEnd();
         m_answerer.stop();
         if (m && m->m_pDeviceData)
@@ -633,7 +634,7 @@ protected:
             if (!broken.isEmpty())
                 return broken;
         }
-        return QString();
+        return ZRStormIdentity::unmeantChainEdit(touches, emu().hostMessages().mid(wireFrom));
     }
 
     QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)
@@ -746,6 +747,7 @@ protected:
 
     void fail(const QString& invariant)
     {
+        m_broken = true;
         QStringList wire;
         const QVector<ZR240HostMessage> sent = emu().hostMessages();
         for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
@@ -1286,7 +1288,8 @@ protected:
             { { "amp-choose", "amp-delete" }, 1, true, true, "ampchoosers",
               [](H& h) { return h.pick(5) ? QStringLiteral("amp-choose %1").arg(h.pick(8)) : QStringLiteral("amp-delete"); },
               [arg](H& h, W w) { h.chooseAmp(false, w[0] == QLatin1String("amp-delete") ? -1 : arg(w, 1)); } },
-            { { "cab-choose" }, 1, true, true, "ampchoosers", [](H& h) { return QStringLiteral("cab-choose %1").arg(h.pick(8)); },
+            // Behind "amp" with the on/bypass: the face's knob of no size for the cabinet keeps the old one.
+            { { "cab-choose" }, 1, true, true, "amp", [](H& h) { return QStringLiteral("cab-choose %1").arg(h.pick(8)); },
               [arg](H& h, W w) { h.chooseAmp(true, arg(w, 1)); } },
             { { "footswitch-drop" }, 1, true, true, "footlinks",
               [](H& h) { return QStringLiteral("footswitch-drop %1 %2").arg(h.pick(3)).arg(h.pick(qMax(1, h.faceCount()))); },

@@ -131,6 +131,25 @@ inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& m
     return QString();
 }
 
+// The chain changes only as the step's acts ask: an add, a model, a delete or an
+// order from `messages` that none of `touches` sends for its block was nobody's.
+// Only for a step whose acts all edit the buffer (a preset loaded writes its chain whole).
+inline QString unmeantChainEdit(const QVector<Touch>& touches, const QVector<ZR240HostMessage>& messages)
+{
+    QStringList meant;
+    for (const Touch& touch : touches) {
+        if (touch.chainAtStart.isEmpty())
+            return QString();
+        meant << touch.verbs;
+    }
+    static const QStringList chainVerbs { "ssc", "dc", "shc" };
+    for (const ZR240HostMessage& m : messages)
+        if (chainVerbs.contains(m.verb()) && m.path().startsWith(QLatin1String("preset/fxc")) && !meant.contains(m.verb()))
+            return QStringLiteral("%1: %2 changed the chain (by identity then %3), which none of its acts asked for")
+                .arg(touches.last().step, m.text(), idsText(m.chainIds));
+    return QString();
+}
+
 // Whether a message from `messages` acts on the touched block.
 inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
