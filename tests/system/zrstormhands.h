@@ -342,7 +342,7 @@ protected:
     }
 
     // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
-    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps)
+    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing = false)
     {
         m_seed = seed;
         m_rng.seed(seed);
@@ -375,8 +375,43 @@ protected:
                     return;
             }
         }
+        if (drawMissing)
+            steps += drawMissingKinds();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(quietPoint(QStringLiteral("end")));
         reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
+    }
+
+    // After CI's fixed seeds: steps of each kind that is on and that no seed of the
+    // run made (a few tries: the preset on show may offer it nothing), drawn from
+    // the last seed, so that CI's run makes every kind whatever rows the table
+    // gains. The number of steps it added.
+    int drawMissingKinds()
+    {
+        int added = 0;
+        for (const ActRow& row : actTable()) {
+            if (!kindOn(QLatin1String(row.kindSwitch)))
+                continue;
+            for (const QString& kind : row.kinds) {
+                for (int attempt = 0; attempt < 3 && !QTest::currentTestFailed(); ++attempt) {
+                    ZRStormCoverage sum = m_allCounts;
+                    sum.add(m_counts);
+                    if (sum.user.value(kind).made > 0)
+                        break;
+                    // A row of two kinds draws either: a few draws find the one missing.
+                    QString step;
+                    for (int i = 0; i < 8 && step.section(QLatin1Char(' '), 0, 0) != kind; ++i)
+                        step = row.draw(*this);
+                    if (step.section(QLatin1Char(' '), 0, 0) != kind)
+                        break;
+                    qInfo("storm: a kind the seeds did not make");
+                    runStep(step);
+                    ++added;
+                }
+            }
+        }
+        return added;
     }
 
     QString countsText() const { return m_counts.brief(); }
@@ -1340,7 +1375,11 @@ protected:
     {
         // The switches on by default: those whose faults are mended on the branch. A
         // switch joins this list with the mend of the last fault it finds.
-        static const QStringList landed { QStringLiteral("export"), QStringLiteral("slots"), QStringLiteral("subscribe") };
+        static const QStringList landed { QStringLiteral("export"),      QStringLiteral("slots"),
+                                          QStringLiteral("subscribe"),   QStringLiteral("policies"),
+                                          QStringLiteral("usb"),         QStringLiteral("boxkeys"),
+                                          QStringLiteral("close"),       QStringLiteral("inside"),
+                                          QStringLiteral("ampchoosers"), QStringLiteral("footlinks") };
         if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
             return true;
         const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
