@@ -36,13 +36,24 @@ inline int blockPosition(const ZR240HostMessage& m)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The chain position a controller link names ("../../fxc/2/ENABLE"), or -1.
+// The chain position a controller link names ("../../fxc/2/ENABLE"), or -1: an
+// "sp" of one link, or a footswitch's "ssc" of the controllers ({"ctrlB":{"LNK":…}}).
 inline int linkPosition(const ZR240HostMessage& m)
 {
     static const QRegularExpression linkValue(QStringLiteral("^\\.\\./\\.\\./fxc/([0-9]+)/"));
-    if (m.verb() != QLatin1String("sp") || !m.path().endsWith(QLatin1String("/LNK")) || !m.item(3).isString())
+    const Json::Value value = m.item(3);
+    Json::Value link;
+    if (m.verb() == QLatin1String("sp") && m.path().endsWith(QLatin1String("/LNK"))) {
+        link = value;
+    } else if (m.verb() == QLatin1String("ssc") && m.path() == QLatin1String("preset/ctrls") && value.isObject()
+               && value.size() == 1) {
+        const Json::Value ctrl = value[value.getMemberNames().front()];
+        if (ctrl.isObject())
+            link = ctrl.get("LNK", Json::Value());
+    }
+    if (!link.isString())
         return -1;
-    const QRegularExpressionMatch match = linkValue.match(QString::fromStdString(m.item(3).asString()));
+    const QRegularExpressionMatch match = linkValue.match(QString::fromStdString(link.asString()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -90,6 +101,8 @@ inline QStringList verbsOf(const QString& kind)
         return { QStringLiteral("dc") };
     if (kind == QLatin1String("reorder"))
         return { QStringLiteral("shc") };
+    if (kind == QLatin1String("footswitch-drop"))
+        return { QStringLiteral("ssc") };
     return { QStringLiteral("sp") };
 }
 
