@@ -7,9 +7,10 @@
 // content from the source the user meant; at every quiet point (nothing pending,
 // the board rebuilt) the program must show what the device holds.
 //
-// ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31; 0 draws
-// one, printed), ZR_STORM_STEPS its length per seed in steps (default 25: CI's
-// run) or ZR_STORM_SECONDS in seconds (long runs by hand). Each step settles
+// ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31, then one
+// step of each kind they did not draw; 0 draws one, printed), ZR_STORM_STEPS its
+// length per seed in steps (default 25: CI's run) or ZR_STORM_SECONDS in seconds
+// (long runs by hand). Each step settles
 // before the next, so a seed's run is the same on any machine. A broken invariant
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
@@ -24,8 +25,11 @@
 // prints per kind how many steps drew it, how many its hand made and how many
 // reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
 // seeds leave out until the faults they find are mended ("all", or a list:
-// window, intent, controllers, amp, wheel, keys, export, slots, subscribe: the
-// device's SUBSCRIBE answered, policies: the update policies drawn from the seed);
+// window, intent, controllers, amp, wheel, keys). On in every run: export, slots
+// across the whole range, the device's SUBSCRIBE, the update policies drawn from
+// the seed, the USB sliders, questions answered by Return and Escape, the close
+// (cancelled on the way, made at the run's end), acts and transfers inside a
+// transfer, the amplifier's chooser, footswitch drops and "No Link";
 // a replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.
@@ -315,6 +319,19 @@ private slots:
         QTest::newRow("a Quick Store of edits a selection asked before it replaced")
             << QStringList { "row factory 94 no", "row user 3 no", "dev-value preset/fxc/1/ENABLE 0 &",
                              "row factory 10 quick | dev-delete 8" };
+        // The amplifier's face makes a knob of no size for each of its parameters, its
+        // on/off among them: the on/bypass button set the block off, and that knob kept
+        // showing it on (the keys reach it, and its arrows would write that back).
+        QTest::newRow("the amplifier's on/bypass clicked")
+            << QStringList { "needs amp", "dev-select user 0", "quiet", "amp-onoff" };
+        // The same knob of the cabinet: the cabinet's chooser set a nested amplifier's
+        // cabinet, and that knob kept showing the one before.
+        QTest::newRow("the cabinet picked for a nested amplifier")
+            << QStringList { "needs amp", "dev-select user 80", "quiet", "cab-choose 2" };
+        // A face knob held while the device loads the preset on show afresh (its edits
+        // gone): the rest of the drag was written into the preset loaded since.
+        QTest::newRow("a knob held while the device loads the same preset again")
+            << QStringList { "needs intent", "dev-select user 5", "quiet", "knob 2 1 -30 | dev-select user 5" };
     }
 
     void replays()
@@ -388,7 +405,8 @@ private slots:
         if (qEnvironmentVariableIsSet("ZR_STORM_SECONDS"))
             runStorm(seed, qint64(ZRSoakMain::seconds("ZR_STORM_SECONDS", kDefaultSeconds)) * 1000, 0);
         else
-            runStorm(seed, 0, qMax(1, ZRSoakMain::seconds("ZR_STORM_STEPS", kDefaultSteps)));
+            runStorm(seed, 0, qMax(1, ZRSoakMain::seconds("ZR_STORM_STEPS", kDefaultSteps)),
+                     !qEnvironmentVariableIsSet("ZR_STORM_SEED") && seed == stormSeeds().constLast());
         ++m_runs;
     }
 };

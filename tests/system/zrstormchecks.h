@@ -65,6 +65,9 @@ struct Intent
     QSet<QString> origins;       // the buffer contents the user may have meant (stores)
     QString name;                // the preset the content must carry (paste: the name the program's copy carries)
     QVector<QString> fileNames;  // restore: the name of each slot's record in the file
+    // The content the written slot must hold: paste, the preset the copy was taken
+    // from as the device held it; restore, each slot's record in the file.
+    QVector<Json::Value> contents;
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
     bool written = false;        // a write matched it
@@ -132,6 +135,86 @@ inline QString unmatchedWrite(const QVector<ZREmu::SlotWrite>& writes, QVector<I
                               "intents open: %5")
             .arg(w.slot)
             .arg(w.verb, w.name, w.origin, open.isEmpty() ? QStringLiteral("none") : open.join(QStringLiteral("; ")));
+    }
+    return QString();
+}
+
+// The first place where `got` differs from `want`, as a path ("fxc/2/fx/LEVEL"), or
+// an empty string when they hold the same; members named in `rewritten` (what the
+// device rewrites as it stores) are not compared.
+inline QString firstDifference(const Json::Value& want, const Json::Value& got, const QStringList& rewritten,
+                               const QString& path = QString())
+{
+    const QString here = path.isEmpty() ? QStringLiteral("(the preset)") : path;
+    if (want.type() != got.type())
+        return here;
+    if (want.isObject()) {
+        QStringList members;
+        for (const std::string& m : want.getMemberNames())
+            members << QString::fromStdString(m);
+        for (const std::string& m : got.getMemberNames())
+            if (!want.isMember(m))
+                members << QString::fromStdString(m);
+        for (const QString& m : qAsConst(members)) {
+            if (rewritten.contains(m))
+                continue;
+            const std::string key = m.toStdString();
+            const QString inner = path.isEmpty() ? m : path + QLatin1Char('/') + m;
+            if (!want.isMember(key) || !got.isMember(key))
+                return inner;
+            const QString diff = firstDifference(want[key], got[key], rewritten, inner);
+            if (!diff.isEmpty())
+                return diff;
+        }
+        return QString();
+    }
+    if (want.isArray()) {
+        if (want.size() != got.size())
+            return here;
+        for (Json::ArrayIndex i = 0; i < want.size(); ++i) {
+            const QString diff = firstDifference(want[i], got[i], rewritten, QStringLiteral("%1/%2").arg(path).arg(i));
+            if (!diff.isEmpty())
+                return diff;
+        }
+        return QString();
+    }
+    return want == got ? QString() : here;
+}
+
+// Members the device writes itself as it stores a preset: not the source's to match.
+inline const QStringList& rewrittenOnStore()
+{
+    static const QStringList members {};
+    return members;
+}
+
+// Each paste or restore in `writes` left its slot holding the content it came from
+// (a later write into the same slot is judged on its own).
+inline QString contentMismatch(const QVector<ZREmu::SlotWrite>& writes, const QVector<Intent>& intents,
+                               const Aliases& aliases, const std::function<Json::Value(int)>& slotContent)
+{
+    for (int i = 0; i < writes.size(); ++i) {
+        const ZREmu::SlotWrite& w = writes[i];
+        if (w.verb != QLatin1String("ssc"))
+            continue;
+        bool later = false;
+        for (int j = i + 1; j < writes.size(); ++j)
+            later = later || writes[j].slot == w.slot;
+        if (later)
+            continue;
+        for (const Intent& intent : intents) {
+            if ((intent.kind != Intent::Paste && intent.kind != Intent::Restore) || !intent.accepts(w, aliases))
+                continue;
+            const int index = intent.kind == Intent::Restore ? w.slot : 0;
+            if (index < 0 || index >= intent.contents.size())
+                continue;
+            const QString diff = firstDifference(intent.contents[index], slotContent(w.slot), rewrittenOnStore());
+            if (!diff.isEmpty())
+                return QStringLiteral("the %1 wrote user slot %2, which differs from its source at %3")
+                    .arg(intent.describe())
+                    .arg(w.slot)
+                    .arg(diff);
+        }
     }
     return QString();
 }

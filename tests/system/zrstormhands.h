@@ -7,6 +7,7 @@
 // held), so that a failure's trace replays as it is.
 #include "ampcabinetlayout.h"
 #include "ampwidget.h"
+#include "cabinetwidget.h"
 #include "pedallayout.h"
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
@@ -30,6 +31,7 @@
 #include "zrpumphold.h"
 #include "zrmytoneswidget.h"
 #include "zrpedalswidget.h"
+#include "zramplifierswidget.h"
 #include "zrpedalzoomedwidget.h"
 #include "zrpresetfile.h"
 #include "zrbackupfile.h"
@@ -37,6 +39,8 @@
 #include "zrpromptdialog.h"
 #include "zrpushbutton.h"
 #include "zrsavenewdialog.h"
+#include "zrsettingsdialog.h"
+#include "zrtransfergate.h"
 #include "zrspecialslider.h"
 #include "zrstormchecks.h"
 #include "zrstormcoverage.h"
@@ -72,6 +76,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -145,6 +150,8 @@ protected:
     QStringList m_importFiles;
     QString m_backupSource;
     QVector<QString> m_backupNames;
+    QVector<Json::Value> m_backupRecords; // the backup's records, by slot
+    Json::Value m_copyContent;      // the preset the program's last taken copy came from, as the device held it
     QString m_backupTarget;
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
     ZRStormCoverage m_allCounts;    // every run of the test
@@ -161,6 +168,9 @@ protected:
     bool m_inAnswer = false;        // an expectation is acting on a dialog (the answerer must not re-enter)
     QElapsedTimer m_lastTick;       // the last tick settle() gave the waiting pump
     bool m_openedDialog = false;
+    bool m_broken = false;          // an invariant broke: the program is left as it is, not closed by the run
+    // The USB value the step's settings dialog left the device to hold: its path and value.
+    QPair<QString, int> m_usbExpected;
 
     // The questions and dialogs: what the current act expects, answered from a
     // timer (a dialog may run its own event loop); any other box with one button
@@ -185,12 +195,13 @@ protected:
         ZRTest::settingsWithoutUpdateChecks(m_settings.path());
         drawUpdatePolicies();
         QVERIFY(m_device.plug());
+        // Before the window starts: an update check "On Startup" may open its box
+        // while the window is still being made.
+        connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
+        m_answerer.start(40);
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
         m_window->initialize();
-        // Once the window made its panels: the answerer looks into the library's.
-        connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
-        m_answerer.start(40);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();
@@ -232,14 +243,92 @@ protected:
 
     void finish()
     {
+        if (m_window && kindOn(QStringLiteral("close")) && !m_broken)
+            closeAtEnd();
         m_answerer.stop();
         if (m && m->m_pDeviceData)
             m->m_pDeviceData->isDirty = false; // the storm's edits are not worth a question
         if (m_window) {
-            m_window->close();
+            if (m_window->isVisible()) // closed already by the run's last step
+                m_window->close();
             delete m_window;
         }
         m_device.stop();
+    }
+
+    // The run's last step (switch "close"): the window closed as the window system
+    // closes it, its question about unsaved edits answered by a button drawn from
+    // the seed. A Quick Store chosen there must reach the slot before the goodbye;
+    // the device is left unsubscribed.
+    void closeAtEnd()
+    {
+        QVERIFY(quietPoint(QStringLiteral("before the close")));
+        const bool store = m_rng.bounded(2) == 0;
+        const int slot = programUserSlot();
+        const bool dirty = m->m_pDeviceData && m->m_pDeviceData->isDirty;
+        qInfo("storm: close %s  (wire %d)", dirty ? (store ? "quick" : "no") : "unasked", emu().hostMessageCount());
+        m_sinceQuiet << QStringLiteral("close");
+        m_act.toldFrom = m_told.size();
+        expectButton(store ? QStringLiteral("Quick Store") : QStringLiteral("No"), [this, store, slot] {
+            if (!store || slot < 0)
+                return;
+            Intent intent;
+            intent.kind = Intent::QuickStore;
+            intent.slot = slot;
+            intent.step = QStringLiteral("close, Quick Store");
+            addIntent(intent);
+        });
+        ++m_counts.user[QStringLiteral("close")].drawn;
+        closeByWindowSystem();
+        // A store the device did not confirm keeps the window open, and says so:
+        // the user then closes without storing.
+        const int told = m_told.size();
+        if (!QTest::qWaitFor([this, told] { return !m_window->isVisible() || m_told.size() > told + 1; }, kQuietMs))
+            return fail(QStringLiteral("the window neither closed nor told why"));
+        if (m_window->isVisible()) {
+            expectButton(QStringLiteral("No"));
+            closeByWindowSystem();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kQuietMs);
+        }
+        ++m_counts.user[QStringLiteral("close")].made;
+        ++m_counts.user[QStringLiteral("close")].reached;
+        m = nullptr; // the close ended the manager
+        checkWrites(true);
+        for (const Intent& intent : qAsConst(m_intents))
+            if (intent.mustEnd && !intent.written && intent.step.startsWith(QLatin1String("close"))
+                && !ZRStormIdentity::told(QStringLiteral("close"), m_told.mid(told)))
+                fail(QStringLiteral("the Quick Store chosen at the close never reached slot %1").arg(intent.slot));
+        QVERIFY2(!emu().isSubscribed(), "the window closed and left the device subscribed");
+        reportCounts(QStringLiteral("the close"));
+    }
+
+    // The window's close control, as the window system delivers it (from the event
+    // loop: its question runs a loop of its own).
+    void closeByWindowSystem()
+    {
+        QPointer<QWindow> window(m_window->windowHandle());
+        s_made = true;
+        QTimer::singleShot(0, window, [window] {
+            if (window)
+                window->close();
+        });
+    }
+
+    // A close while the program holds unsaved edits and no transfer runs, its
+    // question cancelled (by its button or by Escape): the window stays, the edits too.
+    void closeCancelled(const QString& answer)
+    {
+        if (!m->m_pDeviceData || !m->m_pDeviceData->isDirty || ZRTransferGate::instance()->isRunning()
+            || !gToolBar->isConnected() || QApplication::activeModalWidget())
+            return; // the close would go through: only the run's end closes
+        if (answer == QLatin1String("escape"))
+            expectKey(Qt::Key_Escape, {});
+        else
+            expectButton(QStringLiteral("Cancel"));
+        closeByWindowSystem();
+        awaitAnswers(8000);
+        if (!m_window->isVisible())
+            fail(QStringLiteral("the window closed though the user cancelled its question"));
     }
 
     static QList<quint32> stormSeeds()
@@ -253,7 +342,7 @@ protected:
     }
 
     // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
-    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps)
+    void runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing = false)
     {
         m_seed = seed;
         m_rng.seed(seed);
@@ -286,8 +375,43 @@ protected:
                     return;
             }
         }
+        if (drawMissing)
+            steps += drawMissingKinds();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(quietPoint(QStringLiteral("end")));
         reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
+    }
+
+    // After CI's fixed seeds: steps of each kind that is on and that no seed of the
+    // run made (a few tries: the preset on show may offer it nothing), drawn from
+    // the last seed, so that CI's run makes every kind whatever rows the table
+    // gains. The number of steps it added.
+    int drawMissingKinds()
+    {
+        int added = 0;
+        for (const ActRow& row : actTable()) {
+            if (!kindOn(QLatin1String(row.kindSwitch)))
+                continue;
+            for (const QString& kind : row.kinds) {
+                for (int attempt = 0; attempt < 3 && !QTest::currentTestFailed(); ++attempt) {
+                    ZRStormCoverage sum = m_allCounts;
+                    sum.add(m_counts);
+                    if (sum.user.value(kind).made > 0)
+                        break;
+                    // A row of two kinds draws either: a few draws find the one missing.
+                    QString step;
+                    for (int i = 0; i < 8 && step.section(QLatin1Char(' '), 0, 0) != kind; ++i)
+                        step = row.draw(*this);
+                    if (step.section(QLatin1Char(' '), 0, 0) != kind)
+                        break;
+                    qInfo("storm: a kind the seeds did not make");
+                    runStep(step);
+                    ++added;
+                }
+            }
+        }
+        return added;
     }
 
     QString countsText() const { return m_counts.brief(); }
@@ -431,6 +555,15 @@ protected:
             && !QTest::currentTestFailed())
             fail(QStringLiteral("the device asked to be subscribed again and the program did not subscribe (update policies %1)")
                      .arg(m_policies.isEmpty() ? QStringLiteral("both \"Never\"") : m_policies));
+        if (!m_usbExpected.first.isEmpty() && !overlaps && !line.contains(deviceCut()) && !QTest::currentTestFailed()) {
+            const Json::Value held = emu().deviceValue(m_usbExpected.first);
+            if (!held.isIntegral() || held.asInt() != m_usbExpected.second)
+                fail(QStringLiteral("%1: the settings dialog left %2 at %3, the device holds %4")
+                         .arg(line, m_usbExpected.first)
+                         .arg(m_usbExpected.second)
+                         .arg(QString::fromStdString(ZRJson::compact(held))));
+        }
+        m_usbExpected = {};
         m_lastSettled = !overlaps;
         checkWrites(!overlaps);
         if (!QTest::currentTestFailed()) {
@@ -509,7 +642,8 @@ protected:
         m_touch.verbs = ZRStormIdentity::verbsOf(kind);
         static const QStringList bufferEdits { "knob", "onoff", "switch", "slider", "zoom", "reorder", "choose",
                                                "chooser-delete", "ctrl-knob", "ctrl-link", "footswitch",
-                                               "amp-onoff", "wheel", "keys" };
+                                               "amp-onoff", "wheel", "keys", "amp-choose", "amp-delete",
+                                               "cab-choose", "footswitch-drop", "footswitch-nolink" };
         if (bufferEdits.contains(kind))
             m_touch.chainAtStart = emu().chainIds();
         m_touchDone = false;
@@ -535,7 +669,7 @@ protected:
             if (!broken.isEmpty())
                 return broken;
         }
-        return QString();
+        return ZRStormIdentity::unmeantChainEdit(touches, emu().hostMessages().mid(wireFrom));
     }
 
     QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)
@@ -554,9 +688,10 @@ protected:
                     return QStringLiteral("%1: the keys wrote %2 through %3").arg(line, message.text(), m_hiddenFocus);
         }
         static const QStringList judgedDrops { "chooser-delete", "onoff", "knob", "zoom", "wheel" };
-        // The device's selection, unplug, refusal or late answer in the step end the act otherwise.
-        static const QRegularExpression otherEnd(QStringLiteral("dev-(select|unplug|refuse|late|store)"));
+        // The device's selection or store in the step end the act otherwise.
+        static const QRegularExpression otherEnd(QStringLiteral("dev-(select|store)"));
         if (touch.block < 0 || !touch.done || !judgedDrops.contains(kind) || line.contains(otherEnd)
+            || line.contains(deviceCut())
             || ZRStormIdentity::reached(touch, sent) || !emu().chainIds().contains(touch.block)
             || emu().bufferOrigin() != m_touchOrigin || ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
             return QString();
@@ -565,6 +700,13 @@ protected:
             .arg(touch.step, kind)
             .arg(touch.block)
             .arg(m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
+    }
+
+    // The device's unplug, refusal or late answer in a step: what the user's act sent may not have been taken.
+    static const QRegularExpression& deviceCut()
+    {
+        static const QRegularExpression cut(QStringLiteral("dev-(unplug|refuse|late)"));
+        return cut;
     }
 
     // The pump has waited through the user's act, so what the act asked for is still
@@ -640,6 +782,7 @@ protected:
 
     void fail(const QString& invariant)
     {
+        m_broken = true;
         QStringList wire;
         const QVector<ZR240HostMessage> sent = emu().hostMessages();
         for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
@@ -701,7 +844,11 @@ protected:
         m_writesChecked += writes.size();
         const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
         if (!broken.isEmpty())
-            fail(broken);
+            return fail(broken);
+        const QString content = ZRStormChecks::contentMismatch(writes, m_intents, m_aliases,
+                                                               [this](int slot) { return emu().userPreset(slot); });
+        if (!content.isEmpty())
+            fail(content);
     }
 
     bool managerIdle() const
@@ -1173,6 +1320,51 @@ protected:
               [arg](H& h, W w) { h.keys(arg(w, 1), arg(w, 2)); } },
             { { "export" }, 1, false, false, "export", [](H&) { return QStringLiteral("export"); },
               [](H& h, W) { h.exportPreset(); } },
+            { { "amp-choose", "amp-delete" }, 1, true, true, "ampchoosers",
+              [](H& h) { return h.pick(5) ? QStringLiteral("amp-choose %1").arg(h.pick(8)) : QStringLiteral("amp-delete"); },
+              [arg](H& h, W w) { h.chooseAmp(false, w[0] == QLatin1String("amp-delete") ? -1 : arg(w, 1)); } },
+            // Behind "amp" with the on/bypass: the face's knob of no size for the cabinet keeps the old one.
+            { { "cab-choose" }, 1, true, true, "amp", [](H& h) { return QStringLiteral("cab-choose %1").arg(h.pick(8)); },
+              [arg](H& h, W w) { h.chooseAmp(true, arg(w, 1)); } },
+            { { "footswitch-drop" }, 1, true, true, "footlinks",
+              [](H& h) { return QStringLiteral("footswitch-drop %1 %2").arg(h.pick(3)).arg(h.pick(qMax(1, h.faceCount()))); },
+              [arg](H& h, W w) { h.footswitchDrop(arg(w, 1), arg(w, 2)); } },
+            { { "footswitch-nolink" }, 1, true, true, "footlinks",
+              [](H& h) { return QStringLiteral("footswitch-nolink %1").arg(h.pick(3)); },
+              [arg](H& h, W w) { h.footswitchNoLink(arg(w, 1)); } },
+            { { "usb" }, 1, true, false, "usb",
+              [](H& h) {
+                  static const char* const ends[] = { "ok", "yes", "no", "escape" };
+                  return QStringLiteral("usb %1 %2 %3").arg(h.pick(2)).arg(h.pick(2) ? 20 + h.pick(60) : -20 - h.pick(60))
+                      .arg(QLatin1String(ends[h.pick(4)]));
+              },
+              [arg](H& h, W w) { h.usbSlider(arg(w, 1), arg(w, 2), w.value(3)); } },
+            { { "row-key" }, 1, true, true, "boxkeys",
+              [](H& h) {
+                  return QStringLiteral("row-key user %1 %2").arg(h.pick(userSlots())).arg(h.pick(2) ? "return" : "escape");
+              },
+              [arg](H& h, W w) { h.row(w.value(1) == QLatin1String("user"), arg(w, 2), w.value(3)); } },
+            { { "close" }, 1, false, false, "close",
+              [](H& h) { return h.pick(2) ? QStringLiteral("close cancel") : QStringLiteral("close escape"); },
+              [](H& h, W w) { h.closeCancelled(w.value(1)); } },
+            // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
+            { { "inside" }, 1, false, false, "inside",
+              [](H& h) {
+                  const auto transfer = [&h] {
+                      const int which = h.pick(3);
+                      return which == 0 ? QStringLiteral("backup")
+                          : which == 1  ? QStringLiteral("restore")
+                                        : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
+                  };
+                  const QString first = transfer();
+                  if (h.pick(3) == 0)
+                      return QStringLiteral("inside %1 ; %2").arg(first, transfer());
+                  const ActRow* row = &h.drawRow();
+                  for (int i = 0; i < 8 && (row->kinds.contains(QStringLiteral("inside")) || !row->held); ++i)
+                      row = &h.drawRow();
+                  return QStringLiteral("inside %1 ; %2").arg(first, row->kinds.contains(QStringLiteral("inside")) ? transfer() : row->draw(h));
+              },
+              [](H& h, W w) { h.inside(w); } },
         };
         return rows;
     }
@@ -1183,7 +1375,11 @@ protected:
     {
         // The switches on by default: those whose faults are mended on the branch. A
         // switch joins this list with the mend of the last fault it finds.
-        static const QStringList landed {};
+        static const QStringList landed { QStringLiteral("export"),      QStringLiteral("slots"),
+                                          QStringLiteral("subscribe"),   QStringLiteral("policies"),
+                                          QStringLiteral("usb"),         QStringLiteral("boxkeys"),
+                                          QStringLiteral("close"),       QStringLiteral("inside"),
+                                          QStringLiteral("ampchoosers"), QStringLiteral("footlinks") };
         if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
             return true;
         const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -1296,6 +1492,7 @@ protected:
         for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot) {
             const Json::Value preset = emu().userPreset(slot);
             m_backupNames << QString::fromStdString(preset["name"].asString());
+            m_backupRecords << preset;
             text += ZRBackupFile::recordText(preset);
         }
         QFile file(m_backupSource);
@@ -1531,16 +1728,72 @@ protected:
         pickInCombo(shown->m_pParamCombo, param);
     }
 
-    void footswitch(int which)
+    FootSwitchWidget* footswitchTile(int which)
     {
         ZRStompBoxAndExpressionWidget* panel = controllers();
         FootSwitchLayout* layout = panel ? panel->m_pFootSwitchLayout : nullptr;
         if (!layout)
-            return;
+            return nullptr;
         FootSwitchWidget* tiles[] = { layout->m_pFootSwitchA, layout->m_pFootSwitchB, layout->m_pFootSwitchC };
         FootSwitchWidget* tile = tiles[qBound(0, which, 2)];
+        return tile && tile->isVisible() ? tile : nullptr;
+    }
+
+    void footswitch(int which)
+    {
+        FootSwitchWidget* tile = footswitchTile(which);
         if (tile && tile->button() && tile->button()->isVisible() && tile->button()->isEnabled())
             holdAndRelease(tile->button());
+    }
+
+    // Face `index` of the board dragged onto footswitch tile `which`: the switch is linked to that block.
+    void footswitchDrop(int which, int index)
+    {
+        FootSwitchWidget* tile = footswitchTile(which);
+        if (!tile || index >= board()->count())
+            return;
+        touchFace(index);
+        m_touch.links = true;
+        dragFace(index, tile, tile->rect().center());
+    }
+
+    // "No Link" from the tile's menu (a right click on a linked tile). The menu runs
+    // its own loop: its entry is clicked from a timer, the device's act just before.
+    void footswitchNoLink(int which)
+    {
+        FootSwitchWidget* tile = footswitchTile(which);
+        if (!tile)
+            return;
+        bool picked = false;
+        QTimer picker;
+        connect(&picker, &QTimer::timeout, this, [this, &picker, &picked] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            picker.stop();
+            m_openedDialog = true;
+            QPointer<QMenu> guard(menu);
+            midGesture();
+            if (!guard || !guard->isVisible())
+                return;
+            for (QAction* action : guard->actions())
+                if (action->text() == QLatin1String("No Link")) {
+                    picked = true;
+                    clickOn(guard, Qt::LeftButton, guard->actionGeometry(action).center());
+                    return;
+                }
+            escape(guard);
+        });
+        picker.start(20);
+        clickLater(tile, Qt::RightButton);
+        // An unlinked tile opens no menu.
+        QElapsedTimer since;
+        since.start();
+        (void)QTest::qWaitFor([&] { return picked || (since.elapsed() > 600 && !QApplication::activePopupWidget()); },
+                              kPopupMs);
+        picker.stop();
+        if (QWidget* left = QApplication::activePopupWidget())
+            escape(left);
     }
 
     void ampOnOff()
@@ -1621,6 +1874,47 @@ protected:
         for (const char* member : { "PRS LEVL", "FACTMODIFY" })
             if (!buffer.isMember(member) && text.contains(QByteArray("\"") + member + "\""))
                 fail(QStringLiteral("the export wrote \"%1\", which the device's preset does not hold").arg(QLatin1String(member)));
+    }
+
+    // The settings dialog opened from the toolbar, USB slider `which` (0 record
+    // level, 1 playback mix) dragged by `dx`, the dialog ended by `end`: "ok", "yes"
+    // or "no" (Cancel, then the question whether to keep the changes), "escape". The
+    // device must then hold the slider's value, or (no, escape) the one it reported.
+    void usbSlider(int which, int dx, const QString& end)
+    {
+        QWidget* settings = nullptr;
+        for (QToolButton* button : m_window->findChildren<QToolButton*>())
+            if (button->toolTip() == QLatin1String("Settings"))
+                settings = button;
+        if (!settings || !settings->isVisible() || !settings->isEnabled())
+            return;
+        clickOn(settings);
+        QPointer<ZRSettingsDialog> dialog(waitTopLevel<ZRSettingsDialog>(kPopupMs));
+        if (!dialog)
+            return;
+        m_openedDialog = true;
+        // The dialog asks the device for its values as it opens: a hand waits to see them.
+        (void)QTest::qWaitFor([&dialog] { return !dialog || dialog->m_bDeviceUsbKnown; }, kPopupMs);
+        if (!dialog || !dialog->m_bDeviceUsbKnown)
+            return escape(dialog);
+        const QString path = QLatin1String(which ? ZRVocab::kUsbPlayback : ZRVocab::kUsbRecord);
+        const int reported = which ? dialog->m_iDevicePlaybackMix : dialog->m_iDeviceRecordLevel;
+        QSlider* slider = which ? dialog->m_pMixSlider : dialog->m_pRecordSlider;
+        dragControl(slider, QPoint(dx, 0));
+        if (!dialog || !dialog->isVisible())
+            return;
+        const int shown = slider->value();
+        if (end == QLatin1String("escape")) {
+            escape(dialog);
+        } else if (end == QLatin1String("ok")) {
+            clickOn(dialog->m_pOkButton);
+        } else {
+            expectButton(end == QLatin1String("yes") ? QStringLiteral("Yes") : QStringLiteral("No"));
+            clickLater(dialog->m_pCancelButton);
+            awaitAnswers(8000);
+        }
+        const bool kept = end == QLatin1String("ok") || end == QLatin1String("yes");
+        m_usbExpected = { path, kept || shown == reported ? shown : reported };
     }
 
     void onOff(int index)
@@ -1709,6 +2003,7 @@ protected:
             return;
         m_copyTaken = true;
         m_copyName = copied->presetName;
+        m_copyContent = emu().currentPreset();
         if (ZRShownName::of(m_copyName) != shown)
             fail(QStringLiteral("Copy took \"%1\" while the title showed \"%2\"").arg(m_copyName, shown));
     }
@@ -1779,13 +2074,20 @@ protected:
             return;
         to = qMin(to, list->count() - 1);
         touchFace(from, true);
-        const QPoint start = list->visualItemRect(list->item(from)).center();
         const QPoint drop = list->visualItemRect(list->item(to)).center();
-        bool dropped = false;
-        ZRDragExec::setRunner([this, list, drop, &dropped](QDrag* drag) {
-            dropped = true;
+        dragFace(from, list->viewport(), drop);
+    }
+
+    // Face `from` of the board dragged and dropped on `target` at `drop`, the
+    // device's act in the drag's middle (off screen a drag's drop never comes by itself).
+    void dragFace(int from, QWidget* target, QPoint drop)
+    {
+        PedalsListWidget* list = board();
+        const QPoint start = list->visualItemRect(list->item(from)).center();
+        QPointer<QWidget> guard(target);
+        ZRDragExec::setRunner([this, guard, drop](QDrag* drag) {
             midGesture();
-            return ZRBoardEvents::dropOn(list->viewport(), drop, drag->mimeData());
+            return guard ? ZRBoardEvents::dropOn(guard, drop, drag->mimeData()) : Qt::IgnoreAction;
         });
         QWidget* viewport = list->viewport();
         pressAt(viewport, start);
@@ -1801,8 +2103,38 @@ protected:
         if (!f)
             return;
         touchFace(index);
+        chooseOn(f, entry);
+    }
+
+    // The amplifier's chooser, opened from its face or from the cabinet's tile: what
+    // either picks or deletes is the amplifier block's.
+    void chooseAmp(bool cabinet, int entry)
+    {
+        AmpCabinetLayout* panel = AmpCabinetLayout::getInstance();
+        QWidget* f = cabinet ? static_cast<QWidget*>(panel->m_pCabinetWidget) : panel->m_pAmpWidget;
+        if (!f || !f->isVisible())
+            return;
+        touchFace(-1);
+        chooseOn(f, entry);
+    }
+
+    // A right click on `f` opens its chooser; `entry` is picked from its lists, or
+    // (negative) its Delete pressed; Escape closes it.
+    void chooseOn(QWidget* f, int entry)
+    {
         clickOn(f, Qt::RightButton);
-        QPointer<ZRPedalsWidget> chooser(waitTopLevel<ZRPedalsWidget>(kPopupMs));
+        // The effects' chooser, or the amplifiers' or the cabinets'.
+        QPointer<QWidget> chooser;
+        (void)QTest::qWaitFor(
+            [&chooser] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if ((qobject_cast<ZRPedalsWidget*>(w) || qobject_cast<ZRAmplifiersWidget*>(w)
+                         || qobject_cast<ZRCabinetsWidget*>(w))
+                        && w->isVisible())
+                        chooser = w;
+                return !chooser.isNull();
+            },
+            kPopupMs);
         if (!chooser) {
             midGesture();
             return;
@@ -1812,8 +2144,10 @@ protected:
         if (!chooser || !chooser->isVisible())
             return;
         if (entry < 0) {
-            QPushButton* del = chooser->holder()->deleteButton();
-            if (del->isVisible() && del->isEnabled()) {
+            auto* pedals = qobject_cast<ZRPedalsWidget*>(chooser);
+            auto* amplifiers = qobject_cast<ZRAmplifiersWidget*>(chooser);
+            QPushButton* del = pedals ? pedals->holder()->deleteButton() : amplifiers ? amplifiers->deleteButton() : nullptr;
+            if (del && del->isVisible() && del->isEnabled()) {
                 clickOn(del);
                 m_touchDone = true;
             }
@@ -1866,6 +2200,41 @@ protected:
         } };
     }
 
+    // Expects a question answered from the keyboard: Return presses the button the
+    // question makes the default (its label goes to `before`), Escape its escape button.
+    void expectKey(Qt::Key key, const std::function<void(const QString&)>& before)
+    {
+        m_answers << Answer { [this, key, before](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box && !qobject_cast<ZRPromptDialog*>(w))
+                return false;
+            QString text = box ? box->text() + box->informativeText() : QString();
+            if (!box)
+                for (const QLabel* l : w->findChildren<QLabel*>())
+                    text += l->text();
+            m_told << text;
+            m_openedDialog = true;
+            const QPointer<QWidget> question(w);
+            midGesture();
+            if (!question || !question->isVisible())
+                return true;
+            QTimer::singleShot(0, question, [question, key, before] {
+                if (!question || !question->isVisible())
+                    return;
+                // The button Return presses: the default one, else the one with the focus.
+                QString pressed;
+                for (QPushButton* b : question->findChildren<QPushButton*>())
+                    if (b->isVisible() && (b->isDefault() || (pressed.isEmpty() && b->hasFocus() && b->autoDefault())))
+                        pressed = b->text().remove(QLatin1Char('&'));
+                if (before && key == Qt::Key_Return)
+                    before(pressed);
+                s_made = true;
+                QTest::keyClick(question->windowHandle(), key);
+            });
+            return true;
+        } };
+    }
+
     // Until the expected dialogs were answered (or did not come within `timeoutMs`); the rest is dropped.
     void awaitAnswers(int timeoutMs)
     {
@@ -1897,9 +2266,11 @@ protected:
         if (m_inAnswer)
             return; // an expectation acting now waits inside; the dialog is its own
         QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            w = tones()->m_pPresetEditedBox.data();
+        if (!w && ZRMyTonesWidget::m_pInstance) // the library's panel, once the window has made it
+            w = ZRMyTonesWidget::m_pInstance->m_pPresetEditedBox.data();
         if (!w || !w->isVisible())
+            return;
+        if (answerUpdateResult(w))
             return;
         // The first expectation that acts on it: one left behind by an act that
         // ended early must not keep this one from its answer.
@@ -1916,10 +2287,10 @@ protected:
                 return;
             }
         }
-        // A message of one button: read and closed. The wait at connection is left
-        // to close itself, as its text asks.
+        // A message of one button: read and closed (a refusal to wait for a transfer
+        // too). The waits at connection and import are left to close themselves.
         auto* box = qobject_cast<QMessageBox*>(w);
-        if (box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait"))) {
+        if (box && box->buttons().size() == 1 && !box->text().startsWith(QLatin1String("Please wait while"))) {
             m_told << box->text();
             clickLater(box->buttons().first());
         } else if (auto* saveNew = qobject_cast<ZRSaveNewDialog*>(w); saveNew && saveNew != m_cancelled) {
@@ -1953,6 +2324,24 @@ protected:
         }
     }
 
+    // An update check's dialog (the policies "On Startup" and "Monthly" start one as
+    // the device connects) ends with its result and an OK: read and acknowledged.
+    bool answerUpdateResult(QWidget* w)
+    {
+        if (w->objectName() != QLatin1String("ProgressDialog"))
+            return false;
+        for (QPushButton* ok : w->findChildren<QPushButton*>())
+            if (ok->isVisible() && ok->isEnabled() && ok->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+                QString text;
+                for (const QLabel* l : w->findChildren<QLabel*>())
+                    text += l->text();
+                m_told << text;
+                clickLater(ok);
+                return true;
+            }
+        return false;
+    }
+
     // A question (a message box of more than one button, or one of the program's own
     // prompts) that no act waits for any more: the user cancels it. Once each.
     void cancelLeftQuestion(QWidget* w)
@@ -1984,22 +2373,31 @@ protected:
             : answer == QLatin1String("no")                    ? QStringLiteral("No")
                                                                : QStringLiteral("Cancel");
         // The question stores the preset it names, the one held when the user clicked.
-        const auto intend = [this, label, oldSlot, step] {
-            if (label == QLatin1String("Quick Store") && oldSlot >= 0) {
+        const auto intendPressed = [this, oldSlot, step](const QString& pressed) {
+            if (pressed == QLatin1String("Quick Store") && oldSlot >= 0) {
                 Intent intent;
                 intent.slot = oldSlot;
                 intent.step = step;
                 addIntent(intent);
             }
         };
-        expectButton(label, intend);
+        const auto intend = [intendPressed, label] { intendPressed(label); };
+        // "return", "escape": the question answered from the keyboard.
+        const bool byKey = answer == QLatin1String("return") || answer == QLatin1String("escape");
+        const auto expectAnswer = [&] {
+            if (byKey)
+                expectKey(answer == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Escape, intendPressed);
+            else
+                expectButton(label, intend);
+        };
+        expectAnswer();
         QTabWidget* tabs = tones()->m_pTabWidget;
         const int tabIndex = user ? 0 : 1;
         if (tabs->currentIndex() != tabIndex) {
             clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
             awaitQuestion();
             (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
-            expectButton(label, intend);
+            expectAnswer();
         }
         ZRBankWidget* bank = tab->bankOf(slot);
         if (!bank || !bank->itemOf(slot)) {
@@ -2104,6 +2502,7 @@ protected:
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
+                intent.contents = { m_copyContent };
                 intent.step = QStringLiteral("paste paste");
             }
             for (QAbstractButton* b : box->buttons())
@@ -2132,6 +2531,40 @@ protected:
         chooseFile(path);
         clickLater(button);
         awaitAnswers(8000);
+    }
+
+    // A transfer, then while it runs the act after " ; ". A transfer started while
+    // another runs is refused in the gate's words.
+    void inside(const QStringList& w)
+    {
+        const int cut = w.indexOf(QStringLiteral(";"));
+        if (cut < 2 || cut + 1 >= w.size())
+            return;
+        const QStringList second = w.mid(cut + 1);
+        userAct(w.mid(1, cut - 1));
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        if (!gate->isRunning())
+            return; // ended already (or refused): nothing runs to act inside
+        // Whether the second's click came while a transfer ran, judged at the click.
+        QString runningAtClick;
+        QObject probe;
+        const QList<QWidget*> starts { toolbarButton(QStringLiteral("Backup")), toolbarButton(QStringLiteral("Restore")),
+                                       ZRTitleWidget::getInstance()->m_pImportButton };
+        for (QWidget* start : starts)
+            if (auto* button = qobject_cast<QAbstractButton*>(start))
+                connect(button, &QAbstractButton::pressed, &probe, [gate, &runningAtClick] {
+                    if (gate->isRunning() && runningAtClick.isEmpty())
+                        runningAtClick = gate->busyText();
+                });
+        const int toldFrom = m_told.size();
+        beginTouch(second[0]);
+        userAct(second);
+        if (runningAtClick.isEmpty())
+            return;
+        const auto refused = [this, toldFrom, &runningAtClick] { return m_told.mid(toldFrom).contains(runningAtClick); };
+        if (!QTest::qWaitFor(refused, kPopupMs))
+            fail(QStringLiteral("%1: a transfer started while another ran, and no box said \"%2\" (boxes: %3)")
+                     .arg(w.join(QLatin1Char(' ')), runningAtClick, m_told.mid(toldFrom).join(QStringLiteral(" / "))));
     }
 
     void chooseFile(const QString& path)
@@ -2178,6 +2611,7 @@ protected:
             Intent intent;
             intent.kind = Intent::Restore;
             intent.fileNames = m_backupNames;
+            intent.contents = m_backupRecords;
             intent.step = QStringLiteral("restore");
             addIntent(intent);
         });

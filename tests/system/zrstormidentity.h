@@ -36,13 +36,24 @@ inline int blockPosition(const ZR240HostMessage& m)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The chain position a controller link names ("../../fxc/2/ENABLE"), or -1.
+// The chain position a controller link names ("../../fxc/2/ENABLE"), or -1: an
+// "sp" of one link, or a footswitch's "ssc" of the controllers ({"ctrlB":{"LNK":…}}).
 inline int linkPosition(const ZR240HostMessage& m)
 {
     static const QRegularExpression linkValue(QStringLiteral("^\\.\\./\\.\\./fxc/([0-9]+)/"));
-    if (m.verb() != QLatin1String("sp") || !m.path().endsWith(QLatin1String("/LNK")) || !m.item(3).isString())
+    const Json::Value value = m.item(3);
+    Json::Value link;
+    if (m.verb() == QLatin1String("sp") && m.path().endsWith(QLatin1String("/LNK"))) {
+        link = value;
+    } else if (m.verb() == QLatin1String("ssc") && m.path() == QLatin1String("preset/ctrls") && value.isObject()
+               && value.size() == 1) {
+        const Json::Value ctrl = value[value.getMemberNames().front()];
+        if (ctrl.isObject())
+            link = ctrl.get("LNK", Json::Value());
+    }
+    if (!link.isString())
         return -1;
-    const QRegularExpressionMatch match = linkValue.match(QString::fromStdString(m.item(3).asString()));
+    const QRegularExpressionMatch match = linkValue.match(QString::fromStdString(link.asString()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -84,12 +95,14 @@ inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& 
 // The verbs an act of `kind` sends for its block.
 inline QStringList verbsOf(const QString& kind)
 {
-    if (kind == QLatin1String("choose"))
+    if (kind == QLatin1String("choose") || kind == QLatin1String("amp-choose"))
         return { QStringLiteral("ssc"), QStringLiteral("sp") };
-    if (kind == QLatin1String("chooser-delete"))
+    if (kind == QLatin1String("chooser-delete") || kind == QLatin1String("amp-delete"))
         return { QStringLiteral("dc") };
     if (kind == QLatin1String("reorder"))
         return { QStringLiteral("shc") };
+    if (kind == QLatin1String("footswitch-drop"))
+        return { QStringLiteral("ssc") };
     return { QStringLiteral("sp") };
 }
 
@@ -131,6 +144,25 @@ inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& m
     return QString();
 }
 
+// The chain changes only as the step's acts ask: an add, a model, a delete or an
+// order from `messages` that none of `touches` sends for its block was nobody's.
+// Only for a step whose acts all edit the buffer (a preset loaded writes its chain whole).
+inline QString unmeantChainEdit(const QVector<Touch>& touches, const QVector<ZR240HostMessage>& messages)
+{
+    QStringList meant;
+    for (const Touch& touch : touches) {
+        if (touch.chainAtStart.isEmpty())
+            return QString();
+        meant << touch.verbs;
+    }
+    static const QStringList chainVerbs { "ssc", "dc", "shc" };
+    for (const ZR240HostMessage& m : messages)
+        if (chainVerbs.contains(m.verb()) && m.path().startsWith(QLatin1String("preset/fxc")) && !meant.contains(m.verb()))
+            return QStringLiteral("%1: %2 changed the chain (by identity then %3), which none of its acts asked for")
+                .arg(touches.last().step, m.text(), idsText(m.chainIds));
+    return QString();
+}
+
 // Whether a message from `messages` acts on the touched block.
 inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
@@ -151,13 +183,16 @@ inline bool reached(const Touch& touch, const QVector<ZR240HostMessage>& message
 inline QStringList toldWords(const QString& kind)
 {
     static const QHash<QString, QStringList> words {
-        // TO FILL as the edits' mends land: the words for an edit of the preset that could
-        // not go out (the block went, the device changed presets). Until then none.
-        { QStringLiteral("chooser-delete"), {} },
-        { QStringLiteral("choose"), {} },
+        // The manager's words for a chain edit the device's own change overtook.
+        { QStringLiteral("chooser-delete"), { QStringLiteral("It was not deleted") } },
+        { QStringLiteral("amp-delete"), { QStringLiteral("It was not deleted") } },
+        { QStringLiteral("choose"), { QStringLiteral("The new model was not set") } },
+        { QStringLiteral("amp-choose"), { QStringLiteral("The new model was not set") } },
+        { QStringLiteral("reorder"), { QStringLiteral("The effects were not moved") } },
+        { QStringLiteral("ctrl-link"), { QStringLiteral("The link was not set") } },
+        { QStringLiteral("footswitch-drop"), { QStringLiteral("The link was not set") } },
+        // A value has no words yet: a dropped one always breaks.
         { QStringLiteral("onoff"), {} },
-        { QStringLiteral("reorder"), {} },
-        { QStringLiteral("ctrl-link"), {} },
         // The library's texts of today.
         { QStringLiteral("row"), { QStringLiteral("did not load the preset"), QStringLiteral("did not answer the preset selection") } },
         { QStringLiteral("paste"), { QStringLiteral("Nothing was pasted") } },
