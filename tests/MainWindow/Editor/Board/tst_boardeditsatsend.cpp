@@ -72,6 +72,10 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
             break;
         }
         case ViewOp::Key:
+            // Keys go to the active window's focus (on an X server without a window
+            // manager the board is active only once asked).
+            m_board->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_board));
             QTest::mouseClick(window, Qt::LeftButton, {}, atKnob);
             QTRY_VERIFY(knob->hasFocus());
             QTest::keyClick(window, Qt::Key_Up);
