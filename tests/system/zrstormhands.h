@@ -41,6 +41,7 @@
 #include "zrsavenewdialog.h"
 #include "zrsettingsdialog.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "zrspecialslider.h"
 #include "zrstormchecks.h"
 #include "zrstormcoverage.h"
@@ -2554,7 +2555,7 @@ protected:
             if (auto* button = qobject_cast<QAbstractButton*>(start))
                 connect(button, &QAbstractButton::pressed, &probe, [gate, &runningAtClick] {
                     if (gate->isRunning() && runningAtClick.isEmpty())
-                        runningAtClick = gate->busyText();
+                        runningAtClick = ZRTransferText::busyText();
                 });
         const int toldFrom = m_told.size();
         beginTouch(second[0]);
