@@ -22,6 +22,7 @@ inline void openWindowOnDevice(ZRDeviceFixture& device, const QString& settingsD
     window = new ZRMainWindow(nullptr);
     window->showSplash(QString(), true);
     window->initialize();
+    window->startSplashTimer(0); // the splash's minimum time is not what these tests are about
     // The window made its manager; heard from here on, the sync cannot end before the spy listens.
     QVERIFY(ZRCommunicationManager::m_pInstance);
     QSignalSpy names(ZRCommunicationManager::m_pInstance, &ZRCommunicationManager::updateUserPresetTreeAfterSync);

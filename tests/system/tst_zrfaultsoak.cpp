@@ -229,6 +229,7 @@ private slots:
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), false);
         m_window->initialize();
+        m_window->startSplashTimer(0); // the splash's minimum time is not what the soak is about
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QVERIFY(waitSynced(60000));
         QCOMPARE(store()->countPresets(ZR::kRowTypeFactory), ZR::kPresetSlotCount);

@@ -311,6 +311,7 @@ private slots:
         });
         window->showSplash(QString(), true);
         window->initialize();
+        window->startSplashTimer(0); // the splash's minimum time is not what this table is about
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 8000);
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         if (!heldFromStart) {

@@ -203,6 +203,7 @@ protected:
         m_window = new ZRMainWindow(nullptr);
         m_window->showSplash(QString(), true);
         m_window->initialize();
+        m_window->startSplashTimer(0); // the splash's minimum time is not what the storm is about
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();

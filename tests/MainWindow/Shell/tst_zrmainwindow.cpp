@@ -166,6 +166,7 @@ void openSettled(ZRMainWindow& window, ZRDeviceFixture& device)
 {
     window.showSplash(QString(), true);
     window.initialize();
+    window.startSplashTimer(0); // the splash's minimum time has its own test
     QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
     QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
     QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
@@ -652,6 +653,7 @@ private slots:
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
         window.initialize();
+        window.startSplashTimer(0); // the splash's minimum time has its own test
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(window.m_bIsDeviceDetected, 8000);
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
@@ -723,6 +725,7 @@ private slots:
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
         window.initialize();
+        window.startSplashTimer(0); // the splash's minimum time has its own test
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         QSignalSpy names(manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 8000);
