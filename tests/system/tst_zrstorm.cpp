@@ -25,11 +25,11 @@
 // prints per kind how many steps drew it, how many its hand made and how many
 // reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
 // seeds leave out until the faults they find are mended ("all", or a list:
-// window, intent, controllers, amp, wheel, keys). On in every run: export, slots
-// across the whole range, the device's SUBSCRIBE, the update policies drawn from
-// the seed, the USB sliders, questions answered by Return and Escape, the close
-// (cancelled on the way, made at the run's end), acts and transfers inside a
-// transfer, the amplifier's chooser, footswitch drops and "No Link";
+// window, intent, controllers, amp, wheel, keys, footlinks: footswitch drops and
+// "No Link"). On in every run: export, slots across the whole range, the device's
+// SUBSCRIBE, the update policies drawn from the seed, the USB sliders, questions
+// answered by Return and Escape, the close (cancelled on the way, made at the
+// run's end), acts and transfers inside a transfer, the amplifier's chooser;
 // a replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.
@@ -328,6 +328,13 @@ private slots:
         // cabinet, and that knob kept showing the one before.
         QTest::newRow("the cabinet picked for a nested amplifier")
             << QStringList { "needs amp", "dev-select user 80", "quiet", "cab-choose 2" };
+        // A footswitch linked to the reverb, its link still queued when the amplifier's
+        // chooser opened and the device deleted the amplifier: the link went out by
+        // the reverb's old place, past the end of the chain, and the program then
+        // held no link where the device holds that one.
+        QTest::newRow("a footswitch link queued while the device deletes the amplifier")
+            << QStringList { "needs footlinks", "dev-select user 91", "quiet", "footswitch-drop 1 1 &",
+                             "amp-choose 1 | dev-delete 1 &" };
         // A face knob held while the device loads the preset on show afresh (its edits
         // gone): the rest of the drag was written into the preset loaded since.
         QTest::newRow("a knob held while the device loads the same preset again")

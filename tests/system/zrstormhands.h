@@ -1381,7 +1381,7 @@ protected:
                                           QStringLiteral("subscribe"),   QStringLiteral("policies"),
                                           QStringLiteral("usb"),         QStringLiteral("boxkeys"),
                                           QStringLiteral("close"),       QStringLiteral("inside"),
-                                          QStringLiteral("ampchoosers"), QStringLiteral("footlinks") };
+                                          QStringLiteral("ampchoosers") };
         if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
             return true;
         const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
