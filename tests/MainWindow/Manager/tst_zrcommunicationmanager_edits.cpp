@@ -10,6 +10,7 @@
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerprobe.h"
+#include "zrmanagerondevice.h"
 #include "zrsharedflags.h"
 #include "zrsignallog.h"
 #include "zrtestedits.h"
@@ -264,21 +265,8 @@ class tst_ZRCommunicationManagerEdits : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        loadCatalogue();
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m = ZRCommunicationManager::getInstance();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
-    }
-
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void initTestCase() { ZRManagerFixture::startOnDevice(m_device, m); }
+    void cleanupTestCase() { ZRManagerFixture::stopOnDevice(m_device); }
 
     // No edit the views may ask takes a chain position: each carries the generation
     // its gesture began on, and a block is named by its record.
