@@ -431,10 +431,10 @@ private slots:
             return m.path().startsWith(QLatin1String("banks/")) && m.verb() != QLatin1String("rp")
                 && m.verb() != QLatin1String("rc");
         };
-        // A transfer that only reads leaves the edit buffer to the user: an edit
-        // asked while it runs reaches the device before it ends, not after. (A
-        // restore and an import write the edit buffer themselves.)
-        if (act == Act::LevelEdit && transfer != Transfer::Restore && transfer != Transfer::Import) {
+        // A transfer that does not write the edit buffer leaves it to the user: an
+        // edit asked while it runs reaches the device before it ends, not after.
+        // (An import writes the edit buffer itself.)
+        if (act == Act::LevelEdit && transfer != Transfer::Import) {
             QVERIFY(emu.waitForHostMessage(
                 ZR240Emulator::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/PRS LEVL")), 60000, nullptr,
                 actedAt));

@@ -63,7 +63,9 @@ void ZRCommunicationManager::restorePresets(QString text, int)
         emit showMessageBox(ZRTransferText::busyText());
         return;
     }
-    m_bIsReadyForNextRequest = false;
+    // The restore's writes go beside the pump, one at a time, and never hold it:
+    // edits of the edit buffer go out meanwhile, and the gate holds back what would
+    // store, select or read a slot.
     if (!m_restore->start(text.toUtf8()))
         return;
     m_strRestoreData = text;
@@ -72,7 +74,6 @@ void ZRCommunicationManager::restorePresets(QString text, int)
 
 QString ZRCommunicationManager::getNextPresetForRestore()
 {
-    m_bIsReadyForNextRequest = false;
     *m_pPresetData = stPresetData();
     const ZRBackupFile::Record* record = m_restore->nextRecord();
     if (!record || !isPortOpen()) {
@@ -117,7 +118,6 @@ void ZRCommunicationManager::wireBackupAndRestore()
             [this](int percent) { emit updateRestoreProgressDialog(QString(), percent, false); });
     connect(m_restore, &ZRRestoreTransfer::finished, this, [this]() {
         m_strRestoreData.clear();
-        m_bIsReadyForNextRequest = true;
         emit updatePresetsUI(QVariant(0), 0, 0);
         reloadSlotOnShowAfterRestore(ZR::kPresetSlotCount - 1, true);
         ZRTransferGate::instance()->end(ZRTransferGate::Kind::Restore);
@@ -179,10 +179,8 @@ void ZRCommunicationManager::endRestoreReloadWait(bool answered)
 
 void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
 {
-    if (!isBackup) {
+    if (!isBackup)
         m_strRestoreData.clear();
-        m_bIsReadyForNextRequest = true; // the restore's writes held the pump
-    }
     m_bIsBackUpReady = true;
     emit updatePresetsUI(QVariant(0), 0, 0);
     emit backUpOrRestoreFailed(isBackup);
