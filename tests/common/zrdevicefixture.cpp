@@ -42,14 +42,16 @@ bool ZRDeviceFixture::start(bool resetOnDetection, const std::function<void(ZRSe
     if (!plug())
         return false;
     m_thread = new ZRSerialCommunicationThread(nullptr);
+    // The receiver's slots first: a detection is counted here only after it has
+    // heard it (queued calls run in the order they were connected).
+    if (wire)
+        wire(m_thread);
     QObject::connect(m_thread, &ZRSerialCommunicationThread::deviceDetected, &m_receiver, [this, resetOnDetection] {
         if (resetOnDetection)
             TBQCommunicator::GetInstance()->Reset();
         ++detections;
     });
     QObject::connect(m_thread, &ZRSerialCommunicationThread::deviceRemoved, &m_receiver, [this] { ++removals; });
-    if (wire)
-        wire(m_thread);
     m_thread->start();
     return waitConnected(detections + 1);
 }
