@@ -517,13 +517,20 @@ private slots:
 
         QSignalSpy restored(m, &ZRCommunicationManager::updateRestoreProgressDialog);
         QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
+        // The rows as the window is cleared, before the restore sends its first write.
+        int rowsAtClearing = -1;
+        QObject listening;
+        connect(m_toolbar, &ZRToolbar::windowCleared, &listening,
+                [this, &rowsAtClearing] { rowsAtClearing = m_store->countPresets(ZR::kRowTypeUser); });
         QVERIFY(m_store->insertPresetName(ZR::kRowTypeUser, 3, QStringLiteral("dropped")));
         emu().setPresetName(true, 5, QStringLiteral("Changed"));
         m_toolbar->startRestoreFrom(g_backupFilePath_Tmp);
-        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
         QCOMPARE(cleared.size(), 1);
+        QCOMPARE(rowsAtClearing, 0);
         QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 99, 20000);
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 99);
     }
 
     // Help hands the manual's address to the opener; when nothing opened it (no
