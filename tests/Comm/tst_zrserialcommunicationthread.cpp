@@ -9,6 +9,7 @@
 #include "tbqcommunicator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "zrslowbuild.h"
 #include "zrslowconsumer.h"
 #include "zrserialcommunicationthread.h"
 #include "zr240emulator.h"
@@ -192,25 +193,8 @@ std::vector<Json::Value> notifications()
     return g_notifications;
 }
 
-
-
-// Under a sanitizer every step is several times slower: so are the device's streams
-// (the address sanitizer's full unwinding at every allocation the most).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowBuild = 10;
-#elif defined(__SANITIZE_THREAD__)
-constexpr int kSlowBuild = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSlowBuild = 10;
-#elif __has_feature(thread_sanitizer)
-constexpr int kSlowBuild = 4;
-#else
-constexpr int kSlowBuild = 1;
-#endif
-#else
-constexpr int kSlowBuild = 1;
-#endif
+// Under a sanitizer every step is several times slower: so are the device's streams.
+using ZRTest::kSlowBuild;
 
 // Log lines by their text up to the first digit, counted from every thread.
 std::mutex g_logMutex;

@@ -21,6 +21,7 @@
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
+#include "zrslowbuild.h"
 #include "zrtransfertext.h"
 #include "zrwidgetforallpresets.h"
 #include "zrwindowhands.h"
@@ -457,8 +458,10 @@ private slots:
             QVERIFY(emu.waitForHostMessage(
                 ZR240Emulator::verbAndPath(QStringLiteral("rp"), QStringLiteral("banks/user/0/name")), 60000, nullptr,
                 actedAt));
+        // After an unplug the next connection reads every name and factory preset again.
+        constexpr int kWholeReadMs = 60000 * ZRTest::kSlowBuild;
         if (act == Act::Unplug) {
-            QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, kWholeReadMs);
             emu.clearFaults();
             // A write cut midway leaves the device in its update mode, which the update
             // roads' own tests walk; here it comes back with the firmware it had.
@@ -467,8 +470,8 @@ private slots:
             QVERIFY(emu.replug());
             QTRY_VERIFY_WITH_TIMEOUT(gToolBar->isConnected(), 10000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(device.settle(600) && gate->running() == ZRTransferGate::Kind::None, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, kWholeReadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device.settle(600) && gate->running() == ZRTransferGate::Kind::None, kWholeReadMs);
         QTRY_VERIFY_WITH_TIMEOUT(restoreAction->isEnabled(), 10000);
         if (transfer == Transfer::Restore && act != Act::Unplug && act != Act::DeviceStore) {
             for (int slot = 0; slot < 99; ++slot)

@@ -5,6 +5,7 @@
 #include "zrbackupfile.h"
 #include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
+#include "zrslowbuild.h"
 #include "zrconnectionevents.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
@@ -713,7 +714,7 @@ private slots:
         emu().addFault({ ZR240Fault::Delay, "ssc", "banks/user", 300, -1 });
         m->resetCounter();
         m->restorePresets(QString::fromUtf8(text), 0);
-        QTRY_VERIFY(progress.size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.size() >= 2, 5000 * ZRTest::kSlowBuild);
         emu().unplug();
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
         QCOMPARE(failed.at(0).at(0).toBool(), false);
