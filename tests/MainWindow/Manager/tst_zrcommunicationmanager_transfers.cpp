@@ -6,6 +6,7 @@
 #include "zrbackuptransfer.h"
 #include "zrcommunicationmanager.h"
 #include "zrslowbuild.h"
+#include "zrtransfergate.h"
 #include "zrconnectionevents.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
@@ -78,6 +79,9 @@ private slots:
     {
         emu().clearFaults();
         ZRTestManager::waitPumpIdle(m);
+        // A transfer a test set going (the names read again after a cut restore) runs
+        // beside the pump: the next test starts once it has ended, or its own would be refused.
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 60000 * ZRTest::kSlowBuild);
     }
 
     void cleanupTestCase()
