@@ -64,9 +64,9 @@ public:
     }
 
     // `act` runs (the device's own act on the emulator), then this waits until the
-    // program has read and handled everything the device sent: the line drained, no
-    // notification or lost message waiting, for `stillMs` in a row (a message the
-    // serial thread has read but not yet cut comes within that). False on the time-out.
+    // program has read and handled everything the device sent: its last frame
+    // acknowledged (so the serial thread took it in), nothing received left uncut or
+    // unhandled and no lost message waiting, for `stillMs` in a row. False on the time-out.
     static bool deviceActs(ZR240Emulator& emu, const std::function<void()>& act, int stillMs = 100,
                            int timeoutMs = 5000)
     {
@@ -80,7 +80,7 @@ public:
         return ZRTest::waitStill(
             [&emu] {
                 TBQCommunicator* link = TBQCommunicator::GetInstance();
-                return emu.outputDrained() && !link->PeekNextNotification() && !link->PeekNextLostMessage();
+                return emu.outputAcknowledged() && !link->NewsPending() && !link->PeekNextLostMessage();
             },
             stillMs, timeoutMs);
     }

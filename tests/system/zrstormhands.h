@@ -736,7 +736,7 @@ protected:
                 tickHeldPump();
                 if (!m_inAnswer)
                     cancelLeftQuestion(QApplication::activeModalWidget());
-                return managerIdle() && emu().outputDrained() && !TBQCommunicator::GetInstance()->PeekNextNotification()
+                return managerIdle() && emu().outputDrained() && !TBQCommunicator::GetInstance()->NewsPending()
                     && !TBQCommunicator::GetInstance()->PeekNextLostMessage() && !ModalDriver::progressDialogOpen()
                     && !(emu().isPlugged() && !gToolBar->isConnected());
             },
@@ -753,7 +753,7 @@ protected:
         // Judged by identity, a request must not cross the device's news on the line:
         // the program could not have known. The pump waits until the news is taken in.
         if (kindOn(QStringLiteral("intent"))
-            && (!emu().outputDrained() || TBQCommunicator::GetInstance()->PeekNextNotification()))
+            && (!emu().outputAcknowledged() || TBQCommunicator::GetInstance()->NewsPending()))
             return;
         if (m_lastTick.isValid() && m_lastTick.elapsed() < pump->interval())
             return;

@@ -66,6 +66,7 @@ struct ZR240Emulator::Private
     {
         QByteArray bytes;
         double dueMs = 0;
+        int tid = -1; // a data frame's transaction id; -1 for bytes outside a frame
     };
     struct InItem
     {
@@ -100,6 +101,9 @@ struct ZR240Emulator::Private
     QVector<ZR240Fault> faults;
     QVector<Json::Value> held; // answers and notes of Hold faults, in order
     int hostAcks = 0;
+    int partialTid = -1;     // the data frame being written
+    int lastWrittenTid = -1; // the last data frame written whole since the plug
+    int hostAckedTid = -1;   // the frame the host's last acknowledgement named
     int badChecksums = 0;
     int junkBytes = 0;
     int deviceAcks = 0;
@@ -229,6 +233,7 @@ void ZR240Emulator::Private::closePty()
     acks.clear();
     out.clear();
     partial.clear();
+    partialTid = lastWrittenTid = hostAckedTid = -1;
     inbox.clear();
     held.clear();
     if (device)
@@ -267,12 +272,13 @@ void ZR240Emulator::Private::enqueuePayload(const QByteArray& payload, double du
     while (insertAt != out.begin() && std::prev(insertAt)->dueMs > dueMs)
         --insertAt;
     for (int at = 0; at < payload.size(); at += chunk) {
-        QByteArray frame = buildAccessoryData(deviceTid++, payload.mid(at, chunk));
+        const uint16_t tid = deviceTid++;
+        QByteArray frame = buildAccessoryData(tid, payload.mid(at, chunk));
         if (corruptFrames > 0) {
             --corruptFrames;
             frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
         }
-        insertAt = out.insert(insertAt, OutItem{frame, dueMs});
+        insertAt = out.insert(insertAt, OutItem{frame, dueMs, int(tid)});
         ++insertAt;
     }
 }
@@ -367,6 +373,7 @@ void ZR240Emulator::Private::receive(const QByteArray& bytes, QVector<int>* logg
             break;
         case HostFrame::Ack:
             ++hostAcks;
+            hostAckedTid = f.tid;
             break;
         case HostFrame::BadChecksum:
             ++badChecksums;
@@ -386,9 +393,11 @@ void ZR240Emulator::Private::writeOut(double now)
         if (partial.isEmpty()) {
             if (!acks.empty()) {
                 partial = acks.front();
+                partialTid = -1;
                 acks.pop_front();
             } else if (!out.empty() && out.front().dueMs <= now) {
                 partial = out.front().bytes;
+                partialTid = out.front().tid;
                 out.pop_front();
             } else {
                 return;
@@ -408,6 +417,8 @@ void ZR240Emulator::Private::writeOut(double now)
         if (options.pacing)
             outTokens -= double(written);
         partial.remove(0, int(written));
+        if (partial.isEmpty() && partialTid >= 0)
+            lastWrittenTid = partialTid;
     }
 }
 
@@ -901,6 +912,13 @@ bool ZR240Emulator::pacing() const
 {
     WITH_DEVICE;
     return d->options.pacing;
+}
+
+bool ZR240Emulator::outputAcknowledged() const
+{
+    WITH_DEVICE;
+    return d->out.empty() && d->partial.isEmpty() && d->acks.empty()
+        && (d->lastWrittenTid < 0 || d->hostAckedTid == d->lastWrittenTid);
 }
 
 int ZR240Emulator::hostAckCount() const

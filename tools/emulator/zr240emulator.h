@@ -149,6 +149,10 @@ public:
     // True when everything the device has sent was read by the host: nothing queued,
     // due later or part-written here, and no byte waiting on the host's side of the line.
     bool outputDrained() const;
+    // True when the host acknowledged the last data frame the device wrote: its
+    // serial layer has taken in everything sent (a frame it dropped keeps this false
+    // until a later one is acknowledged).
+    bool outputAcknowledged() const;
 
     // ---- what the host sent
     QVector<ZR240HostMessage> hostMessages() const;

@@ -550,6 +550,12 @@ int TBQCommunicator::PendingRequestCount()
     return int(m_pending.size());
 }
 
+bool TBQCommunicator::NewsPending()
+{
+    CommLock lock(tbqCommMutex);
+    return unreadSize() > 0 || !m_notifications.empty() || m_heldLive > 0 || m_notificationsOut.load() > 0;
+}
+
 qint64 TBQCommunicator::NextTimeoutMs()
 {
     CommLock lock(tbqCommMutex);

@@ -97,6 +97,11 @@ public:
 
     // Requests sent and still waiting for their reply or time-out.
     int PendingRequestCount();
+    // Any thread: bytes received and not yet cut into messages, or notifications not
+    // yet handled by the consumer (waiting here or announced to it). Asked once the
+    // device saw its last frame acknowledged, false means the consumer has handled
+    // everything the device sent.
+    bool NewsPending();
     // When the earliest pending request times out, on NowMs()'s clock; -1 when
     // none is pending. The serial thread sleeps no longer than that.
     qint64 NextTimeoutMs();
