@@ -445,6 +445,7 @@ void AmpCabinetLayout::updateCabinetFromPopUp(stAmpPedalData* pCabinetData, bool
         cabinet->value = pCabinetData->id;
         if (!bFromDevice)
             emit cabinetValueChanged(cabinet->value, cabinet->fullAddress);
+        m_pAmpWidget->refreshKnobs();
     }
     stAmpPedalData& tile = *m_pCabinetWidget->m_pPedalData;
     tile.id = pCabinetData->id;
@@ -483,6 +484,8 @@ void AmpCabinetLayout::onAmpOnButtonClicked(bool checked)
     }
     setLed(checked);
     enable->value = checked ? 1 : 0;
+    // The face's knob of no size holds the on/off too: it shows the button's state.
+    m_pAmpWidget->refreshKnobs();
     FootSwitchLayout::getInstance()->updateFootSwitchButtonState(amp);
     emit ampOnBypassClicked(enable->value, enable->fullAddress);
 }
