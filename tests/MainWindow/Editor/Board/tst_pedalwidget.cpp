@@ -39,7 +39,6 @@ struct ReportCounter
     {
         spies.emplace_back(new QSignalSpy(face, &PedalWidget::pedalOnOffSwitchClicked));
         spies.emplace_back(new QSignalSpy(face, &PedalWidget::volumeSliderValueChanged));
-        spies.emplace_back(new QSignalSpy(face, &PedalWidget::sliderValueChanged));
         for (auto* knob : face->findChildren<ZRFilmStripKnob*>())
             spies.emplace_back(new QSignalSpy(knob, &ZRFilmStripKnob::sliderValueChanged));
         for (auto* control : face->findChildren<ZRSwitch*>())

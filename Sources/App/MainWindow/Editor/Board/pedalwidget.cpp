@@ -95,7 +95,6 @@ void PedalWidget::initialize()
     // the control that made them began on; its controls are rebuilt, its reports not.
     const QPointer<PedalWidget> face(this);
     const ZREditRelay::BlockOf shown = [face]() { return face ? face->m_pPedalData : nullptr; };
-    ZREditRelay::relay(this, &PedalWidget::sliderValueChanged, shown, this);
     ZREditRelay::relay(this, &PedalWidget::volumeSliderValueChanged, shown,
                        ZREditRelay::gestureOn([face]() -> const QObject* { return face ? face->m_pVolumeSlider : nullptr; }));
     ZREditRelay::relay(this, &PedalWidget::pedalOnOffSwitchClicked, shown,

@@ -80,7 +80,6 @@ signals:
     void clicked_signal(PedalWidget* face, int iEffectType, int iSubCategory, int iID);
     void pedalOnOffSwitchClicked(int value, QString address);
     void volumeSliderValueChanged(int value, QString address);
-    void sliderValueChanged(int value, QString address);
     void pedalKC1SwitchClicked(int value, QString address);
     void leftClick_signal(PedalWidget* face);
     void rightClick_signal(PedalWidget* face);
