@@ -208,8 +208,14 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
         m = ZRCommunicationManager::getInstance();
         // Every value a control reports on its way to the device, for the check that each act ended.
-        connect(ZRViewsHost::instance(), &ZRViewsHost::valueEdited, this,
-                [this](int value, const QString& address) { recordEdit(value, address); });
+        connect(ZRViewsHost::instance(), &ZRViewsHost::blockValueEdited, this,
+                [this](int value, const QSharedPointer<stAmpPedalData>& block, const QString& key, quint64) {
+                    for (const stParamData& param : qAsConst(block->params))
+                        if (param.key == key) {
+                            recordEdit(value, param.fullAddress);
+                            return;
+                        }
+                });
         connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
                 [this](int value, const QString& address) { recordEdit(value, address); });
         connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,

@@ -29,9 +29,7 @@ void report(int value, const QString& address, const QSharedPointer<stAmpPedalDa
     const QString key = address.section(QLatin1Char('/'), -1);
     if (!block || key.isEmpty())
         return;
-    ZRViewsHost* host = ZRViewsHost::instance();
-    emit host->valueEdited(value, address);
-    emit host->blockValueEdited(value, block, key, generation);
+    emit ZRViewsHost::instance()->blockValueEdited(value, block, key, generation);
 }
 
 } // namespace ZREditRelay

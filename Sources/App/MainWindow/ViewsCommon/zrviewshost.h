@@ -37,10 +37,6 @@ signals:
     // buffer generation its gesture began on (ZREditRelay makes it). The shell passes
     // it on to the manager.
     void blockValueEdited(int value, QSharedPointer<stAmpPedalData> block, QString key, quint64 generation);
-    // The same edit as the control reported it, (value, parameter address), just
-    // before: news for those who watch the views. Nothing joins it to the manager,
-    // which hears only the block and the generation.
-    void valueEdited(int value, QString address);
 
     // Between the editor's rooms, which include only the rooms below them: a lower
     // room says here what a higher one does, and the shell joins each signal to the
