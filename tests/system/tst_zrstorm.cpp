@@ -23,14 +23,16 @@
 // after " ^ " the device's act in the pump's window (after the act, before its
 // requests go out). The kinds of act are the rows of the hands' act table; a run
 // prints per kind how many steps drew it, how many its hand made and how many
-// reached the wire or a dialog. ZR_STORM_KINDS turns on rows and checks the fixed
-// seeds leave out until the faults they find are mended ("all", or a list:
-// window, intent, controllers, amp, wheel, keys, footlinks: footswitch drops and
-// "No Link"). On in every run: export, slots across the whole range, the device's
-// SUBSCRIBE, the update policies drawn from the seed, the USB sliders, questions
-// answered by Return and Escape, the close (cancelled on the way, made at the
-// run's end), acts and transfers inside a transfer, the amplifier's chooser;
-// a replay row that begins "needs SWITCH" runs only with its switches on.
+// reached the wire or a dialog. Rows and checks carry switches: a new one stays
+// out of the fixed seeds until the faults it finds are mended, and ZR_STORM_KINDS
+// turns it on ("all", or a list). Every switch so far is on in every run: the
+// window's gestures and the device between an act and the wire (window, intent),
+// the controller pages, the amplifier's face, the wheel, the keys, footswitch
+// drops and "No Link" (footlinks), export, slots across the whole range, the
+// device's SUBSCRIBE, the update policies drawn from the seed, the USB sliders,
+// questions answered by Return and Escape, the close (cancelled on the way, made
+// at the run's end), acts and transfers inside a transfer, the amplifier's
+// chooser. A replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.
 // ctest-labels: soak
@@ -339,6 +341,11 @@ private slots:
         // gone): the rest of the drag was written into the preset loaded since.
         QTest::newRow("a knob held while the device loads the same preset again")
             << QStringList { "needs intent", "dev-select user 5", "quiet", "knob 2 1 -30 | dev-select user 5" };
+        // An amplifier picked in its chooser; the device set the old amplifier's GAIN
+        // before the pick went out: the model took that value into the new amplifier,
+        // which the device then started afresh at its own.
+        QTest::newRow("a device value for the amplifier a queued pick replaces")
+            << QStringList { "dev-select user 25", "quiet", "amp-choose 3 ^ dev-value preset/fxc/3/fx/GAIN 32 &" };
     }
 
     void replays()

@@ -124,6 +124,7 @@ struct ZRQueuedRequest
     std::function<Json::Value()> build;
     std::function<void(const Json::Value&)> sent;
     bool reshapesChain = false; // an add, a delete or a move of ours
+    QWeakPointer<stAmpPedalData> remodels; // a model pick of ours: the block it gives the new model
     // A read the model or a row depends on: refused or unanswered, it is asked
     // again (ZRCommunicationManager::askReadAgain), up to kReadRetries times.
     bool askAgain = false;
@@ -506,7 +507,7 @@ public:
     // (see ZRQueuedRequest), `asked` is what it reads as now. Bound to `generation`.
     void queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
                         std::function<void(const Json::Value&)> sent, ZRReplyHandler handler, quint64 generation,
-                        bool reshapesChain = false);
+                        bool reshapesChain = false, const QSharedPointer<stAmpPedalData>& remodels = {});
 
     // ---- Whole-preset requests ----
     // Reading, selecting, storing or replacing the whole preset waits until every
@@ -895,8 +896,9 @@ private:
         QString key;                          // and the parameter's key
     };
     QVector<WaitingValue> waitingValuesOfOurs() const;
-    // A value of ours for `address` waits in the queue: it reaches the device after
-    // any value the device reports now, so the model and the controls keep ours.
+    // A value of ours for `address`, or a model pick of ours for its block, waits in
+    // the queue or for its answer: it reaches the device after any value the device
+    // reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none

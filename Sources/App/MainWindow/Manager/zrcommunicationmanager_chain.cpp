@@ -227,7 +227,7 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QSharedPointer<stAmpPedal
             m_ownModelEchoes.append(
                 { QString::fromStdString(message[2].asString()) + QLatin1Char('=') + componentId, m_iGeneration });
         },
-        sendAsyncRequestCallbackForModelPick, generation);
+        sendAsyncRequestCallbackForModelPick, generation, false, block);
 }
 
 // A chain edit or a model pick that the device echoes beside its answer. Refused
@@ -273,7 +273,7 @@ void ZRCommunicationManager::updateAmpModelOnDevice(QSharedPointer<stAmpPedalDat
                 [change](int at) {
                     return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
                 }),
-        {}, sendAsyncRequestCallbackForAmpModelChanged, generation);
+        {}, sendAsyncRequestCallbackForAmpModelChanged, generation, false, block);
 }
 
 static void cabinetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

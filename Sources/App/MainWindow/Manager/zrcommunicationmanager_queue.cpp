@@ -157,7 +157,8 @@ void ZRCommunicationManager::queueBlockValue(const QSharedPointer<stAmpPedalData
 
 void ZRCommunicationManager::queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
                                             std::function<void(const Json::Value&)> sent, ZRReplyHandler handler,
-                                            quint64 generation, bool reshapesChain)
+                                            quint64 generation, bool reshapesChain,
+                                            const QSharedPointer<stAmpPedalData>& remodels)
 {
     forgetWorkOfEarlierConnection();
     ZRQueuedRequest request;
@@ -167,6 +168,7 @@ void ZRCommunicationManager::queueBlockEdit(const Json::Value& asked, std::funct
     request.handler = handler;
     request.generation = generation ? generation : m_iAskedGeneration;
     request.reshapesChain = reshapesChain;
+    request.remodels = remodels;
     enqueue(std::move(request));
 }
 
