@@ -66,7 +66,8 @@ struct Intent
     QString name;                // the preset the content must carry (paste: the name the program's copy carries)
     QVector<QString> fileNames;  // restore: the name of each slot's record in the file
     // The content the written slot must hold: paste, the preset the copy was taken
-    // from as the device held it; restore, each slot's record in the file.
+    // from as the device held it (either of two, when the device's news was still
+    // on its way at the copy); restore, each slot's record in the file.
     QVector<Json::Value> contents;
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
@@ -205,10 +206,16 @@ inline QString contentMismatch(const QVector<ZREmu::SlotWrite>& writes, const QV
         for (const Intent& intent : intents) {
             if ((intent.kind != Intent::Paste && intent.kind != Intent::Restore) || !intent.accepts(w, aliases))
                 continue;
-            const int index = intent.kind == Intent::Restore ? w.slot : 0;
-            if (index < 0 || index >= intent.contents.size())
+            const bool restore = intent.kind == Intent::Restore;
+            if (restore && (w.slot < 0 || w.slot >= intent.contents.size()))
                 continue;
-            const QString diff = firstDifference(intent.contents[index], slotContent(w.slot), rewrittenOnStore());
+            const Json::Value written = slotContent(w.slot);
+            QString diff;
+            for (int c = restore ? w.slot : 0; c < (restore ? w.slot + 1 : intent.contents.size()); ++c) {
+                diff = firstDifference(intent.contents[c], written, rewrittenOnStore());
+                if (diff.isEmpty())
+                    break;
+            }
             if (!diff.isEmpty())
                 return QStringLiteral("the %1 wrote user slot %2, which differs from its source at %3")
                     .arg(intent.describe())

@@ -152,7 +152,8 @@ protected:
     QString m_backupSource;
     QVector<QString> m_backupNames;
     QVector<Json::Value> m_backupRecords; // the backup's records, by slot
-    Json::Value m_copyContent;      // the preset the program's last taken copy came from, as the device held it
+    QVector<Json::Value> m_copyContents; // the preset the program's last taken copy came from, as the device held it
+    Json::Value m_contentBeforeDeviceAct; // the edit buffer before the device's latest act
     QString m_backupTarget;
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
     ZRStormCoverage m_allCounts;    // every run of the test
@@ -1387,7 +1388,10 @@ protected:
                                           QStringLiteral("subscribe"),   QStringLiteral("policies"),
                                           QStringLiteral("usb"),         QStringLiteral("boxkeys"),
                                           QStringLiteral("close"),       QStringLiteral("inside"),
-                                          QStringLiteral("ampchoosers") };
+                                          QStringLiteral("ampchoosers"), QStringLiteral("window"),
+                                          QStringLiteral("intent"),      QStringLiteral("controllers"),
+                                          QStringLiteral("amp"),         QStringLiteral("wheel"),
+                                          QStringLiteral("keys"),        QStringLiteral("footlinks") };
         if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
             return true;
         const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -1989,6 +1993,7 @@ protected:
     void copyShown(QPushButton* copy)
     {
         const QString shown = titleName();
+        const bool unsettled = !emu().outputAcknowledged() || TBQCommunicator::GetInstance()->NewsPending();
         bool inHandler = false;
         bool clicked = false;
         bool refused = false;
@@ -2011,7 +2016,11 @@ protected:
             return;
         m_copyTaken = true;
         m_copyName = copied->presetName;
-        m_copyContent = emu().currentPreset();
+        // The device's act still on its way when the copy was taken: the program
+        // copied the preset as it knew it, before that act.
+        m_copyContents = { emu().currentPreset() };
+        if (unsettled)
+            m_copyContents << m_contentBeforeDeviceAct;
         if (ZRShownName::of(m_copyName) != shown)
             fail(QStringLiteral("Copy took \"%1\" while the title showed \"%2\"").arg(m_copyName, shown));
     }
@@ -2510,7 +2519,7 @@ protected:
                 intent.kind = Intent::Paste;
                 intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
                 intent.name = m_copyName;
-                intent.contents = { m_copyContent };
+                intent.contents = m_copyContents;
                 intent.step = QStringLiteral("paste paste");
             }
             for (QAbstractButton* b : box->buttons())
@@ -2636,6 +2645,7 @@ protected:
             return;
         const QString& kind = w[0];
         auto arg = [&w](int i) { return w.value(i).toInt(); };
+        m_contentBeforeDeviceAct = emu().currentPreset();
         if (kind == QLatin1String("dev-select")) {
             emu().selectPresetOnDevice(w.value(1) == QLatin1String("user"), arg(2));
         } else if (kind == QLatin1String("dev-add")) {
