@@ -341,6 +341,11 @@ private slots:
         // gone): the rest of the drag was written into the preset loaded since.
         QTest::newRow("a knob held while the device loads the same preset again")
             << QStringList { "needs intent", "dev-select user 5", "quiet", "knob 2 1 -30 | dev-select user 5" };
+        // The cabinet chooser opened; the device selected another preset while it was
+        // open; the pick then set the cabinet of the amplifier that preset shows, in
+        // the model alone (nothing went out for it).
+        QTest::newRow("a cabinet picked after the device selected another preset")
+            << QStringList { "dev-select user 80", "quiet", "cab-choose 4 | dev-select user 74" };
         // An amplifier picked in its chooser; the device set the old amplifier's GAIN
         // before the pick went out: the model took that value into the new amplifier,
         // which the device then started afresh at its own.

@@ -422,6 +422,11 @@ void AmpCabinetLayout::onAmpDeletedFromPopUp()
 
 void AmpCabinetLayout::updateCabinetFromPopUp(stAmpPedalData* pCabinetData, bool bFromDevice)
 {
+    // The user's pick sets the cabinet of the amplifier the chooser was opened for, or
+    // nothing once that one is gone (another preset, another model): the amplifier
+    // shown now keeps the cabinet the device gave it.
+    if (!bFromDevice && !chooserTargetShown())
+        return;
     if (m_pAmpWidget && m_pAmpWidget->m_pPedalData && hasFixedCabinet(m_pAmpWidget->m_pPedalData->modelKey)) {
         // Only the user's own choice is answered with a box: the program's default
         // cabinet step and the device's reports are no choice to refuse.
