@@ -346,6 +346,9 @@ private slots:
         // the model alone (nothing went out for it).
         QTest::newRow("a cabinet picked after the device selected another preset")
             << QStringList { "dev-select user 80", "quiet", "cab-choose 4 | dev-select user 74" };
+        // The wah page's level turned: the wah's face kept showing the level before.
+        QTest::newRow("the wah page's level, shown on the wah's face")
+            << QStringList { "dev-select user 90", "quiet", "ctrl-knob 2 2 78" };
         // An amplifier picked in its chooser; the device set the old amplifier's GAIN
         // before the pick went out: the model took that value into the new amplifier,
         // which the device then started afresh at its own.

@@ -482,6 +482,8 @@ void ZRCommunicationManager::setWahParameter(const QSharedPointer<stAmpPedalData
     for (stParamData& param : wah->params) {
         if (param.key == QLatin1String(key)) {
             param.value = value;
+            // The wah's face shows the same parameter: it follows the page.
+            emit pedalKnobValueChanged(value, wah->devicePath, param.fullAddress);
             break;
         }
     }
