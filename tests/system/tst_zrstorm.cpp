@@ -346,6 +346,10 @@ private slots:
         // the model alone (nothing went out for it).
         QTest::newRow("a cabinet picked after the device selected another preset")
             << QStringList { "dev-select user 80", "quiet", "cab-choose 4 | dev-select user 74" };
+        // An LFO link the device answered only after the program had given it up: the
+        // device held the link, the page and the model none, and nothing read it again.
+        QTest::newRow("an LFO link answered after its time-out")
+            << QStringList { "dev-select user 0", "quiet", "ctrl-link 1 1 0 ^ dev-late" };
         // The wah page's level turned: the wah's face kept showing the level before.
         QTest::newRow("the wah page's level, shown on the wah's face")
             << QStringList { "dev-select user 90", "quiet", "ctrl-knob 2 2 78" };

@@ -234,17 +234,20 @@ int valueOf(const Json::Value& controller, const char* key)
     return value;
 }
 
+// Set, refused or unanswered (the device may have taken it after all), the link is
+// read again: the page and the model show the link the device holds. A link of a
+// connection that went is read by the next connection's own reads.
 void treadleLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+    if (!reply.cutByReset)
         manager.getTreadleInfo();
 }
 
 void lfoLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (reply.verb() == QLatin1String(ZRVocab::kAck))
+    if (!reply.cutByReset)
         manager.getLFOInfo();
 }
 
