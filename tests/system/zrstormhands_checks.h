@@ -1,0 +1,330 @@
+#pragma once
+// The checks: the failure report with what the program cannot see of the device,
+// the bookkeeping of the device's writes, the quiet points and the invariants
+// judged there, and the small readers they share.
+// Included at the end of zrstormhands.h, which declares every member.
+#include "zrstormhands.h"
+
+inline void ZRStormHands::fail(const QString& invariant)
+{
+    m_broken = true;
+    QStringList wire;
+    const QVector<ZR240HostMessage> sent = emu().hostMessages();
+    for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
+        wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
+    const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
+                                          "boxes read: %4\nthe host's last messages:\n%5\n"
+                                          "the device: %6\n"
+                                          "acts so far, per kind, reached the wire or a dialog / made: %7")
+                               .arg(m_seed)
+                               .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
+                                    m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
+                                    wire.join(QLatin1Char('\n')), deviceState(), countsText());
+    QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+}
+
+// What the program cannot see of the device, for the report: whether it still
+// sends its news, and the chain and selection it holds.
+inline QString ZRStormHands::deviceState()
+{
+    const Json::Value buffer = emu().currentPreset();
+    QStringList modelChain;
+    if (m && m->m_pDeviceData)
+        for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
+            modelChain << (c ? c->name : QStringLiteral("(none)"));
+    return QStringLiteral("%1, %2, LAST PRES %3, chain %4; the program's model: chain %5")
+        .arg(emu().isPlugged() ? QStringLiteral("plugged") : QStringLiteral("unplugged"),
+             emu().isSubscribed() ? QStringLiteral("subscribed") : QStringLiteral("NOT subscribed"),
+             QString::fromStdString(ZRJson::compact(emu().deviceValue(QStringLiteral("system/LAST PRES")))),
+             ZRStormChecks::chainIds(buffer).join(QLatin1Char(',')), modelChain.join(QLatin1Char(',')));
+}
+
+// `actEnded`: the step settled (or a quiet point came), so whatever the program
+// had to say about its writes has been said.
+inline void ZRStormHands::checkWrites(bool actEnded)
+{
+    // A store the device overtook by selecting another preset writes that preset
+    // into the intended slot (the device stores what its buffer holds when the
+    // copy arrives; no host can prevent it): the program must say so.
+    for (Intent& intent : m_intents)
+        for (int i = intent.toldFrom; i < m_told.size() && !intent.overtakeTold; ++i)
+            intent.overtakeTold = m_told[i].contains(QLatin1String("The device changed presets while storing"));
+    QVector<ZREmu::SlotWrite> writes = emu().slotWrites(m_writesChecked);
+    if (!actEnded) {
+        // A step that does not settle is judged while its requests are still out:
+        // the program reads the slot back before it tells of an overtaken store.
+        // Such a write, and every write after it, is judged once the act has ended.
+        QVector<Intent> trial = m_intents;
+        ZRStormChecks::Aliases trialAliases = m_aliases;
+        for (int i = 0; i < writes.size(); ++i) {
+            if (ZRStormChecks::unmatchedWrite({ writes[i] }, trial, trialAliases).isEmpty())
+                continue;
+            if (ZRStormChecks::awaitsOvertakeWord(writes[i], trial))
+                writes.resize(i);
+            break;
+        }
+    }
+    m_writesChecked += writes.size();
+    const QString broken = ZRStormChecks::unmatchedWrite(writes, m_intents, m_aliases);
+    if (!broken.isEmpty())
+        return fail(broken);
+    const QString content = ZRStormChecks::contentMismatch(writes, m_intents, m_aliases,
+                                                           [this](int slot) { return emu().userPreset(slot); });
+    if (!content.isEmpty())
+        fail(content);
+}
+
+inline bool ZRStormHands::managerIdle() const
+{
+    const ZRManagerProbe::State s = ZRManagerProbe::of(m);
+    return s.m_mapOfRequests.isEmpty() && !s.m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest
+        && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
+}
+
+// Waits until nothing is pending and no dialog is up for a while, the device
+// plugged and connected, then checks what the program shows. False on a
+// broken invariant (reported).
+inline bool ZRStormHands::quietPoint(const QString& label)
+{
+    if (!emu().isPlugged())
+        emu().replug();
+    QElapsedTimer still;
+    QString overdue;
+    const bool quiet = QTest::qWaitFor(
+        [&] {
+            if (overdue.isEmpty())
+                overdue = overdueRequest();
+            if (!overdue.isEmpty())
+                return true;
+            releaseLateAnswers();
+            if (!managerIdle() || !emu().outputDrained() || ModalDriver::progressDialogOpen()
+                || QApplication::activeModalWidget()
+                || !gToolBar->isConnected() || !m->m_pDeviceData) {
+                still.invalidate();
+                return false;
+            }
+            if (!still.isValid())
+                still.start();
+            return still.elapsed() >= 800;
+        },
+        kQuietMs);
+    checkWrites(true);
+    if (QTest::currentTestFailed())
+        return false;
+    if (!overdue.isEmpty()) {
+        fail(QStringLiteral("at %1: %2").arg(label, overdue));
+        return false;
+    }
+    if (!quiet) {
+        QWidget* modal = QApplication::activeModalWidget();
+        fail(QStringLiteral("not quiet within %1 s at %2: a request, a progress dialog or a question stayed open "
+                            "(pending %3, manager idle %4, modal %5, connected %6)")
+                 .arg(kQuietMs / 1000)
+                 .arg(label)
+                 .arg(TBQCommunicator::GetInstance()->PendingRequestCount())
+                 .arg(managerIdle())
+                 .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
+                 .arg(gToolBar->isConnected()));
+        return false;
+    }
+    const QString broken = quietInvariant();
+    if (!broken.isEmpty()) {
+        fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
+        return false;
+    }
+    // A refusal or late answer the device has not spent yet lapses here: the next
+    // stretch's trace must replay alone.
+    emu().clearFaults();
+    forgetSinceQuiet();
+    return true;
+}
+
+// The steps, boxes, intents and edits since the last quiet point, judged: a new stretch begins.
+inline void ZRStormHands::forgetSinceQuiet()
+{
+    m_sinceQuiet.clear();
+    m_told.clear();
+    m_intents.clear();
+    m_edits.clear();
+    m_aliases.clear();
+    m_answers.clear();
+    m_writesChecked = emu().slotWrites().size();
+    m_recentOrigins = { emu().bufferOrigin() };
+}
+
+// The message layer's earliest pending request, when it is far past its time-out.
+inline QString ZRStormHands::overdueRequest()
+{
+    const qint64 expiry = TBQCommunicator::GetInstance()->NextTimeoutMs();
+    const qint64 late = expiry < 0 ? 0 : TBQCommunicator::NowMs() - expiry;
+    return late > kOverdueMs
+        ? QStringLiteral("a request is still pending %1 s past its time-out: it never ended").arg(late / 1000)
+        : QString();
+}
+
+// Every chain control on the board, the amplifier's panel and an open zoomed
+// pedal, with the value it shows.
+inline QVector<ZRStormHands::Shown> ZRStormHands::shownControls()
+{
+    QVector<Shown> out;
+    QList<QWidget*> roots;
+    PedalsListWidget* list = board();
+    for (int i = 0; i < list->count(); ++i)
+        if (PedalWidget* f = list->faceOf(list->item(i)))
+            roots << f;
+    roots << AmpCabinetLayout::getInstance();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ZRPedalZoomedWidget*>(w))
+            roots << w;
+    const auto add = [&out](const QWidget* w, const stParamData* p, const char* what, int value, int min, int max,
+                            bool onOff = false) {
+        if (w->isVisible() && p && p->fullAddress.startsWith(QLatin1String("preset/fxc/")))
+            out << Shown { p->fullAddress, QLatin1String(what), value, min, max, onOff };
+    };
+    for (QWidget* root : roots) {
+        if (!root->isVisible())
+            continue;
+        if (auto* f = qobject_cast<PedalWidget*>(root); f && f->m_pOnOffSwitch && f->m_pPedalData)
+            for (const stParamData& p : f->m_pPedalData->params)
+                if (p.key == QLatin1String("ENABLE"))
+                    add(f->m_pOnOffSwitch, &p, "on/off switch", f->m_pOnOffSwitch->isChecked(), 0, 1, true);
+        for (ZRFilmStripKnob* k : root->findChildren<ZRFilmStripKnob*>())
+            add(k, k->m_pParamData, "knob", k->value(), k->minimum(), k->maximum());
+        for (ZRSpecialSlider* k : root->findChildren<ZRSpecialSlider*>())
+            add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+        for (ZREQSlider* k : root->findChildren<ZREQSlider*>())
+            add(k, k->m_pParamData, "slider", k->value(), k->minimum(), k->maximum());
+        for (ZRSwitch* k : root->findChildren<ZRSwitch*>())
+            add(k, k->m_pParamData, "switch", k->isChecked(), 0, 1);
+    }
+    return out;
+}
+
+// A restore or paste cut off by an unplug may have written the slot under the
+// device's buffer with no chance left to read that slot into the buffer again.
+// The device then keeps its buffer apart from the slot and not edited, and the
+// program can only show what the device says.
+inline bool ZRStormHands::slotWrittenUnderBufferBeforeCut(int slot)
+{
+    if (emu().deviceValue(QStringLiteral("system/PRESETDIRTY")).asInt() != 0
+        || emu().bufferOrigin() != QStringLiteral("user:%1").arg(slot))
+        return false;
+    const QVector<ZREmu::SlotWrite> writes = emu().slotWrites();
+    for (int i = writes.size() - 1; i >= 0; --i)
+        if (writes[i].slot == slot)
+            return i < m_writesBeforeCut && writes[i].verb == QLatin1String("ssc");
+    return false;
+}
+
+inline QString ZRStormHands::quietInvariant()
+{
+    const Json::Value buffer = emu().currentPreset();
+    const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
+    const bool user = last < ZR::kPresetSlotCount;
+    const int slot = user ? last : last - ZR::kPresetSlotCount;
+
+    // The model is the device's buffer on every key the preset writer writes.
+    const QString differs = ZRStormChecks::firstDifference(m->prepareToSave(false, false), buffer);
+    if (!differs.isEmpty())
+        return QStringLiteral("the program's preset differs from the device's edit buffer at %1 (program %2, device %3)")
+            .arg(differs, valueAt(m->prepareToSave(false, false), differs), valueAt(buffer, differs));
+
+    // The selection: the program's current preset and the library's current row are the device's.
+    if (m->m_strPresetIndex != QString::number(slot) || m->m_bIsUserPreset != user)
+        return QStringLiteral("the program holds %1 preset %2, the device %3 preset %4")
+            .arg(m->m_bIsUserPreset ? "user" : "factory", m->m_strPresetIndex, user ? "user" : "factory")
+            .arg(slot);
+    ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
+    const QList<int> selected = selectedRows(user ? tones->m_pUserPresetsWidget : tones->m_pFactoryPresetsWidget);
+    if (selected != QList<int> { slot })
+        return QStringLiteral("the library's selected %1 rows are (%2), the device's LAST PRES %3")
+            .arg(user ? "user" : "factory", toText(selected))
+            .arg(last);
+
+    // Every user row and the store's rows carry the device's names; the current
+    // row may show a rename not stored yet, which the buffer then carries.
+    const QString bufferName = QString::fromStdString(buffer["name"].asString());
+    QSqlQuery rows(ZRDatabaseManager::GetInstance()->database());
+    QHash<int, QString> stored;
+    if (rows.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
+        while (rows.next())
+            stored.insert(rows.value(0).toInt(), rows.value(1).toString());
+    for (int i = 0; i < ZR::kPresetSlotCount; ++i) {
+        const QString name = QString::fromStdString(emu().userPreset(i)["name"].asString());
+        if (stored.value(i) != name)
+            return QStringLiteral("the store's row %1 is \"%2\", the device's \"%3\"").arg(i).arg(stored.value(i), name);
+        ZRPresetWidget* shown = tones->m_pUserPresetsWidget->rowOf(i);
+        if (!shown)
+            continue; // a bank not built yet shows nothing
+        const QString text = shown->shownName();
+        if (text != shownForm(name) && !(user && i == slot && text == shownForm(bufferName)))
+            return QStringLiteral("user row %1 shows \"%2\", the device holds \"%3\"").arg(i).arg(text, name);
+    }
+
+    // The title and the edited mark.
+    const QString title = ZRTitleWidget::getInstance()->m_pTitleLabel->text();
+    if (!ZRTitleWidget::cleanTitle(title).endsWith(shownForm(bufferName)))
+        return QStringLiteral("the title shows \"%1\", the device's buffer is \"%2\"").arg(title, bufferName);
+    if (user && buffer != emu().userPreset(slot) && !m->m_pDeviceData->isDirty && !slotWrittenUnderBufferBeforeCut(slot))
+        return QStringLiteral("user preset %1 differs from its slot but is not marked edited").arg(slot);
+
+    // The board shows the device's chain, the amplifier on its own panel.
+    QStringList shownChain;
+    PedalsListWidget* list = PedalLayout::getInstance()->chainList();
+    for (int i = 0; i < list->count(); ++i)
+        if (PedalWidget* face = list->faceOf(list->item(i)))
+            if (face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
+                shownChain << face->m_pPedalData->componentId;
+    QStringList deviceChain;
+    for (const QString& id : ZRStormChecks::chainIds(buffer))
+        if (!id.startsWith(QLatin1String("amp.")))
+            deviceChain << id;
+    if (shownChain != deviceChain)
+        return QStringLiteral("the board shows %1, the device's chain is %2")
+            .arg(shownChain.join(QLatin1Char(',')), deviceChain.join(QLatin1Char(',')));
+
+    // No window left disabled.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isEnabled())
+            return QStringLiteral("a %1 is left disabled").arg(QString::fromLatin1(w->metaObject()->className()));
+
+    // Every act ended: its value reached the device, or shows the device's again, or was told.
+    const QString unended = ZRStormChecks::unendedIntent(m_intents, m_told.size());
+    if (!unended.isEmpty())
+        return unended;
+    const QVector<Shown> shown = shownControls();
+    const auto device = [this](const QString& address) { return emu().deviceValue(address); };
+    const QString edit = ZRStormChecks::unendedEdit(m_edits, emu().hostMessages(), shown, device, m_told.size());
+    if (!edit.isEmpty())
+        return edit;
+    return ZRStormChecks::wrongControl(shown, device);
+}
+
+inline QList<int> ZRStormHands::selectedRows(ZRWidgetForAllPresets* tab)
+{
+    QList<int> out;
+    for (ZRBankWidget* bank : tab->m_lstBankWidgets)
+        for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
+            if (ZRPresetWidget* row = bank->rowAt(item))
+                out << row->presetIndex();
+    return out;
+}
+
+inline QString ZRStormHands::toText(const QList<int>& numbers)
+{
+    QStringList out;
+    for (int n : numbers)
+        out << QString::number(n);
+    return out.join(QLatin1Char(','));
+}
+
+inline QString ZRStormHands::valueAt(const Json::Value& root, const QString& path)
+{
+    const Json::Value* v = &root;
+    for (const QString& key : path.split(QLatin1Char('/'))) {
+        if (!v->isObject() || !v->isMember(key.toStdString()))
+            return QStringLiteral("nothing");
+        v = &(*v)[key.toStdString()];
+    }
+    return QString::fromStdString(ZRJson::compact(*v));
+}

@@ -1,0 +1,304 @@
+#pragma once
+// The storm's run: the window started against the emulated device and closed at
+// the end, the update policies and the seeds, a run of steps and the kinds no seed
+// drew, the counts it reports, and the files its imports and backups read.
+// Included at the end of zrstormhands.h, which declares every member.
+#include "zrstormhands.h"
+
+inline void ZRStormHands::start()
+{
+    ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+    drawUpdatePolicies();
+    QVERIFY(m_device.plug());
+    // Before the window starts: an update check "On Startup" may open its box
+    // while the window is still being made.
+    connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
+    m_answerer.start(40);
+    m_window = new ZRMainWindow(nullptr);
+    m_window->showSplash(QString(), true);
+    m_window->initialize();
+    m_window->startSplashTimer(0); // the splash's minimum time is not what the storm is about
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
+    m = ZRCommunicationManager::getInstance();
+    // Every value a control reports on its way to the device, for the check that each act ended.
+    connect(ZRViewsHost::instance(), &ZRViewsHost::blockValueEdited, this,
+            [this](int value, const QSharedPointer<stAmpPedalData>& block, const QString& key, quint64) {
+                for (const stParamData& param : qAsConst(block->params))
+                    if (param.key == key) {
+                        recordEdit(value, param.fullAddress);
+                        return;
+                    }
+            });
+    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
+            [this](int value, const QString& address) { recordEdit(value, address); });
+    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,
+            [this](int value, const QString& address) { recordEdit(value, address); });
+    QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+    QVERIFY(names.wait(60000));
+    makeFiles();
+    QVERIFY2(catalogueKnowsTheDevice(), "the program's catalogue lacks the device's models: is its resource "
+                                        "bundle beside the test (../Resources from the test's folder)?");
+    QVERIFY(quietPoint(QStringLiteral("start")));
+}
+
+// Switch "policies": the two update policies drawn from the (first) seed, so
+// that the device's SUBSCRIBE meets every combination, both "On Startup" among
+// them; else both "Never", as every window test has them.
+inline void ZRStormHands::drawUpdatePolicies()
+{
+    if (!kindOn(QStringLiteral("policies")))
+        return;
+    QRandomGenerator draw(stormSeeds().value(0));
+    static const char* const names[] = { "Never", "On Startup", "Monthly" };
+    const int firmware = int(draw.bounded(3u));
+    const int application = int(draw.bounded(3u));
+    QSettings settings(QStringLiteral("Klevaron"), QStringLiteral("ZR 240"));
+    settings.beginGroup(QStringLiteral("Settings"));
+    settings.setValue(QStringLiteral("ManualUpdate"), firmware == 0);
+    settings.setValue(QStringLiteral("MonthlyUpdate"), firmware == 2);
+    settings.setValue(QStringLiteral("AppManualUpdate"), application == 0);
+    settings.setValue(QStringLiteral("AppMonthlyUpdate"), application == 2);
+    m_policies = QStringLiteral("firmware \"%1\", application \"%2\"").arg(QLatin1String(names[firmware]), QLatin1String(names[application]));
+    qInfo("storm: update policies %s", qPrintable(m_policies));
+}
+
+inline void ZRStormHands::finish()
+{
+    if (m_window && kindOn(QStringLiteral("close")) && !m_broken)
+        closeAtEnd();
+    m_answerer.stop();
+    if (m && m->m_pDeviceData)
+        m->m_pDeviceData->isDirty = false; // the storm's edits are not worth a question
+    if (m_window) {
+        if (m_window->isVisible()) // closed already by the run's last step
+            m_window->close();
+        delete m_window;
+    }
+    m_device.stop();
+}
+
+// The run's last step (switch "close"): the window closed as the window system
+// closes it, its question about unsaved edits answered by a button drawn from
+// the seed. A Quick Store chosen there must reach the slot before the goodbye;
+// the device is left unsubscribed.
+inline void ZRStormHands::closeAtEnd()
+{
+    QVERIFY(quietPoint(QStringLiteral("before the close")));
+    const bool store = m_rng.bounded(2) == 0;
+    const int slot = programUserSlot();
+    const bool dirty = m->m_pDeviceData && m->m_pDeviceData->isDirty;
+    qInfo("storm: close %s  (wire %d)", dirty ? (store ? "quick" : "no") : "unasked", emu().hostMessageCount());
+    m_sinceQuiet << QStringLiteral("close");
+    m_act.toldFrom = m_told.size();
+    expectButton(store ? QStringLiteral("Quick Store") : QStringLiteral("No"), [this, store, slot] {
+        if (!store || slot < 0)
+            return;
+        Intent intent;
+        intent.kind = Intent::QuickStore;
+        intent.slot = slot;
+        intent.step = QStringLiteral("close, Quick Store");
+        addIntent(intent);
+    });
+    ++m_counts.user[QStringLiteral("close")].drawn;
+    closeByWindowSystem();
+    // A store the device did not confirm keeps the window open, and says so:
+    // the user then closes without storing.
+    const int told = m_told.size();
+    if (!QTest::qWaitFor([this, told] { return !m_window->isVisible() || m_told.size() > told + 1; }, kQuietMs))
+        return fail(QStringLiteral("the window neither closed nor told why"));
+    if (m_window->isVisible()) {
+        expectButton(QStringLiteral("No"));
+        closeByWindowSystem();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kQuietMs);
+    }
+    ++m_counts.user[QStringLiteral("close")].made;
+    ++m_counts.user[QStringLiteral("close")].reached;
+    m = nullptr; // the close ended the manager
+    checkWrites(true);
+    for (const Intent& intent : qAsConst(m_intents))
+        if (intent.mustEnd && !intent.written && intent.step.startsWith(QLatin1String("close"))
+            && !ZRStormIdentity::told(QStringLiteral("close"), m_told.mid(told)))
+            fail(QStringLiteral("the Quick Store chosen at the close never reached slot %1").arg(intent.slot));
+    QVERIFY2(!emu().isSubscribed(), "the window closed and left the device subscribed");
+    reportCounts(QStringLiteral("the close"));
+}
+
+// The window's close control, as the window system delivers it (from the event
+// loop: its question runs a loop of its own).
+inline void ZRStormHands::closeByWindowSystem()
+{
+    QPointer<QWindow> window(m_window->windowHandle());
+    s_made = true;
+    QTimer::singleShot(0, window, [window] {
+        if (window)
+            window->close();
+    });
+}
+
+// A close while the program holds unsaved edits and no transfer runs, its
+// question cancelled (by its button or by Escape): the window stays, the edits too.
+inline void ZRStormHands::closeCancelled(const QString& answer)
+{
+    if (!m->m_pDeviceData || !m->m_pDeviceData->isDirty || ZRTransferGate::instance()->isRunning()
+        || !gToolBar->isConnected() || QApplication::activeModalWidget())
+        return; // the close would go through: only the run's end closes
+    if (answer == QLatin1String("escape"))
+        expectKey(Qt::Key_Escape, {});
+    else
+        expectButton(QStringLiteral("Cancel"));
+    closeByWindowSystem();
+    awaitAnswers(8000);
+    if (!m_window->isVisible())
+        fail(QStringLiteral("the window closed though the user cancelled its question"));
+}
+
+inline QList<quint32> ZRStormHands::stormSeeds()
+{
+    if (!qEnvironmentVariableIsSet("ZR_STORM_SEED"))
+        return { 14, 31 }; // fixed: the same script every run; what they cover is printed at the end of the run
+    quint32 seed = quint32(qEnvironmentVariableIntValue("ZR_STORM_SEED"));
+    if (seed == 0)
+        seed = quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
+    return { seed };
+}
+
+// A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
+inline void ZRStormHands::runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing)
+{
+    m_seed = seed;
+    m_rng.seed(seed);
+    if (maxSteps > 0)
+        qInfo("storm seed %u for %d steps (replay with ZR_STORM_SEED=%u ZR_STORM_STEPS=%d)", seed, maxSteps, seed,
+              maxSteps);
+    else
+        qInfo("storm seed %u for %lld s (replay with ZR_STORM_SEED=%u)", seed, lengthMs / 1000, seed);
+    QVERIFY(quietPoint(QStringLiteral("before the storm")));
+    QElapsedTimer clock;
+    clock.start();
+    int steps = 0;
+    while (maxSteps > 0 ? steps < maxSteps : clock.elapsed() < lengthMs) {
+        QString step = nextStep();
+        // A timed run (by hand) also lets the next act come while this one's requests
+        // are still out: a row clicked while a store is unanswered, a device act while
+        // a selection is in flight. The step-counted run (CI's) settles every step, so
+        // that its wire is the same on every machine.
+        if (maxSteps == 0 && m_rng.bounded(3) == 0)
+            step += QLatin1String(" &");
+        runStep(step);
+        ++steps;
+        if (QTest::currentTestFailed())
+            return;
+        // A quiet point now and then: the program catches up and must then show the device.
+        // Logged as the replay's "quiet" line, so that a whole run's log replays as it ran.
+        if (m_rng.bounded(5) == 0) {
+            qInfo("storm: quiet  (wire %d)", emu().hostMessageCount());
+            if (!quietPoint(QStringLiteral("step %1").arg(steps)))
+                return;
+        }
+    }
+    if (drawMissing)
+        steps += drawMissingKinds();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(quietPoint(QStringLiteral("end")));
+    reportCounts(QStringLiteral("seed %1: %2 steps in %3 s").arg(seed).arg(steps).arg(clock.elapsed() / 1000));
+}
+
+// After CI's fixed seeds: steps of each kind that is on and that no seed of the
+// run made (a few tries: the preset on show may offer it nothing), drawn from
+// the last seed, so that CI's run makes every kind whatever rows the table
+// gains. The number of steps it added.
+inline int ZRStormHands::drawMissingKinds()
+{
+    int added = 0;
+    for (const ActRow& row : actTable()) {
+        if (!kindOn(QLatin1String(row.kindSwitch)))
+            continue;
+        for (const QString& kind : row.kinds) {
+            for (int attempt = 0; attempt < 3 && !QTest::currentTestFailed(); ++attempt) {
+                ZRStormCoverage sum = m_allCounts;
+                sum.add(m_counts);
+                if (sum.user.value(kind).made > 0)
+                    break;
+                // A row of two kinds draws either: a few draws find the one missing.
+                QString step;
+                for (int i = 0; i < 8 && step.section(QLatin1Char(' '), 0, 0) != kind; ++i)
+                    step = row.draw(*this);
+                if (step.section(QLatin1Char(' '), 0, 0) != kind)
+                    break;
+                qInfo("storm: a kind the seeds did not make");
+                runStep(step);
+                ++added;
+            }
+        }
+    }
+    return added;
+}
+
+inline void ZRStormHands::reportCounts(const QString& run)
+{
+    countUnsettledAct();
+    qInfo("%s; the user's acts per kind:\n%s", qPrintable(run), qPrintable(m_counts.table(tableKinds(), kindsOff())));
+    m_allCounts.add(m_counts);
+    m_counts.clear();
+}
+
+// After several runs: the sum over all of them.
+inline void ZRStormHands::reportAllCounts(int runs)
+{
+    if (runs > 1)
+        qInfo("all %d runs; the user's acts per kind:\n%s", runs, qPrintable(m_allCounts.table(tableKinds(), kindsOff())));
+}
+
+// An act of a step that did not settle reached the wire after it.
+inline void ZRStormHands::countUnsettledAct()
+{
+    if (!m_uncounted.first.isEmpty() && emu().hostMessageCount() > m_uncounted.second)
+        ++m_counts.user[m_uncounted.first].reached;
+    m_uncounted = {};
+}
+
+inline void ZRStormHands::makeFiles()
+{
+    // Component ids of the device's own presets, for its acts.
+    QSet<QString> ids;
+    for (int slot = 0; slot < 6; ++slot)
+        for (const QString& id : ZRStormChecks::chainIds(emu().factoryPreset(slot)))
+            if (!id.startsWith(QLatin1String("amp.")))
+                ids.insert(id);
+    // Models whose faces carry a switch: few presets hold one, and a switch
+    // step needs one on the board.
+    for (const char* id : { "dist.FUZZALTR", "dist.ANXIETY", "mod.UNIVIBE", "mod.RINGMOD" })
+        ids.insert(QLatin1String(id));
+    m_componentIds = ids.values();
+    std::sort(m_componentIds.begin(), m_componentIds.end());
+
+    // Preset files to import; the second carries control characters in its name.
+    const QString folder = m_device.homePath() + QStringLiteral("/storm");
+    QDir().mkpath(folder);
+    const QStringList names { QStringLiteral("Imported Clean"), QString::fromUtf8("Esc\x1b[31mRed\nTwo\tLines") };
+    for (int i = 0; i < names.size(); ++i) {
+        Json::Value preset = emu().factoryPreset(20 + i);
+        preset["name"] = names[i].toStdString();
+        const QString path = QStringLiteral("%1/import%2.zr240p").arg(folder).arg(i);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ZRPresetFile::presetFileText(preset));
+        m_importFiles << path;
+    }
+    // A backup of the device's user presets as they are now, to restore.
+    m_backupSource = folder + QStringLiteral("/source.zr240b");
+    QByteArray text;
+    m_backupNames.clear();
+    for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot) {
+        const Json::Value preset = emu().userPreset(slot);
+        m_backupNames << QString::fromStdString(preset["name"].asString());
+        m_backupRecords << preset;
+        text += ZRBackupFile::recordText(preset);
+    }
+    QFile file(m_backupSource);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    m_backupTarget = folder + QStringLiteral("/storm.zr240b");
+}

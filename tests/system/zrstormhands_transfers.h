@@ -1,0 +1,262 @@
+#pragma once
+// The acts on presets and files: a preset row clicked, a rename, Save New,
+// paste, import, an act made while a transfer runs, the file chooser, and backup
+// and restore from the toolbar.
+// Included at the end of zrstormhands.h, which declares every member.
+#include "zrstormhands.h"
+
+inline void ZRStormHands::row(bool user, int slot, const QString& answer)
+{
+    ZRWidgetForAllPresets* tab = user ? tones()->m_pUserPresetsWidget : tones()->m_pFactoryPresetsWidget;
+    const int oldSlot = programUserSlot();
+    const QString step = QStringLiteral("row %1 %2 %3").arg(user ? "user" : "factory").arg(slot).arg(answer);
+    const QString label = answer == QLatin1String("quick") ? QStringLiteral("Quick Store")
+        : answer == QLatin1String("no")                    ? QStringLiteral("No")
+                                                           : QStringLiteral("Cancel");
+    // The question stores the preset it names, the one held when the user clicked.
+    const auto intendPressed = [this, oldSlot, step](const QString& pressed) {
+        if (pressed == QLatin1String("Quick Store") && oldSlot >= 0) {
+            Intent intent;
+            intent.slot = oldSlot;
+            intent.step = step;
+            addIntent(intent);
+        }
+    };
+    const auto intend = [intendPressed, label] { intendPressed(label); };
+    // "return", "escape": the question answered from the keyboard.
+    const bool byKey = answer == QLatin1String("return") || answer == QLatin1String("escape");
+    const auto expectAnswer = [&] {
+        if (byKey)
+            expectKey(answer == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Escape, intendPressed);
+        else
+            expectButton(label, intend);
+    };
+    expectAnswer();
+    QTabWidget* tabs = tones()->m_pTabWidget;
+    const int tabIndex = user ? 0 : 1;
+    if (tabs->currentIndex() != tabIndex) {
+        clickOn(tabs->tabBar(), Qt::LeftButton, tabs->tabBar()->tabRect(tabIndex).center());
+        awaitQuestion();
+        (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        expectAnswer();
+    }
+    ZRBankWidget* bank = tab->bankOf(slot);
+    if (!bank || !bank->itemOf(slot)) {
+        m_answers.clear(); // no click: no question to answer
+        return;
+    }
+    tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
+    QListWidget* list = bank->m_pPresetList;
+    clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
+    awaitQuestion();
+}
+
+inline void ZRStormHands::rename(const QString& name, const QString& end)
+{
+    const int slot = programUserSlot();
+    ZRPresetWidget* current = slot >= 0 ? tones()->m_pUserPresetsWidget->rowOf(slot) : nullptr;
+    if (!current || !current->m_pLineEditWidget || !current->isVisible())
+        return;
+    ZRLineEditWidget* edit = current->m_pLineEditWidget;
+    QWidget* top = edit->window();
+    s_made = true;
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, edit->mapTo(top, edit->rect().center()));
+    if (!edit->isEditing())
+        return;
+    m_openedDialog = true;
+    QTest::keyClick(top->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : name)
+        QTest::keyClick(top->windowHandle(), c.toLatin1());
+    midGesture();
+    if (end == QLatin1String("return"))
+        QTest::keyClick(top->windowHandle(), Qt::Key_Return);
+    else
+        row(true, end.section(QLatin1Char(':'), 1).toInt(), QStringLiteral("no"));
+}
+
+inline void ZRStormHands::storeNew(int slot, const QString& name)
+{
+    QPushButton* button = ZRTitleWidget::getInstance()->m_pStoreNewButton;
+    if (!button->isVisible() || !button->isEnabled())
+        return;
+    const QString step = QStringLiteral("store-new %1 %2").arg(slot).arg(name);
+    // Made when the dialog is filled in, recorded when its question's Yes is clicked.
+    auto intent = std::make_shared<Intent>();
+    m_answers << Answer { [this, slot, name, step, intent](QWidget* w) {
+        auto* dialog = qobject_cast<ZRSaveNewDialog*>(w);
+        if (!dialog)
+            return false;
+        m_openedDialog = true;
+        dialog->m_pLocationCombo->setCurrentIndex(slot);
+        dialog->m_pNameEdit->selectAll();
+        QTest::keyClicks(dialog->m_pNameEdit, name);
+        const QPointer<ZRSaveNewDialog> guard(dialog);
+        midGesture();
+        if (!guard)
+            return true;
+        intent->kind = Intent::StoreNew;
+        intent->slot = slot;
+        intent->origins = m_recentOrigins;
+        intent->origins.insert(emu().bufferOrigin());
+        intent->step = step;
+        QPushButton* ok = dialog->m_pButtonBox->button(QDialogButtonBox::Ok);
+        if (ok && ok->isEnabled()) {
+            clickLater(ok);
+        } else {
+            // Nowhere to store (no user rows while a restore writes them): the user
+            // cancels, and no question follows.
+            m_told << QStringLiteral("(Store New could not be completed, cancelled)");
+            m_answers.clear();
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        }
+        return true;
+    } };
+    expectButton(QStringLiteral("Yes"), [this, intent] {
+        if (intent->slot >= 0)
+            addIntent(*intent);
+    });
+    clickLater(button);
+    awaitAnswers(8000);
+}
+
+inline void ZRStormHands::paste(bool confirm)
+{
+    QPushButton* button = tones()->m_pUserPresetsWidget->m_pPasteButton;
+    if (!button->isVisible() || !button->isEnabled())
+        return;
+    m_answers << Answer { [this, confirm](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return false;
+        m_told << box->text();
+        m_openedDialog = true;
+        const QString text = box->text();
+        const QPointer<QMessageBox> guard(box);
+        midGesture();
+        if (!guard)
+            return true;
+        Intent intent;
+        if (confirm) {
+            // "User preset 15 (...)": the slot the box names.
+            static const QRegularExpression named(QStringLiteral("User preset (\\d+)"));
+            const QRegularExpressionMatch match = named.match(text);
+            intent.kind = Intent::Paste;
+            intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
+            intent.name = m_copyName;
+            intent.contents = m_copyContents;
+            intent.step = QStringLiteral("paste paste");
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == (confirm ? QStringLiteral("Paste") : QStringLiteral("Cancel")))
+                clickLater(b, Qt::LeftButton, [this, confirm, intent] {
+                    if (!confirm)
+                        return;
+                    addIntent(intent);
+                    // The pasted slot holds the copy: once the paste ended the program
+                    // may show it (a paste into the current slot reloads it), and a
+                    // later store of what it shows stores that.
+                    if (intent.slot >= 0)
+                        m_recentOrigins.insert(QStringLiteral("user:%1").arg(intent.slot));
+                });
+        return true;
+    } };
+    clickOn(button);
+    awaitQuestion();
+}
+
+inline void ZRStormHands::import(const QString& path)
+{
+    QPushButton* button = ZRTitleWidget::getInstance()->m_pImportButton;
+    if (path.isEmpty() || !button->isVisible() || !button->isEnabled())
+        return;
+    chooseFile(path);
+    clickLater(button);
+    awaitAnswers(8000);
+}
+
+// A transfer, then while it runs the act after " ; ". A transfer started while
+// another runs is refused in the gate's words.
+inline void ZRStormHands::inside(const QStringList& w)
+{
+    const int cut = w.indexOf(QStringLiteral(";"));
+    if (cut < 2 || cut + 1 >= w.size())
+        return;
+    const QStringList second = w.mid(cut + 1);
+    userAct(w.mid(1, cut - 1));
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    if (!gate->isRunning())
+        return; // ended already (or refused): nothing runs to act inside
+    // Whether the second's click came while a transfer ran, judged at the click.
+    QString runningAtClick;
+    QObject probe;
+    const QList<QWidget*> starts { toolbarButton(QStringLiteral("Backup")), toolbarButton(QStringLiteral("Restore")),
+                                   ZRTitleWidget::getInstance()->m_pImportButton };
+    for (QWidget* start : starts)
+        if (auto* button = qobject_cast<QAbstractButton*>(start))
+            connect(button, &QAbstractButton::pressed, &probe, [gate, &runningAtClick] {
+                if (gate->isRunning() && runningAtClick.isEmpty())
+                    runningAtClick = ZRTransferText::busyText();
+            });
+    const int toldFrom = m_told.size();
+    beginTouch(second[0]);
+    userAct(second);
+    if (runningAtClick.isEmpty())
+        return;
+    const auto refused = [this, toldFrom, &runningAtClick] { return m_told.mid(toldFrom).contains(runningAtClick); };
+    if (!QTest::qWaitFor(refused, kPopupMs))
+        fail(QStringLiteral("%1: a transfer started while another ran, and no box said \"%2\" (boxes: %3)")
+                 .arg(w.join(QLatin1Char(' ')), runningAtClick, m_told.mid(toldFrom).join(QStringLiteral(" / "))));
+}
+
+inline void ZRStormHands::chooseFile(const QString& path)
+{
+    m_answers << Answer { [this, path](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog)
+            return false;
+        m_openedDialog = true;
+        s_made = true;
+        ModalDriver::typePath(dialog, path);
+        QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+        return true;
+    } };
+}
+
+inline QWidget* ZRStormHands::toolbarButton(const QString& text)
+{
+    for (QToolButton* button : m_window->findChildren<QToolButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+inline void ZRStormHands::backup()
+{
+    QWidget* button = toolbarButton(QStringLiteral("Backup"));
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return;
+    chooseFile(m_backupTarget);
+    // The storm's file from an earlier backup: the program asks before replacing it.
+    if (QFileInfo::exists(m_backupTarget))
+        expectButton(QStringLiteral("Yes"));
+    clickLater(button);
+    awaitAnswers(8000);
+}
+
+inline void ZRStormHands::restore()
+{
+    QWidget* button = toolbarButton(QStringLiteral("Restore"));
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return;
+    expectButton(QStringLiteral("Restore"), [this] {
+        Intent intent;
+        intent.kind = Intent::Restore;
+        intent.fileNames = m_backupNames;
+        intent.contents = m_backupRecords;
+        intent.step = QStringLiteral("restore");
+        addIntent(intent);
+    });
+    chooseFile(m_backupSource);
+    clickLater(button);
+    awaitAnswers(8000);
+}
