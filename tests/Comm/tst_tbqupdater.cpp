@@ -6,7 +6,9 @@
 #include "tbqcommunicator.h"
 #include "tbqupdater.h"
 #include "zr240emulator.h"
+#include "zrcommconstants.h"
 #include "zrfirmwareimage.h"
+#include "zrtransfergate.h"
 #include "zrdevicefixture.h"
 
 #include <QSignalSpy>
@@ -368,9 +370,11 @@ private slots:
         // A file that cannot be read: reported, nothing sent, nothing stamped.
         QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
         m_device.thread()->setFwFilePath(m_device.homePath() + QStringLiteral("/missing.KlvBin"));
-        m_device.thread()->writeFirmwareToDevice();
+        QVERIFY(!m_device.thread()->writeFirmwareToDevice());
         QCOMPARE(failed.count(), 1);
         QVERIFY(!settings->m_dtLastCheckedDate.isValid());
+        // Free at once: the road that asked must not take it for another transfer's hold.
+        QCOMPARE(ZRTransferGate::instance()->running(), ZRTransferGate::Kind::None);
 
         // A readable image is written, and the date is stamped as the writing starts.
         QFile file(m_device.homePath() + QStringLiteral("/good.KlvBin"));
@@ -384,6 +388,36 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(sent(isBlock).size(), 1);
         QCOMPARE(sent(isBlock)[0].blockData, sectionData(0, 16));
+    }
+
+    // A write stopped by the user and written again at once: the stopped run's end,
+    // still on its way, must not free the device under the new write.
+    void aStoppedWritesLateEndLeavesTheNextWriteItsHold()
+    {
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QFile file(m_device.homePath() + QStringLiteral("/again.KlvBin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeImage({ { 0x800, 16 } }));
+        file.close();
+        m_device.thread()->setFwFilePath(file.fileName());
+
+        // Stopped in the pause after entering update mode, when none of its questions is out.
+        m_pUpdater->setPauseMs(60000);
+        QVERIFY(m_device.thread()->writeFirmwareToDevice());
+        QTRY_COMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Wait_After_Entering_Update_Mode));
+        ZRCommunicationManager::getInstance()->stopTransferForClose();
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
+
+        m_pUpdater->setPauseMs(ZR::kUpdaterPauseMs);
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QVERIFY(m_device.thread()->writeFirmwareToDevice());
+        bool reached = false; // posted after whatever the stop posted
+        QMetaObject::invokeMethod(m_pUpdater, [&reached] { reached = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(reached);
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::Firmware);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
     }
 };
 

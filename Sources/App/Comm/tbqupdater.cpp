@@ -105,6 +105,19 @@ bool TBQUpdater::sendUpdateFromFile(const QString& path)
     return sendUpdate(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
 }
 
+bool TBQUpdater::writeFile(const QString& path)
+{
+    if (!ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Firmware))
+        return false;
+    m_iOpenHold = ++m_iHolds;
+    // The whole file is read and checked before anything is sent.
+    if (!sendUpdateFromFile(path)) {
+        endHold(m_iOpenHold);
+        return false;
+    }
+    return true;
+}
+
 bool TBQUpdater::sendUpdate(const unsigned char* data, int count)
 {
     const ZRFirmwareImage::Layout layout = ZRFirmwareImage::parse(data, count);
@@ -118,6 +131,7 @@ bool TBQUpdater::sendUpdate(const unsigned char* data, int count)
     std::lock_guard lock(tbqCommMutex);
     state = State_Init;
     ++m_iRun;
+    m_iRunHold = m_iOpenHold;
     timerPending = false;
     size = count;
     image = QByteArray(reinterpret_cast<const char*>(data), count);
@@ -267,7 +281,7 @@ void TBQUpdater::stop(const QString& reason)
     ZR_WARN("firmware update stopped in state %d at %d of %d bytes", int(state), int(position), int(size));
     // Idle again: a later run's progress must not be read from this one's state.
     state = State_Done;
-    releaseDevice();
+    endHoldLater();
     emit updateFailed(reason);
 }
 
@@ -375,23 +389,44 @@ void TBQUpdater::abandon()
     ++m_iRun; // a pause still running belongs to the abandoned run
     timerPending = false;
     state = State_Done;
-    releaseDevice();
+    endHoldLater();
+}
+
+void TBQUpdater::cancel()
+{
+    abandon();
+    // Also when the run had ended and its posted end is still on its way.
+    endHold(m_iOpenHold);
+}
+
+void TBQUpdater::releaseDevice()
+{
+    endHold(m_iOpenHold);
 }
 
 void TBQUpdater::finish()
 {
     // Whoever goes on after the transfer does so on the GUI thread, with the
     // device free for the transfers that waited.
-    ZRThread::postQueued(this, [this]() {
-        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
+    const quint64 hold = m_iRunHold;
+    ZRThread::postQueued(this, [this, hold]() {
+        endHold(hold);
         emit firmwareUpdateComplete();
     });
 }
 
-void TBQUpdater::releaseDevice()
+void TBQUpdater::endHoldLater()
 {
-    // The gate lives on the GUI thread, as does this flasher.
-    ZRThread::postQueued(this, []() { ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware); });
+    const quint64 hold = m_iRunHold;
+    ZRThread::postQueued(this, [this, hold]() { endHold(hold); });
+}
+
+void TBQUpdater::endHold(quint64 hold)
+{
+    if (hold == 0 || hold != m_iOpenHold)
+        return;
+    m_iOpenHold = 0;
+    ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
 }
 
 void TBQUpdater::onSetTimer(int ms, int nextState)

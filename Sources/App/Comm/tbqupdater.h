@@ -39,18 +39,26 @@ public:
     static TBQUpdater* _pInstance;
     static TBQUpdater* instance();
 
-    // Starts a run with a copy of the image. An image whose layout is broken is
+    // Starts a run with a copy of the image (GUI thread). An image whose layout is broken is
     // refused before anything is sent: false, and updateFailed() is emitted.
     bool sendUpdate(const unsigned char* data, int count);
     // Reads an image file and starts a run with it; false when the file cannot
     // be read or the image is refused (updateFailed() says why).
     bool sendUpdateFromFile(const QString& path);
+    // Takes the device as a firmware transfer and starts a run with the image
+    // file (GUI thread). False when another transfer holds the device (nothing
+    // changes) or the file is refused (told by updateFailed(), the device free).
+    bool writeFile(const QString& path);
 
     // One step: a reply, or null for a time-out or the end of a pause.
     void advance(TBQMessage* reply);
     // The link was reset under a running question: the run ends, idle, with no word
-    // (the device's going was told by whoever started the run).
+    // (the device's going was told by whoever started the run). Any thread; the
+    // device is free once the GUI thread's queue reaches the end.
     void abandon();
+    // The user stops the run (GUI thread): nothing more is sent, and the device is
+    // free when this returns.
+    void cancel();
 
     // How long the questions of states 1, 2, 4 and 8 may keep being refused or
     // answered "still in update mode" before the run gives up.
@@ -83,6 +91,9 @@ signals:
 public slots:
     void onSetTimer(int ms, int nextState);
     void onTimerDone();
+    // The device went away (GUI thread): the run holds it no longer. The run itself
+    // is made idle by the next link's reset, which ends its question.
+    void releaseDevice();
 
 public:
     // The requests; each sets the state the table gives it once it is handed over.
@@ -104,10 +115,22 @@ private:
     bool withinQuestionBudget();
     void stop(const QString& reason);
     void finish();
-    // The run no longer holds the device as a transfer (any thread).
-    void releaseDevice();
+    // The one place a run's hold on the device ends (GUI thread). Every road
+    // comes here with the hold it belonged to, and only the hold still open
+    // ends: an end posted by an earlier run that arrives after a newer write
+    // took the device leaves the newer one's hold alone.
+    void endHold(quint64 hold);
+    // endHold() for the current run, posted to the GUI thread (any thread, also
+    // under tbqCommMutex): what waited for the device never runs inside a step.
+    void endHoldLater();
 
     quint64 m_iRun = 0; // tells a stale pause from the current run's
+    // GUI thread: holds taken so far, and the one open (0: none).
+    quint64 m_iHolds = 0;
+    quint64 m_iOpenHold = 0;
+    // The hold the current run started under (under tbqCommMutex); 0 for a run
+    // started without one, whose end frees nothing.
+    quint64 m_iRunHold = 0;
     qint64 m_iPhaseStartMs = 0;
     int m_iQuestionBudgetMs;
     int m_iPauseMs;

@@ -2,9 +2,9 @@
 
 #include "pseudoiapcommunicator.h"
 #include "tbqcommunicator.h"
+#include "tbqupdater.h"
 #include "zrlog.h"
 #include "zrserialwaiter.h"
-#include "zrtransfergate.h"
 #include "zrcommconstants.h"
 #include "zrplatformconstants.h"
 
@@ -45,8 +45,7 @@ ZRSerialCommunicationThread::ZRSerialCommunicationThread(QObject* parent) : QThr
     comm.setFramesQueuedHook(&ZRSerialCommunicationThread::wakeUp);
     // A firmware write cut by the device's going holds nothing any more: the road
     // that started it tells the user, and the flasher is made idle at the next link.
-    connect(this, &ZRSerialCommunicationThread::deviceRemoved, ZRTransferGate::instance(),
-            [] { ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware); });
+    connect(this, &ZRSerialCommunicationThread::deviceRemoved, TBQUpdater::instance(), &TBQUpdater::releaseDevice);
 }
 
 void ZRSerialCommunicationThread::wakeUp()

@@ -2,7 +2,6 @@
 #include "zrsettings.h"
 #include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
-#include "zrtransfergate.h"
 
 #include <QDateTime>
 
@@ -28,15 +27,9 @@ QString ZRSerialCommunicationThread::firmwarePath() const
 
 bool ZRSerialCommunicationThread::writeFirmwareToDevice()
 {
-    ZRTransferGate* gate = ZRTransferGate::instance();
-    if (!gate->begin(ZRTransferGate::Kind::Firmware))
+    // A file the flasher cannot read or refuses is reported through its updateFailed().
+    if (!TBQUpdater::instance()->writeFile(m_strFwFilePath))
         return false;
-    // The flasher reads and checks the whole file before anything is sent; a
-    // file it cannot read or refuses is reported through its updateFailed().
-    if (!TBQUpdater::instance()->sendUpdateFromFile(m_strFwFilePath)) {
-        gate->end(ZRTransferGate::Kind::Firmware);
-        return false;
-    }
     // Stamped when the writing starts, not when it ends.
     ZRSettings* settings = ZRSettings::getInstance();
     settings->m_dtLastCheckedDate = QDateTime::currentDateTime();

@@ -205,8 +205,7 @@ void ZRCommunicationManager::stopTransferForClose()
         break;
     case ZRTransferGate::Kind::Firmware:
         // The user chose to stop it: the flasher sends nothing more.
-        TBQUpdater::instance()->abandon();
-        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
+        TBQUpdater::instance()->cancel();
         break;
     default:
         break;
