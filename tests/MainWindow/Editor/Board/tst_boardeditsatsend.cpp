@@ -43,7 +43,8 @@ const char* const kStretchNames[] = { "", ", before the press" };
 constexpr int kStretchCount = int(Stretch::BeforePress) + 1;
 } // namespace
 
-// The fuzz (block 1) is the block every row edits.
+// The fuzz (block 1) is the block every row edits when the device acts at send;
+// before the press it is the block the board then shows at the fuzz's place.
 class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
 {
     Q_OBJECT
@@ -287,6 +288,7 @@ private slots:
             const int beforeItId = ids.value(boardPositions().value(0));
             const Place place = placeNow();
             QVERIFY(place.face && place.control);
+            // The EQ has no other model: a pick on it changes nothing and sends nothing.
             const bool replaceable = !place.face->m_pPedalData->componentId.startsWith(QLatin1String("eq."));
             userActs(viewOp, place);
             settle();
