@@ -3,8 +3,11 @@
 // made: each operation is done through the window with the pump held, the device
 // then acts (or is unplugged) before the request is sent, and the test checks the
 // wire against the device's chain by block identity, and the model against the device.
+// When the device acts before the press instead, the board shows its chain first and
+// the edit belongs to whichever block the hand then finds at the fuzz's place.
 // ctest-labels: gui
 #include "zrdragexec.h"
+#include "zreqslider.h"
 #include "zrfilmstripknob.h"
 #include "zrlistwidgetitem.h"
 #include "zrpumphold.h"
@@ -33,41 +36,93 @@ enum class Act { AddBefore, DeleteBefore, DeleteItself, Move, Remodel, SelectOth
 const char* const kActNames[] = { "a block added before it", "a block deleted before it", "the block itself deleted",
                                   "moved to the end", "re-modelled", "another preset selected", "unplugged" };
 constexpr int kActCount = int(Act::Unplug) + 1;
+
+// When the device acts: between the user's release and the wire, or before the press.
+enum class Stretch { AtSend, BeforePress };
+const char* const kStretchNames[] = { "", ", before the press" };
+constexpr int kStretchCount = int(Stretch::BeforePress) + 1;
 } // namespace
 
-// The fuzz (block 1) is the block every row edits.
+// The fuzz (block 1) is the block every row edits when the device acts at send;
+// before the press it is the block the board then shows at the fuzz's place.
 class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
 {
     Q_OBJECT
 
     ZR240Emulator& emu() { return m_device.emu(); }
 
-    ZRFilmStripKnob* toneKnob(PedalWidget* face) const
+    // Where the hand goes: the face at the fuzz's place (board row 1) and the control
+    // it turns there; the points stay where they were when the face has gone.
+    struct Place {
+        QPointer<PedalWidget> face;
+        QPointer<QWidget> control;
+        QString key;
+        QPoint atControl, atFace, row, rowBefore;
+    };
+
+    // The fuzz's tone knob, or else the face's first knob that shows, or else its EQ slider.
+    static void findControl(PedalWidget* face, Place& place)
     {
-        for (ZRFilmStripKnob* knob : face->findChildren<ZRFilmStripKnob*>())
+        const auto take = [&place](QWidget* control, const stParamData* param) {
+            place.control = control;
+            place.key = param->key;
+        };
+        const QList<ZRFilmStripKnob*> knobs = face->findChildren<ZRFilmStripKnob*>();
+        for (ZRFilmStripKnob* knob : knobs)
             if (knob->m_pParamData && knob->m_pParamData->key == QLatin1String("TONE"))
-                return knob;
-        return nullptr;
+                return take(knob, knob->m_pParamData);
+        for (ZRFilmStripKnob* knob : knobs)
+            if (knob->m_pParamData && knob->isVisible() && !knob->size().isEmpty())
+                return take(knob, knob->m_pParamData);
+        for (ZREQSlider* slider : face->findChildren<ZREQSlider*>())
+            if (slider->m_pParamData && slider->isVisible() && !slider->size().isEmpty())
+                return take(slider, slider->m_pParamData);
     }
 
-    // The user's act on the fuzz, whole (press to release), through the board's window.
-    void userActs(ViewOp op)
+    // The board as the hand finds it now; `before` keeps the points of a place that went.
+    Place placeNow(const Place& before = {}) const
+    {
+        Place place = before;
+        place.face = nullptr;
+        place.control = nullptr;
+        place.key.clear();
+        if (m_list->count() < 2)
+            return place;
+        PedalWidget* face = faceAt(1);
+        if (!face || !face->m_pPedalData || face->m_pPedalData->category == ZR_CATEGORY_EMPTY_SLOT)
+            return place;
+        place.face = face;
+        findControl(face, place);
+        if (place.control)
+            place.atControl = place.control->mapTo(m_board, place.control->rect().center());
+        place.atFace = face->mapTo(m_board, QPoint(55, 150));
+        place.row = m_list->visualItemRect(m_list->item(1)).center();
+        place.rowBefore = m_list->visualItemRect(m_list->item(0)).center();
+        return place;
+    }
+
+    // A model of the face's own kind other than the fuzz's and the screamer's.
+    static QString otherModel(const PedalWidget* face)
+    {
+        return face->m_pPedalData->componentId.startsWith(QLatin1String("mod.")) ? QStringLiteral("RINGMOD")
+                                                                                   : QStringLiteral("AMPDRIVR");
+    }
+
+    // The user's act, whole (press to release), through the board's window at `place`.
+    void userActs(ViewOp op, const Place& place)
     {
         QWindow* window = m_board->windowHandle();
-        PedalWidget* face = faceAt(1);
-        ZRFilmStripKnob* knob = toneKnob(face);
-        QVERIFY(knob);
-        const QPoint atKnob = knob->mapTo(m_board, knob->rect().center());
-        const QPoint atFace = face->mapTo(m_board, QPoint(55, 150));
+        QWidget* control = place.control;
         switch (op) {
         case ViewOp::KnobDrag:
-            QTest::mousePress(window, Qt::LeftButton, {}, atKnob);
-            sendMouse(knob, QEvent::MouseMove, knob->rect().center() - QPoint(0, 30), Qt::LeftButton);
-            QTest::mouseRelease(window, Qt::LeftButton, {}, atKnob - QPoint(0, 30));
+            QTest::mousePress(window, Qt::LeftButton, {}, place.atControl);
+            if (control)
+                sendMouse(control, QEvent::MouseMove, control->rect().center() - QPoint(0, 30), Qt::LeftButton);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, place.atControl - QPoint(0, 30));
             break;
         case ViewOp::Wheel: {
-            QWheelEvent wheel(atKnob, m_board->mapToGlobal(atKnob), QPoint(), QPoint(0, 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(place.atControl, m_board->mapToGlobal(place.atControl), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QGuiApplication::sendEvent(window, &wheel);
             break;
         }
@@ -76,35 +131,77 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
             // manager the board is active only once asked).
             m_board->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_board));
-            QTest::mouseClick(window, Qt::LeftButton, {}, atKnob);
-            QTRY_VERIFY(knob->hasFocus());
+            QTest::mouseClick(window, Qt::LeftButton, {}, place.atControl);
+            if (control)
+                QTRY_VERIFY(control->hasFocus());
             QTest::keyClick(window, Qt::Key_Up);
             break;
         case ViewOp::ChooserPick:
         case ViewOp::Delete: {
             // The right button opens the chooser for the face; the chooser then asks the board.
-            QTest::mouseClick(window, Qt::RightButton, {}, atFace);
+            QTest::mouseClick(window, Qt::RightButton, {}, place.atFace);
             // The chooser's pop-up takes the pointer off the board before anything is picked.
             QTest::mouseMove(window, QPoint(m_board->width() - 2, 2));
-            ZRListWidgetItem chosen(chainRecord(QStringLiteral("AMPDRIVR"), -1));
+            if (!place.face)
+                break;
+            ZRListWidgetItem chosen(chainRecord(otherModel(place.face), -1));
             if (op == ViewOp::ChooserPick)
-                m_board->updatePedalModelFromPopUp(face, &chosen);
+                m_board->updatePedalModelFromPopUp(place.face, &chosen);
             else
-                m_board->onDeletePedalClickedFromPopUp(face);
+                m_board->onDeletePedalClickedFromPopUp(place.face);
             break;
         }
         case ViewOp::DragReorder: {
-            // The fuzz dropped on the phaser: before it.
-            const QPoint fuzz = m_list->visualItemRect(m_list->item(1)).center();
-            const QPoint phaser = m_list->visualItemRect(m_list->item(0)).center();
-            ZRDragExec::setRunner([&](QDrag* drag) { return dropOn(m_list->viewport(), phaser, drag->mimeData()); });
-            sendMouse(m_list->viewport(), QEvent::MouseButtonPress, fuzz, Qt::LeftButton);
-            sendMouse(m_list->viewport(), QEvent::MouseMove, fuzz + QPoint(0, 3), Qt::LeftButton);
-            sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, fuzz, Qt::NoButton);
+            // The face dropped on the one before it: before that one.
+            const QPoint target = place.rowBefore;
+            ZRDragExec::setRunner([&](QDrag* drag) { return dropOn(m_list->viewport(), target, drag->mimeData()); });
+            sendMouse(m_list->viewport(), QEvent::MouseButtonPress, place.row, Qt::LeftButton);
+            sendMouse(m_list->viewport(), QEvent::MouseMove, place.row + QPoint(0, 3), Qt::LeftButton);
+            sendMouse(m_list->viewport(), QEvent::MouseButtonRelease, place.row, Qt::NoButton);
             ZRDragExec::setRunner({});
             break;
         }
         }
+    }
+
+    // The device's chain, block for block, by component ("dist.FUZZALTR").
+    QStringList deviceChain()
+    {
+        const Json::Value chain = emu().currentPreset()["fxc"];
+        QStringList out;
+        for (int i = 0; i < int(chain.size()); ++i) {
+            const Json::Value& block = chain[std::to_string(i)];
+            const Json::Value& name = block.isMember("fx") ? block["fx"]["name"] : block["name"];
+            out << QString::fromStdString(name.asString());
+        }
+        return out;
+    }
+
+    // The device's blocks the board shows a face for, by position: the amplifier has none.
+    QVector<int> boardPositions()
+    {
+        const QStringList chain = deviceChain();
+        QVector<int> out;
+        for (int i = 0; i < chain.size(); ++i)
+            if (!chain.at(i).startsWith(QLatin1String("amp.")))
+                out << i;
+        return out;
+    }
+
+    // The board shows the device's chain: a face per block but the amplifier, model
+    // for model, and the empty slot after them.
+    bool boardShowsTheDevice()
+    {
+        const QStringList chain = deviceChain();
+        const QVector<int> positions = boardPositions();
+        if (m_list->count() != positions.size() + 1 || !m_board->isPlaceHolderWidgetAdded())
+            return false;
+        for (int row = 0; row < positions.size(); ++row) {
+            PedalWidget* face = faceAt(row);
+            if (!face || !face->m_pPedalData || face->m_pPedalData->componentId != chain.at(positions.at(row)))
+                return false;
+        }
+        return true;
     }
 
     void deviceActs(Act act)
@@ -136,14 +233,11 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
     // Every block of the model is the device's block at that place, model for model.
     void modelMatchesTheDevice()
     {
-        const Json::Value chain = emu().currentPreset()["fxc"];
+        const QStringList chain = deviceChain();
         const ZRDeviceData& model = *m_manager->m_pDeviceData;
-        QCOMPARE(int(chain.size()), model.components.size());
-        for (int i = 0; i < model.components.size(); ++i) {
-            const Json::Value& block = chain[std::to_string(i)];
-            const Json::Value& name = block.isMember("fx") ? block["fx"]["name"] : block["name"];
-            QCOMPARE(model.components.at(i)->data->componentId, QString::fromStdString(name.asString()));
-        }
+        QCOMPARE(chain.size(), model.components.size());
+        for (int i = 0; i < model.components.size(); ++i)
+            QCOMPARE(model.components.at(i)->data->componentId, chain.at(i));
     }
 
 private slots:
@@ -154,28 +248,63 @@ private slots:
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("act");
-        for (int op = 0; op < kOpCount; ++op)
-            for (int act = 0; act < kActCount; ++act)
-                QTest::addRow("%s, %s", kOpNames[op], kActNames[act]) << op << act;
+        QTest::addColumn<int>("stretch");
+        for (int stretch = 0; stretch < kStretchCount; ++stretch)
+            for (int op = 0; op < kOpCount; ++op)
+                for (int act = 0; act < kActCount; ++act)
+                    QTest::addRow("%s, %s%s", kOpNames[op], kActNames[act], kStretchNames[stretch])
+                        << op << act << stretch;
     }
 
     void eachViewEditReachesItsBlockOrNothing()
     {
         QFETCH(int, op);
         QFETCH(int, act);
+        QFETCH(int, stretch);
         const ViewOp viewOp = ViewOp(op);
         const Act deviceAct = Act(act);
         loadPreset();
         const QVector<int> idsBefore = emu().chainIds();
-        const int fuzzId = idsBefore.value(1);
-        const int phaserId = idsBefore.value(0);
         QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
         const int from = emu().hostMessageCount();
+        const Place fuzz = placeNow();
+        QVERIFY(fuzz.control);
+
+        if (Stretch(stretch) == Stretch::BeforePress) {
+            deviceActs(deviceAct);
+            if (deviceAct == Act::Unplug) {
+                // The hand finds the place empty, or a face it can no longer send from.
+                userActs(viewOp, placeNow(fuzz));
+                plugBackIn();
+                settle();
+                QCOMPARE(editsSince(from), QStringList());
+                return;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(boardShowsTheDevice(), 5000);
+            const int position = boardPositions().value(1, -1);
+            QVERIFY(position >= 0);
+            const QVector<int> ids = emu().chainIds();
+            const int targetId = ids.value(position);
+            const int beforeItId = ids.value(boardPositions().value(0));
+            const Place place = placeNow();
+            QVERIFY(place.face && place.control);
+            // The EQ has no other model: a pick on it changes nothing and sends nothing.
+            const bool replaceable = !place.face->m_pPedalData->componentId.startsWith(QLatin1String("eq."));
+            userActs(viewOp, place);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(m_board->isPlaceHolderWidgetAdded(), 5000);
+            settle();
+            checkReachesOnly(viewOp, targetId, beforeItId, place.key, editsSince(from),
+                             viewOp == ViewOp::ChooserPick && !replaceable);
+            QCOMPARE(told.count(), 0);
+            modelMatchesTheDevice();
+            return;
+        }
 
         ZRPumpHold hold;
         // The board waits while a button is held; the chooser and the drag hold it still too.
         PedalLayout::m_pTimer->stop();
-        userActs(viewOp);
+        userActs(viewOp, fuzz);
         QVERIFY2(ZRPumpHold::waiting() > 0, "the user's edit waits in the queue");
         deviceActs(deviceAct);
         PedalLayout::m_pTimer->start();
@@ -194,7 +323,6 @@ private slots:
         settle();
 
         const QStringList edits = editsSince(from);
-        const QVector<int> ids = emu().chainIds();
         const bool gone = deviceAct == Act::DeleteItself || deviceAct == Act::Remodel
             || deviceAct == Act::SelectOther || (viewOp == ViewOp::DragReorder && deviceAct == Act::DeleteBefore);
         if (gone) {
@@ -205,31 +333,48 @@ private slots:
                 || viewOp == ViewOp::DragReorder;
             QCOMPARE(told.count(), chainEdit && deviceAct != Act::SelectOther ? 1 : 0);
         } else {
-            QCOMPARE(edits.size(), 1);
-            const QString edit = edits.first();
-            const int at = int(ids.indexOf(fuzzId));
-            const QString place = QStringLiteral("\"preset/fxc/%1").arg(at);
-            switch (viewOp) {
-            case ViewOp::KnobDrag:
-            case ViewOp::Wheel:
-            case ViewOp::Key:
-                QVERIFY2(edit.startsWith(QStringLiteral("[\"sp\",") + place + QStringLiteral("/fx/TONE\"")),
-                         qPrintable(edit));
-                break;
-            case ViewOp::ChooserPick:
-                QVERIFY2(edit.startsWith(QStringLiteral("[\"ssc\",") + place + QStringLiteral("\"")), qPrintable(edit));
-                break;
-            case ViewOp::Delete:
-                QVERIFY2(!ids.contains(fuzzId), qPrintable(edit));
-                QVERIFY(ids.contains(phaserId) || deviceAct == Act::DeleteBefore);
-                break;
-            case ViewOp::DragReorder:
-                QVERIFY2(ids.indexOf(fuzzId) + 1 == ids.indexOf(phaserId), qPrintable(edit));
-                break;
-            }
+            // The phaser before the fuzz may be the block the device deleted.
+            const int phaserId = deviceAct == Act::DeleteBefore && viewOp == ViewOp::Delete ? -1 : idsBefore.value(0);
+            checkReachesOnly(viewOp, idsBefore.value(1), phaserId, fuzz.key, edits, false);
             QCOMPARE(told.count(), 0);
         }
         modelMatchesTheDevice();
+    }
+
+private:
+    // The one edit on the wire names the device's block `targetId` where it now stands
+    // (none at all when `nothing`): its value, its model, its deletion (the block
+    // `beforeItId` kept, unless -1), or its move before the block `beforeItId`.
+    void checkReachesOnly(ViewOp op, int targetId, int beforeItId, const QString& key, const QStringList& edits,
+                          bool nothing)
+    {
+        if (nothing) {
+            QVERIFY2(edits.isEmpty(), qPrintable(edits.join(QLatin1Char(' '))));
+            return;
+        }
+        QVERIFY2(edits.size() == 1, qPrintable(edits.join(QLatin1Char(' '))));
+        const QString edit = edits.first();
+        const QVector<int> ids = emu().chainIds();
+        const QString place = QStringLiteral("\"preset/fxc/%1").arg(ids.indexOf(targetId));
+        switch (op) {
+        case ViewOp::KnobDrag:
+        case ViewOp::Wheel:
+        case ViewOp::Key:
+            QVERIFY2(edit.startsWith(QStringLiteral("[\"sp\",") + place + QLatin1Char('/'))
+                         && edit.contains(QLatin1Char('/') + key + QStringLiteral("\",")),
+                     qPrintable(edit));
+            break;
+        case ViewOp::ChooserPick:
+            QVERIFY2(edit.startsWith(QStringLiteral("[\"ssc\",") + place + QStringLiteral("\"")), qPrintable(edit));
+            break;
+        case ViewOp::Delete:
+            QVERIFY2(!ids.contains(targetId), qPrintable(edit));
+            QVERIFY(beforeItId < 0 || ids.contains(beforeItId));
+            break;
+        case ViewOp::DragReorder:
+            QVERIFY2(ids.indexOf(targetId) + 1 == ids.indexOf(beforeItId), qPrintable(edit));
+            break;
+        }
     }
 };
 
