@@ -142,8 +142,14 @@ inline void ZRStormHands::runStep(const QString& stepLine)
 
 inline void ZRStormHands::recordEdit(int value, const QString& address)
 {
-    if (m_touch.block >= 0 && address.startsWith(QLatin1String("preset/fxc/")))
-        m_touchDone = true; // the act's control reported a value for its block
+    // The act's control reported a value for its block. A report of another block
+    // (the step's first act, whose control reports after its release) is not this act's.
+    static const QRegularExpression blockValue(QStringLiteral("^preset/fxc/([0-9]+)/"));
+    const QRegularExpressionMatch match = blockValue.match(address);
+    if (m_touch.block >= 0 && match.hasMatch()) {
+        const int block = blockAt(match.captured(1).toInt());
+        m_touchDone = m_touchDone || block < 0 || block == m_touch.block;
+    }
     Edit edit = m_act;
     edit.address = address;
     edit.value = value;
