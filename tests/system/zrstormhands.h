@@ -163,6 +163,7 @@ protected:
     ZRStormIdentity::Touch m_touch;
     QVector<ZRStormIdentity::Touch> m_stepTouches; // the step's earlier acts (" + ")
     bool m_touchDone = false;       // the act's decisive press was made (the Delete, the on/off's release)
+    const stAmpPedalData* m_touchRecord = nullptr; // the record of the face the act touches, when known
     QString m_touchOrigin;          // the device's buffer when the act began: the same preset after it?
     bool m_lastSettled = true;      // the step before settled: this step's wire is its own
     QString m_hiddenFocus;          // the keys left the focus on a control not on show
@@ -207,7 +208,7 @@ protected:
     void reportAllCounts(int runs);
     void countUnsettledAct();
     void runStep(const QString& stepLine);
-    void recordEdit(int value, const QString& address);
+    void recordEdit(int value, const QString& address, const stAmpPedalData* block = nullptr);
     void addIntent(Intent intent);
     void midGesture();
     int blockAt(int position);

@@ -26,7 +26,7 @@ inline void ZRStormHands::start()
             [this](int value, const QSharedPointer<stAmpPedalData>& block, const QString& key, quint64) {
                 for (const stParamData& param : qAsConst(block->params))
                     if (param.key == key) {
-                        recordEdit(value, param.fullAddress);
+                        recordEdit(value, param.fullAddress, block.data());
                         return;
                     }
             });
@@ -140,7 +140,9 @@ inline void ZRStormHands::closeByWindowSystem()
 // question cancelled (by its button or by Escape): the window stays, the edits too.
 inline void ZRStormHands::closeCancelled(const QString& answer)
 {
-    if (!m->m_pDeviceData || !m->m_pDeviceData->isDirty || ZRTransferGate::instance()->isRunning()
+    // Behind a step that did not settle, the device's news may still take the edits
+    // away (its selection), and the program then rightly closes without a question.
+    if (!m_lastSettled || !m->m_pDeviceData || !m->m_pDeviceData->isDirty || ZRTransferGate::instance()->isRunning()
         || !gToolBar->isConnected() || QApplication::activeModalWidget())
         return; // the close would go through: only the run's end closes
     if (answer == QLatin1String("escape"))

@@ -113,7 +113,8 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     }
     if (!w[0].startsWith(QLatin1String("dev-")) && !overlaps && m_lastSettled && kindOn(QStringLiteral("intent"))
         && !QTest::currentTestFailed()) {
-        const QString broken = touchedOther(w[0], sentBefore, line);
+        // The whole step: a device's act in the pump's window ends an act as one in its middle does.
+        const QString broken = touchedOther(w[0], sentBefore, stepLine);
         if (!broken.isEmpty())
             fail(broken);
     }
@@ -140,15 +141,17 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     }
 }
 
-inline void ZRStormHands::recordEdit(int value, const QString& address)
+inline void ZRStormHands::recordEdit(int value, const QString& address, const stAmpPedalData* block)
 {
     // The act's control reported a value for its block. A report of another block
     // (the step's first act, whose control reports after its release) is not this act's.
     static const QRegularExpression blockValue(QStringLiteral("^preset/fxc/([0-9]+)/"));
     const QRegularExpressionMatch match = blockValue.match(address);
-    if (m_touch.block >= 0 && match.hasMatch()) {
-        const int block = blockAt(match.captured(1).toInt());
-        m_touchDone = m_touchDone || block < 0 || block == m_touch.block;
+    if (m_touch.block >= 0 && block && m_touchRecord) {
+        m_touchDone = m_touchDone || block == m_touchRecord;
+    } else if (m_touch.block >= 0 && match.hasMatch()) {
+        const int at = blockAt(match.captured(1).toInt());
+        m_touchDone = m_touchDone || at < 0 || at == m_touch.block;
     }
     Edit edit = m_act;
     edit.address = address;
@@ -204,12 +207,14 @@ inline void ZRStormHands::touchFace(int index, bool moves)
     if (!data || data->category == ZR_CATEGORY_EMPTY_SLOT)
         return;
     m_touch.block = blockAt(data->position);
+    m_touchRecord = data;
     m_touch.moves = moves;
 }
 
 inline void ZRStormHands::beginTouch(const QString& kind)
 {
     m_touch = ZRStormIdentity::Touch();
+    m_touchRecord = nullptr;
     m_touch.step = m_act.step;
     m_touch.kind = kind;
     m_touch.verbs = ZRStormIdentity::verbsOf(kind);
@@ -236,6 +241,7 @@ inline QString ZRStormHands::touchedOther(const QString&, int wireFrom, const QS
                                                 [&touch](const QString& v) { return touch.verbs.contains(v); })) {
                 touch.alsoMeant << other.block;
                 touch.unsure = touch.unsure || other.block < 0;
+                touch.otherChains << other.chainAtStart;
             }
     for (const ZRStormIdentity::Touch& touch : touches) {
         const QString broken = touchedOther(touch, wireFrom, line);
@@ -261,8 +267,10 @@ inline QString ZRStormHands::touchedOther(const ZRStormIdentity::Touch& touch, i
                 return QStringLiteral("%1: the keys wrote %2 through %3").arg(line, message.text(), m_hiddenFocus);
     }
     static const QStringList judgedDrops { "chooser-delete", "onoff", "knob", "zoom", "wheel" };
-    // The device's selection or store in the step end the act otherwise.
-    static const QRegularExpression otherEnd(QStringLiteral("dev-(select|store)"));
+    // The device's selection or store in the step end the act otherwise; so does its
+    // model change, which starts the block afresh: a value of the old model ends
+    // silently, its control showing the new model's.
+    static const QRegularExpression otherEnd(QStringLiteral("dev-(select|store|model)"));
     if (touch.block < 0 || !touch.done || !judgedDrops.contains(kind) || line.contains(otherEnd)
         || line.contains(deviceCut())
         || ZRStormIdentity::reached(touch, sent) || !emu().chainIds().contains(touch.block)

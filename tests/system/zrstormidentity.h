@@ -70,6 +70,7 @@ struct Touch
     bool links = false;    // the act links a controller to the block (its value names it)
     bool moves = false;    // the act moves the block (a reorder)
     QVector<int> chainAtStart; // the device's chain by identity when the act began; empty: not an edit of the buffer
+    QVector<QVector<int>> otherChains; // the same of the step's other acts with the same verbs
 };
 
 // An edit of the buffer that reached the device after it loaded another preset (a
@@ -82,9 +83,14 @@ inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& 
     for (const ZR240HostMessage& m : messages) {
         if (!edits.contains(m.verb()) || !m.path().startsWith(QLatin1String("preset/")) || m.chainIds.isEmpty())
             continue;
+        // The step's other act with the same verbs may have begun on the preset loaded
+        // since (after the device's act in the first one's middle): the request may be its.
         bool shared = false;
-        for (int id : m.chainIds)
+        for (int id : m.chainIds) {
             shared = shared || touch.chainAtStart.contains(id);
+            for (const QVector<int>& other : touch.otherChains)
+                shared = shared || (!other.isEmpty() && other.contains(id));
+        }
         if (!shared)
             return QStringLiteral("%1 began on the chain %2, and %3 reached the preset the device loaded since (%4)")
                 .arg(touch.step, idsText(touch.chainAtStart), m.text(), idsText(m.chainIds));
