@@ -270,6 +270,27 @@ private slots:
             << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
                              "quiet", "dev-model 6 vol.VOLUME" };
 
+        // The window closed while a restore ran: the restore went on half-done, unasked;
+        // now the close asks, in words that say what stopping leaves, and the program
+        // started again shows the device as the stop left it.
+        QTest::newRow("the window closed during a restore, and the restore stopped")
+            << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "inside restore ; close stop" };
+        QTest::newRow("the window closed during a restore, which it waits for")
+            << QStringList { "inside restore ; close wait" };
+        // The window closed while a backup ran: the backup was cut, with no file and no word.
+        QTest::newRow("the window closed during a backup, and the backup stopped")
+            << QStringList { "inside backup ; close stop" };
+        QTest::newRow("the window closed during a backup, which it waits for")
+            << QStringList { "inside backup ; close wait" };
+        // An empty backup file did nothing at all; a named pipe named like a backup froze
+        // the window in its open until something wrote into it.
+        QTest::newRow("a restore from an empty backup file") << QStringList { "restore empty" };
+        QTest::newRow("a restore from a named pipe") << QStringList { "restore fifo" };
+        // The storm's own hands: a close that went through, edits stored in its question;
+        // the program started again must show the slot as stored.
+        QTest::newRow("a close with a Quick Store, and the program started again")
+            << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "close quick" };
+
         // Faults on the stretch between an act and the wire, each replayed once its mend
         // lands ("needs": the switches it needs; the integrator turns them on with the
         // mend). User preset 0: gate 0, wah 1, distortion 2, amplifier 3, delay 4, reverb

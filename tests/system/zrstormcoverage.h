@@ -19,6 +19,7 @@ struct ZRStormCoverage
     QMap<QString, Count> user;  // by the step's first word
     QMap<QString, int> device;  // the device's acts, by their first word (in a step's middle and window too)
     int windows = 0;            // steps whose requests waited in the pump's window for the device's act
+    int reopened = 0;           // the program started again after a close went through
 
     void add(const ZRStormCoverage& other)
     {
@@ -31,6 +32,7 @@ struct ZRStormCoverage
         for (auto it = other.device.cbegin(); it != other.device.cend(); ++it)
             device[it.key()] += it.value();
         windows += other.windows;
+        reopened += other.reopened;
     }
 
     void clear() { *this = ZRStormCoverage(); }
@@ -66,7 +68,8 @@ struct ZRStormCoverage
         const auto none = [](const QStringList& l) { return l.isEmpty() ? QStringLiteral("none") : l.join(QStringLiteral(", ")); };
         lines << QStringLiteral("  never made: %1").arg(none(neverMade))
               << QStringLiteral("  made, never reached: %1").arg(none(neverReached))
-              << QStringLiteral("  the device's acts: %1; pump windows: %2").arg(none(dev)).arg(windows);
+              << QStringLiteral("  the device's acts: %1; pump windows: %2").arg(none(dev)).arg(windows)
+              << QStringLiteral("  the program started again after a close: %1").arg(reopened);
         return lines.join(QLatin1Char('\n'));
     }
 

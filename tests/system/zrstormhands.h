@@ -29,6 +29,7 @@
 #include "zrmainwindow.h"
 #include "modaldriver.h"
 #include "zrmanagerprobe.h"
+#include "zrpiperescuer.h"
 #include "zrpumphold.h"
 #include "zrmytoneswidget.h"
 #include "zrpedalswidget.h"
@@ -96,6 +97,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 // No Q_OBJECT: the test class below it is the one Qt Test reads.
 class ZRStormHands : public QObject
 {
@@ -156,6 +159,8 @@ protected:
     QVector<Json::Value> m_copyContents; // the preset the program's last taken copy came from, as the device held it
     Json::Value m_contentBeforeDeviceAct; // the edit buffer before the device's latest act
     QString m_backupTarget;
+    QString m_emptyBackup;          // named like a backup: an empty file, and a named pipe
+    QString m_fifoBackup;
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
     ZRStormCoverage m_allCounts;    // every run of the test
     static inline bool s_made = false; // the current act's hand pressed, dragged or typed on something
@@ -195,10 +200,17 @@ protected:
     // ---- the run ----------------------------------------------------------
 
     void start();
+    void openWindow();
     void drawUpdatePolicies();
     void finish();
     void closeAtEnd();
+    bool closeWindow(bool store);
+    void windowGone();
+    void reopen();
     void closeByWindowSystem();
+    void closeBySession();
+    void closeStep(const QString& answer);
+    void closeDuringTransfer(bool stop);
     void closeCancelled(const QString& answer);
     static QList<quint32> stormSeeds();
     void runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing = false);
@@ -360,7 +372,8 @@ protected:
     void chooseFile(const QString& path);
     QWidget* toolbarButton(const QString& text);
     void backup();
-    void restore();
+    void restore(const QString& file = QString());
+    void restoreNoBackup(QWidget* button, bool fifo);
 
     // ---- the device's acts ------------------------------------------------------
 

@@ -14,14 +14,8 @@ inline void ZRStormHands::start()
     // while the window is still being made.
     connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
     m_answerer.start(40);
-    m_window = new ZRMainWindow(nullptr);
-    m_window->showSplash(QString(), true);
-    m_window->initialize();
-    m_window->startSplashTimer(0); // the splash's minimum time is not what the storm is about
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
-    m = ZRCommunicationManager::getInstance();
-    // Every value a control reports on its way to the device, for the check that each act ended.
+    // Every value a control reports on its way to the device, for the check that each
+    // act ended. The host outlives every window: heard once for the whole run.
     connect(ZRViewsHost::instance(), &ZRViewsHost::blockValueEdited, this,
             [this](int value, const QSharedPointer<stAmpPedalData>& block, const QString& key, quint64) {
                 for (const stParamData& param : qAsConst(block->params))
@@ -30,16 +24,35 @@ inline void ZRStormHands::start()
                         return;
                     }
             });
-    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
-            [this](int value, const QString& address) { recordEdit(value, address); });
-    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,
-            [this](int value, const QString& address) { recordEdit(value, address); });
-    QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
-    QVERIFY(names.wait(60000));
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
     makeFiles();
     QVERIFY2(catalogueKnowsTheDevice(), "the program's catalogue lacks the device's models: is its resource "
                                         "bundle beside the test (../Resources from the test's folder)?");
     QVERIFY(quietPoint(QStringLiteral("start")));
+}
+
+// The program started on the device as the user starts it: its window made and
+// shown, the device found and its user presets' names read.
+inline void ZRStormHands::openWindow()
+{
+    m_window = new ZRMainWindow(nullptr);
+    m_window->showSplash(QString(), true);
+    m_window->initialize();
+    m_window->startSplashTimer(0); // the splash's minimum time is not what the storm is about
+    // The window made its manager; heard from here on, the names read cannot end unheard.
+    m = ZRCommunicationManager::m_pInstance;
+    QVERIFY(m);
+    QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_bIsDeviceDetected, 10000);
+    // The amplifier's dock is the window's: each window's is heard.
+    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::ampOnBypassClicked, this,
+            [this](int value, const QString& address) { recordEdit(value, address); });
+    connect(AmpCabinetLayout::getInstance(), &AmpCabinetLayout::cabinetValueChanged, this,
+            [this](int value, const QString& address) { recordEdit(value, address); });
+    QVERIFY(!names.isEmpty() || names.wait(60000));
 }
 
 // Switch "policies": the two update policies drawn from the (first) seed, so
@@ -65,7 +78,7 @@ inline void ZRStormHands::drawUpdatePolicies()
 
 inline void ZRStormHands::finish()
 {
-    if (m_window && kindOn(QStringLiteral("close")) && !m_broken)
+    if (m_window && m && kindOn(QStringLiteral("close")) && !m_broken)
         closeAtEnd();
     m_answerer.stop();
     if (m && m->m_pDeviceData)
@@ -78,19 +91,31 @@ inline void ZRStormHands::finish()
     m_device.stop();
 }
 
-// The run's last step (switch "close"): the window closed as the window system
-// closes it, its question about unsaved edits answered by a button drawn from
-// the seed. A Quick Store chosen there must reach the slot before the goodbye;
-// the device is left unsubscribed.
+// The run's last step (switch "close"): the window closed, its question about
+// unsaved edits answered by a button drawn from the seed.
 inline void ZRStormHands::closeAtEnd()
 {
     QVERIFY(quietPoint(QStringLiteral("before the close")));
     const bool store = m_rng.bounded(2) == 0;
-    const int slot = programUserSlot();
     const bool dirty = m->m_pDeviceData && m->m_pDeviceData->isDirty;
     qInfo("storm: close %s  (wire %d)", dirty ? (store ? "quick" : "no") : "unasked", emu().hostMessageCount());
     m_sinceQuiet << QStringLiteral("close");
     m_act.toldFrom = m_told.size();
+    ZRStormCoverage::Count& count = m_counts.user[QStringLiteral("close")];
+    ++count.drawn;
+    if (!closeWindow(store))
+        return;
+    ++count.made;
+    ++count.reached;
+    reportCounts(QStringLiteral("the close"));
+}
+
+// The window closed as the window system closes it, its question about unsaved
+// edits answered Quick Store or No. A Quick Store chosen there must reach the slot
+// before the goodbye. True once the window is gone and the device left as it must be.
+inline bool ZRStormHands::closeWindow(bool store)
+{
+    const int slot = programUserSlot();
     expectButton(store ? QStringLiteral("Quick Store") : QStringLiteral("No"), [this, store, slot] {
         if (!store || slot < 0)
             return;
@@ -100,28 +125,51 @@ inline void ZRStormHands::closeAtEnd()
         intent.step = QStringLiteral("close, Quick Store");
         addIntent(intent);
     });
-    ++m_counts.user[QStringLiteral("close")].drawn;
     closeByWindowSystem();
     // A store the device did not confirm keeps the window open, and says so:
     // the user then closes without storing.
     const int told = m_told.size();
-    if (!QTest::qWaitFor([this, told] { return !m_window->isVisible() || m_told.size() > told + 1; }, kQuietMs))
-        return fail(QStringLiteral("the window neither closed nor told why"));
+    if (!QTest::qWaitFor([this, told] { return !m_window->isVisible() || m_told.size() > told + 1; }, kQuietMs)) {
+        fail(QStringLiteral("the window neither closed nor told why"));
+        return false;
+    }
     if (m_window->isVisible()) {
         expectButton(QStringLiteral("No"));
         closeByWindowSystem();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kQuietMs);
+        if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs)) {
+            fail(QStringLiteral("the window stayed open though its edits were left unstored"));
+            return false;
+        }
     }
-    ++m_counts.user[QStringLiteral("close")].made;
-    ++m_counts.user[QStringLiteral("close")].reached;
-    m = nullptr; // the close ended the manager
-    checkWrites(true);
+    windowGone();
     for (const Intent& intent : qAsConst(m_intents))
         if (intent.mustEnd && !intent.written && intent.step.startsWith(QLatin1String("close"))
             && !ZRStormIdentity::told(QStringLiteral("close"), m_told.mid(told)))
             fail(QStringLiteral("the Quick Store chosen at the close never reached slot %1").arg(intent.slot));
-    QVERIFY2(!emu().isSubscribed(), "the window closed and left the device subscribed");
-    reportCounts(QStringLiteral("the close"));
+    return !QTest::currentTestFailed();
+}
+
+// After the window went: the manager went with it, every slot write was one the
+// user asked for, and the device is left unsubscribed.
+inline void ZRStormHands::windowGone()
+{
+    m = nullptr;
+    checkWrites(true);
+    if (emu().isSubscribed())
+        fail(QStringLiteral("the window closed and left the device subscribed"));
+}
+
+// The program started again once its window went, as the user starts it: on the
+// same device and settings, where it must show what the device holds now.
+inline void ZRStormHands::reopen()
+{
+    delete m_window;
+    m_window = nullptr;
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
+    ++m_counts.reopened;
+    quietPoint(QStringLiteral("the window opened again"));
 }
 
 // The window's close control, as the window system delivers it (from the event
@@ -134,6 +182,106 @@ inline void ZRStormHands::closeByWindowSystem()
         if (window)
             window->close();
     });
+}
+
+// The window closed as the desktop's session closes a program at logout: a transfer's
+// progress dialog, modal to the window, keeps the window system's close control from
+// it, and the session's close is the road the user has then.
+inline void ZRStormHands::closeBySession()
+{
+    QPointer<ZRMainWindow> window(m_window);
+    s_made = true;
+    QTimer::singleShot(0, window, [window] {
+        if (window)
+            window->close();
+    });
+}
+
+// The close step (switch "close"). "cancel", "escape": the question about unsaved
+// edits answered so, the window stays. "no", "quick": the window closes, asked or
+// not, and the user starts the program again. "stop", "wait": the answer to the
+// question about a running backup or restore.
+inline void ZRStormHands::closeStep(const QString& answer)
+{
+    if (answer == QLatin1String("stop") || answer == QLatin1String("wait"))
+        return closeDuringTransfer(answer == QLatin1String("stop"));
+    if (answer == QLatin1String("cancel") || answer == QLatin1String("escape"))
+        return closeCancelled(answer);
+    // Behind a step that did not settle, with a transfer or a dialog up or the device
+    // away, the close would meet another question or no device to start on again.
+    if (!m_lastSettled || ZRTransferGate::instance()->isRunning() || QApplication::activeModalWidget()
+        || !gToolBar->isConnected() || !emu().isPlugged())
+        return;
+    if (closeWindow(answer == QLatin1String("quick")))
+        reopen();
+}
+
+// A close while a backup or restore runs: the program asks whether to stop it, in
+// words that say what stopping leaves. Stopped, the window goes at once (a backup
+// file from before stays as it was) and the program is started again; waited for,
+// the transfer ends whole or tells its failure, and the window then closes itself.
+inline void ZRStormHands::closeDuringTransfer(bool stop)
+{
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    if (!gate->stoppingNeedsQuestion())
+        return; // nothing runs that the close asks about (the transfer ended already)
+    const ZRTransferGate::Kind kind = gate->running();
+    const bool backup = kind == ZRTransferGate::Kind::Backup;
+    const QString transfer = backup ? QStringLiteral("backup") : QStringLiteral("restore");
+    const QString leaves = ZRTransferText::stopText(kind);
+    QFile target(m_backupTarget);
+    const QByteArray fileBefore = target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray();
+    target.close();
+    const int told = m_told.size();
+    expectButton(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Wait"));
+    expectButton(QStringLiteral("No")); // the edits, left unstored
+    closeBySession();
+    const auto asked = [this, told, &leaves] {
+        for (const QString& text : m_told.mid(told))
+            if (text.contains(leaves))
+                return true;
+        return false;
+    };
+    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) || !asked())
+        return fail(QStringLiteral("the window was closed during a %1, and %2 asked whether to stop it, in words "
+                                   "that say what stopping leaves (boxes: %3)")
+                        .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing") : QStringLiteral("it closed; nothing"),
+                             m_told.mid(told).join(QStringLiteral(" / "))));
+    if (!stop) {
+        if (!QTest::qWaitFor([gate] { return !gate->isRunning(); }, kQuietMs))
+            return fail(QStringLiteral("the %1 the close waited for never ended").arg(transfer));
+        const bool failureTold = std::any_of(m_told.cbegin() + told, m_told.cend(),
+                                             [](const QString& text) { return text.contains(QLatin1String("failed")); });
+        QString whole;
+        if (backup) {
+            QFile file(m_backupTarget);
+            QList<ZRBackupFile::Record> records;
+            QString why;
+            if (!file.open(QIODevice::ReadOnly) || !ZRBackupFile::parseBackup(file.readAll(), records, &why))
+                whole = QStringLiteral("the backup file is not a whole backup (%1)").arg(why);
+        } else {
+            for (int slot = 0; slot < m_backupNames.size() && whole.isEmpty(); ++slot)
+                if (QString::fromStdString(emu().userPreset(slot)["name"].asString()) != m_backupNames[slot])
+                    whole = QStringLiteral("user slot %1 does not hold the backup's preset").arg(slot);
+        }
+        if (!whole.isEmpty() && !failureTold)
+            return fail(QStringLiteral("the %1 the close waited for ended cut, untold: %2").arg(transfer, whole));
+    }
+    // Waited for, the window closes itself once the transfer has ended.
+    if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
+        return fail(QStringLiteral("the window stayed open after the close's answer about the %1").arg(transfer));
+    awaitAnswers(0);
+    if (gate->isRunning())
+        return fail(QStringLiteral("the window closed and left the %1 holding the device").arg(transfer));
+    if (stop && backup) {
+        QFile file(m_backupTarget);
+        const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (after != fileBefore)
+            return fail(QStringLiteral("the backup stopped by the close replaced the backup file"));
+    }
+    windowGone();
+    if (!QTest::currentTestFailed())
+        reopen();
 }
 
 // A close while the program holds unsaved edits and no transfer runs, its
@@ -303,4 +451,10 @@ inline void ZRStormHands::makeFiles()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     m_backupTarget = folder + QStringLiteral("/storm.zr240b");
+    // Files named like a backup that hold none: an empty one, and a named pipe.
+    m_emptyBackup = folder + QStringLiteral("/empty.zr240b");
+    QFile empty(m_emptyBackup);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    m_fifoBackup = folder + QStringLiteral("/pipe.zr240b");
+    QVERIFY(::mkfifo(QFile::encodeName(m_fifoBackup).constData(), 0600) == 0);
 }

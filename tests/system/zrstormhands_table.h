@@ -159,7 +159,7 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
               if (w[0] == QLatin1String("backup"))
                   h.backup();
               else
-                  h.restore();
+                  h.restore(w.value(1));
           } },
         { { "knob" }, 2, true, true, "",
           [](H& h) {
@@ -216,8 +216,13 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
           },
           [arg](H& h, W w) { h.row(w.value(1) == QLatin1String("user"), arg(w, 2), w.value(3)); } },
         { { "close" }, 1, false, false, "close",
-          [](H& h) { return h.pick(2) ? QStringLiteral("close cancel") : QStringLiteral("close escape"); },
-          [](H& h, W w) { h.closeCancelled(w.value(1)); } },
+          [](H& h) {
+              const int answer = h.pick(4);
+              if (answer == 2)
+                  return h.pick(2) ? QStringLiteral("close no") : QStringLiteral("close quick");
+              return answer == 3 ? QStringLiteral("close cancel") : QStringLiteral("close escape");
+          },
+          [](H& h, W w) { h.closeStep(w.value(1)); } },
         // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
         { { "inside" }, 1, false, false, "inside",
           [](H& h) {
@@ -231,8 +236,12 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
               if (h.pick(3) == 0)
                   return QStringLiteral("inside %1 ; %2").arg(first, transfer());
               const ActRow* row = &h.drawRow();
-              for (int i = 0; i < 8 && (row->kinds.contains(QStringLiteral("inside")) || !row->held); ++i)
+              // The close asks about a running backup or restore: stop it, or wait.
+              const auto closes = [](const ActRow* r) { return r->kinds.contains(QStringLiteral("close")); };
+              for (int i = 0; i < 8 && (row->kinds.contains(QStringLiteral("inside")) || !(row->held || closes(row))); ++i)
                   row = &h.drawRow();
+              if (closes(row))
+                  return QStringLiteral("inside %1 ; close %2").arg(first, h.pick(2) ? QStringLiteral("stop") : QStringLiteral("wait"));
               return QStringLiteral("inside %1 ; %2").arg(first, row->kinds.contains(QStringLiteral("inside")) ? transfer() : row->draw(h));
           },
           [](H& h, W w) { h.inside(w); } },

@@ -243,11 +243,14 @@ inline void ZRStormHands::backup()
     awaitAnswers(8000);
 }
 
-inline void ZRStormHands::restore()
+// A restore from the storm's backup, or ("empty", "fifo") from a file that holds none.
+inline void ZRStormHands::restore(const QString& file)
 {
     QWidget* button = toolbarButton(QStringLiteral("Restore"));
     if (!button || !button->isVisible() || !button->isEnabled())
         return;
+    if (file == QLatin1String("empty") || file == QLatin1String("fifo"))
+        return restoreNoBackup(button, file == QLatin1String("fifo"));
     expectButton(QStringLiteral("Restore"), [this] {
         Intent intent;
         intent.kind = Intent::Restore;
@@ -259,4 +262,28 @@ inline void ZRStormHands::restore()
     chooseFile(m_backupSource);
     clickLater(button);
     awaitAnswers(8000);
+}
+
+// A restore from a file that holds no backup: an empty one, or a named pipe named
+// like a backup. The user is told, and nothing is written; the window never waits
+// for something to write into the pipe. Should the program open it, a writer comes
+// after a while and leaves at once: the step then fails rather than hangs.
+inline void ZRStormHands::restoreNoBackup(QWidget* button, bool fifo)
+{
+    static const QString failed = QStringLiteral("Restoring presets failed.");
+    const QString path = fifo ? m_fifoBackup : m_emptyBackup;
+    const int told = m_told.size();
+    ZRPipeRescuer rescuer(path, 2000);
+    expectButton(QStringLiteral("Restore"));
+    chooseFile(path);
+    clickLater(button);
+    awaitAnswers(8000);
+    const bool toldFailed = QTest::qWaitFor([this, told] { return m_told.mid(told).contains(failed); }, kPopupMs);
+    if (rescuer.finish())
+        fail(QStringLiteral("the restore opened the named pipe chosen as a backup: the window waited until "
+                            "something wrote into it"));
+    else if (!toldFailed)
+        fail(QStringLiteral("a restore from %1 did not say \"%2\" (boxes: %3)")
+                 .arg(fifo ? QStringLiteral("a named pipe") : QStringLiteral("an empty file"), failed,
+                      m_told.mid(told).join(QStringLiteral(" / "))));
 }
