@@ -12,18 +12,23 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Owns a thread that, from `graceMs` after it starts until finish(), lets go every
 // reader of the pipe at `path`: it opens the pipe for writing without blocking
 // (which succeeds only while a reader has it open) and closes it at once, so the
-// reader's open returns and its read ends. It never blocks the test itself.
+// reader's open returns and its read ends. It never blocks the test itself. What is
+// not a named pipe at `path` is left alone.
 class ZRPipeRescuer
 {
 public:
     ZRPipeRescuer(const QString& path, int graceMs)
     {
         const QByteArray native = QFile::encodeName(path);
+        struct stat status {};
+        if (::stat(native.constData(), &status) != 0 || !S_ISFIFO(status.st_mode))
+            return;
         m_thread = std::thread([this, native, graceMs] {
             std::unique_lock<std::mutex> held(m_lock);
             auto wait = std::chrono::milliseconds(graceMs);
