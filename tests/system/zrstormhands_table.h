@@ -217,10 +217,11 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
           [arg](H& h, W w) { h.row(w.value(1) == QLatin1String("user"), arg(w, 2), w.value(3)); } },
         { { "close" }, 1, false, false, "close",
           [](H& h) {
+              // The cancelled closes keep the draws the fixed seeds' scripts were made with.
               const int answer = h.pick(4);
-              if (answer == 2)
+              if (answer == 3)
                   return h.pick(2) ? QStringLiteral("close no") : QStringLiteral("close quick");
-              return answer == 3 ? QStringLiteral("close cancel") : QStringLiteral("close escape");
+              return answer == 2 ? QStringLiteral("close cancel") : QStringLiteral("close escape");
           },
           [](H& h, W w) { h.closeStep(w.value(1)); } },
         // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
