@@ -211,6 +211,7 @@ protected:
     void closeBySession();
     void closeStep(const QString& answer);
     void closeDuringTransfer(bool stop);
+    static QString wholeBackup(const QString& path);
     void closeCancelled(const QString& answer);
     static QList<quint32> stormSeeds();
     void runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing = false);

@@ -165,6 +165,8 @@ inline void ZRStormHands::reopen()
 {
     delete m_window;
     m_window = nullptr;
+    if (!emu().isPlugged()) // the user plugs the device in before starting the program
+        emu().replug();
     openWindow();
     if (QTest::currentTestFailed())
         return;
@@ -243,9 +245,9 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
         return false;
     };
     if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) || !asked())
-        return fail(QStringLiteral("the window was closed during a %1, and %2 asked whether to stop it, in words "
-                                   "that say what stopping leaves (boxes: %3)")
-                        .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing") : QStringLiteral("it closed; nothing"),
+        return fail(QStringLiteral("the window was closed during a %1 and %2 whether to stop it, in words that "
+                                   "say what stopping leaves (boxes: %3)")
+                        .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
                              m_told.mid(told).join(QStringLiteral(" / "))));
     if (!stop) {
         if (!QTest::qWaitFor([gate] { return !gate->isRunning(); }, kQuietMs))
@@ -254,11 +256,7 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
                                              [](const QString& text) { return text.contains(QLatin1String("failed")); });
         QString whole;
         if (backup) {
-            QFile file(m_backupTarget);
-            QList<ZRBackupFile::Record> records;
-            QString why;
-            if (!file.open(QIODevice::ReadOnly) || !ZRBackupFile::parseBackup(file.readAll(), records, &why))
-                whole = QStringLiteral("the backup file is not a whole backup (%1)").arg(why);
+            whole = wholeBackup(m_backupTarget);
         } else {
             for (int slot = 0; slot < m_backupNames.size() && whole.isEmpty(); ++slot)
                 if (QString::fromStdString(emu().userPreset(slot)["name"].asString()) != m_backupNames[slot])
@@ -273,15 +271,30 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     awaitAnswers(0);
     if (gate->isRunning())
         return fail(QStringLiteral("the window closed and left the %1 holding the device").arg(transfer));
+    // The backup may have ended while the question was up: its file is then whole.
     if (stop && backup) {
         QFile file(m_backupTarget);
         const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (after != fileBefore)
-            return fail(QStringLiteral("the backup stopped by the close replaced the backup file"));
+        if (after != fileBefore && !wholeBackup(m_backupTarget).isEmpty())
+            return fail(QStringLiteral("the backup stopped by the close replaced the backup file with %1")
+                            .arg(wholeBackup(m_backupTarget)));
     }
     windowGone();
     if (!QTest::currentTestFailed())
         reopen();
+}
+
+// Why the file at `path` is no whole backup, or nothing when it is one.
+inline QString ZRStormHands::wholeBackup(const QString& path)
+{
+    QFile file(path);
+    QList<ZRBackupFile::Record> records;
+    QString why;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no backup file");
+    if (!ZRBackupFile::parseBackup(file.readAll(), records, &why))
+        return QStringLiteral("a file that is no whole backup (%1)").arg(why);
+    return QString();
 }
 
 // A close while the program holds unsaved edits and no transfer runs, its
