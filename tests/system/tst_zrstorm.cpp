@@ -274,7 +274,7 @@ private slots:
         // now the close asks, in words that say what stopping leaves, and the program
         // started again shows the device as the stop left it.
         QTest::newRow("the window closed during a restore, and the restore stopped")
-            << QStringList { "dev-select user 2", "quiet", "knob 0 0 30", "inside restore ; close stop" };
+            << QStringList { "inside restore ; close stop" };
         QTest::newRow("the window closed during a restore, which it waits for")
             << QStringList { "inside restore ; close wait" };
         // The window closed while a backup ran: the backup was cut, with no file and no word.

@@ -209,10 +209,13 @@ inline void ZRStormHands::closeStep(const QString& answer)
         return closeDuringTransfer(answer == QLatin1String("stop"));
     if (answer == QLatin1String("cancel") || answer == QLatin1String("escape"))
         return closeCancelled(answer);
-    // Behind a step that did not settle, with a transfer or a dialog up or the device
-    // away, the close would meet another question or no device to start on again.
-    if (!m_lastSettled || ZRTransferGate::instance()->isRunning() || QApplication::activeModalWidget()
-        || !gToolBar->isConnected() || !emu().isPlugged())
+    // The close is judged as a whole: what the step before set going ends first.
+    if (!m_lastSettled)
+        settle(kSettleStillMs, kSettleMs);
+    // With a transfer or a dialog up or the device away, the close would meet another
+    // question or no device to start on again.
+    if (ZRTransferGate::instance()->isRunning() || QApplication::activeModalWidget() || !gToolBar->isConnected()
+        || !emu().isPlugged())
         return;
     if (closeWindow(answer == QLatin1String("quick")))
         reopen();
