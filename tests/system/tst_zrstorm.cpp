@@ -116,6 +116,10 @@ private slots:
         QTest::newRow("Quick Store right after the device selects another preset")
             << QStringList { "dev-select user 10", "quiet", "rename Storm36 return", "dev-select factory 59",
                              "quick-store" };
+        // The storm's own hands: the backup's progress dialog is modal, so the window
+        // system keeps the on/off's click from the board; the act is not made.
+        QTest::newRow("an on/off clicked while a backup's dialog blocks the window")
+            << QStringList { "dev-select user 13", "quiet", "inside backup ; onoff 1" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

@@ -164,6 +164,7 @@ protected:
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
     ZRStormCoverage m_allCounts;    // every run of the test
     static inline bool s_made = false; // the current act's hand pressed, dragged or typed on something
+    static inline bool s_blocked = false; // a press of the current act met a window that a modal one blocks
     // The block the current act touched, by the emulator's identity, for the intent checks.
     ZRStormIdentity::Touch m_touch;
     QVector<ZRStormIdentity::Touch> m_stepTouches; // the step's earlier acts (" + ")
@@ -303,6 +304,9 @@ protected:
     // ---- hands ----------------------------------------------------------------
 
     static void pressAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton);
+    // Whether a modal window (a transfer's progress dialog, a question) keeps the
+    // window system's events from `w`'s window: the hand's press there is not made.
+    static bool blockedByModal(QWidget* w);
     static void moveTo(QWidget* w, QPoint local);
     static void releaseAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton);
     static void clickOn(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));

@@ -168,6 +168,8 @@ inline void ZRStormHands::wheel(int index, int which, int notches)
     QWidget* knob = knobs.value(which % knobs.size());
     QWidget* top = knob->window();
     const QPointF at = knob->mapTo(top, knob->rect().center());
+    if (blockedByModal(knob))
+        return;
     s_made = true;
     for (int i = 0; i < qAbs(notches); ++i) {
         QWheelEvent event(at, top->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
@@ -183,6 +185,8 @@ inline void ZRStormHands::keys(int tabs, int arrows)
     if (!list->isVisible())
         return;
     clickOn(list->viewport(), Qt::LeftButton, list->viewport()->rect().bottomRight() - QPoint(4, 4));
+    if (s_blocked)
+        return;
     QWindow* window = m_window->windowHandle();
     for (int i = 0; i < tabs; ++i)
         QTest::keyClick(window, Qt::Key_Tab);

@@ -6,8 +6,22 @@
 // Included at the end of zrstormhands.h, which declares every member.
 #include "zrstormhands.h"
 
+inline bool ZRStormHands::blockedByModal(QWidget* w)
+{
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal || s_blocked)
+        return modal != nullptr;
+    for (QWindow* window = w->window()->windowHandle(); window; window = window->transientParent())
+        if (window == modal)
+            return false;
+    s_blocked = true;
+    return true;
+}
+
 inline void ZRStormHands::pressAt(QWidget* w, QPoint local, Qt::MouseButton button)
 {
+    if (blockedByModal(w))
+        return;
     s_made = true;
     QWidget* top = w->window();
     QTest::mousePress(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
@@ -29,6 +43,8 @@ inline void ZRStormHands::clickOn(QWidget* w, Qt::MouseButton button, QPoint loc
 {
     if (local == QPoint(-1, -1))
         local = w->rect().center();
+    if (blockedByModal(w))
+        return;
     s_made = true;
     QWidget* top = w->window();
     QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
@@ -89,6 +105,8 @@ inline void ZRStormHands::dragControl(QWidget* w, QPoint delta, int moves)
     QWidget* top = w->window();
     QPointer<QWindow> window(top->windowHandle());
     const QPoint at = w->mapTo(top, w->rect().center());
+    if (blockedByModal(w))
+        return;
     s_made = true;
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
     for (int i = 1; i <= moves && window; ++i) {
@@ -106,6 +124,8 @@ inline void ZRStormHands::holdAndRelease(QWidget* w)
     QWidget* top = w->window();
     QPointer<QWindow> window(top->windowHandle());
     const QPoint at = w->mapTo(top, w->rect().center());
+    if (blockedByModal(w))
+        return;
     s_made = true;
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(30);

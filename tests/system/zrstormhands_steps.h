@@ -67,7 +67,7 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         // " + ": the user's next act, made while the pump still holds the first one's requests.
         if (!then.isEmpty()) {
             const QStringList next = then.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            m_touch.done = m_touchDone;
+            m_touch.done = m_touchDone && !s_blocked;
             m_stepTouches << m_touch;
             beginTouch(next.value(0));
             const bool firstMade = s_made;
@@ -225,13 +225,14 @@ inline void ZRStormHands::beginTouch(const QString& kind)
     if (bufferEdits.contains(kind))
         m_touch.chainAtStart = emu().chainIds();
     m_touchDone = false;
+    s_blocked = false;
 }
 
 // After a settled step: what each act sent acts on its block alone; an act that
 // sent nothing while its block and preset are still there was told.
 inline QString ZRStormHands::touchedOther(const QString&, int wireFrom, const QString& line)
 {
-    m_touch.done = m_touchDone;
+    m_touch.done = m_touchDone && !s_blocked;
     QVector<ZRStormIdentity::Touch> touches = m_stepTouches;
     touches << m_touch;
     // Two acts of one step that send the same verbs: a request may be either's.
