@@ -116,6 +116,12 @@ private slots:
         QTest::newRow("Quick Store right after the device selects another preset")
             << QStringList { "dev-select user 10", "quiet", "rename Storm36 return", "dev-select factory 59",
                              "quick-store" };
+        // The store went out before the news of the device's own selection was taken in,
+        // and its answer came after the time-out: the device had stored the preset it
+        // changed to, and the user was told only that the store failed.
+        QTest::newRow("Quick Store unanswered after the device selects another preset")
+            << QStringList { "dev-select user 5", "quiet", "rename Storm88 return", "quiet",
+                             "row user 50 quick ^ dev-late &", "dev-select user 23" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };
