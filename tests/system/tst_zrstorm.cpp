@@ -120,6 +120,16 @@ private slots:
         // system keeps the on/off's click from the board; the act is not made.
         QTest::newRow("an on/off clicked while a backup's dialog blocks the window")
             << QStringList { "dev-select user 13", "quiet", "inside backup ; onoff 1" };
+        // The store went out before the news of the device's own selection was taken in,
+        // and its answer came after the time-out: the device had stored the preset it
+        // changed to, and the user was told only that the store failed.
+        QTest::newRow("Quick Store unanswered after the device selects another preset")
+            << QStringList { "dev-select user 5", "quiet", "rename Storm88 return", "quiet",
+                             "row user 50 quick ^ dev-late &", "dev-select user 23" };
+        // Unanswered in time, the paste into the slot on show had been taken: the edit
+        // buffer no longer matched its slot, and nothing said it was edited.
+        QTest::newRow("a paste into the slot on show answered after the time-out")
+            << QStringList { "row user 2 no", "quiet", "copy", "row user 3 no", "quiet", "paste paste | dev-late &" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

@@ -456,6 +456,16 @@ private slots:
         QTest::newRow("store new named, the name answered after the time-out")
             << "newNamed" << "nameTimeout" << QStringList { gain, low, "sp preset/name" }
             << Checks { at("banks/user/9/name", "Nine"), at("preset/name", "Fresh") } << kStoreNewFailed << -1;
+        // The device selects preset 6 while the store is on its way and answers only
+        // after the program gave the store up: the store may have reached it before or
+        // after its move, which only the slot can tell. The user is told so, not that
+        // the store failed, and the row shows what the slot holds (here: stored first).
+        QTest::newRow("quick store, device selects while it is sent, unanswered")
+            << "quick" << "selectWhileSentUnanswered" << QStringList { gain, low, store }
+            << Checks { at("banks/user/2/fxc/1/LOW", 5), at("preset/name", "Six") } << kStoredAnother << -1;
+        QTest::newRow("store new named, device selects while the copy is sent, unanswered")
+            << "newNamed" << "selectWhileSentUnanswered" << QStringList { gain, low, "sp preset/name", storeNew }
+            << Checks { at("banks/user/9/name", "Fresh"), at("preset/name", "Six") } << kStoredAnother << -1;
         QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
                                         << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
 
@@ -636,7 +646,7 @@ private slots:
                                    });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
-        if (event == "selectWhileSent")
+        if (event == "selectWhileSent" || event == "selectWhileSentUnanswered")
             emu().addFault({ ZR240Fault::Hold, verb, path, 0, 1 });
 
         if (operation == "quick") {
@@ -672,6 +682,11 @@ private slots:
             QVERIFY(emu().selectPresetOnDevice(true, 6));
             QVERIFY(emu().setDeviceValue(QStringLiteral("preset/name"), Json::Value("Zed")));
             QTRY_COMPARE(m->m_strPresetIndex, QStringLiteral("6"));
+            emu().releaseHeld();
+        } else if (event == "selectWhileSentUnanswered") {
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            QVERIFY(emu().selectPresetOnDevice(true, 6));
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000); // given up at its time-out
             emu().releaseHeld();
         } else if (event == "unplug") {
             unplug();
@@ -709,7 +724,8 @@ private slots:
             QCOMPARE(emu().deviceValue(check.first), check.second);
         if (event == "nameTimeout")
             QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
-        if (operation == "newNamed" && event != "selectBeforeCopy" && event != "nameTimeout") {
+        if (operation == "newNamed" && event != "selectBeforeCopy" && event != "nameTimeout"
+            && event != "selectWhileSentUnanswered") {
             QCOMPARE(m->m_pDeviceData->presetName, QStringLiteral("Fresh"));
             QVERIFY(m->m_pDeviceData->isDirty);
             m->onSavePresetClicked();

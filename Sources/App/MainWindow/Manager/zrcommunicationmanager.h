@@ -274,8 +274,9 @@ public:
     void pastePreset(int slot, quint64 generation);
     // Hands the record of the oldest paste still waiting to the store when `stored`.
     // Each paste keeps its own slot and record until its answer comes, in order.
-    // Gives that paste's slot, or -1 when none waited.
-    int emitUpdateDbAfterPastePreset(bool stored = true);
+    // Gives that paste's slot, or -1 when none waited; `intoPresetOnShow` says
+    // whether it went into the slot the edit buffer still holds.
+    int emitUpdateDbAfterPastePreset(bool stored = true, bool* intoPresetOnShow = nullptr);
     // Reads user `slot`'s name from the device in the queue's turn and shows it
     // (updatePresetName): for a request whose outcome is unknown, or a store the
     // device made by itself (`storedByDevice`: the name comes as

@@ -5,6 +5,7 @@
 
 #include "zrconnectionevents.h"
 #include "zrdevicevocabulary.h"
+#include "zrserialcommunicationthread.h"
 #include "zrsharedflags.h"
 #include "zrtransfertext.h"
 #include "tbqcommunicator.h"
@@ -54,7 +55,9 @@ bool sendWithTicket(ZRCommunicationManager& manager, const Json::Value& message,
 {
     if (!ZRCommunicationManager::isPortOpen())
         return false;
-    const quint64 id = manager.tickets().enter(ticket, handler);
+    Ticket sent = ticket;
+    sent.session = ZRSerialCommunicationThread::isPortOpen.session();
+    const quint64 id = manager.tickets().enter(sent, handler);
     TBQMessage request(message);
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(id)), callback,
                                                      seconds);

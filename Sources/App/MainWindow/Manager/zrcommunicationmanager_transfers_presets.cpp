@@ -81,14 +81,19 @@ void pasteReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
         manager.emitUpdateDbAfterPastePreset(true);
         return;
     }
-    const int slot = manager.emitUpdateDbAfterPastePreset(false);
+    bool intoPresetOnShow = false;
+    const int slot = manager.emitUpdateDbAfterPastePreset(false, &intoPresetOnShow);
     if (reply.received) {
         emit manager.showMessageBox(QString::fromLatin1(kPasteRefused));
         return;
     }
     // No answer: the device may still have taken it, so the row shows what the
-    // slot holds rather than either name on a guess.
+    // slot holds rather than either name on a guess. Pasted into the slot on show,
+    // the edit buffer may no longer be what its slot holds: it counts as edited,
+    // so nothing in it is lost unasked.
     emit manager.showMessageBox(QString::fromLatin1(kPasteUnanswered));
+    if (intoPresetOnShow && !reply.cutByReset)
+        manager.setDirtyFlag();
     if (slot >= 0)
         manager.rereadUserSlotName(slot);
 }
@@ -238,11 +243,13 @@ void ZRCommunicationManager::pastePreset(int slot, quint64 generation)
         dropped, generation);
 }
 
-int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored)
+int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored, bool* intoPresetOnShow)
 {
     if (m_paste.waiting.isEmpty())
         return -1;
     const PendingPaste paste = m_paste.waiting.takeFirst();
+    if (intoPresetOnShow)
+        *intoPresetOnShow = paste.generation == m_iGeneration && holdsUserSlot(paste.record.presetIndex);
     if (!stored)
         return paste.record.presetIndex;
     auto* record = new stPresetData(paste.record);

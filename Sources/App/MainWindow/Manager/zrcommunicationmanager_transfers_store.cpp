@@ -7,6 +7,7 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
+#include "zrserialcommunicationthread.h"
 
 using namespace ZRTransfers;
 
@@ -57,6 +58,21 @@ void tellStoredAnother(ZRCommunicationManager& manager, const Ticket& ticket, co
         emit manager.updatePresetName(*held, ticket.slot);
     else
         manager.rereadUserSlotName(ticket.slot);
+}
+
+// An unanswered store while the device selected another preset of its own may
+// have stored that preset into the slot: the user is told so, not that it failed.
+// The row shows what the slot holds, and the preset on show is read again, since
+// a store leaves the edit buffer as the slot's own. A cut link says nothing of the kind.
+bool tellUnansweredOvertake(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    if (reply.received || reply.cutByReset || ticket.session != ZRSerialCommunicationThread::isPortOpen.session()
+        || !movedDuringStore(manager, ticket))
+        return false;
+    ZR_LOG("The store into slot %d was unanswered after the device's own selection", ticket.slot);
+    manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
+    tellStoredAnother(manager, ticket, nullptr);
+    return true;
 }
 
 // Reads back the name of the slot such a store went to, then `then` decides;
@@ -110,10 +126,12 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         ZR_LOG("Quick Store of slot %d was not taken", ticket.slot);
-        emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
-        // Unanswered, the device may have stored it after all: the row shows what the slot holds.
-        if (!reply.received)
-            manager.rereadUserSlotName(ticket.slot);
+        if (!tellUnansweredOvertake(manager, reply, ticket)) {
+            emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
+            // Unanswered, the device may have stored it after all: the row shows what the slot holds.
+            if (!reply.received)
+                manager.rereadUserSlotName(ticket.slot);
+        }
         emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
         return;
     }
@@ -265,14 +283,16 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     // name the device took stays in its edit buffer, unstored: an unsaved edit.
     if (ticket.nameTaken && stillCurrent)
         manager.setDirtyFlag();
-    emit manager.showMessageBox(QString::fromLatin1(reply.received ? kStoreNewRefused : kStoreNewFailed));
-    emit ZRConnectionEvents::instance()->storeNewFailed();
     // Unanswered, the device may have stored it after all, and then holds the new
     // slot: the row and the selection show what the device says.
-    if (!reply.received) {
-        manager.rereadUserSlotName(ticket.slot);
-        manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
+    if (!tellUnansweredOvertake(manager, reply, ticket)) {
+        emit manager.showMessageBox(QString::fromLatin1(reply.received ? kStoreNewRefused : kStoreNewFailed));
+        if (!reply.received) {
+            manager.rereadUserSlotName(ticket.slot);
+            manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
+        }
     }
+    emit ZRConnectionEvents::instance()->storeNewFailed();
 }
 
 void saveNewNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
