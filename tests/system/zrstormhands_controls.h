@@ -514,6 +514,13 @@ inline void ZRStormHands::chooseOn(QWidget* f, int entry)
             ZRListWidgetForThumbs* list = lists.value(entry % lists.size());
             QListWidgetItem* item = list->item(entry % list->count());
             list->scrollToItem(item);
+            // The model the entry names, as the device names it.
+            auto* named = dynamic_cast<ZRListWidgetItem*>(item);
+            QString prefix;
+            if (named && named->m_pPedalData && zrDevicePrefixForCategory(named->m_pPedalData->category, prefix)) {
+                m_pickedModel = zrComponentId(prefix, named->m_pPedalData->modelKey);
+                m_pickedCategory = named->m_pPedalData->category;
+            }
             clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(item).center());
         }
     }
