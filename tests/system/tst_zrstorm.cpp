@@ -286,6 +286,12 @@ private slots:
         // the order went out: the order moved other blocks.
         QTest::newRow("a queued reorder, the device moves a block before it goes out")
             << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 2 0 ^ dev-move 4 0" };
+        // The gate dragged behind the distortion, the device moved the delay to 0 before the
+        // order went out: the gate goes between the distortion and the amplifier still (an
+        // order taken from its place at the drop puts it behind the wah, which keeps the
+        // other blocks' order and so passes every check but the whole chain's).
+        QTest::newRow("a queued reorder into the middle, the device moves a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 0 2 ^ dev-move 4 0" };
         // The wah page's knob queued by position; the device moved the wah before it went out.
         QTest::newRow("a wah page value, the device moves the wah before it goes out")
             << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",
