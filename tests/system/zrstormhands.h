@@ -171,6 +171,7 @@ protected:
     // changes, with the user's chain acts still waiting.
     ZRStormChain::Walk m_chain;
     QHash<const stAmpPedalData*, int> m_recordIds; // the program's blocks known by the device's identity
+    int m_ampId = -1;               // and its amplifier's
     QString m_pickedModel;          // the model the act's chooser entry names ("" none)
     int m_pickedCategory = -1;
     bool m_chainNoted = false;      // the act's meaning for the chain is noted

@@ -20,8 +20,11 @@ inline void ZRStormHands::knowRecords()
     if (program != ZRStormChecks::chainIds(emu().currentPreset()) || program.size() != ids.size())
         return;
     for (int i = 0; i < ids.size(); ++i)
-        if (const ZRComponent* c = m->m_pDeviceData->components.at(i); c && c->data)
+        if (const ZRComponent* c = m->m_pDeviceData->components.at(i); c && c->data) {
             m_recordIds.insert(c->data.data(), ids[i]);
+            if (c->name.startsWith(QLatin1String("amp.")))
+                m_ampId = ids[i];
+        }
 }
 
 // The identity of the block at `at` of the program's chain: the edge past either
@@ -73,14 +76,10 @@ inline void ZRStormHands::noteChainMeaning()
             return;
         meant.kind = Meant::Move;
     } else if (m_pickedCategory == ZR_CATEGORY_AMPLIFIER) {
-        // The amplifier's block takes the model, whichever chooser offered it.
-        meant.kind = Meant::Model;
-        meant.block = -1;
-        for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
-            if (c && c->data && c->data->category == ZR_CATEGORY_AMPLIFIER)
-                meant.block = m_recordIds.value(c->data.data(), -1);
-        if (meant.block < 0)
-            return;
+        // The amplifier's block takes the model, whichever chooser offered it (the pick
+        // gives the program's amplifier a record of its own: it is known by the device's).
+        meant.kind = m_ampId < 0 ? Meant::Any : Meant::Model;
+        meant.block = m_ampId;
     } else {
         if (at < 0)
             return; // the block left the chain before the pick: it acts on nothing

@@ -516,8 +516,9 @@ inline void ZRStormHands::chooseOn(QWidget* f, int entry)
             list->scrollToItem(item);
             // The model the entry names, as the device names it.
             auto* named = dynamic_cast<ZRListWidgetItem*>(item);
-            QString prefix;
-            if (named && named->m_pPedalData && zrDevicePrefixForCategory(named->m_pPedalData->category, prefix)) {
+            const int category = named && named->m_pPedalData ? named->m_pPedalData->category : -1;
+            QString prefix = QLatin1String(ZRCategory::kAmplifierPrefix); // the amplifiers' is not the category's
+            if (category == ZR_CATEGORY_AMPLIFIER || (category >= 0 && zrDevicePrefixForCategory(category, prefix))) {
                 m_pickedModel = zrComponentId(prefix, named->m_pPedalData->modelKey);
                 m_pickedCategory = named->m_pPedalData->category;
             }

@@ -241,6 +241,7 @@ inline void ZRStormHands::beginTouch(const QString& kind)
     m_pickedCategory = -1;
     m_chainNoted = false;
     m_recordIds.clear();
+    m_ampId = -1;
     // The acts that load a whole preset into the device's buffer (a transfer's among them).
     static const QStringList loads { "row", "row-key", "import", "paste", "restore", "inside", "store-new",
                                      "quick-store", "rename", "close" };
