@@ -4,8 +4,10 @@
 // device's own acts, between the user's and in the middle of them (while a knob is
 // held, a drag is in the air, a question or a dialog is open). After every step
 // each write into a user slot must match what the user asked for that slot, with
-// content from the source the user meant; at every quiet point (nothing pending,
-// the board rebuilt) the program must show what the device holds.
+// content from the source the user meant, and the device's chain, block by block
+// (by the emulator's identity), must be the one the user's chain acts and the
+// device's own made, in the order the device took them; at every quiet point
+// (nothing pending, the board rebuilt) the program must show what the device holds.
 //
 // ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31, then one
 // step of each kind they did not draw; 0 draws one, printed), ZR_STORM_STEPS its
