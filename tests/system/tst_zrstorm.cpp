@@ -4,8 +4,10 @@
 // device's own acts, between the user's and in the middle of them (while a knob is
 // held, a drag is in the air, a question or a dialog is open). After every step
 // each write into a user slot must match what the user asked for that slot, with
-// content from the source the user meant; at every quiet point (nothing pending,
-// the board rebuilt) the program must show what the device holds.
+// content from the source the user meant, and the device's chain, block by block
+// (by the emulator's identity), must be the one the user's chain acts and the
+// device's own made, in the order the device took them; at every quiet point
+// (nothing pending, the board rebuilt) the program must show what the device holds.
 //
 // ZR_STORM_SEED picks the script (default: the fixed seeds 14 and 31, then one
 // step of each kind they did not draw; 0 draws one, printed), ZR_STORM_STEPS its
@@ -321,6 +323,12 @@ private slots:
         // the order went out: the order moved other blocks.
         QTest::newRow("a queued reorder, the device moves a block before it goes out")
             << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 2 0 ^ dev-move 4 0" };
+        // The gate dragged behind the distortion, the device moved the delay to 0 before the
+        // order went out: the gate goes between the distortion and the amplifier still (an
+        // order taken from its place at the drop puts it behind the wah, which keeps the
+        // other blocks' order and so passes every check but the whole chain's).
+        QTest::newRow("a queued reorder into the middle, the device moves a block before it goes out")
+            << QStringList { "needs window intent", "dev-select user 0", "quiet", "reorder 0 2 ^ dev-move 4 0" };
         // The wah page's knob queued by position; the device moved the wah before it went out.
         QTest::newRow("a wah page value, the device moves the wah before it goes out")
             << QStringList { "needs window intent controllers", "dev-select user 0", "quiet",

@@ -45,6 +45,7 @@
 #include "zrtransfergate.h"
 #include "zrtransfertext.h"
 #include "zrspecialslider.h"
+#include "zrstormchain.h"
 #include "zrstormchecks.h"
 #include "zrstormcoverage.h"
 #include "zrstormidentity.h"
@@ -170,7 +171,17 @@ protected:
     QVector<ZRStormIdentity::Touch> m_stepTouches; // the step's earlier acts (" + ")
     bool m_touchDone = false;       // the act's decisive press was made (the Delete, the on/off's release)
     const stAmpPedalData* m_touchRecord = nullptr; // the record of the face the act touches, when known
+    bool m_touchEmptySlot = false;  // that face is the board's empty slot (a pick there adds a block)
     QString m_touchOrigin;          // the device's buffer when the act began: the same preset after it?
+    // The whole chain by identity: the chain the acts make, walked along the device's
+    // changes, with the user's chain acts still waiting.
+    ZRStormChain::Walk m_chain;
+    QHash<const stAmpPedalData*, int> m_recordIds; // the program's blocks known by the device's identity
+    int m_ampId = -1;               // and its amplifier's
+    QString m_pickedModel;          // the model the act's chooser entry names ("" none)
+    int m_pickedCategory = -1;
+    bool m_chainNoted = false;      // the act's meaning for the chain is noted
+    bool m_loadAsked = false;       // an act of the stretch loads a whole preset
     bool m_lastSettled = true;      // the step before settled: this step's wire is its own
     QString m_hiddenFocus;          // the keys left the focus on a control not on show
     QString m_policies;             // the update policies drawn (switch "subscribe")
@@ -230,6 +241,11 @@ protected:
     void beginTouch(const QString& kind);
     QString touchedOther(const QString&, int wireFrom, const QString& line);
     QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line);
+    void knowRecords();
+    int neighbourId(const QList<const stAmpPedalData*>& chain, int at);
+    void noteChainMeaning();
+    bool hostLoads(int hostIndex);
+    QString wrongChain(const QString& at, bool settled);
     static const QRegularExpression& deviceCut();
     void pumpWindow(const QString& deviceStepText);
     void settle(int stillMs, int boundMs);
@@ -394,3 +410,4 @@ protected:
 #include "zrstormhands_dialogs.h"
 #include "zrstormhands_transfers.h"
 #include "zrstormhands_device.h"
+#include "zrstormhands_chain.h"

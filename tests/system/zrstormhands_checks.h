@@ -127,6 +127,12 @@ inline bool ZRStormHands::quietPoint(const QString& label)
                  .arg(gToolBar->isConnected()));
         return false;
     }
+    const QString chain = kindOn(QStringLiteral("intent")) ? wrongChain(QStringLiteral("at the quiet point ") + label, true)
+                                                            : QString();
+    if (!chain.isEmpty()) {
+        fail(chain);
+        return false;
+    }
     const QString broken = quietInvariant();
     if (!broken.isEmpty()) {
         fail(QStringLiteral("at the quiet point %1: %2").arg(label, broken));
@@ -150,6 +156,8 @@ inline void ZRStormHands::forgetSinceQuiet()
     m_answers.clear();
     m_writesChecked = emu().slotWrites().size();
     m_recentOrigins = { emu().bufferOrigin() };
+    m_chain.restart(ZRStormChain::parse(emu().chainByIdentity()), emu().chainChangeCount());
+    m_loadAsked = false;
 }
 
 // The message layer's earliest pending request, when it is far past its time-out.

@@ -518,6 +518,14 @@ inline void ZRStormHands::chooseOn(QWidget* f, int entry)
             ZRListWidgetForThumbs* list = lists.value(entry % lists.size());
             QListWidgetItem* item = list->item(entry % list->count());
             list->scrollToItem(item);
+            // The model the entry names, as the device names it.
+            auto* named = dynamic_cast<ZRListWidgetItem*>(item);
+            const int category = named && named->m_pPedalData ? named->m_pPedalData->category : -1;
+            QString prefix = QLatin1String(ZRCategory::kAmplifierPrefix); // the amplifiers' is not the category's
+            if (category == ZR_CATEGORY_AMPLIFIER || (category >= 0 && zrDevicePrefixForCategory(category, prefix))) {
+                m_pickedModel = zrComponentId(prefix, named->m_pPedalData->modelKey);
+                m_pickedCategory = named->m_pPedalData->category;
+            }
             clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(item).center());
         }
     }

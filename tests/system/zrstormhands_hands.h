@@ -156,6 +156,7 @@ inline void ZRStormHands::userAct(const QStringList& w)
     for (const ActRow& row : actTable())
         if (row.kinds.contains(w[0])) {
             row.hand(*this, w);
+            noteChainMeaning();
             return;
         }
     fail(QStringLiteral("no such step: ") + w.join(QLatin1Char(' ')));

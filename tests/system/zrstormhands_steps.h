@@ -118,6 +118,11 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         if (!broken.isEmpty())
             fail(broken);
     }
+    if (kindOn(QStringLiteral("intent")) && !QTest::currentTestFailed()) {
+        const QString broken = wrongChain(stepLine, !overlaps);
+        if (!broken.isEmpty())
+            fail(broken);
+    }
     if (w[0] == QLatin1String("dev-resubscribe") && subscribedBefore && !overlaps && kindOn(QStringLiteral("subscribe"))
         && emu().isPlugged() && emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sbs")), sentBefore).isEmpty()
         && !QTest::currentTestFailed())
@@ -179,6 +184,7 @@ inline void ZRStormHands::midGesture()
     deviceAct(during.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // Its news is taken in, and what the program asks on it answered, before the hand goes on.
     settle(kMidSettleStillMs, kMidSettleMs);
+    knowRecords();
 }
 
 // The identity of the block at the program's chain position `position`, when the
@@ -204,6 +210,11 @@ inline void ZRStormHands::touchFace(int index, bool moves)
         data = pedal->m_pPedalData.data();
     else if (index < 0)
         data = g_pAmpData.data();
+    knowRecords();
+    if (data && data->category == ZR_CATEGORY_EMPTY_SLOT) {
+        m_touchRecord = data;
+        m_touchEmptySlot = true;
+    }
     if (!data || data->category == ZR_CATEGORY_EMPTY_SLOT)
         return;
     m_touch.block = blockAt(data->position);
@@ -226,6 +237,16 @@ inline void ZRStormHands::beginTouch(const QString& kind)
         m_touch.chainAtStart = emu().chainIds();
     m_touchDone = false;
     s_blocked = false;
+    m_touchEmptySlot = false;
+    m_pickedModel.clear();
+    m_pickedCategory = -1;
+    m_chainNoted = false;
+    m_recordIds.clear();
+    m_ampId = -1;
+    // The acts that load a whole preset into the device's buffer (a transfer's among them).
+    static const QStringList loads { "row", "row-key", "import", "paste", "restore", "inside", "store-new",
+                                     "quick-store", "rename", "close" };
+    m_loadAsked = m_loadAsked || loads.contains(kind);
 }
 
 // After a settled step: what each act sent acts on its block alone; an act that
@@ -249,7 +270,7 @@ inline QString ZRStormHands::touchedOther(const QString&, int wireFrom, const QS
         if (!broken.isEmpty())
             return broken;
     }
-    return ZRStormIdentity::unmeantChainEdit(touches, emu().hostMessages().mid(wireFrom));
+    return QString();
 }
 
 inline QString ZRStormHands::touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)

@@ -1,10 +1,10 @@
 #pragma once
 // The storm's checks by block identity: the emulator tags every block of its edit
 // buffer with an identity that survives moves, and logs with each host message the
-// chain by identity as the message arrived. An act on one block (a value, an on/off,
-// a model pick, a delete, a link, a move) must reach that block or nothing; a move
-// must keep the other blocks in their order; an act that reached nothing while its
-// block and preset still exist must have been told in words that name its failure.
+// chain by identity as the message arrived. An act on one block's value or link
+// must reach that block or nothing (what a chain edit made of the whole chain,
+// zrstormchain.h judges); an act that reached nothing while its block and preset
+// still exist must have been told in words that name its failure.
 // Each check returns the broken invariant in words, or an empty string.
 #include "zr240emulator.h"
 
@@ -112,14 +112,22 @@ inline QStringList verbsOf(const QString& kind)
     return { QStringLiteral("sp") };
 }
 
-// Every message from `messages` of the act's verbs that acts on a block acts on the touched one; a
-// move keeps the other blocks in their order.
+// A message that changes the chain: a delete, an order, an add or a model pick. The
+// whole chain's walk judges what each made (zrstormchain.h).
+inline bool editsChain(const ZR240HostMessage& m)
+{
+    return m.verb() == QLatin1String("dc") || m.verb() == QLatin1String("shc")
+        || (m.verb() == QLatin1String("ssc") && m.path().startsWith(QLatin1String("preset/fxc")));
+}
+
+// Every message from `messages` of the act's verbs that acts on a block's value or
+// link acts on the touched block.
 inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& messages)
 {
     if (touch.block < 0 || touch.unsure)
         return QString();
     for (const ZR240HostMessage& m : messages) {
-        if (!touch.verbs.contains(m.verb()))
+        if (!touch.verbs.contains(m.verb()) || editsChain(m))
             continue;
         const int position = touch.links ? linkPosition(m) : blockPosition(m);
         if (position >= 0) {
@@ -132,40 +140,7 @@ inline QString wrongBlock(const Touch& touch, const QVector<ZR240HostMessage>& m
                     .arg(hit)
                     .arg(idsText(m.chainIds));
         }
-        if (touch.moves && m.verb() == QLatin1String("shc") && m.item(3).isArray()) {
-            QVector<int> after, before = m.chainIds, others;
-            for (const Json::Value& v : m.item(3))
-                after << m.chainIds.value(v.isIntegral() ? v.asInt() : -1, -1);
-            before.removeAll(touch.block);
-            for (int id : after)
-                if (id != touch.block)
-                    others << id;
-            if (before != others)
-                return QStringLiteral("%1 moved block #%2, and %3 moved others: before %4, after %5")
-                    .arg(touch.step)
-                    .arg(touch.block)
-                    .arg(m.text(), idsText(m.chainIds), idsText(after));
-        }
     }
-    return QString();
-}
-
-// The chain changes only as the step's acts ask: an add, a model, a delete or an
-// order from `messages` that none of `touches` sends for its block was nobody's.
-// Only for a step whose acts all edit the buffer (a preset loaded writes its chain whole).
-inline QString unmeantChainEdit(const QVector<Touch>& touches, const QVector<ZR240HostMessage>& messages)
-{
-    QStringList meant;
-    for (const Touch& touch : touches) {
-        if (touch.chainAtStart.isEmpty())
-            return QString();
-        meant << touch.verbs;
-    }
-    static const QStringList chainVerbs { "ssc", "dc", "shc" };
-    for (const ZR240HostMessage& m : messages)
-        if (chainVerbs.contains(m.verb()) && m.path().startsWith(QLatin1String("preset/fxc")) && !meant.contains(m.verb()))
-            return QStringLiteral("%1: %2 changed the chain (by identity then %3), which none of its acts asked for")
-                .arg(touches.last().step, m.text(), idsText(m.chainIds));
     return QString();
 }
 

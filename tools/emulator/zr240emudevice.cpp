@@ -599,6 +599,20 @@ QVector<int> DeviceModel::chainIds() const
     return m_chainIds;
 }
 
+QStringList DeviceModel::chainByIdentity() const
+{
+    const QVector<int> ids = chainIds();
+    const Json::Value& fxc = m_root["preset"]["fxc"];
+    QStringList out;
+    for (int i = 0; i < ids.size(); ++i) {
+        const Json::Value& block = fxc[std::to_string(i)];
+        const Json::Value& fx = block.isObject() && block["fx"].isObject() ? block["fx"] : block;
+        const Json::Value& name = fx.isObject() ? fx["name"] : Json::Value::nullSingleton();
+        out.append(QStringLiteral("%1:%2").arg(ids[i]).arg(name.isString() ? q(name) : QString()));
+    }
+    return out;
+}
+
 void DeviceModel::renewChainIds() const
 {
     m_chainIds.clear();

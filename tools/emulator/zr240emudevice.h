@@ -83,6 +83,8 @@ public:
     // block added gets a new one, and a buffer loaded or sent whole gets new ones for all.
     // Kept beside the memory for tests, as the origins are; the host never sees it.
     QVector<int> chainIds() const;
+    // The same with each block's model: "7:dist.FUZZ".
+    QStringList chainByIdentity() const;
 
     bool subscribed() const { return m_subscribed; }
     void setSubscribed(bool on) { m_subscribed = on; }

@@ -159,13 +159,24 @@ struct ZR240Emulator::Private
     void sendNotes(const QVector<Json::Value>& notes);
 
     // Runs a device-side action under the lock and sends what it notifies.
+    // Under `mutex`: the chain changes, logged when a host message or a device act changes it.
+    QVector<ZR240ChainChange> chainChanges;
+    void noteChainChange(int hostIndex, const QString& cause, const QStringList& before)
+    {
+        QStringList after = device->chainByIdentity();
+        if (after != before)
+            chainChanges.append({ hostIndex, cause, before, std::move(after) });
+    }
+
     template <typename Fn>
-    bool action(Fn fn)
+    bool action(const QString& cause, Fn fn)
     {
         bool ok = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            const QStringList before = device->chainByIdentity();
             sendNotes(fn(&ok));
+            noteChainChange(-1, cause, before);
         }
         wake();
         return ok;
@@ -334,7 +345,14 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         reply.append(0);
         reply.append(text.value.size() > 1 ? text.value[1] : Json::Value(-1));
     } else {
+        // Only the verbs that write can change the chain; the reads and the firmware's blocks are many.
+        static const QStringList writes { "sp", "ssc", "mc", "dc", "shc" };
+        const bool writesChain = text.value.isArray() && text.value.size() > 0 && text.value[0].isString()
+            && writes.contains(QString::fromStdString(text.value[0].asString()));
+        const QStringList before = writesChain ? device->chainByIdentity() : QStringList();
         reply = device->handle(text.value, &notes);
+        if (writesChain)
+            noteChainChange(entry.index, QString::fromUtf8(text.raw), before);
     }
     if (fault && fault->action == ZR240Fault::Hold) {
         if (!reply.isNull())
@@ -638,7 +656,10 @@ Json::Value ZR240Emulator::deviceValue(const QString& path) const
 bool ZR240Emulator::setDeviceValue(const QString& path, const Json::Value& v)
 {
     WITH_DEVICE;
-    return d->device->setValue(path, v);
+    const QStringList before = d->device->chainByIdentity();
+    const bool done = d->device->setValue(path, v);
+    d->noteChainChange(-1, QStringLiteral("set %1").arg(path), before);
+    return done;
 }
 
 void ZR240Emulator::setUserPreset(int slot, const Json::Value& preset)
@@ -709,15 +730,19 @@ QVector<int> ZR240Emulator::chainIds() const
 QStringList ZR240Emulator::chainByIdentity() const
 {
     WITH_DEVICE;
-    const QVector<int> ids = d->device->chainIds();
-    QStringList out;
-    for (int i = 0; i < ids.size(); ++i) {
-        const Json::Value block = d->device->value(QStringLiteral("preset/fxc/%1").arg(i));
-        const Json::Value& fx = block.isObject() && block["fx"].isObject() ? block["fx"] : block;
-        const Json::Value& name = fx.isObject() ? fx["name"] : Json::Value::nullSingleton();
-        out.append(QStringLiteral("%1:%2").arg(ids[i]).arg(name.isString() ? QString::fromStdString(name.asString()) : QString()));
-    }
-    return out;
+    return d->device->chainByIdentity();
+}
+
+QVector<ZR240ChainChange> ZR240Emulator::chainChanges(int from) const
+{
+    WITH_DEVICE;
+    return d->chainChanges.mid(qBound(0, from, d->chainChanges.size()));
+}
+
+int ZR240Emulator::chainChangeCount() const
+{
+    WITH_DEVICE;
+    return d->chainChanges.size();
 }
 
 QString ZR240Emulator::bufferOrigin() const
@@ -748,37 +773,44 @@ DeviceOptions ZR240Emulator::deviceOptions() const
 
 bool ZR240Emulator::setValueOnDevice(const QString& path, const Json::Value& value)
 {
-    return d->action([&](bool* ok) { return d->device->setValueOnDevice(path, value, ok); });
+    return d->action(QStringLiteral("value %1").arg(path),
+                     [&](bool* ok) { return d->device->setValueOnDevice(path, value, ok); });
 }
 
 bool ZR240Emulator::selectPresetOnDevice(bool user, int slot)
 {
-    return d->action([&](bool* ok) { return d->device->selectPresetOnDevice(user, slot, ok); });
+    return d->action(QStringLiteral("select %1 %2").arg(user ? "user" : "factory").arg(slot),
+                     [&](bool* ok) { return d->device->selectPresetOnDevice(user, slot, ok); });
 }
 
 bool ZR240Emulator::storePresetOnDevice(int slot)
 {
-    return d->action([&](bool* ok) { return d->device->storePresetOnDevice(slot, ok); });
+    return d->action(QStringLiteral("store %1").arg(slot),
+                     [&](bool* ok) { return d->device->storePresetOnDevice(slot, ok); });
 }
 
 bool ZR240Emulator::addBlockOnDevice(int position, const QString& componentId)
 {
-    return d->action([&](bool* ok) { return d->device->addBlockOnDevice(position, componentId, ok); });
+    return d->action(QStringLiteral("add %1 %2").arg(position).arg(componentId),
+                     [&](bool* ok) { return d->device->addBlockOnDevice(position, componentId, ok); });
 }
 
 bool ZR240Emulator::deleteBlockOnDevice(int position)
 {
-    return d->action([&](bool* ok) { return d->device->deleteBlockOnDevice(position, ok); });
+    return d->action(QStringLiteral("delete %1").arg(position),
+                     [&](bool* ok) { return d->device->deleteBlockOnDevice(position, ok); });
 }
 
 bool ZR240Emulator::moveBlockOnDevice(int from, int to)
 {
-    return d->action([&](bool* ok) { return d->device->moveBlockOnDevice(from, to, ok); });
+    return d->action(QStringLiteral("move %1 %2").arg(from).arg(to),
+                     [&](bool* ok) { return d->device->moveBlockOnDevice(from, to, ok); });
 }
 
 bool ZR240Emulator::changeModelOnDevice(int position, const QString& componentId)
 {
-    return d->action([&](bool* ok) { return d->device->changeModelOnDevice(position, componentId, ok); });
+    return d->action(QStringLiteral("model %1 %2").arg(position).arg(componentId),
+                     [&](bool* ok) { return d->device->changeModelOnDevice(position, componentId, ok); });
 }
 
 void ZR240Emulator::requestResubscribe()

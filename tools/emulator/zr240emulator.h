@@ -44,6 +44,15 @@ struct ZR240HostMessage
     QString text() const { return QString::fromUtf8(raw); }
 };
 
+// A change of the edit buffer's chain, by block identity or model, as the device made it.
+struct ZR240ChainChange
+{
+    int hostIndex = -1;  // the host message that made it (its index in the log); -1: the device's own act
+    QString cause;       // the host message's text, or the device's act ("add 2 mod.RINGMOD", "select user 4")
+    QStringList before;  // the chain by identity before it, "7:dist.FUZZ" in chain order
+    QStringList after;   // and after it
+};
+
 // A rule that changes how the device answers matching requests.
 struct ZR240Fault
 {
@@ -116,6 +125,10 @@ public:
     // identity in chain order, and the same with each block's model, "7:dist.FUZZ".
     QVector<int> chainIds() const;
     QStringList chainByIdentity() const;
+    // Every change of that chain from the `from`th on, in the order the device made them:
+    // the host's messages and the device's own acts (a test's poke of the buffer among them).
+    QVector<ZR240ChainChange> chainChanges(int from = 0) const;
+    int chainChangeCount() const;
     void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
     ZREmu::DeviceOptions deviceOptions() const;
 

@@ -197,6 +197,7 @@ private slots:
     void requests();
     void chainEditsRenumberLinksAndNotify();
     void blocksKeepTheirIdentityThroughEveryChainEdit();
+    void chainChangesNameWhatMadeThem();
     void storeAndSelectTrackLastPresetAndDirtyFlag();
     void deviceSideActionsNotifyOnlyWhileSubscribed();
     void provenanceFollowsTheBufferIntoEverySlotWrite();
@@ -688,6 +689,35 @@ void tst_ZR240Emulator::blocksKeepTheirIdentityThroughEveryChainEdit()
         for (const QChar c : now)
             QVERIFY2(c.unicode() >= 'A' + known, qPrintable(now));
     }
+}
+
+// The log of chain changes a soak walks: each change with the chain before and
+// after it and what made it, a host message by its place in the host's log, the
+// device's own act by its words; a read and a refused request log nothing.
+void tst_ZR240Emulator::chainChangesNameWhatMadeThem()
+{
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    const QStringList start = emu.chainByIdentity();
+    QVERIFY(start.size() >= 3);
+    const int from = emu.chainChangeCount();
+    host.send(R"(["rc",0,"preset"])");
+    host.send(R"(["dc",1,"preset/fxc/9"])");
+    host.send(R"(["dc",2,"preset/fxc/0"])");
+    QCOMPARE(host.messages(3).size(), 3);
+    QVERIFY(emu.moveBlockOnDevice(1, 0));
+    const QVector<ZR240ChainChange> changes = emu.chainChanges(from);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes[0].hostIndex, 2);
+    QCOMPARE(changes[0].cause, QStringLiteral(R"(["dc",2,"preset/fxc/0"])"));
+    QCOMPARE(changes[0].before, start);
+    QCOMPARE(changes[0].after, start.mid(1));
+    QCOMPARE(changes[1].hostIndex, -1);
+    QCOMPARE(changes[1].cause, QStringLiteral("move 1 0"));
+    QCOMPARE(changes[1].before, start.mid(1));
+    QCOMPARE(changes[1].after, emu.chainByIdentity());
+    QCOMPARE(changes[1].after.value(0), start.value(2));
 }
 
 void tst_ZR240Emulator::storeAndSelectTrackLastPresetAndDirtyFlag()
