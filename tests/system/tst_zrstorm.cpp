@@ -132,6 +132,11 @@ private slots:
         // buffer no longer matched its slot, and nothing said it was edited.
         QTest::newRow("a paste into the slot on show answered after the time-out")
             << QStringList { "row user 2 no", "quiet", "copy", "row user 3 no", "quiet", "paste paste | dev-late &" };
+        // The storm's own check: the Delete was on the line when the device selected
+        // another preset, and deleted the block at its place there. The program could
+        // not have known; the whole-chain check had blamed it.
+        QTest::newRow("a Delete on the line while the device selects another preset")
+            << QStringList { "rename Storm0 row:4", "chooser-delete 4 ^ dev-late &", "switch 2 0 ^ dev-select user 50 &" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

@@ -159,6 +159,10 @@ struct Walk
     Chain expected;
     int from = 0; // the next change of the emulator's log to judge
     QVector<Meant> waiting;
+    // Host messages logged below this index may have been on the line when the
+    // device made an act of its own: they act on what the device then held, as
+    // sent, whatever the gesture meant. The earliest act waiting was theirs.
+    int crossedUntil = 0;
 
     void restart(const Chain& chain, int changeCount)
     {
@@ -182,6 +186,11 @@ struct Walk
             expected = after;
             if (change.hostIndex < 0)
                 continue; // the device's own act
+            if (change.hostIndex < crossedUntil) {
+                if (!waiting.isEmpty())
+                    waiting.removeFirst();
+                continue;
+            }
             const QString broken = judge(change, before, after, isLoad(change.hostIndex), loadAsked);
             if (!broken.isEmpty())
                 return broken;

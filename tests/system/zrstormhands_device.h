@@ -10,6 +10,10 @@ inline void ZRStormHands::deviceAct(const QStringList& w)
     const QString& kind = w[0];
     auto arg = [&w](int i) { return w.value(i).toInt(); };
     m_contentBeforeDeviceAct = emu().currentPreset();
+    // Requests the program had handed to the line may reach the device only after
+    // this act: they crossed it, and the program could not have known.
+    m_chain.crossedUntil = qMax(m_chain.crossedUntil,
+                                emu().hostMessageCount() + TBQCommunicator::GetInstance()->PendingRequestCount());
     if (kind == QLatin1String("dev-select")) {
         emu().selectPresetOnDevice(w.value(1) == QLatin1String("user"), arg(2));
     } else if (kind == QLatin1String("dev-add")) {
