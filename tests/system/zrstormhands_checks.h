@@ -153,6 +153,31 @@ inline void ZRStormHands::forgetSinceQuiet()
 }
 
 // The message layer's earliest pending request, when it is far past its time-out.
+// A Store New's or an import's request the device refused during the settled step
+// `line` is told in the words of that refusal.
+inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const ZR240HostMessage& message : emu().hostMessages().mid(wireFrom)) {
+        if (!message.refused)
+            continue;
+        const QString verb = message.verb();
+        QString kind;
+        if (words.contains(QStringLiteral("store-new"))
+            && (verb == QLatin1String(ZRVocab::kMoveComponent)
+                || (verb == QLatin1String(ZRVocab::kSetProperty) && message.path() == QLatin1String(ZRVocab::kPresetName))))
+            kind = QStringLiteral("store-new refused");
+        else if (words.contains(QStringLiteral("import")) && verb == QLatin1String(ZRVocab::kSetSubComponents)
+                 && message.path() == QLatin1String(ZRVocab::kRoot))
+            kind = QStringLiteral("import refused");
+        if (!kind.isEmpty() && !ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
+            return QStringLiteral("%1: the device refused %2, and no box said \"%3\" (boxes: %4)")
+                .arg(line, message.text(), ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
+                     m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
+    }
+    return QString();
+}
+
 inline QString ZRStormHands::overdueRequest()
 {
     const qint64 expiry = TBQCommunicator::GetInstance()->NextTimeoutMs();

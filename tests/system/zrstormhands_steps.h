@@ -132,6 +132,11 @@ inline void ZRStormHands::runStep(const QString& stepLine)
                      .arg(QString::fromStdString(ZRJson::compact(held))));
     }
     m_usbExpected = {};
+    if (!w[0].startsWith(QLatin1String("dev-")) && !overlaps && !QTest::currentTestFailed()) {
+        const QString untold = refusalUntold(line, sentBefore);
+        if (!untold.isEmpty())
+            fail(untold);
+    }
     m_lastSettled = !overlaps;
     checkWrites(!overlaps);
     if (!QTest::currentTestFailed()) {

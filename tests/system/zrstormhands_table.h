@@ -87,6 +87,25 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
     using H = ZRStormHands;
     using W = const QStringList&;
     auto arg = [](W w, int i) { return w.value(i).toInt(); };
+    const auto transfer = [](H& h) {
+        const int which = h.pick(3);
+        return which == 0 ? QStringLiteral("backup")
+            : which == 1  ? QStringLiteral("restore")
+                          : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
+    };
+    // The act made while a transfer runs: another transfer, or an act of a kind the
+    // device may act in the middle of (a transfer again for the rows of transfers).
+    const auto whileRunning = [transfer](H& h) {
+        if (h.pick(3) == 0)
+            return transfer(h);
+        const auto nests = [](const ActRow* row) {
+            return row->kinds.contains(QStringLiteral("inside")) || row->kinds.contains(QStringLiteral("names"));
+        };
+        const ActRow* row = &h.drawRow();
+        for (int i = 0; i < 8 && (nests(row) || !row->held); ++i)
+            row = &h.drawRow();
+        return nests(row) ? transfer(h) : row->draw(h);
+    };
     static const QVector<ActRow> rows {
         // The rows CI's seeds draw, in the order and weights their scripts were made with.
         { { "knob" }, 2, true, true, "",
@@ -220,21 +239,14 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
           [](H& h, W w) { h.closeCancelled(w.value(1)); } },
         // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
         { { "inside" }, 1, false, false, "inside",
-          [](H& h) {
-              const auto transfer = [&h] {
-                  const int which = h.pick(3);
-                  return which == 0 ? QStringLiteral("backup")
-                      : which == 1  ? QStringLiteral("restore")
-                                    : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
-              };
-              const QString first = transfer();
-              if (h.pick(3) == 0)
-                  return QStringLiteral("inside %1 ; %2").arg(first, transfer());
-              const ActRow* row = &h.drawRow();
-              for (int i = 0; i < 8 && (row->kinds.contains(QStringLiteral("inside")) || !row->held); ++i)
-                  row = &h.drawRow();
-              return QStringLiteral("inside %1 ; %2").arg(first, row->kinds.contains(QStringLiteral("inside")) ? transfer() : row->draw(h));
+          [transfer, whileRunning](H& h) {
+              const QString first = transfer(h);
+              return QStringLiteral("inside %1 ; %2").arg(first, whileRunning(h));
           },
+          [](H& h, W w) { h.inside(w); } },
+        // The device's SUBSCRIBE, and while the names sync it sets going runs, another act.
+        { { "names" }, 1, false, false, "names",
+          [whileRunning](H& h) { return QStringLiteral("names ; %1").arg(whileRunning(h)); },
           [](H& h, W w) { h.inside(w); } },
     };
     return rows;
@@ -253,7 +265,8 @@ inline bool ZRStormHands::kindOn(const QString& kindSwitch)
                                       QStringLiteral("ampchoosers"), QStringLiteral("window"),
                                       QStringLiteral("intent"),      QStringLiteral("controllers"),
                                       QStringLiteral("amp"),         QStringLiteral("wheel"),
-                                      QStringLiteral("keys"),        QStringLiteral("footlinks") };
+                                      QStringLiteral("keys"),        QStringLiteral("footlinks"),
+                                      QStringLiteral("names") };
     if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
         return true;
     const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);

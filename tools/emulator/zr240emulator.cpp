@@ -329,6 +329,10 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     Json::Value reply;
     QVector<Json::Value> notes;
     if (fault && fault->action == ZR240Fault::Refuse) {
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log[entry.index].refused = true;
+        }
         reply = Json::Value(Json::arrayValue);
         reply.append("nack");
         reply.append(0);
