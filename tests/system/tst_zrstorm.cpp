@@ -269,6 +269,14 @@ private slots:
         QTest::newRow("the volume pedal picked, then made by the device")
             << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
                              "quiet", "dev-model 6 vol.VOLUME" };
+        // The restore's file chosen while the names sync the device's SUBSCRIBE set going
+        // ran: the restore wrote the slots and rows beside the sync, and the library
+        // ended with more user rows than slots, under the wrong names.
+        QTest::newRow("a restore's file chosen during the names sync") << QStringList { "names ; restore" };
+        // A Store New and an import the device refused were told as a Store New
+        // without a device and as a bad file.
+        QTest::newRow("a Store New and an import the device refuses")
+            << QStringList { "dev-refuse", "store-new 10 New2", "dev-refuse", "import 0" };
 
         // Faults on the stretch between an act and the wire, each replayed once its mend
         // lands ("needs": the switches it needs; the integrator turns them on with the
