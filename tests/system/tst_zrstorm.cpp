@@ -277,6 +277,10 @@ private slots:
         // without a device and as a bad file.
         QTest::newRow("a Store New and an import the device refuses")
             << QStringList { "dev-refuse", "store-new 10 New2", "dev-refuse", "import 0" };
+        // A row clicked while a Store New was answered: the library's move to the new
+        // slot, made on the answer, went out after the click and took its place.
+        QTest::newRow("a row clicked while a Store New is answered")
+            << QStringList { "dev-select user 2", "quiet", "rename Storm5 return &", "store-new 9 New9 &", "row user 5 no" };
 
         // Faults on the stretch between an act and the wire, each replayed once its mend
         // lands ("needs": the switches it needs; the integrator turns them on with the

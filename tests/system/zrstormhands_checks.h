@@ -171,11 +171,30 @@ inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
                  && message.path() == QLatin1String(ZRVocab::kRoot))
             kind = QStringLiteral("import refused");
         if (!kind.isEmpty() && !ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
-            return QStringLiteral("%1: the device refused %2, and no box said \"%3\" (boxes: %4)")
-                .arg(line, message.text(), ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
+            return QStringLiteral("%1: the device refused %2 %3, and no box said \"%4\" (boxes: %5)")
+                .arg(line, verb, message.path().isEmpty() ? QStringLiteral("(the preset)") : message.path(), ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
                      m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
     }
     return QString();
+}
+
+// A row clicked while the program's own moves were still on their way (a Store
+// New's move to its new slot) is the user's last word: once the step settled, with
+// no act of the device since the last settled step, the device holds that row's
+// preset, or a box told why not.
+inline QString ZRStormHands::rowNotLast(const QString& line)
+{
+    if (m_rowClicked < 0 || m_deviceActed || !emu().isPlugged() || !gToolBar->isConnected()
+        || ZRStormIdentity::told(QStringLiteral("row"), m_told.mid(m_act.toldFrom)))
+        return QString();
+    const Json::Value last = emu().deviceValue(QStringLiteral("system/LAST PRES"));
+    if (last.isIntegral() && last.asInt() == m_rowClicked)
+        return QString();
+    return QStringLiteral("%1: the row clicked last holds preset %2, and the device ended on %3 (steps since the last "
+                          "settled one: the device made no act)")
+        .arg(line)
+        .arg(m_rowClicked)
+        .arg(QString::fromStdString(ZRJson::compact(last)));
 }
 
 inline QString ZRStormHands::overdueRequest()

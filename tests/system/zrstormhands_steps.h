@@ -51,6 +51,7 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         m_act.wireFrom = sentBefore;
         m_act.toldFrom = m_told.size();
         m_stepTouches.clear();
+        m_rowClicked = -1;
         beginTouch(w[0]);
         m_touchOrigin = emu().bufferOrigin();
         m_hiddenFocus.clear();
@@ -136,7 +137,12 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         const QString untold = refusalUntold(line, sentBefore);
         if (!untold.isEmpty())
             fail(untold);
+        const QString notLast = then.isEmpty() ? rowNotLast(line) : QString();
+        if (!notLast.isEmpty())
+            fail(notLast);
     }
+    if (!overlaps)
+        m_deviceActed = false;
     m_lastSettled = !overlaps;
     checkWrites(!overlaps);
     if (!QTest::currentTestFailed()) {

@@ -49,6 +49,9 @@ inline void ZRStormHands::row(bool user, int slot, const QString& answer)
     QListWidget* list = bank->m_pPresetList;
     clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
     awaitQuestion();
+    // Answered by a move (or asked nothing): the device must end on this row.
+    if (answer == QLatin1String("no") || answer == QLatin1String("quick"))
+        m_rowClicked = user ? slot : slot + ZR::kPresetSlotCount;
 }
 
 inline void ZRStormHands::rename(const QString& name, const QString& end)
