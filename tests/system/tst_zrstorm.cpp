@@ -273,6 +273,9 @@ private slots:
         // ran: the restore wrote the slots and rows beside the sync, and the library
         // ended with more user rows than slots, under the wrong names.
         QTest::newRow("a restore's file chosen during the names sync") << QStringList { "names ; restore" };
+        // Store New clicked during the names sync opened its dialog with only the slots
+        // read so far (none, at the sync's start): nowhere to store, and no word why.
+        QTest::newRow("Store New during the names sync") << QStringList { "names ; store-new 4 New3" };
         // A Store New and an import the device refused were told as a Store New
         // without a device and as a bad file.
         QTest::newRow("a Store New and an import the device refuses")
