@@ -182,10 +182,11 @@ inline void ZRStormHands::import(const QString& path)
 }
 
 // A transfer, then while it runs the act after " ; ". "names ; ACT": the names
-// sync the device's SUBSCRIBE sets going, and ACT made while it runs; a transfer's
-// file is chosen while it runs (the sync starts while the file dialog is open: its
-// progress dialog keeps the window's buttons from the hands). A transfer or a Store
-// New started while a transfer runs is refused in the gate's words; an import waits.
+// sync the device's SUBSCRIBE sets going, and ACT made while it runs; a restore's
+// or an import's file is chosen while it runs (the sync starts while the file
+// dialog is open: its progress dialog keeps the window's buttons from the hands).
+// A transfer or a Store New started while a transfer runs is refused in the gate's
+// words; an import waits for it.
 inline void ZRStormHands::inside(const QStringList& w)
 {
     const bool names = w.value(0) == QLatin1String("names");
@@ -193,7 +194,8 @@ inline void ZRStormHands::inside(const QStringList& w)
     if (cut < (names ? 1 : 2) || cut + 1 >= w.size())
         return;
     const QStringList second = w.mid(cut + 1);
-    static const QStringList fileActs { QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("import") };
+    // Not a backup: the file dialog asks before replacing a file, and that question waits for the sync.
+    static const QStringList fileActs { QStringLiteral("restore"), QStringLiteral("import") };
     const bool atFile = names && fileActs.contains(second[0]);
     if (!names)
         userAct(w.mid(1, cut - 1));
