@@ -31,8 +31,10 @@
 // drops and "No Link" (footlinks), export, slots across the whole range, the
 // device's SUBSCRIBE, the update policies drawn from the seed, the USB sliders,
 // questions answered by Return and Escape, the close (cancelled on the way, made
-// at the run's end), acts and transfers inside a transfer and inside the names
-// sync the device's SUBSCRIBE sets going, the amplifier's chooser. A replay row that begins "needs SWITCH" runs only with its switches on.
+// at the run's end), acts and transfers inside a transfer, the amplifier's
+// chooser. Acts and transfers inside the names sync the device's SUBSCRIBE sets
+// going ("names") are drawn in every run but CI's fixed seeds, whose scripts and
+// time they would change; the replays carry them there. A replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.
 // ctest-labels: soak

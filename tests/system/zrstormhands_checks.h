@@ -181,12 +181,14 @@ inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
 // A row clicked while the program's own moves were still on their way (a Store
 // New's move to its new slot) is the user's last word: once the step settled, with
 // no act of the device since the last settled step, the device holds that row's
-// preset, or a box told why not.
+// preset, or a box other than the row's own question told why not.
 inline QString ZRStormHands::rowNotLast(const QString& line)
 {
-    if (m_rowClicked < 0 || m_deviceActed || !emu().isPlugged() || !gToolBar->isConnected()
-        || ZRStormIdentity::told(QStringLiteral("row"), m_told.mid(m_act.toldFrom)))
+    if (m_rowClicked < 0 || m_deviceActed || !emu().isPlugged() || !gToolBar->isConnected())
         return QString();
+    for (const QString& box : m_told.mid(m_act.toldFrom))
+        if (!box.contains(QLatin1String("has been modified. Do you want to store the changes")))
+            return QString();
     const Json::Value last = emu().deviceValue(QStringLiteral("system/LAST PRES"));
     if (last.isIntegral() && last.asInt() == m_rowClicked)
         return QString();
