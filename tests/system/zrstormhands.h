@@ -180,10 +180,10 @@ protected:
     // The USB value the step's settings dialog left the device to hold: its path and value.
     QPair<QString, int> m_usbExpected;
     // The preset the step's row click moved to (as the device numbers its last preset),
-    // and whether the device acted since the last step that settled: then the click
-    // is the user's last word, and the device must end on that row.
+    // and whether the device acted or a transfer ran since the last step that settled:
+    // else the click is the user's last word, and the device must end on that row.
     int m_rowClicked = -1;
-    bool m_deviceActed = false;
+    bool m_othersActed = false;
     bool m_syncAtFile = false;      // the act's file dialog starts the names sync ("names ; restore")
     QString m_busyAtFile;           // the gate's words when that file was chosen while a transfer ran
 

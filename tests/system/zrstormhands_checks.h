@@ -180,11 +180,11 @@ inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
 
 // A row clicked while the program's own moves were still on their way (a Store
 // New's move to its new slot) is the user's last word: once the step settled, with
-// no act of the device since the last settled step, the device holds that row's
-// preset, or a box other than the row's own question told why not.
+// no act of the device and no transfer since the last settled step, the device
+// holds that row's preset, or a box other than the row's own question told why not.
 inline QString ZRStormHands::rowNotLast(const QString& line)
 {
-    if (m_rowClicked < 0 || m_deviceActed || !emu().isPlugged() || !gToolBar->isConnected())
+    if (m_rowClicked < 0 || m_othersActed || !emu().isPlugged() || !gToolBar->isConnected())
         return QString();
     for (const QString& box : m_told.mid(m_act.toldFrom))
         if (!box.contains(QLatin1String("has been modified. Do you want to store the changes")))
@@ -193,10 +193,10 @@ inline QString ZRStormHands::rowNotLast(const QString& line)
     if (last.isIntegral() && last.asInt() == m_rowClicked)
         return QString();
     return QStringLiteral("%1: the row clicked last holds preset %2, and the device ended on %3 (steps since the last "
-                          "settled one: the device made no act)")
+                          "settled one: no act of the device, no transfer; boxes: %4)")
         .arg(line)
         .arg(m_rowClicked)
-        .arg(QString::fromStdString(ZRJson::compact(last)));
+        .arg(QString::fromStdString(ZRJson::compact(last)), m_told.join(QStringLiteral(" / ")));
 }
 
 inline QString ZRStormHands::overdueRequest()

@@ -142,7 +142,7 @@ inline void ZRStormHands::runStep(const QString& stepLine)
             fail(notLast);
     }
     if (!overlaps)
-        m_deviceActed = false;
+        m_othersActed = false;
     m_lastSettled = !overlaps;
     checkWrites(!overlaps);
     if (!QTest::currentTestFailed()) {
