@@ -152,7 +152,6 @@ inline void ZRStormHands::forgetSinceQuiet()
     m_recentOrigins = { emu().bufferOrigin() };
 }
 
-// The message layer's earliest pending request, when it is far past its time-out.
 // A Store New's or an import's request the device refused during the settled step
 // `line` is told in the words of that refusal.
 inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
@@ -172,7 +171,8 @@ inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
             kind = QStringLiteral("import refused");
         if (!kind.isEmpty() && !ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
             return QStringLiteral("%1: the device refused %2 %3, and no box said \"%4\" (boxes: %5)")
-                .arg(line, verb, message.path().isEmpty() ? QStringLiteral("(the preset)") : message.path(), ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
+                .arg(line, verb, message.path().isEmpty() ? QStringLiteral("(the preset)") : message.path(),
+                     ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
                      m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
     }
     return QString();
@@ -199,6 +199,7 @@ inline QString ZRStormHands::rowNotLast(const QString& line)
         .arg(QString::fromStdString(ZRJson::compact(last)), m_told.join(QStringLiteral(" / ")));
 }
 
+// The message layer's earliest pending request, when it is far past its time-out.
 inline QString ZRStormHands::overdueRequest()
 {
     const qint64 expiry = TBQCommunicator::GetInstance()->NextTimeoutMs();
