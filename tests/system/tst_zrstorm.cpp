@@ -34,7 +34,9 @@
 // device's SUBSCRIBE, the update policies drawn from the seed, the USB sliders,
 // questions answered by Return and Escape, the close (cancelled on the way, made
 // at the run's end), acts and transfers inside a transfer, the amplifier's
-// chooser. A replay row that begins "needs SWITCH" runs only with its switches on.
+// chooser. Acts and transfers inside the names sync the device's SUBSCRIBE sets
+// going ("names") are drawn in every run but CI's fixed seeds, whose scripts and
+// time they would change; the replays carry them there. A replay row that begins "needs SWITCH" runs only with its switches on.
 // ZR_STORM_WIRE prints what each step sent, with the chain by block identity each
 // message met.
 // ctest-labels: soak
@@ -290,6 +292,21 @@ private slots:
         QTest::newRow("the volume pedal picked, then made by the device")
             << QStringList { "dev-select factory 89", "quiet", "choose 5 6", "quiet", "dev-model 6 vol.SWELL",
                              "quiet", "dev-model 6 vol.VOLUME" };
+        // The restore's file chosen while the names sync the device's SUBSCRIBE set going
+        // ran: the restore wrote the slots and rows beside the sync, and the library
+        // ended with more user rows than slots, under the wrong names.
+        QTest::newRow("a restore's file chosen during the names sync") << QStringList { "names ; restore" };
+        // Store New clicked during the names sync opened its dialog with only the slots
+        // read so far (none, at the sync's start): nowhere to store, and no word why.
+        QTest::newRow("Store New during the names sync") << QStringList { "names ; store-new 4 New3" };
+        // A Store New and an import the device refused were told as a Store New
+        // without a device and as a bad file.
+        QTest::newRow("a Store New and an import the device refuses")
+            << QStringList { "dev-refuse", "store-new 10 New2", "dev-refuse", "import 0" };
+        // A row clicked while a Store New was answered: the library's move to the new
+        // slot, made on the answer, went out after the click and took its place.
+        QTest::newRow("a row clicked while a Store New is answered")
+            << QStringList { "dev-select user 2", "quiet", "rename Storm5 return &", "store-new 9 New9 &", "row user 5 no" };
 
         // The window closed while a restore ran: the restore went on half-done, unasked;
         // now the close asks, in words that say what stopping leaves, and the program

@@ -16,6 +16,7 @@
 #include "tbqcommunicator.h"
 #include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
+#include "zrconnectionevents.h"
 #include "zrdatabasemanager.h"
 #include "zrdatamanager.h"
 #include "zrdevicevocabulary.h"
@@ -125,6 +126,9 @@ public:
     // A request still pending this long past its time-out was never ended: the link
     // ends each at its time-out, on a thread the storm's load does not hold back this long.
     static constexpr qint64 kOverdueMs = 10000;
+    // How late the device answers the names sync's first read, well within that
+    // read's time-out: the act made during the sync finds it running.
+    static constexpr int kNameHoldMs = 600;
 
 protected:
     using Intent = ZRStormChecks::Intent;
@@ -192,6 +196,13 @@ protected:
     bool m_broken = false;          // an invariant broke: the program is left as it is, not closed by the run
     // The USB value the step's settings dialog left the device to hold: its path and value.
     QPair<QString, int> m_usbExpected;
+    // The preset the step's row click moved to (as the device numbers its last preset),
+    // and whether the device acted or a transfer ran since the last step that settled:
+    // else the click is the user's last word, and the device must end on that row.
+    int m_rowClicked = -1;
+    bool m_othersActed = false;
+    bool m_syncAtFile = false;      // the act's file dialog starts the names sync ("names ; restore")
+    QString m_busyAtFile;           // the gate's words when that file was chosen while a transfer ran
 
     // The questions and dialogs: what the current act expects, answered from a
     // timer (a dialog may run its own event loop); any other box with one button
@@ -262,6 +273,8 @@ protected:
     void checkWrites(bool actEnded);
     bool managerIdle() const;
     bool quietPoint(const QString& label);
+    QString refusalUntold(const QString& line, int wireFrom);
+    QString rowNotLast(const QString& line);
     void forgetSinceQuiet();
     static QString overdueRequest();
     QVector<Shown> shownControls();
@@ -390,6 +403,7 @@ protected:
     void paste(bool confirm);
     void import(const QString& path);
     void inside(const QStringList& w);
+    void startNameSync();
     void chooseFile(const QString& path);
     QWidget* toolbarButton(const QString& text);
     void backup();

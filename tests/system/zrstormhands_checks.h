@@ -160,6 +160,53 @@ inline void ZRStormHands::forgetSinceQuiet()
     m_loadAsked = false;
 }
 
+// A Store New's or an import's request the device refused during the settled step
+// `line` is told in the words of that refusal.
+inline QString ZRStormHands::refusalUntold(const QString& line, int wireFrom)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const ZR240HostMessage& message : emu().hostMessages().mid(wireFrom)) {
+        if (!message.refused)
+            continue;
+        const QString verb = message.verb();
+        QString kind;
+        if (words.contains(QStringLiteral("store-new"))
+            && (verb == QLatin1String(ZRVocab::kMoveComponent)
+                || (verb == QLatin1String(ZRVocab::kSetProperty) && message.path() == QLatin1String(ZRVocab::kPresetName))))
+            kind = QStringLiteral("store-new refused");
+        else if (words.contains(QStringLiteral("import")) && verb == QLatin1String(ZRVocab::kSetSubComponents)
+                 && message.path() == QLatin1String(ZRVocab::kRoot))
+            kind = QStringLiteral("import refused");
+        if (!kind.isEmpty() && !ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
+            return QStringLiteral("%1: the device refused %2 %3, and no box said \"%4\" (boxes: %5)")
+                .arg(line, verb, message.path().isEmpty() ? QStringLiteral("(the preset)") : message.path(),
+                     ZRStormIdentity::toldWords(kind).join(QStringLiteral("\" or \"")),
+                     m_told.mid(m_act.toldFrom).join(QStringLiteral(" / ")));
+    }
+    return QString();
+}
+
+// A row clicked while the program's own moves were still on their way (a Store
+// New's move to its new slot) is the user's last word: once the step settled, with
+// no act of the device and no transfer since the last settled step, the device
+// holds that row's preset, or a box other than the row's own question told why not.
+inline QString ZRStormHands::rowNotLast(const QString& line)
+{
+    if (m_rowClicked < 0 || m_othersActed || !emu().isPlugged() || !gToolBar->isConnected())
+        return QString();
+    for (const QString& box : m_told.mid(m_act.toldFrom))
+        if (!box.contains(QLatin1String("has been modified. Do you want to store the changes")))
+            return QString();
+    const Json::Value last = emu().deviceValue(QStringLiteral("system/LAST PRES"));
+    if (last.isIntegral() && last.asInt() == m_rowClicked)
+        return QString();
+    return QStringLiteral("%1: the row clicked last holds preset %2, and the device ended on %3 (steps since the last "
+                          "settled one: no act of the device, no transfer; boxes: %4)")
+        .arg(line)
+        .arg(m_rowClicked)
+        .arg(QString::fromStdString(ZRJson::compact(last)), m_told.join(QStringLiteral(" / ")));
+}
+
 // The message layer's earliest pending request, when it is far past its time-out.
 inline QString ZRStormHands::overdueRequest()
 {

@@ -50,5 +50,6 @@ inline void ZRStormHands::deviceAct(const QStringList& w)
         fail(QStringLiteral("no such device act: ") + w.join(QLatin1Char(' ')));
         return;
     }
+    m_othersActed = true;
     ++m_counts.device[kind];
 }

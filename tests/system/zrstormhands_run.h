@@ -14,6 +14,10 @@ inline void ZRStormHands::start()
     // while the window is still being made.
     connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
     m_answerer.start(40);
+    // A transfer moves the device by itself (a restore loads the slot on show again).
+    connect(ZRTransferGate::instance(), &ZRTransferGate::runningChanged, this, [this](bool running) {
+        m_othersActed = m_othersActed || running;
+    });
     // Every value a control reports on its way to the device, for the check that each
     // act ended. The host outlives every window: heard once for the whole run.
     connect(ZRViewsHost::instance(), &ZRViewsHost::blockValueEdited, this,

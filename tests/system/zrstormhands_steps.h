@@ -51,6 +51,7 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         m_act.wireFrom = sentBefore;
         m_act.toldFrom = m_told.size();
         m_stepTouches.clear();
+        m_rowClicked = -1;
         beginTouch(w[0]);
         m_touchOrigin = emu().bufferOrigin();
         m_hiddenFocus.clear();
@@ -137,6 +138,16 @@ inline void ZRStormHands::runStep(const QString& stepLine)
                      .arg(QString::fromStdString(ZRJson::compact(held))));
     }
     m_usbExpected = {};
+    if (!w[0].startsWith(QLatin1String("dev-")) && !overlaps && !QTest::currentTestFailed()) {
+        const QString untold = refusalUntold(line, sentBefore);
+        if (!untold.isEmpty())
+            fail(untold);
+        const QString notLast = then.isEmpty() ? rowNotLast(line) : QString();
+        if (!notLast.isEmpty())
+            fail(notLast);
+    }
+    if (!overlaps)
+        m_othersActed = false;
     m_lastSettled = !overlaps;
     checkWrites(!overlaps);
     if (!QTest::currentTestFailed()) {

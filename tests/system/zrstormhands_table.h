@@ -87,6 +87,33 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
     using H = ZRStormHands;
     using W = const QStringList&;
     auto arg = [](W w, int i) { return w.value(i).toInt(); };
+    const auto transfer = [](H& h) {
+        const int which = h.pick(3);
+        return which == 0 ? QStringLiteral("backup")
+            : which == 1  ? QStringLiteral("restore")
+                          : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
+    };
+    // The act made while a transfer runs: another transfer, or an act of a kind the
+    // device may act in the middle of (a transfer again for the rows of transfers).
+    // A close (`closes`: a backup or restore runs) asks about the transfer: stop it, or wait.
+    const auto whileRunning = [transfer](H& h, bool closes) {
+        if (h.pick(3) == 0)
+            return transfer(h);
+        const auto nests = [](const ActRow* row) {
+            return row->kinds.contains(QStringLiteral("inside")) || row->kinds.contains(QStringLiteral("names"));
+        };
+        const auto isClose = [closes](const ActRow* row) {
+            return closes && row->kinds.contains(QStringLiteral("close"));
+        };
+        const ActRow* row = &h.drawRow();
+        for (int i = 0; i < 8 && (nests(row) || !(row->held || isClose(row))); ++i)
+            row = &h.drawRow();
+        if (nests(row))
+            return transfer(h);
+        if (isClose(row))
+            return QStringLiteral("close %1").arg(h.pick(2) ? QStringLiteral("stop") : QStringLiteral("wait"));
+        return row->draw(h);
+    };
     static const QVector<ActRow> rows {
         // The rows CI's seeds draw, in the order and weights their scripts were made with.
         { { "knob" }, 2, true, true, "",
@@ -226,25 +253,15 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
           [](H& h, W w) { h.closeStep(w.value(1)); } },
         // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
         { { "inside" }, 1, false, false, "inside",
-          [](H& h) {
-              const auto transfer = [&h] {
-                  const int which = h.pick(3);
-                  return which == 0 ? QStringLiteral("backup")
-                      : which == 1  ? QStringLiteral("restore")
-                                    : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
-              };
-              const QString first = transfer();
-              if (h.pick(3) == 0)
-                  return QStringLiteral("inside %1 ; %2").arg(first, transfer());
-              const ActRow* row = &h.drawRow();
-              // The close asks about a running backup or restore: stop it, or wait.
-              const auto closes = [](const ActRow* r) { return r->kinds.contains(QStringLiteral("close")); };
-              for (int i = 0; i < 8 && (row->kinds.contains(QStringLiteral("inside")) || !(row->held || closes(row))); ++i)
-                  row = &h.drawRow();
-              if (closes(row))
-                  return QStringLiteral("inside %1 ; close %2").arg(first, h.pick(2) ? QStringLiteral("stop") : QStringLiteral("wait"));
-              return QStringLiteral("inside %1 ; %2").arg(first, row->kinds.contains(QStringLiteral("inside")) ? transfer() : row->draw(h));
+          [transfer, whileRunning](H& h) {
+              const QString first = transfer(h);
+              // An import asks nothing at the close.
+              return QStringLiteral("inside %1 ; %2").arg(first, whileRunning(h, !first.startsWith(QLatin1String("import"))));
           },
+          [](H& h, W w) { h.inside(w); } },
+        // The device's SUBSCRIBE, and while the names sync it sets going runs, another act.
+        { { "names" }, 1, false, false, "names",
+          [whileRunning](H& h) { return QStringLiteral("names ; %1").arg(whileRunning(h, false)); },
           [](H& h, W w) { h.inside(w); } },
     };
     return rows;
@@ -265,6 +282,12 @@ inline bool ZRStormHands::kindOn(const QString& kindSwitch)
                                       QStringLiteral("amp"),         QStringLiteral("wheel"),
                                       QStringLiteral("keys"),        QStringLiteral("footlinks") };
     if (kindSwitch.isEmpty() || landed.contains(kindSwitch))
+        return true;
+    // On in every run but CI's fixed seeds, whose scripts (and time) a new row would
+    // change: there the replays carry its faults.
+    static const QStringList byHand { QStringLiteral("names") };
+    if (byHand.contains(kindSwitch)
+        && (qEnvironmentVariableIsSet("ZR_STORM_SEED") || qEnvironmentVariableIsSet("ZR_STORM_SECONDS")))
         return true;
     const QStringList on = qEnvironmentVariable("ZR_STORM_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return on.contains(QStringLiteral("all")) || on.contains(kindSwitch);

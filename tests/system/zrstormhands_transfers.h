@@ -49,6 +49,9 @@ inline void ZRStormHands::row(bool user, int slot, const QString& answer)
     QListWidget* list = bank->m_pPresetList;
     clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
     awaitQuestion();
+    // Answered by a move (or asked nothing): the device must end on this row.
+    if (answer == QLatin1String("no") || answer == QLatin1String("quick"))
+        m_rowClicked = user ? slot : slot + ZR::kPresetSlotCount;
 }
 
 inline void ZRStormHands::rename(const QString& name, const QString& end)
@@ -115,6 +118,10 @@ inline void ZRStormHands::storeNew(int slot, const QString& name)
         if (intent->slot >= 0)
             addIntent(*intent);
     });
+    // Refused before its dialog (a transfer runs): the refusal's box is all that comes.
+    QObject refusal;
+    connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed, &refusal,
+            [this] { m_answers.clear(); });
     clickLater(button);
     awaitAnswers(8000);
 }
@@ -174,23 +181,35 @@ inline void ZRStormHands::import(const QString& path)
     awaitAnswers(8000);
 }
 
-// A transfer, then while it runs the act after " ; ". A transfer started while
-// another runs is refused in the gate's words.
+// A transfer, then while it runs the act after " ; ". "names ; ACT": the names
+// sync the device's SUBSCRIBE sets going, and ACT made while it runs; a restore's
+// or an import's file is chosen while it runs (the sync starts while the file
+// dialog is open: its progress dialog keeps the window's buttons from the hands).
+// A transfer or a Store New started while a transfer runs is refused in the gate's
+// words; an import waits for it.
 inline void ZRStormHands::inside(const QStringList& w)
 {
+    const bool names = w.value(0) == QLatin1String("names");
     const int cut = w.indexOf(QStringLiteral(";"));
-    if (cut < 2 || cut + 1 >= w.size())
+    if (cut < (names ? 1 : 2) || cut + 1 >= w.size())
         return;
     const QStringList second = w.mid(cut + 1);
-    userAct(w.mid(1, cut - 1));
+    // Not a backup: the file dialog asks before replacing a file, and that question waits for the sync.
+    static const QStringList fileActs { QStringLiteral("restore"), QStringLiteral("import") };
+    const bool atFile = names && fileActs.contains(second[0]);
+    if (!names)
+        userAct(w.mid(1, cut - 1));
+    else if (!atFile)
+        startNameSync();
     ZRTransferGate* gate = ZRTransferGate::instance();
-    if (!gate->isRunning())
+    if (!atFile && !gate->isRunning())
         return; // ended already (or refused): nothing runs to act inside
     // Whether the second's click came while a transfer ran, judged at the click.
     QString runningAtClick;
     QObject probe;
     const QList<QWidget*> starts { toolbarButton(QStringLiteral("Backup")), toolbarButton(QStringLiteral("Restore")),
-                                   ZRTitleWidget::getInstance()->m_pImportButton };
+                                   ZRTitleWidget::getInstance()->m_pImportButton,
+                                   ZRTitleWidget::getInstance()->m_pStoreNewButton };
     for (QWidget* start : starts)
         if (auto* button = qobject_cast<QAbstractButton*>(start))
             connect(button, &QAbstractButton::pressed, &probe, [gate, &runningAtClick] {
@@ -199,13 +218,39 @@ inline void ZRStormHands::inside(const QStringList& w)
             });
     const int toldFrom = m_told.size();
     beginTouch(second[0]);
+    m_syncAtFile = atFile;
     userAct(second);
+    if (atFile && second[0] != QLatin1String("import"))
+        runningAtClick = m_busyAtFile;
+    m_syncAtFile = false;
+    m_busyAtFile.clear();
     if (runningAtClick.isEmpty())
         return;
     const auto refused = [this, toldFrom, &runningAtClick] { return m_told.mid(toldFrom).contains(runningAtClick); };
     if (!QTest::qWaitFor(refused, kPopupMs))
         fail(QStringLiteral("%1: a transfer started while another ran, and no box said \"%2\" (boxes: %3)")
                  .arg(w.join(QLatin1Char(' ')), runningAtClick, m_told.mid(toldFrom).join(QStringLiteral(" / "))));
+}
+
+// The device asks to be subscribed again: the program subscribes, reads the sync
+// id (through the pump, which the hands hold, so ticked here) and then every user
+// preset's name. The first name is answered late, within its time-out, so that
+// the act after it is made while the sync runs, however fast the machine.
+inline void ZRStormHands::startNameSync()
+{
+    ZRTransferGate* gate = ZRTransferGate::instance();
+    if (!emu().isPlugged() || !gToolBar->isConnected() || gate->isRunning())
+        return;
+    emu().addFault({ ZR240Fault::Delay, QLatin1String(ZRVocab::kReadProperty), ZRVocab::userSlotNamePath(0),
+                     kNameHoldMs, 1 });
+    emu().requestResubscribe();
+    ++m_counts.device[QStringLiteral("dev-resubscribe")];
+    (void)QTest::qWaitFor(
+        [this, gate] {
+            tickHeldPump();
+            return gate->running() == ZRTransferGate::Kind::NameSync || !emu().isPlugged();
+        },
+        kSettleMs);
 }
 
 inline void ZRStormHands::chooseFile(const QString& path)
@@ -216,6 +261,13 @@ inline void ZRStormHands::chooseFile(const QString& path)
             return false;
         m_openedDialog = true;
         s_made = true;
+        // "names ; restore": the file is chosen while the names sync runs.
+        if (m_syncAtFile) {
+            m_syncAtFile = false;
+            startNameSync();
+            if (ZRTransferGate::instance()->isRunning())
+                m_busyAtFile = ZRTransferText::busyText();
+        }
         ModalDriver::typePath(dialog, path);
         QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
         return true;

@@ -178,6 +178,10 @@ inline QStringList toldWords(const QString& kind)
         { QStringLiteral("row"), { QStringLiteral("did not load the preset"), QStringLiteral("did not answer the preset selection") } },
         { QStringLiteral("paste"), { QStringLiteral("Nothing was pasted") } },
         { QStringLiteral("import"), { QStringLiteral("Nothing was imported"), QStringLiteral("did not answer the import") } },
+        // A preset the device refused, told as the device's refusal: not as a bad file
+        // or as a device to connect, which would send the user looking elsewhere.
+        { QStringLiteral("store-new refused"), { QStringLiteral("The device refused to store the preset") } },
+        { QStringLiteral("import refused"), { QStringLiteral("The device refused the preset") } },
     };
     return words.value(kind);
 }

@@ -322,6 +322,9 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     entry.blockData = text.blockData;
     entry.garbled = text.kind == HostText::Garbled;
     entry.chainIds = device->chainIds();
+    // A garbled message has no serial to answer, and takes no fault meant for a sound one.
+    const ZR240Fault* fault = entry.garbled ? nullptr : matchFault(text.value);
+    entry.refused = fault && fault->action == ZR240Fault::Refuse;
     {
         std::lock_guard<std::mutex> lock(logMutex);
         entry.index = log.size();
@@ -332,7 +335,6 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         return; // nothing to answer: no serial can be trusted
 
     double due = nowMs() + qMax(0, options.replyLatencyMs);
-    const ZR240Fault* fault = matchFault(text.value);
     if (fault && fault->action == ZR240Fault::NoAnswer)
         return;
     if (fault && (fault->action == ZR240Fault::Delay || fault->action == ZR240Fault::Refuse))

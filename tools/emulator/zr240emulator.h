@@ -35,6 +35,7 @@ struct ZR240HostMessage
     QByteArray raw;          // the bytes as received ("wf": without the block's data)
     QByteArray blockData;    // "wf" only: the block's raw bytes
     bool garbled = false;    // did not parse as a JSON array
+    bool refused = false;    // a Refuse fault answered it "nack"
     QVector<int> chainIds;   // the edit buffer's chain by block identity as it arrived (see chainIds())
 
     QString verb() const;    // item 0, "" when not a string
