@@ -9,8 +9,8 @@
 inline bool ZRStormHands::blockedByModal(QWidget* w)
 {
     QWindow* modal = QGuiApplication::modalWindow();
-    if (!modal || s_blocked)
-        return modal != nullptr;
+    if (!modal)
+        return false;
     for (QWindow* window = w->window()->windowHandle(); window; window = window->transientParent())
         if (window == modal)
             return false;
