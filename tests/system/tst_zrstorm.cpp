@@ -139,6 +139,11 @@ private slots:
         // not have known; the whole-chain check had blamed it.
         QTest::newRow("a Delete on the line while the device selects another preset")
             << QStringList { "rename Storm0 row:4", "chooser-delete 4 ^ dev-late &", "switch 2 0 ^ dev-select user 50 &" };
+        // The cabinet tile of a factory preset being loaded offered to add an amplifier:
+        // the pick added a second amplifier to the preset the device loaded.
+        QTest::newRow("an amplifier added from the cabinet tile while a factory preset loads")
+            << QStringList { "row factory 2 no", "quiet", "row factory 0 cancel + cab-choose 2 ^ dev-move 1 2 &",
+                             "dev-value preset/fxc/2/fx/TONE 3" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

@@ -94,10 +94,16 @@ void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> re
     }
     updateAllEffectIndicesInDeviceData();
 
-    // The place is the one before `before` on the device when it goes out.
+    // The place is the one before `before` on the device when it goes out. A preset
+    // holds one amplifier: one added where the device holds an amplifier by then
+    // (the panel was empty while another preset was being loaded) is not sent.
     const auto placeOnDevice = [this, record, before]() {
         const QList<QSharedPointer<stAmpPedalData>> device = deviceChain();
-        return device.contains(record) ? -1 : before ? int(device.indexOf(before)) : device.size();
+        const bool secondAmp = record->category == ZR_CATEGORY_AMPLIFIER
+            && std::any_of(device.cbegin(), device.cend(), [&record](const QSharedPointer<stAmpPedalData>& block) {
+                   return block != record && block->category == ZR_CATEGORY_AMPLIFIER;
+               });
+        return device.contains(record) || secondAmp ? -1 : before ? int(device.indexOf(before)) : device.size();
     };
     const auto message = [record](int at) {
         Json::Value blocks(Json::objectValue);
