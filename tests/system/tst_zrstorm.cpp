@@ -144,6 +144,11 @@ private slots:
         QTest::newRow("an amplifier added from the cabinet tile while a factory preset loads")
             << QStringList { "row factory 2 no", "quiet", "row factory 0 cancel + cab-choose 2 ^ dev-move 1 2 &",
                              "dev-value preset/fxc/2/fx/TONE 3" };
+        // The footswitch link went out to the block where the device had moved it, but
+        // the model kept the place the block had at the drop.
+        QTest::newRow("a footswitch dropped while the device moves blocks")
+            << QStringList { "quiet", "reorder 2 1 ^ dev-move 0 0", "dev-delete 0 &", "dev-move 2 4 &",
+                             "dev-move 2 0 &", "footswitch-drop 2 2" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

@@ -55,22 +55,35 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
         payload[key.toStdString()] = entry;
         return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload);
     };
+    // Only the three footswitches have a place in the model: it names the block
+    // where it stands now, and again where it stood when the link went out (the
+    // device may have moved it meanwhile).
+    const auto showLink = [this, key](int at) {
+        for (int which = 0; which < 3; ++which) {
+            if (key != QLatin1String(kFootSwitches[which].key))
+                continue;
+            const ControllerLink controller = controllerLinks().at(2 + which);
+            *controller.slot = at;
+            *controller.link = ZRVocab::footSwitchLinkText(at);
+            controllerEntry(controller.key) = Json::Value(Json::objectValue);
+            controllerEntry(controller.key)[ZRVocab::kLink] = controller.link->toStdString();
+        }
+    };
     // Refused or unanswered, the preset is read again, as after any edit.
     queueBlockEdit(
         request(position),
         atBlock(block, kLinkNotSent, request),
-        {}, sendAsyncRequestCallbackForEdit, generation);
-
-    // Only the three footswitches have a place in the model.
-    for (int which = 0; which < 3; ++which) {
-        if (key != QLatin1String(kFootSwitches[which].key))
-            continue;
-        const ControllerLink controller = controllerLinks().at(2 + which);
-        *controller.slot = position;
-        *controller.link = ZRVocab::footSwitchLinkText(position);
-        controllerEntry(controller.key) = Json::Value(Json::objectValue);
-        controllerEntry(controller.key)[ZRVocab::kLink] = controller.link->toStdString();
-    }
+        [key, showLink](const Json::Value& message) {
+            if (!message.isArray())
+                return;
+            const Json::Value link =
+                ZRPresetJson::member(ZRPresetJson::member(message[3], key.toStdString().c_str()), ZRVocab::kLink);
+            const int at = link.isString() ? ZRVocab::linkPosition(QString::fromStdString(link.asString())) : -1;
+            if (at >= 0)
+                showLink(at);
+        },
+        sendAsyncRequestCallbackForEdit, generation);
+    showLink(position);
 }
 
 void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
