@@ -55,13 +55,16 @@ inline void ZRStormHands::pickInCombo(QComboBox* combo, int entry)
     if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0)
         return;
     clickOn(combo);
-    QAbstractItemView* view = combo->view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); }, kPopupMs))
+    const QPointer<QComboBox> shown(combo);
+    const QPointer<QAbstractItemView> view(combo->view());
+    // The program may fill the list afresh, or empty it, while it opens.
+    if (!QTest::qWaitFor([view] { return !view || view->isVisible(); }, kPopupMs) || !shown || !view
+        || combo->count() == 0)
         return;
     const QModelIndex index = view->model()->index(entry % combo->count(), combo->modelColumn(), view->rootIndex());
     view->scrollTo(index);
     clickOn(view->viewport(), Qt::LeftButton, view->visualRect(index).center());
-    if (view->isVisible())
+    if (view && view->isVisible())
         escape(view->window());
 }
 
