@@ -76,6 +76,8 @@ inline void ZRStormHands::checkWrites(bool actEnded)
 
 inline bool ZRStormHands::managerIdle() const
 {
+    if (!m)
+        return true; // the window went, and its manager with it
     const ZRManagerProbe::State s = ZRManagerProbe::of(m);
     return s.m_mapOfRequests.isEmpty() && !s.m_bReadPresetDataFromDevice && m->m_bIsReadyForNextRequest
         && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;

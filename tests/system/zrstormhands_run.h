@@ -159,7 +159,15 @@ inline void ZRStormHands::windowGone()
 {
     m = nullptr;
     checkWrites(true);
-    if (emu().isSubscribed())
+    // The device may refuse the goodbye: the program has nothing more to say then.
+    const QVector<ZR240HostMessage> sent = emu().hostMessages();
+    bool goodbyeRefused = false;
+    for (int i = sent.size() - 1; i >= 0; --i)
+        if (sent[i].verb() == QLatin1String("sbs")) {
+            goodbyeRefused = sent[i].refused;
+            break;
+        }
+    if (emu().isSubscribed() && !goodbyeRefused)
         fail(QStringLiteral("the window closed and left the device subscribed"));
 }
 
