@@ -1,12 +1,15 @@
 // The name sync as an object of its own: a slot refused or silent once is asked
 // again and the sync goes on; a slot that never answers fails it once with the
 // slot in its reason; a new start begins afresh and ends once, after its last
-// progress, with its counter back at 0.
+// progress, with its counter back at 0; a read the link's reset cuts ends it
+// quietly.
 // ctest-labels: tsan
 #include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerstate.h"
 #include "zrnamesync.h"
+#include "zrtransfergate.h"
+#include "tbqcommunicator.h"
 #include "zrtestenv.h"
 
 #include <QSignalSpy>
@@ -59,6 +62,29 @@ private slots:
                  QString::fromStdString(m_device.emu().userPreset(0)["name"].asString()));
         QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath(QStringLiteral("rp"), path), from).size(), 2);
         ZRTestManager::waitPumpIdle(m);
+    }
+
+    // A read the link's reset ends (a device pulled and plugged back before the
+    // read's time-out) is not a read the device left unanswered: the sync ends
+    // quietly, with nothing to tell and nothing asked again of the new link.
+    void aReadCutByTheLinksResetEndsTheSyncQuietly()
+    {
+        ZRNameSync* names = m->nameSync();
+        QSignalSpy finished(names, &ZRNameSync::finished);
+        QSignalSpy failed(names, &ZRNameSync::failed);
+        const QString path = QStringLiteral("banks/user/3/name");
+        m_device.emu().addFault({ ZR240Fault::NoAnswer, QStringLiteral("rp"), path, 0, 1 });
+        const int from = m_device.emu().hostMessageCount();
+        m->loadUserPresetNamesFromDevice(0);
+        QVERIFY(m_device.emu().waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("rp"), path), 10000,
+                                                  nullptr, from));
+        TBQCommunicator::GetInstance()->Reset(); // what a new detection does first
+        QTRY_COMPARE_WITH_TIMEOUT(ZRTransferGate::instance()->running(), ZRTransferGate::Kind::None, 10000);
+        QVERIFY(m_device.settle(600));
+        QCOMPARE(names->gUserPresetNameCounter, 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbAndPath(QStringLiteral("rp"), path), from).size(), 1);
     }
 
     void failsOnceThenEndsOnce()

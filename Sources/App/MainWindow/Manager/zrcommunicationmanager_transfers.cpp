@@ -5,7 +5,6 @@
 
 #include "zrconnectionevents.h"
 #include "zrdevicevocabulary.h"
-#include "zrserialcommunicationthread.h"
 #include "zrsharedflags.h"
 #include "zrtransfertext.h"
 #include "tbqcommunicator.h"
@@ -17,6 +16,7 @@ namespace ZRTransfers {
 namespace {
 const char kEnvelopeTicket[] = "ticket";
 const char kEnvelopeReply[] = "reply";
+const char kEnvelopeCut[] = "cut";
 
 void ticketReplyOnGui(ZRCommunicationManager& manager, const ZRReply& envelope)
 {
@@ -25,7 +25,7 @@ void ticketReplyOnGui(ZRCommunicationManager& manager, const ZRReply& envelope)
     if (!id.isUInt64() || !manager.tickets().take(id.asUInt64(), pending))
         return;
     ZRReply reply;
-    reply.cutByReset = envelope.cutByReset;
+    reply.cutByReset = envelope.cutByReset || envelope.message.isMember(kEnvelopeCut);
     reply.received = envelope.message.isMember(kEnvelopeReply);
     if (reply.received)
         reply.message = envelope.message[kEnvelopeReply];
@@ -55,9 +55,7 @@ bool sendWithTicket(ZRCommunicationManager& manager, const Json::Value& message,
 {
     if (!ZRCommunicationManager::isPortOpen())
         return false;
-    Ticket sent = ticket;
-    sent.session = ZRSerialCommunicationThread::isPortOpen.session();
-    const quint64 id = manager.tickets().enter(sent, handler);
+    const quint64 id = manager.tickets().enter(ticket, handler);
     TBQMessage request(message);
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(id)), callback,
                                                      seconds);
@@ -70,6 +68,10 @@ void postTicketReply(TBQMessage* reply, void* context)
     // place in the one queue of replies that the manager works through.
     auto* envelope = new TBQMessage(Json::Value(Json::objectValue));
     (*envelope)[kEnvelopeTicket] = Json::UInt64(quintptr(context));
+    // The envelope itself is never null, so a request the link's reset ended says
+    // so here, or its handler would take the cut for a time-out on the new link.
+    if (!reply && TBQCommunicator::EndingAtReset())
+        (*envelope)[kEnvelopeCut] = true;
     if (reply) {
         (*envelope)[kEnvelopeReply].swap(*reply);
         delete reply;

@@ -25,7 +25,6 @@ struct Ticket
     bool markedEdited = false; // a rename: it alone marked the preset edited when asked
     bool nameAhead = false;    // a Quick Store went while a rename asked after it was still to go: the slot's name is read back
     quint64 selections = 0;    // Store New: the selections the user had asked when it was asked
-    quint64 session = 0;       // the connection the request went out on (set when sent)
 };
 
 // The GUI-thread half of a ticketed reply handler.

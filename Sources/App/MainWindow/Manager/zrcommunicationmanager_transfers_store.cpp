@@ -7,7 +7,6 @@
 #include "zrconstants.h"
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
-#include "zrserialcommunicationthread.h"
 
 using namespace ZRTransfers;
 
@@ -66,8 +65,7 @@ void tellStoredAnother(ZRCommunicationManager& manager, const Ticket& ticket, co
 // a store leaves the edit buffer as the slot's own. A cut link says nothing of the kind.
 bool tellUnansweredOvertake(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
-    if (reply.received || reply.cutByReset || ticket.session != ZRSerialCommunicationThread::isPortOpen.session()
-        || !movedDuringStore(manager, ticket))
+    if (reply.received || reply.cutByReset || !movedDuringStore(manager, ticket))
         return false;
     ZR_LOG("The store into slot %d was unanswered after the device's own selection", ticket.slot);
     manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
