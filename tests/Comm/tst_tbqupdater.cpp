@@ -419,6 +419,31 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
     }
+
+    // The device answers a stopped run's question only once the next run asked its
+    // own, and was switched to update mode in between: the stale "normal mode" belongs
+    // to no one, and the next run goes on from its own answer, without switching again.
+    void aStoppedRunsLateAnswerDoesNotStepTheNextRun()
+    {
+        m_device.emu().addFault({ ZR240Fault::Hold, "rp", "STATE", 0, 2 });
+        const QByteArray image = makeImage({ { 0x40, 8 } });
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QTRY_COMPARE(m_device.emu().heldCount(), 1);
+        m_pUpdater->cancel();
+        m_device.emu().setState(1);
+
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QTRY_COMPARE(m_device.emu().heldCount(), 2);
+        m_device.emu().releaseHeld(); // the stopped run's answer first, then the new run's
+        QVERIFY(done.wait(15000));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(m_device.emu().hostMessagesMatching([](const ZR240HostMessage& m) {
+            return isPath(m, "flash/ENTER BANK");
+        }).size(), 0);
+        QCOMPARE(sent(isBlock).size(), 1);
+    }
 };
 
 QTEST_MAIN(tst_TBQUpdater)

@@ -149,7 +149,9 @@ bool TBQUpdater::sendUpdate(const unsigned char* data, int count)
 
 void TBQUpdater::send(TBQMessage& message, float timeoutSeconds, int stateAfter)
 {
-    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, this, sendAsyncRequestCallbacks, timeoutSeconds);
+    // The request carries its run: an answer that comes after the run ended belongs to no later one.
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, reinterpret_cast<void*>(quintptr(m_iRun)),
+                                                     sendAsyncRequestCallbacks, timeoutSeconds);
     if (stateAfter >= 0)
         state = stateAfter;
 }
@@ -449,9 +451,20 @@ void TBQUpdater::onTimerDone()
     advance(nullptr);
 }
 
+bool TBQUpdater::isCurrentRun(quint64 run) const
+{
+    std::lock_guard lock(tbqCommMutex);
+    return run == m_iRun;
+}
+
 void sendAsyncRequestCallbacks(TBQMessage* reply, void* context)
 {
-    auto* updater = static_cast<TBQUpdater*>(context);
+    TBQUpdater* updater = TBQUpdater::instance();
+    // A stopped or abandoned run's question answered (or cut) late: its run is over.
+    if (!updater->isCurrentRun(quint64(quintptr(context)))) {
+        delete reply;
+        return;
+    }
     // The device is gone: the question ends here, and the update goes on from
     // what the device says next.
     if (!reply && !ZRSerialCommunicationThread::isPortOpen && !TBQCommunicator::EndingAtReset())
