@@ -433,6 +433,11 @@ private slots:
         // which the device then started afresh at its own.
         QTest::newRow("a device value for the amplifier a queued pick replaces")
             << QStringList { "dev-select user 25", "quiet", "amp-choose 3 ^ dev-value preset/fxc/3/fx/GAIN 32 &" };
+        // The device selected another preset; before its read was answered, the empty
+        // tile of the board still showing the preset left offered a compressor: the
+        // pick added it at the front of the preset loaded, beside its own compressor.
+        QTest::newRow("an effect added from the empty tile while the device's selection is read")
+            << QStringList { "dev-select user 0", "quiet", "knob 0 0 -25 ^ dev-select user 98 &", "choose 5 3" };
     }
 
     void replays()

@@ -80,10 +80,17 @@ inline void ZRStormHands::noteChainMeaning()
         // gives the program's amplifier a record of its own: it is known by the device's).
         meant.kind = m_ampId < 0 ? Meant::Any : Meant::Model;
         meant.block = m_ampId;
+    } else if (m_touchEmptySlot) {
+        // The empty tile stands at the end of the chain the board shows: its pick adds
+        // there, whatever the program's model held once the gesture was made (nothing,
+        // or another preset's chain, while a preset is being read).
+        meant.kind = Meant::Add;
+        meant.after = Meant::kUnknown;
+        meant.before = Meant::kEdge;
     } else {
         if (at < 0)
             return; // the block left the chain before the pick: it acts on nothing
-        meant.kind = m_touchEmptySlot ? Meant::Add : Meant::Pick;
+        meant.kind = Meant::Pick;
     }
     m_chain.waiting << meant;
 }

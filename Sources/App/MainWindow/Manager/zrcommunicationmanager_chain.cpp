@@ -67,6 +67,14 @@ void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> re
 {
     if (!record || !m_pDeviceData || !gestureCurrent(generation))
         return;
+    // The place is taken from the chain the model holds. While the model holds the
+    // preset being left (the device selected another one, its read not answered
+    // yet, or a selection of the user's waits), the tile picked on belongs to that
+    // preset: the add acts on nothing, rather than land in front of the chain loaded.
+    if (isPortOpen() && !modelShowsEditBuffer()) {
+        editNotSent(kAddNotSent);
+        return;
+    }
     const QList<QSharedPointer<stAmpPedalData>> model = modelChain();
     const int position = before ? int(model.indexOf(before)) : model.size();
     if (position < 0 || model.contains(record))
