@@ -11,6 +11,7 @@
 #include "footswitchlayout.h"
 #include "pedallayout.h"
 #include "zrfilmstripknob.h"
+#include "zrviewshost.h"
 #include "../zreditordevice.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTimer>
 
@@ -314,7 +316,7 @@ private slots:
         QTest::mousePress(tile(), Qt::RightButton);
         m_dev.load(kNoAmpPreset);
         QTest::mousePress(face(), Qt::RightButton);
-        // Cleared, the face is disabled and the tile shows its empty slot.
+        // Cleared, neither asks: no preset is read, so there is nothing to choose for.
         m_panel->clearUI();
         QTest::mousePress(face(), Qt::RightButton);
         QTest::mousePress(tile(), Qt::RightButton);
@@ -322,10 +324,8 @@ private slots:
         QCOMPARE(fromFace.size(), 2);
         QCOMPARE(fromFace.at(0), amp);
         QCOMPARE(fromFace.at(1), noAmp);
-        QCOMPARE(fromTile.size(), 2);
+        QCOMPARE(fromTile.size(), 1);
         QCOMPARE(fromTile.at(0), cabinet);
-        // The empty tile asks for the amplifier chooser without its Delete.
-        QCOMPARE(fromTile.at(1), noAmp);
     }
 
     void clearingKeepsTheModelsAmplifier()
@@ -352,6 +352,82 @@ private slots:
         QCOMPARE(m_dev.manager->m_pDeviceData->components.size(), 3);
         QVERIFY(m_dev.emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("dc")), from).isEmpty());
         QCOMPARE(m_dev.editsSince(from), QStringList());
+    }
+
+    // A row click clears the editor and selects the preset; until the device has
+    // taken it the panel knows no amplifier. Neither the tile nor the face opens a
+    // chooser then, and a pick that reaches the panel anyway (a chooser still open
+    // when the window was cleared) acts on nothing: an add there would give the
+    // preset being loaded a second amplifier, and a refresh would show the one
+    // being left. Once the preset is in, the panel shows its amplifier.
+    void nothingIsOfferedWhileAPresetLoads()
+    {
+        static const char factory[] = R"({
+          "FACTMODIFY": 0, "PRS LEVL": 40, "name": "Tweed",
+          "ctrls": {"ctrlA": {"LNK": ""}, "ctrlB": {"LNK": ""}, "ctrlC": {"LNK": ""}},
+          "fxc": {"0": {"ENABLE": 1, "fx": {"name": "amp.TWEED 57", "GAIN": 30, "CABINET": 3}}}
+        })";
+        m_dev.emu().setFactoryPreset(2, m_dev.parse(factory));
+        m_dev.load(kAmpPreset);
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel));
+        QWindow* window = m_panel->window()->windowHandle();
+        const auto rightClick = [this, window](QWidget* target) {
+            const QPoint at = target->mapTo(m_panel->window(), QPoint(5, 5));
+            QTest::mousePress(window, Qt::RightButton, {}, at);
+            QTest::mouseRelease(window, Qt::RightButton, {}, at);
+        };
+        // The amplifier chooser opened on the shown amplifier, and closed.
+        QSignalSpy fromFace(face(), &ampWidget::clicked_signal);
+        QSignalSpy fromTile(tile(), &cabinetWidget::clicked_signal);
+        rightClick(face());
+        QCOMPARE(fromFace.size(), 1);
+        QWidget* chooser = QApplication::activePopupWidget();
+        QVERIFY(chooser);
+        QTest::keyClick(chooser, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        // The row click, the device's answer to its selection held back.
+        m_dev.emu().addFault({ ZR240Fault::Hold, QStringLiteral("mc"), QStringLiteral("*"), 0, 1 });
+        const auto release = qScopeGuard([this] {
+            m_dev.emu().clearFaults();
+            m_dev.emu().releaseHeld();
+        });
+        const int from = m_dev.emu().hostMessageCount();
+        emit ZRViewsHost::instance()->editorClearRequested();
+        m_dev.manager->moveToPreset(2, false, QString::fromLatin1(factory));
+        QTRY_COMPARE(m_dev.emu().heldCount(), 1);
+
+        rightClick(tile());
+        QVERIFY2(!QApplication::activePopupWidget(), "the tile opened a chooser");
+        rightClick(face());
+        QVERIFY2(!QApplication::activePopupWidget(), "the face opened a chooser");
+        QCOMPARE(fromTile.size(), 0);
+        QCOMPARE(fromFace.size(), 1);
+        const stAmpPedalData brit = *catalogueAmp(QStringLiteral("BRIT 30"));
+        m_panel->onAmpModelPicked(const_cast<stAmpPedalData*>(&brit));
+        stAmpPedalData cabinet4 = catalogueCabinet(4);
+        m_panel->updateCabinetFromPopUp(&cabinet4, false);
+        m_panel->onAmpDeletedFromPopUp();
+        QCOMPARE(face()->m_pPedalData->category, int(ZR_CATEGORY_EMPTY_SLOT));
+        QVERIFY(face()->findChildren<ZRFilmStripKnob*>().isEmpty());
+        QVERIFY(!m_panel->m_pOnBypassButton->isEnabled());
+
+        m_dev.emu().releaseHeld();
+        QTRY_COMPARE(m_dev.manager->m_pDeviceData->presetName, QStringLiteral("Tweed"));
+        QTRY_COMPARE(face()->m_pPedalData, modelBlock(0));
+        QCOMPARE(modelBlock(0)->componentId, QStringLiteral("amp.TWEED 57"));
+        QCOMPARE(tile()->m_pPedalData->thumb, QStringLiteral("Cab_4x10_Tweed.png"));
+        // Now the tile opens the cabinet chooser.
+        rightClick(tile());
+        QCOMPARE(fromTile.size(), 1);
+        QCOMPARE(fromTile.at(0), (QList<QVariant> { 5, 0, 0 }));
+        QVERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+        QCOMPARE(int(m_dev.emu().currentPreset()["fxc"].size()), 1);
     }
 
     void deletingTheAmplifierRemovesItsBlock()

@@ -152,6 +152,7 @@ void AmpCabinetLayout::initialize()
     models->addWidget(m_pCabinetWidget);
     models->addStretch();
     row->addLayout(models);
+    setPresetShown(false);
 
     // Level column.
     auto* level = new QVBoxLayout;
@@ -202,6 +203,13 @@ void AmpCabinetLayout::initialize()
         Qt::UniqueConnection);
 }
 
+void AmpCabinetLayout::setPresetShown(bool shown)
+{
+    m_bPresetShown = shown;
+    m_pAmpWidget->setEnabled(shown);
+    m_pCabinetWidget->setEnabled(shown);
+}
+
 void AmpCabinetLayout::setLed(bool on)
 {
     m_pAmpLed->setIcon(QIcon(QLatin1String(on ? kLedOn : kLedOff)));
@@ -233,7 +241,7 @@ void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
     }
     if (!deviceData)
         return;
-    m_pAmpWidget->setEnabled(true);
+    setPresetShown(true);
     for (ZRComponent* component : qAsConst(deviceData->components)) {
         if (!component || !component->data)
             continue;
@@ -349,6 +357,8 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
 
 bool AmpCabinetLayout::chooserTargetShown() const
 {
+    if (!m_bPresetShown)
+        return false; // no preset read yet: there is no amplifier, nor its absence, to act on
     if (m_iChooserGeneration == 0)
         return true; // no chooser opened by a press yet: the pick acts on the amplifier shown
     const QSharedPointer<stAmpPedalData> target = m_chooserAmp.toStrongRef();
@@ -360,9 +370,10 @@ void AmpCabinetLayout::onAmpModelPicked(stAmpPedalData* record)
 {
     if (!chooserTargetShown()) {
         // The amplifier the chooser was opened for is gone (another preset, another
-        // model): the pick acts on nothing, and the panel shows the model's.
+        // model): the pick acts on nothing, and the panel shows the model's, unless it
+        // waits for a preset being loaded, whose amplifier the model does not hold yet.
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
-        if (manager->m_pDeviceData)
+        if (m_bPresetShown && manager->m_pDeviceData)
             onRefreshUI(manager->m_pDeviceData, manager->m_pDeviceData->presetLevel);
         return;
     }
@@ -547,9 +558,18 @@ void AmpCabinetLayout::clearUI()
     setLed(false);
     m_pOnBypassButton->setChecked(false);
     m_pOnBypassButton->setEnabled(false);
-    m_pAmpWidget->deleteAmp();
-    m_pAmpWidget->setEnabled(false);
-    m_pCabinetWidget->deleteCab();
+    // Until the next preset is read the panel knows no amplifier: the face and the
+    // tile show none, nor the add pictures that would say the preset has none, and
+    // offer no chooser (an add there went to a preset that may have an amplifier).
+    // Their records are empty ones of their own: the ones they showed may be the model's.
+    m_pAmpWidget->m_pPedalData = ampWidget::emptySlot(QString());
+    m_pAmpWidget->drawKnobs();
+    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyle));
+    m_pAmpWidget->update();
+    m_pCabinetWidget->m_pPedalData = ampWidget::emptySlot(QString());
+    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyle));
+    m_pCabinetWidget->update();
+    setPresetShown(false);
     FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance();
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_A);
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_B);

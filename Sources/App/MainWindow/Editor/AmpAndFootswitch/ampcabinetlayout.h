@@ -76,6 +76,11 @@ private:
     QWeakPointer<stAmpPedalData> m_chooserAmp;
     quint64 m_iChooserGeneration = 0;
     bool chooserTargetShown() const;
+    // Whether the panel shows a preset the program has read: from the start and from a
+    // clearing until the next refresh it knows no amplifier, so the face and the tile
+    // offer no chooser and a pick acts on nothing.
+    bool m_bPresetShown = false;
+    void setPresetShown(bool shown);
     ZRGestureGeneration* m_pGestures = nullptr;
     void setLed(bool on);
     // The amplifier's default cabinet, set as its "CABINET" value and shown on the tile (nothing is sent).
