@@ -433,6 +433,12 @@ private slots:
         // which the device then started afresh at its own.
         QTest::newRow("a device value for the amplifier a queued pick replaces")
             << QStringList { "dev-select user 25", "quiet", "amp-choose 3 ^ dev-value preset/fxc/3/fx/GAIN 32 &" };
+        // The storm's own hands: the on/off clicks only once its button has held the
+        // release back (a double click counts once), and the drag's drop, made at once,
+        // rebuilt the face inside that time, the held click with it. A hand's drag lasts
+        // longer: the click goes out first, then the order, and the block keeps it.
+        QTest::newRow("an on/off then a reorder of the same block in one step")
+            << QStringList { "dev-select user 0", "quiet", "onoff 0 + reorder 0 4" };
     }
 
     void replays()
