@@ -124,6 +124,7 @@ inline bool ZRStormHands::holdAndRelease(QWidget* w)
     QWidget* top = w->window();
     QPointer<QWindow> window(top->windowHandle());
     const QPointer<QAbstractButton> button(qobject_cast<QAbstractButton*>(w));
+    const bool isButton = button != nullptr; // `w` may be gone after the device's act
     const QPoint at = w->mapTo(top, w->rect().center());
     if (blockedByModal(w))
         return false;
@@ -134,7 +135,7 @@ inline bool ZRStormHands::holdAndRelease(QWidget* w)
     if (!window)
         return false;
     // A button whose press went elsewhere, or that was taken away, makes no click of it.
-    const bool taken = !qobject_cast<QAbstractButton*>(w) || (button && button->isDown());
+    const bool taken = !isButton || (button && button->isDown());
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
     return taken;
 }
