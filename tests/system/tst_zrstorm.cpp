@@ -21,7 +21,8 @@
 // fixed traces, each from a quiet point, with no seeded script.
 //
 // A step is the user's act (after " + " another, made while the pump still holds
-// the first one's requests), then after " | " the device's act in its middle, then
+// the first one's requests, once a click the first one's button holds back is
+// made), then after " | " the device's act in its middle, then
 // after " ^ " the device's act in the pump's window (after the act, before its
 // requests go out). The kinds of act are the rows of the hands' act table; a run
 // prints per kind how many steps drew it, how many its hand made and how many
