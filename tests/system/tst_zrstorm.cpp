@@ -21,7 +21,8 @@
 // fixed traces, each from a quiet point, with no seeded script.
 //
 // A step is the user's act (after " + " another, made while the pump still holds
-// the first one's requests), then after " | " the device's act in its middle, then
+// the first one's requests, once a click the first one's button holds back is
+// made), then after " | " the device's act in its middle, then
 // after " ^ " the device's act in the pump's window (after the act, before its
 // requests go out). The kinds of act are the rows of the hands' act table; a run
 // prints per kind how many steps drew it, how many its hand made and how many
@@ -438,6 +439,12 @@ private slots:
         // pick added it at the front of the preset loaded, beside its own compressor.
         QTest::newRow("an effect added from the empty tile while the device's selection is read")
             << QStringList { "dev-select user 0", "quiet", "knob 0 0 -25 ^ dev-select user 98 &", "choose 5 3" };
+        // The storm's own hands: the on/off clicks only once its button has held the
+        // release back (a double click counts once), and the drag's drop, made at once,
+        // rebuilt the face inside that time, the held click with it. A hand's drag lasts
+        // longer: the click goes out first, then the order, and the block keeps it.
+        QTest::newRow("an on/off then a reorder of the same block in one step")
+            << QStringList { "dev-select user 0", "quiet", "onoff 0 + reorder 0 4" };
     }
 
     void replays()

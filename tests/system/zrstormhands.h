@@ -346,7 +346,11 @@ protected:
     template <typename T>
     static QList<T*> visibleIn(QWidget* parent);
     void dragControl(QWidget* w, QPoint delta, int moves = 4);
-    void holdAndRelease(QWidget* w);
+    // A press held on `w`, the device's act in its middle, a release; whether the
+    // control took the click (a button: still down when released).
+    bool holdAndRelease(QWidget* w);
+    // Waits until no button holds a click back (see runStep's " + ").
+    static void awaitHeldClicks();
     template <typename T>
     static T* waitTopLevel(int timeoutMs);
 

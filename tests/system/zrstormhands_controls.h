@@ -156,8 +156,7 @@ inline void ZRStormHands::ampOnOff()
     if (!button || !button->isVisible() || !button->isEnabled())
         return;
     touchFace(-1);
-    holdAndRelease(button);
-    m_touchDone = true;
+    m_touchDone = holdAndRelease(button);
 }
 
 // Wheel notches over a knob of face `index` (-1: the amplifier), sent to its window as the window system sends them.
@@ -280,8 +279,7 @@ inline void ZRStormHands::onOff(int index)
     auto* f = qobject_cast<PedalWidget*>(face(index));
     if (f && f->m_pOnOffSwitch && f->m_pOnOffSwitch->isVisible()) {
         touchFace(index);
-        holdAndRelease(f->m_pOnOffSwitch);
-        m_touchDone = true;
+        m_touchDone = holdAndRelease(f->m_pOnOffSwitch);
     }
 }
 

@@ -119,19 +119,38 @@ inline void ZRStormHands::dragControl(QWidget* w, QPoint delta, int moves)
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + delta);
 }
 
-inline void ZRStormHands::holdAndRelease(QWidget* w)
+inline bool ZRStormHands::holdAndRelease(QWidget* w)
 {
     QWidget* top = w->window();
     QPointer<QWindow> window(top->windowHandle());
+    const QPointer<QAbstractButton> button(qobject_cast<QAbstractButton*>(w));
+    const bool isButton = button != nullptr; // `w` may be gone after the device's act
     const QPoint at = w->mapTo(top, w->rect().center());
     if (blockedByModal(w))
-        return;
+        return false;
     s_made = true;
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(30);
     midGesture();
-    if (window)
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    if (!window)
+        return false;
+    // A button whose press went elsewhere, or that was taken away, makes no click of it.
+    const bool taken = !isButton || (button && button->isDown());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    return taken;
+}
+
+inline void ZRStormHands::awaitHeldClicks()
+{
+    (void)QTest::qWaitFor(
+        [] {
+            const QWidgetList widgets = QApplication::allWidgets();
+            return std::none_of(widgets.cbegin(), widgets.cend(), [](QWidget* w) {
+                auto* button = qobject_cast<ZRPushButton*>(w);
+                return button && button->holdsRelease();
+            });
+        },
+        kPopupMs);
 }
 
 // Waits for a visible top-level widget of type T.

@@ -73,6 +73,11 @@ inline void ZRStormHands::runStep(const QString& stepLine)
             beginTouch(next.value(0));
             const bool firstMade = s_made;
             s_made = false;
+            // A button holds its click back to tell it from a double click, and no
+            // hand ends its next gesture inside that time: the first act's click is
+            // made, or dropped by the program, before the next act begins. (The
+            // hands' drag drops at once: it rebuilt the face and took the held click.)
+            awaitHeldClicks();
             if (!next.isEmpty()) {
                 userAct(next);
                 // The second act counts as drawn and made; what reached the wire is the step's.
