@@ -7,6 +7,7 @@
 #include "zrmanagerconstants.h"
 #include "zrmanagerprobe.h"
 #include "zrplatformconstants.h"
+#include "zrslowbuild.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,17 +69,49 @@ bool ZRDeviceFixture::subscribe()
     return QTest::qWaitFor([this] { return m_emu->isSubscribed(); }, 5000);
 }
 
+namespace {
+// Counts the events this thread delivers while it lives.
+class DeliveryCount : public QObject
+{
+public:
+    DeliveryCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveryCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++delivered;
+        return false;
+    }
+};
+} // namespace
+
 bool ZRDeviceFixture::settle(int graceMs)
 {
     const ZRCommunicationManager* m = ZRCommunicationManager::getInstance();
     // Direct requests (the start chain's reads) are on the wire without the queue
-    // knowing: idle means nothing queued, nothing sent and unanswered.
+    // knowing: idle means nothing queued, nothing sent and unanswered. A reply
+    // stops counting as pending once its handler is posted to this thread, and
+    // that handler may send a chain's next request: with nothing pending, what is
+    // posted runs first (and what it posts in turn), so that a chain between two
+    // of its requests is not taken for quiet. A thread that keeps posting is not.
     const auto idle = [m] {
-        return ZRManagerProbe::idle(m) && TBQCommunicator::GetInstance()->PendingRequestCount() == 0;
+        TBQCommunicator* link = TBQCommunicator::GetInstance();
+        for (int pass = 0; pass < 50; ++pass) {
+            if (!ZRManagerProbe::idle(m) || link->PendingRequestCount() != 0)
+                return false;
+            DeliveryCount count;
+            QCoreApplication::sendPostedEvents();
+            if (count.delivered == 0)
+                return true;
+        }
+        return false;
     };
     QElapsedTimer clock;
     clock.start();
-    constexpr qint64 kBoundMs = 10000;
+    // Long enough for the longest chain (a whole read), however slow the build.
+    constexpr qint64 kBoundMs = 10000 * ZRTest::kSlowBuild;
     bool settled = false;
     while (!settled && clock.elapsed() < kBoundMs) {
         const bool reached = QTest::qWaitFor(idle, int(kBoundMs - clock.elapsed()));

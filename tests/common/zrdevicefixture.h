@@ -57,9 +57,10 @@ public:
     // The communication manager subscribes; true once the device has the subscription.
     bool subscribe();
 
-    // Until the manager has sent every queued edit and request and every request
-    // on the wire, direct ones too, is answered, and stays so for `graceMs` more
-    // (notifications in flight, an answer that starts the next read of a chain).
+    // Until the manager has sent every queued edit and request, every request on
+    // the wire, direct ones too, is answered and its handler has run, and it stays
+    // so for `graceMs` more (notifications in flight, an answer that starts the
+    // next read of a chain).
     bool settle(int graceMs = 150);
 
     // `preset` becomes the device's edit buffer and the manager reads it back,

@@ -27,6 +27,7 @@
 #include "zrwindowhands.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QMessageBox>
 #include <QPushButton>
@@ -172,6 +173,25 @@ ZR240Fault holdOf(Transfer transfer)
         break;
     }
     return {};
+}
+
+// Until no transfer runs and the device has settled with none running, within
+// `boundMs`. Judged in one call, never inside QTRY: QTRY judges its condition again
+// after its loop and fails when the second judgement differs, and a settling can
+// well differ from the one before it, as the next step of a chain starts.
+bool settledWithNoTransfer(ZRDeviceFixture& device, int boundMs)
+{
+    const ZRTransferGate* gate = ZRTransferGate::instance();
+    const auto noTransfer = [gate] { return gate->running() == Transfer::None; };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < boundMs) {
+        if (!QTest::qWaitFor(noTransfer, int(boundMs - clock.elapsed())))
+            return false;
+        if (device.settle(600) && noTransfer())
+            return true;
+    }
+    return false;
 }
 
 QByteArray bigEndianWord(quint32 v)
@@ -467,11 +487,22 @@ private slots:
             // roads' own tests walk; here it comes back with the firmware it had.
             if (transfer == Transfer::Firmware)
                 emu.setState(0);
+            // Quiet alone does not tell the new connection's chain has ended: between
+            // two of its steps nothing is asked for a moment (a reply taken off the
+            // wire whose handler has not yet run), and on a loaded machine a settling
+            // can fall into that moment. The names sync is the chain's last step.
+            QList<Transfer> begun;
+            QObject watching;
+            connect(gate, &ZRTransferGate::runningChanged, &watching, [&begun, gate](bool running) {
+                if (running)
+                    begun << gate->running();
+            });
             QVERIFY(emu.replug());
             QTRY_VERIFY_WITH_TIMEOUT(gToolBar->isConnected(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(begun.contains(Transfer::NameSync) && gate->running() == Transfer::None,
+                                     kWholeReadMs);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gate->running(), ZRTransferGate::Kind::None, kWholeReadMs);
-        QTRY_VERIFY_WITH_TIMEOUT(device.settle(600) && gate->running() == ZRTransferGate::Kind::None, kWholeReadMs);
+        QVERIFY(settledWithNoTransfer(device, kWholeReadMs));
         QTRY_VERIFY_WITH_TIMEOUT(restoreAction->isEnabled(), 10000);
         if (transfer == Transfer::Restore && act != Act::Unplug && act != Act::DeviceStore) {
             for (int slot = 0; slot < 99; ++slot)
