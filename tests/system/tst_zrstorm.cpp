@@ -433,6 +433,13 @@ private slots:
         // which the device then started afresh at its own.
         QTest::newRow("a device value for the amplifier a queued pick replaces")
             << QStringList { "dev-select user 25", "quiet", "amp-choose 3 ^ dev-value preset/fxc/3/fx/GAIN 32 &" };
+        // The storm's own hand: a user row's question, answered by a Return still on its
+        // way, kept the next step's click on the Factory tab from being made; the hand
+        // clicked the factory row where it would stand, hit the user row shown there,
+        // answered that row's question and judged the device for not ending on the
+        // factory preset.
+        QTest::newRow("a factory row clicked while a question still waits for its Return")
+            << QStringList { "dev-select user 0", "quiet", "choose 1 4 + row-key user 7 return &", "row factory 4 no" };
     }
 
     void replays()
