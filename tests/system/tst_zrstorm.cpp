@@ -445,6 +445,13 @@ private slots:
         // longer: the click goes out first, then the order, and the block keeps it.
         QTest::newRow("an on/off then a reorder of the same block in one step")
             << QStringList { "dev-select user 0", "quiet", "onoff 0 + reorder 0 4" };
+        // The storm's own hand: a user row's question, answered by a Return still on its
+        // way, kept the next step's click on the Factory tab from being made; the hand
+        // clicked the factory row where it would stand, hit the user row shown there,
+        // answered that row's question and judged the device for not ending on the
+        // factory preset.
+        QTest::newRow("a factory row clicked while a question still waits for its Return")
+            << QStringList { "dev-select user 0", "quiet", "choose 1 4 + row-key user 7 return &", "row factory 4 no" };
     }
 
     void replays()

@@ -338,7 +338,8 @@ protected:
     static bool blockedByModal(QWidget* w);
     static void moveTo(QWidget* w, QPoint local);
     static void releaseAt(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton);
-    static void clickOn(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
+    // Whether the click was made (a modal window keeps it from `w`'s window).
+    static bool clickOn(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
     static void clickLater(QWidget* w, Qt::MouseButton button = Qt::LeftButton, const std::function<void()>& before = {});
     PedalsListWidget* board() { return PedalLayout::getInstance()->chainList(); }
     int faceCount();
@@ -398,6 +399,7 @@ protected:
     void expectKey(Qt::Key key, const std::function<void(const QString&)>& before);
     void awaitAnswers(int timeoutMs);
     void awaitQuestion(int noneMs = 600);
+    static bool questionUp();
     void answerDialogs();
     bool answerUpdateResult(QWidget* w);
     void cancelLeftQuestion(QWidget* w);

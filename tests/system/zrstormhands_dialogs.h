@@ -99,6 +99,21 @@ inline void ZRStormHands::awaitQuestion(int noneMs)
     m_answers.clear();
 }
 
+// Whether a question is up (the library's question about unsaved edits, a message
+// box of more than one button, one of the program's own prompts): the window takes
+// no click while it is.
+inline bool ZRStormHands::questionUp()
+{
+    const ZRMyTonesWidget* panel = ZRMyTonesWidget::m_pInstance;
+    const QWidget* edited = panel ? panel->m_pPresetEditedBox.data() : nullptr;
+    if (edited && edited->isVisible())
+        return true;
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        return box->buttons().size() > 1;
+    return qobject_cast<ZRPromptDialog*>(w) != nullptr;
+}
+
 inline void ZRStormHands::answerDialogs()
 {
     if (m_inAnswer)

@@ -39,15 +39,16 @@ inline void ZRStormHands::releaseAt(QWidget* w, QPoint local, Qt::MouseButton bu
     QTest::mouseRelease(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
 }
 
-inline void ZRStormHands::clickOn(QWidget* w, Qt::MouseButton button, QPoint local)
+inline bool ZRStormHands::clickOn(QWidget* w, Qt::MouseButton button, QPoint local)
 {
     if (local == QPoint(-1, -1))
         local = w->rect().center();
     if (blockedByModal(w))
-        return;
+        return false;
     s_made = true;
     QWidget* top = w->window();
     QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, w->mapTo(top, local));
+    return true;
 }
 
 // A click that may open a dialog running its own loop: made from the event loop.

@@ -31,6 +31,10 @@ inline void ZRStormHands::row(bool user, int slot, const QString& answer)
         else
             expectButton(label, intend);
     };
+    // A question an earlier act left up (its answer on its way, or the user's cancel
+    // after a while) goes before the hand moves: its answer is not this row's, and
+    // the window takes no click meanwhile.
+    (void)QTest::qWaitFor([] { return !questionUp(); }, kSettleMs);
     expectAnswer();
     QTabWidget* tabs = tones()->m_pTabWidget;
     const int tabIndex = user ? 0 : 1;
@@ -41,13 +45,18 @@ inline void ZRStormHands::row(bool user, int slot, const QString& answer)
         expectAnswer();
     }
     ZRBankWidget* bank = tab->bankOf(slot);
-    if (!bank || !bank->itemOf(slot)) {
+    // The other tab on show (its click not made, or the question it asked kept the
+    // user there) holds other rows where this one would stand: no click.
+    if (tabs->currentIndex() != tabIndex || !bank || !bank->itemOf(slot)) {
         m_answers.clear(); // no click: no question to answer
         return;
     }
     tab->m_pBankList->scrollToItem(tab->m_pBankList->item(slot / 3));
     QListWidget* list = bank->m_pPresetList;
-    clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center());
+    if (!clickOn(list->viewport(), Qt::LeftButton, list->visualItemRect(bank->itemOf(slot)).center())) {
+        m_answers.clear();
+        return;
+    }
     awaitQuestion();
     // Answered by a move (or asked nothing): the device must end on this row.
     if (answer == QLatin1String("no") || answer == QLatin1String("quick"))

@@ -1059,6 +1059,33 @@ private slots:
         m->resetDirtyFlag();
     }
 
+    // A question answered Quick Store, the store still queued, and another row clicked:
+    // the question asked again names the preset whose edits are on their way, not the
+    // row the first answer was moving to, and its No moves to the row clicked last,
+    // after the store.
+    void rowClickedWhileAQuickStoreIsQueued()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        settle();
+        const QString two = deviceName(true, 2);
+        editedThenClick(2, user(), 5);
+        const int from = emu().hostMessageCount();
+        {
+            ZRPumpHold hold;
+            QVERIFY(press(QStringLiteral("Quick Store")));
+            click(user(), 8);
+            QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
+            QCOMPARE(p->m_pPresetEditedBox->text(),
+                QStringLiteral("The preset '%1' has been modified. Do you want to store the changes?").arg(two));
+            QVERIFY(press(QStringLiteral("No")));
+        }
+        settle();
+        QCOMPARE(moves(from), (QStringList { "mc preset banks/user/2", "mc banks/user/8 preset" }));
+        QCOMPARE(p->m_pCurrentPresetWidget->presetIndex(), 8);
+        QCOMPARE(selected(user()), QList<int>({ 8 }));
+        QCOMPARE(user()->rowOf(5)->shownName(), deviceName(true, 5));
+    }
+
     // The question closed by its window (its close button, Alt+F4: no button of its
     // own) is Cancel: the row on show stays selected, nothing moves, the edits stay.
     void switchQuestionClosedByItsWindowIsCancel()

@@ -166,7 +166,15 @@ void ZRBankWidget::onPresetClicked(QListWidgetItem* item)
         return;
     }
     if (manager->m_pDeviceData && manager->m_pDeviceData->isDirty) {
+        // The question names the preset whose edits it asks about, the user preset the
+        // model shows: the current row may be one an earlier answer is still moving to
+        // once its store is answered.
         ZRPresetWidget* old = panel->m_pCurrentPresetWidget;
+        bool shown = false;
+        const int edited = manager->m_pDeviceData->presetIndex.toInt(&shown);
+        if (manager->m_pDeviceData->isUserPreset && shown && panel->m_pUserPresetsWidget)
+            if (ZRPresetWidget* editedRow = panel->m_pUserPresetsWidget->rowOf(edited))
+                old = editedRow;
         panel->showPresetEditedDialog(row, old);
         panel->m_pCurrentPresetWidget = row;
         return;
