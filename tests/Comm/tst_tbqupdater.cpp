@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Send_Block));
 
         // A time-out while the port is closed is dropped.
-        sendAsyncRequestCallbacks(nullptr, m_pUpdater);
+        sendAsyncRequestCallbacks(nullptr, m_pUpdater->currentRun());
         QCOMPARE(m_pUpdater->position.load(), 12 + 4096);
 
         // The first block is taken, the second always refused: each refusal sends the

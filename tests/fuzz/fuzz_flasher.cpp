@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int waiting = layer->PendingRequestCount();
             layer->Reset();
             for (int i = 0; i < waiting; ++i)
-                sendAsyncRequestCallbacks(nullptr, flasher);
+                sendAsyncRequestCallbacks(nullptr, flasher->currentRun());
             continue;
         }
         }

@@ -150,8 +150,7 @@ bool TBQUpdater::sendUpdate(const unsigned char* data, int count)
 void TBQUpdater::send(TBQMessage& message, float timeoutSeconds, int stateAfter)
 {
     // The request carries its run: an answer that comes after the run ended belongs to no later one.
-    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, reinterpret_cast<void*>(quintptr(m_iRun)),
-                                                     sendAsyncRequestCallbacks, timeoutSeconds);
+    TBQCommunicator::GetInstance()->SendAsyncRequest(&message, currentRun(), sendAsyncRequestCallbacks, timeoutSeconds);
     if (stateAfter >= 0)
         state = stateAfter;
 }
@@ -451,17 +450,17 @@ void TBQUpdater::onTimerDone()
     advance(nullptr);
 }
 
-bool TBQUpdater::isCurrentRun(quint64 run) const
+void* TBQUpdater::currentRun() const
 {
     std::lock_guard lock(tbqCommMutex);
-    return run == m_iRun;
+    return reinterpret_cast<void*>(quintptr(m_iRun));
 }
 
 void sendAsyncRequestCallbacks(TBQMessage* reply, void* context)
 {
     TBQUpdater* updater = TBQUpdater::instance();
     // A stopped or abandoned run's question answered (or cut) late: its run is over.
-    if (!updater->isCurrentRun(quint64(quintptr(context)))) {
+    if (context != updater->currentRun()) {
         delete reply;
         return;
     }

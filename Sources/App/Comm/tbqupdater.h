@@ -52,8 +52,8 @@ public:
 
     // One step: a reply, or null for a time-out or the end of a pause.
     void advance(TBQMessage* reply);
-    // Whether `run` (what each request carries) is the run going on now.
-    bool isCurrentRun(quint64 run) const;
+    // The run going on now, as each of its requests carries it for its reply handler.
+    void* currentRun() const;
     // The link was reset under a running question: the run ends, idle, with no word
     // (the device's going was told by whoever started the run). Any thread; the
     // device is free once the GUI thread's queue reaches the end.
