@@ -452,6 +452,12 @@ private slots:
         // factory preset.
         QTest::newRow("a factory row clicked while a question still waits for its Return")
             << QStringList { "dev-select user 0", "quiet", "choose 1 4 + row-key user 7 return &", "row factory 4 no" };
+        // The storm's own hands: the Quick Store chosen at the close was refused, the
+        // window stayed open and said so; the hand closed again while that message still
+        // blocked the window, which the window system's close does not reach, and took
+        // the refusal, told in the store's words, for a store that never went out.
+        QTest::newRow("a Quick Store chosen at the close, refused by the device")
+            << QStringList { "dev-select user 4", "quiet", "knob 0 0 -25", "dev-refuse &", "close quick" };
     }
 
     void replays()

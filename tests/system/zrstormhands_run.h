@@ -138,6 +138,12 @@ inline bool ZRStormHands::closeWindow(bool store)
         return false;
     }
     if (m_window->isVisible()) {
+        // The user closes the message first: the window system's close does not
+        // reach a window a modal message blocks.
+        if (!QTest::qWaitFor([] { return !QGuiApplication::modalWindow(); }, kQuietMs)) {
+            fail(QStringLiteral("the message after the unstored close stayed open"));
+            return false;
+        }
         expectButton(QStringLiteral("No"));
         closeByWindowSystem();
         if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs)) {

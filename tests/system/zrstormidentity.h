@@ -182,6 +182,8 @@ inline QStringList toldWords(const QString& kind)
         // or as a device to connect, which would send the user looking elsewhere.
         { QStringLiteral("store-new refused"), { QStringLiteral("The device refused to store the preset") } },
         { QStringLiteral("import refused"), { QStringLiteral("The device refused the preset") } },
+        // The Quick Store chosen at the close, not taken: the window stays open and says so.
+        { QStringLiteral("close"), { QStringLiteral("Failed to store preset") } },
     };
     return words.value(kind);
 }
