@@ -262,18 +262,25 @@ void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
         showAmplifiersCabinet(*record);
         return;
     }
-    // No amplifier: the face and the tile get empty records of their own; the
-    // records they showed may still be the model's.
+    // No amplifier: the face offers to add one, and the tile goes.
+    showNoAmplifier(kAmpStyleNone, kCabStyleNone);
+    m_pCabinetWidget->hide();
+}
+
+void AmpCabinetLayout::showNoAmplifier(const char* ampStyle, const char* cabStyle)
+{
     setLed(false);
     m_pOnBypassButton->setChecked(false);
     m_pOnBypassButton->setEnabled(false);
+    // Empty records of their own: the records the face and the tile showed may
+    // still be the model's.
     m_pAmpWidget->m_pPedalData = ampWidget::emptySlot(QString());
     m_pAmpWidget->drawKnobs();
-    m_pCabinetWidget->hide();
-    m_pCabinetWidget->m_pPedalData = ampWidget::emptySlot(QString());
-    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyleNone));
-    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyleNone));
+    m_pAmpWidget->setStyleSheet(QLatin1String(ampStyle));
     m_pAmpWidget->update();
+    m_pCabinetWidget->m_pPedalData = ampWidget::emptySlot(QString());
+    m_pCabinetWidget->setStyleSheet(QLatin1String(cabStyle));
+    m_pCabinetWidget->update();
 }
 
 // ---- Amplifier model ----
@@ -555,20 +562,10 @@ void AmpCabinetLayout::clearUI()
         m_pVolumeSlider->setEnabled(false);
         m_pVolumeSlider->blockSignals(blocked);
     }
-    setLed(false);
-    m_pOnBypassButton->setChecked(false);
-    m_pOnBypassButton->setEnabled(false);
     // Until the next preset is read the panel knows no amplifier: the face and the
     // tile show none, nor the add pictures that would say the preset has none, and
     // offer no chooser (an add there went to a preset that may have an amplifier).
-    // Their records are empty ones of their own: the ones they showed may be the model's.
-    m_pAmpWidget->m_pPedalData = ampWidget::emptySlot(QString());
-    m_pAmpWidget->drawKnobs();
-    m_pAmpWidget->setStyleSheet(QLatin1String(kAmpStyle));
-    m_pAmpWidget->update();
-    m_pCabinetWidget->m_pPedalData = ampWidget::emptySlot(QString());
-    m_pCabinetWidget->setStyleSheet(QLatin1String(kCabStyle));
-    m_pCabinetWidget->update();
+    showNoAmplifier(kAmpStyle, kCabStyle);
     setPresetShown(false);
     FootSwitchLayout* footSwitches = FootSwitchLayout::getInstance();
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_A);

@@ -83,6 +83,9 @@ private:
     void setPresetShown(bool shown);
     ZRGestureGeneration* m_pGestures = nullptr;
     void setLed(bool on);
+    // The LED off, On/Bypass off and disabled, the face and the tile on empty records
+    // drawn with the styles given (the add pictures, or none).
+    void showNoAmplifier(const char* ampStyle, const char* cabStyle);
     // The amplifier's default cabinet, set as its "CABINET" value and shown on the tile (nothing is sent).
     void applyDefaultCabinet(const QString& cabinetAddress);
     // The cabinet tile shows the amplifier's own cabinet.
