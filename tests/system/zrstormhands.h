@@ -70,7 +70,9 @@
 #include "zrwidgetforallpresets.h"
 #include "../MainWindow/Editor/zrboardevents.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
@@ -392,6 +394,7 @@ protected:
     void zoom(int index, int knob, int dy);
     void reorder(int from, int to);
     void dragFace(int from, QWidget* target, QPoint drop);
+    static QPoint freePointOf(QWidget* f);
     void choose(int index, int entry);
     void chooseAmp(bool cabinet, int entry);
     void chooseOn(QWidget* f, int entry);

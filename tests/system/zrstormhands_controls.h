@@ -410,7 +410,7 @@ inline void ZRStormHands::zoom(int index, int knob, int dy)
     touchFace(index);
     QWidget* top = f->window();
     s_made = true;
-    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, f->rect().center()));
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, f->mapTo(top, freePointOf(f)));
     QPointer<ZRPedalZoomedWidget> zoomed(waitTopLevel<ZRPedalZoomedWidget>(kPopupMs));
     if (!zoomed) {
         midGesture();
@@ -442,7 +442,9 @@ inline void ZRStormHands::reorder(int from, int to)
 inline void ZRStormHands::dragFace(int from, QWidget* target, QPoint drop)
 {
     PedalsListWidget* list = board();
-    const QPoint start = list->visualItemRect(list->item(from)).center();
+    QWidget* picked = list->faceOf(list->item(from));
+    const QPoint start = picked ? picked->mapTo(list->viewport(), freePointOf(picked))
+                                : list->visualItemRect(list->item(from)).center();
     QPointer<QWidget> guard(target);
     ZRDragExec::setRunner([this, guard, drop](QDrag* drag) {
         midGesture();
@@ -481,7 +483,7 @@ inline void ZRStormHands::chooseAmp(bool cabinet, int entry)
 // (negative) its Delete pressed; Escape closes it.
 inline void ZRStormHands::chooseOn(QWidget* f, int entry)
 {
-    clickOn(f, Qt::RightButton);
+    clickOn(f, Qt::RightButton, freePointOf(f));
     // The effects' chooser, or the amplifiers' or the cabinets'.
     QPointer<QWidget> chooser;
     (void)QTest::qWaitFor(

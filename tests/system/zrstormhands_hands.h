@@ -77,6 +77,26 @@ inline int ZRStormHands::faceCount()
     return qMax(1, n);
 }
 
+// A point of face `f` where a press reaches the face itself (its picture, a label
+// or nothing): pressed on one of its buttons, sliders or knobs, a hand that means
+// to pick the face up or open it would set a value instead.
+inline QPoint ZRStormHands::freePointOf(QWidget* f)
+{
+    const QRect r = f->rect();
+    const auto free = [f](QPoint p) {
+        for (QWidget* w = f->childAt(p); w && w != f; w = w->parentWidget())
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w))
+                return false;
+        return true;
+    };
+    for (int d = 0; d < qMax(r.width(), r.height()); d += 3)
+        for (const QPoint p : { r.center() + QPoint(0, -d), r.center() + QPoint(0, d), r.center() + QPoint(-d, 0),
+                                r.center() + QPoint(d, 0) })
+            if (r.contains(p) && free(p))
+                return p;
+    return r.center();
+}
+
 // Face `index` on the board (the empty slot last); -1: the amplifier.
 inline QWidget* ZRStormHands::face(int index)
 {
