@@ -461,6 +461,12 @@ private slots:
         // The EQ's face holds sliders at its centre: the hand picks a face up where it has no control.
         QTest::newRow("a reorder of the face whose centre is an EQ slider")
             << QStringList { "dev-select user 81", "quiet", "reorder 1 3 + zoom 2 0 -30 | dev-refuse ^ dev-refuse" };
+        // The refusal of the row's selection is told over the settings dialog just opened:
+        // the hand reads it before it moves the slider and presses OK.
+        QTest::newRow("the settings dialog opened while a refused selection is told")
+            << QStringList { "dev-select user 84", "quiet",
+                             "footswitch 1 + row user 95 quick | dev-select user 82 ^ dev-refuse &",
+                             "usb 0 70 ok | dev-value preset/fxc/1/fx/LEVEL 53 &" };
     }
 
     void replays()

@@ -250,15 +250,24 @@ inline void ZRStormHands::usbSlider(int which, int dx, const QString& end)
     if (!dialog)
         return;
     m_openedDialog = true;
+    // A message the device's answer to an earlier act puts over the dialog is read
+    // and closed first (the answerer's tick): the dialog takes no hand until then.
+    const auto onTop = [&dialog] {
+        (void)QTest::qWaitFor([&dialog] { return !dialog || QApplication::activeModalWidget() == dialog; },
+                              kSettleMs);
+        return dialog && dialog->isVisible();
+    };
     // The dialog asks the device for its values as it opens: a hand waits to see them.
     (void)QTest::qWaitFor([&dialog] { return !dialog || dialog->m_bDeviceUsbKnown; }, kPopupMs);
-    if (!dialog || !dialog->m_bDeviceUsbKnown)
+    if (!onTop())
+        return;
+    if (!dialog->m_bDeviceUsbKnown)
         return escape(dialog);
     const QString path = QLatin1String(which ? ZRVocab::kUsbPlayback : ZRVocab::kUsbRecord);
     const int reported = which ? dialog->m_iDevicePlaybackMix : dialog->m_iDeviceRecordLevel;
     QSlider* slider = which ? dialog->m_pMixSlider : dialog->m_pRecordSlider;
     dragControl(slider, QPoint(dx, 0));
-    if (!dialog || !dialog->isVisible())
+    if (!onTop())
         return;
     const int shown = slider->value();
     if (end == QLatin1String("escape")) {
