@@ -458,6 +458,11 @@ private slots:
         // the refusal, told in the store's words, for a store that never went out.
         QTest::newRow("a Quick Store chosen at the close, refused by the device")
             << QStringList { "dev-select user 4", "quiet", "knob 0 0 -25", "dev-refuse &", "close quick" };
+        // A factory preset picked in the library is shown from its stored copy; the
+        // device's add made the program read it again, which took the blocks for new
+        // ones, and the on/off click (its release held back) named a block gone.
+        QTest::newRow("an on/off clicked on a factory preset just picked, the device adds a block")
+            << QStringList { "row factory 4", "onoff 0 | dev-add 4 rvb.ROOM" };
         // The EQ's face holds sliders at its centre: the hand picks a face up where it has no control.
         QTest::newRow("a reorder of the face whose centre is an EQ slider")
             << QStringList { "dev-select user 81", "quiet", "reorder 1 3 + zoom 2 0 -30 | dev-refuse ^ dev-refuse" };

@@ -8,6 +8,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrtestedits.h"
 #include "zrdevicefixture.h"
+#include "zrjson.h"
 #include "zrmanagerondevice.h"
 #include "zrmanagerprobe.h"
 #include "zrmanagerstate.h"
@@ -160,6 +161,43 @@ private slots:
         QCOMPARE(sentSince(from, QStringLiteral("sp")), QStringList { R"(["sp","preset/fxc/2/fx/TONE",33])" });
         QCOMPARE(emu.currentPreset()["fxc"]["2"]["fx"]["TONE"].asInt(), 33);
         QCOMPARE(modelChain(), deviceChain());
+    }
+
+    // A factory preset the user selects is shown from the library's copy, which is
+    // what the device loads: the model is the edit buffer's. An effect added to it
+    // goes out; read again after the device's own chain change, it keeps its
+    // blocks, so a click reported after that read (a button holds its release back)
+    // still reaches its block.
+    void aFactoryPresetShownFromTheLibraryIsTheEditBuffers()
+    {
+        ZR240Emulator& emu = m_device.emu();
+        m_manager->moveToPreset(4, false, QString::fromStdString(ZRJson::styled(emu.factoryPreset(4))));
+        settle();
+        QCOMPARE(emu.deviceValue(QStringLiteral("system/LAST PRES")).asInt(), 103);
+        QVERIFY(m_manager->modelShowsEditBuffer());
+
+        int from = emu.hostMessageCount();
+        QSharedPointer<stAmpPedalData> delay(new stAmpPedalData());
+        bool isAmp = false;
+        QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
+        delay->componentId = QStringLiteral("dly.ANALOG");
+        ZRTestEdits::add(m_manager, m_manager->m_pDeviceData->components.size(), delay);
+        settle();
+        QCOMPARE(emu.hostMessagesMatching(ZR240Emulator::verbAndPath("ssc", "preset/fxc"), from).size(), 1);
+        QCOMPARE(deviceChain().constLast(), QStringLiteral("dly.ANALOG"));
+
+        const QSharedPointer<stAmpPedalData> first = ZRTestEdits::at(m_manager, 0);
+        const int meant = emu.chainIds().value(0);
+        QVERIFY(emu.addBlockOnDevice(int(emu.chainIds().size()), QStringLiteral("rvb.ROOM")));
+        settle();
+        QCOMPARE(modelChain(), deviceChain());
+        from = emu.hostMessageCount();
+        m_manager->onSliderValueChanged(0, first, QStringLiteral("ENABLE"), m_manager->askedGeneration());
+        settle();
+        const QVector<ZR240HostMessage> values = emu.hostMessagesMatching(ZR240Emulator::verbIs("sp"), from);
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.at(0).path(), QStringLiteral("preset/fxc/0/ENABLE"));
+        QCOMPARE(values.at(0).chainIds.value(0), meant);
     }
 
     // The device sets a value while one of ours for the same parameter waits to go

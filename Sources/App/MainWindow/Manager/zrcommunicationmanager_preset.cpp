@@ -229,16 +229,22 @@ void ZRCommunicationManager::onPresetImportedToDevice()
 
 void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
 {
+    showLibraryPreset(text, number, isUser);
+}
+
+bool ZRCommunicationManager::showLibraryPreset(const QString& text, int number, bool isUser)
+{
     Json::Value preset;
     // Only a text that parses completely counts; a damaged row changes nothing.
     if (!ZRJson::parseComplete(text.toUtf8(), preset, true) || !preset.isObject()) {
         ZR_WARN("Preset %d of the library does not parse", number);
         emit showMessageBox(QString::fromLatin1(kBadLibraryPreset));
-        return;
+        return false;
     }
     setSlotOnShow(QString::number(number), isUser, SlotChange::Loaded);
     resetModelForRebuild();
     parseJSONTree(preset, false);
+    return true;
 }
 
 QString ZRCommunicationManager::getCurrentPresetData(QString& name)

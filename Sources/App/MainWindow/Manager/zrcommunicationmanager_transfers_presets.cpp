@@ -177,8 +177,14 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
     if (!ZRVocab::parseDecimal(path.section(QLatin1Char('/'), 2), number, 2) || number >= ZR::kPresetSlotCount)
         return;
     setSlotOnShow(QString::number(number), user, SlotChange::Loaded);
-    if (!user && m_selectionCache.first == path && !m_selectionCache.second.isEmpty())
-        parseDataFromDb(m_selectionCache.second, number, false);
+    if (!user && m_selectionCache.first == path && !m_selectionCache.second.isEmpty()) {
+        // A factory preset is never written, so the library's copy is what the device
+        // just loaded: the model is the edit buffer's, as if read from it. A later
+        // read of it (after the device's own chain change) keeps the blocks' records,
+        // and with them the edits on their way to those blocks.
+        if (showLibraryPreset(m_selectionCache.second, number, false))
+            m_iModelGeneration = m_iGeneration;
+    }
     m_selectionCache = QPair<QString, QString>();
 }
 
