@@ -463,6 +463,11 @@ private slots:
         // ones, and the on/off click (its release held back) named a block gone.
         QTest::newRow("an on/off clicked on a factory preset just picked, the device adds a block")
             << QStringList { "row factory 4", "onoff 0 | dev-add 4 rvb.ROOM" };
+        // The device selected another preset in the middle of the first act, whose
+        // link was then dropped; the reorder began on the preset loaded and rightly
+        // moved its blocks. Its order is the reorder's, not the link's to judge.
+        QTest::newRow("a link, the device selects another preset, then a reorder of that one")
+            << QStringList { "dev-select user 58", "quiet", "ctrl-link 1 5 3 + reorder 3 1 | dev-select user 70 ^ dev-late" };
         // The EQ's face holds sliders at its centre: the hand picks a face up where it has no control.
         QTest::newRow("a reorder of the face whose centre is an EQ slider")
             << QStringList { "dev-select user 81", "quiet", "reorder 1 3 + zoom 2 0 -30 | dev-refuse ^ dev-refuse" };

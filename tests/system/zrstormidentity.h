@@ -79,9 +79,10 @@ inline QString otherPreset(const Touch& touch, const QVector<ZR240HostMessage>& 
 {
     if (touch.chainAtStart.isEmpty())
         return QString();
-    static const QStringList edits { "sp", "ssc", "dc", "shc" };
     for (const ZR240HostMessage& m : messages) {
-        if (!edits.contains(m.verb()) || !m.path().startsWith(QLatin1String("preset/")) || m.chainIds.isEmpty())
+        // Only what this act sends: another act of the step may begin on the preset
+        // loaded since, and its requests are its own to judge.
+        if (!touch.verbs.contains(m.verb()) || !m.path().startsWith(QLatin1String("preset/")) || m.chainIds.isEmpty())
             continue;
         // The step's other act with the same verbs may have begun on the preset loaded
         // since (after the device's act in the first one's middle): the request may be its.
