@@ -468,6 +468,11 @@ private slots:
         // moved its blocks. Its order is the reorder's, not the link's to judge.
         QTest::newRow("a link, the device selects another preset, then a reorder of that one")
             << QStringList { "dev-select user 58", "quiet", "ctrl-link 1 5 3 + reorder 3 1 | dev-select user 70 ^ dev-late" };
+        // A footswitch link still on its way when Copy was clicked: the program copies
+        // the preset as shown, link included, and the paste writes it so.
+        QTest::newRow("a copy taken while the user's footswitch link is on its way, then a paste")
+            << QStringList { "dev-select user 13", "quiet", "footswitch-drop 2 4 &", "copy", "quiet",
+                             "dev-select user 86", "quiet", "paste paste" };
         // The EQ's face holds sliders at its centre: the hand picks a face up where it has no control.
         QTest::newRow("a reorder of the face whose centre is an EQ slider")
             << QStringList { "dev-select user 81", "quiet", "reorder 1 3 + zoom 2 0 -30 | dev-refuse ^ dev-refuse" };

@@ -345,6 +345,7 @@ inline void ZRStormHands::copyShown(QPushButton* copy)
 {
     const QString shown = titleName();
     const bool unsettled = !emu().outputAcknowledged() || TBQCommunicator::GetInstance()->NewsPending();
+    const bool ownEditsOut = m->editsWaiting();
     bool inHandler = false;
     bool clicked = false;
     bool refused = false;
@@ -372,6 +373,7 @@ inline void ZRStormHands::copyShown(QPushButton* copy)
     m_copyContents = { emu().currentPreset() };
     if (unsettled)
         m_copyContents << m_contentBeforeDeviceAct;
+    m_copyAwaitsOwnEdits = ownEditsOut;
     if (ZRShownName::of(m_copyName) != shown)
         fail(QStringLiteral("Copy took \"%1\" while the title showed \"%2\"").arg(m_copyName, shown));
 }

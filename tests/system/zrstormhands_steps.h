@@ -98,6 +98,12 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     // the acts on the wire is the script's, not the machine's pace.
     if (!overlaps)
         settle(kSettleStillMs, kSettleMs);
+    // A copy taken while the user's own edits were still on their way holds them (the
+    // program copies the preset as the user sees it): once they have reached the
+    // device, its buffer is the copy's source too.
+    if (m_copyAwaitsOwnEdits && !overlaps)
+        m_copyContents << emu().currentPreset();
+    m_copyAwaitsOwnEdits = false;
     if (!w[0].startsWith(QLatin1String("dev-"))) {
         const bool sent = emu().hostMessageCount() > sentBefore;
         ZRStormCoverage::Count& count = m_counts.user[w[0]];
