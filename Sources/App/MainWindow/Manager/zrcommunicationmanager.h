@@ -596,9 +596,8 @@ public:
     void getCurrentPreset();
     void getLastPreset();
     void onPresetImportedToDevice();
-    void parseDataFromDb(QString text, int number, bool isUser);
-    // The same, saying whether the text was a preset the model now shows.
-    bool showLibraryPreset(const QString& text, int number, bool isUser);
+    // Whether the text was a preset the model now shows (a damaged one is told, and changes nothing).
+    bool parseDataFromDb(QString text, int number, bool isUser);
     QString getCurrentPresetData(QString& name);
     static QVariant getJSONValue(const Json::Value& value);
     // Resets the model and rebuilds it from the first member of a "rcr" payload.

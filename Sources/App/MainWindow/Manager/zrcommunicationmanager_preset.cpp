@@ -227,12 +227,7 @@ void ZRCommunicationManager::onPresetImportedToDevice()
     m_iModelGeneration = m_iGeneration;
 }
 
-void ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
-{
-    showLibraryPreset(text, number, isUser);
-}
-
-bool ZRCommunicationManager::showLibraryPreset(const QString& text, int number, bool isUser)
+bool ZRCommunicationManager::parseDataFromDb(QString text, int number, bool isUser)
 {
     Json::Value preset;
     // Only a text that parses completely counts; a damaged row changes nothing.

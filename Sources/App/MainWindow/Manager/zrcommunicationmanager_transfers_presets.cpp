@@ -182,7 +182,7 @@ void ZRCommunicationManager::selectionAnswered(bool taken, bool answered, bool c
         // just loaded: the model is the edit buffer's, as if read from it. A later
         // read of it (after the device's own chain change) keeps the blocks' records,
         // and with them the edits on their way to those blocks.
-        if (showLibraryPreset(m_selectionCache.second, number, false))
+        if (parseDataFromDb(m_selectionCache.second, number, false))
             m_iModelGeneration = m_iGeneration;
     }
     m_selectionCache = QPair<QString, QString>();
