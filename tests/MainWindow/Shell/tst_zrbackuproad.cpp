@@ -1,12 +1,15 @@
 // The backup road's end: a finished temporary backup replaces the chosen file
-// only when complete, a move that fails is told and stops a waiting update.
+// only when complete, a move that fails is told and stops a waiting update; a
+// link in the temporary folder's place is never followed.
 // ctest-labels: gui
 #include "../Manager/zrpresetfixture.h"
 #include "modaldriver.h"
 #include "zrbackupfile.h"
 #include "zrbackuproad.h"
 #include "zrconstants.h"
+#include "zrfoldershapes.h"
 #include "zrmainwindow.h"
+#include "zrownfolder.h"
 #include "zrshellglobals.h"
 #include "zrtestenv.h"
 
@@ -54,6 +57,9 @@ private slots:
         bIsFirmwareUpdateFromFile = false;
     }
 
+    // Whatever a case left in the temporary folder's place goes, a link as a link.
+    void cleanup() { QVERIFY(ZROwnFolder::remove(ZRBackupRoad::tmpFolder())); }
+
     void finishingABackup()
     {
         const QString dest = m_home.path() + "/Backups/mine.zr240b";
@@ -91,6 +97,45 @@ private slots:
         QString error;
         QVERIFY(!ZRBackupRoad::finish(&error));
         QCOMPARE(ZRTest::readFile(g_backupFilePath_Tmp), backupText("kept"));
+    }
+
+    // The temporary folder is a real folder of the program's whatever was in its
+    // place: a backup completes, or is discarded, and the user's files a link led
+    // to stay, byte for byte.
+    void aLinkedTmpFolderIsNeverFollowed_data() { ZRTestFolders::addShapeRows(); }
+    void aLinkedTmpFolderIsNeverFollowed()
+    {
+        QFETCH(ZRTestFolders::Shape, shape);
+        QTemporaryDir elsewhere;
+        const ZRTestFolders::UserFiles user(elsewhere.path());
+        QVERIFY(user.isValid());
+        const QString tmp = ZRBackupRoad::tmpFolder();
+        const QString dest = m_home.path() + "/Backups/linked.zr240b";
+        QVERIFY(QDir().mkpath(QFileInfo(dest).path()));
+
+        // Completed: the backup reaches the chosen file and the folder goes.
+        QVERIFY(user.place(tmp, shape));
+        QVERIFY(!ZRBackupRoad::start(dest, false)); // no device: the folder and the path only
+        const bool made = ZRTestFolders::isRealFolder(tmp);
+        writeFile(g_backupFilePath_Tmp, backupText("linked")); // as the manager writes it
+        ModalDriver driver;
+        driver.answer("Cancel");
+        m_pWindow->onBackUpComplete();
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QVERIFY(made);
+        QCOMPARE(driver.pending(), 1); // nothing was asked
+        QCOMPARE(ZRTest::readFile(dest), backupText("linked"));
+        QVERIFY(!QFileInfo::exists(tmp) && !ZRTestFolders::isLink(tmp));
+
+        // Failed: the temporary file and the folder go, the user's files stay.
+        QVERIFY(user.place(tmp, shape));
+        QVERIFY(!ZRBackupRoad::start(dest, false));
+        QVERIFY(ZRTestFolders::isRealFolder(tmp));
+        writeFile(g_backupFilePath_Tmp, backupText("cut").left(5000));
+        ZRBackupRoad::discardTemporary();
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QVERIFY(!QFileInfo::exists(tmp) && !ZRTestFolders::isLink(tmp));
+        QCOMPARE(ZRTest::readFile(dest), backupText("linked"));
     }
 
     void aBackupThatCannotBeSavedStopsTheUpdate()

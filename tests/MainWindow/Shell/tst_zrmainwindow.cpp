@@ -17,6 +17,7 @@
 #include "zrwindowplacement.h"
 #include "zrdatabasemanager.h"
 #include "zrdevicefixture.h"
+#include "zrfoldershapes.h"
 #include "zrserialcommunicationthread.h"
 #include "zrdesktop.h"
 #include "zrtestenv.h"
@@ -780,6 +781,31 @@ private slots:
         QVERIFY(window.close());
         bIsNewAppInstallAccepted = false;
         QVERIFY(QDir(downloads(home.path()) + QStringLiteral("/AppImage")).exists());
+    }
+
+    // The Downloads folder goes at start-up and at the close only as a real folder
+    // of the program's: a link in its place is removed, never followed.
+    void aLinkedDownloadsFolderIsNeverFollowed_data() { ZRTestFolders::addShapeRows(); }
+    void aLinkedDownloadsFolderIsNeverFollowed()
+    {
+        QFETCH(ZRTestFolders::Shape, shape);
+        ZRTest::TempHome home;
+        const ZRTestFolders::UserFiles user(home.path() + QStringLiteral("/Documents"));
+        QVERIFY(user.isValid());
+        const QString folder = downloads(home.path());
+        const auto gone = [&folder]() { return !QFileInfo::exists(folder) && !ZRTestFolders::isLink(folder); };
+
+        QVERIFY(user.place(folder, shape));
+        ZRMainWindow window(nullptr);
+        window.showSplash(QString(), true);
+        window.initialize();
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QVERIFY(gone());
+
+        QVERIFY(user.place(folder, shape));
+        QVERIFY(window.close());
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QVERIFY(gone());
     }
 };
 

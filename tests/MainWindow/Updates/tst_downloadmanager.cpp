@@ -1,6 +1,7 @@
 // The download queue against a real HTTP server on 127.0.0.1.
 #include "downloadmanager.h"
 #include "localhttpserver.h"
+#include "zrfoldershapes.h"
 #include "zrtestenv.h"
 
 #include <QSignalSpy>
@@ -108,6 +109,28 @@ private slots:
         QVERIFY(out.success);
         QCOMPARE(QFileInfo(out.path).fileName(), QStringLiteral("index.html"));
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "index.html" });
+    }
+
+    // The save folder is emptied only when it is a real folder: a link in its place
+    // is removed, never followed, and the file lands in a real folder made there.
+    void aLinkedSaveFolderIsNeverFollowed_data() { ZRTestFolders::addShapeRows(); }
+    void aLinkedSaveFolderIsNeverFollowed()
+    {
+        QFETCH(ZRTestFolders::Shape, shape);
+        QTemporaryDir home;
+        const ZRTestFolders::UserFiles user(home.path());
+        QVERIFY(user.isValid());
+        const QString dir = home.path() + "/Klevaron/ZR240/Downloads/FirmwareImage";
+        QVERIFY(user.place(dir, shape));
+        DownloadManager dm;
+        const Outcome out = fetch(dm, m_server.url("/fw/image.KlvBin"), dir);
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QVERIFY(out.success);
+        QVERIFY(ZRTestFolders::isRealFolder(dir));
+        QCOMPARE(out.path, QFileInfo(dir + "/image.KlvBin").absoluteFilePath());
+        QCOMPARE(ZRTest::readFile(out.path), QByteArray(5000, 'x'));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { "image.KlvBin" });
     }
 
     void redirectsAndOutcomes_data()

@@ -5,10 +5,13 @@
 #include "localhttpserver.h"
 #include "tbqupdater.h"
 #include "zrconstants.h"
+#include "zrfoldershapes.h"
+#include "zrownfolder.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtestenv.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -185,6 +188,28 @@ private slots:
         for (const QList<QVariant>& f : qAsConst(finished))
             closing += f.at(0).toInt() == 0 && f.at(1).toBool();
         QCOMPARE(closing, closes);
+    }
+
+    // Every download goes into a real Downloads folder: a link put in its place
+    // while the program runs is removed, never followed, and the check still ends.
+    void aLinkedDownloadsFolderIsNeverFollowed_data() { ZRTestFolders::addShapeRows(); }
+    void aLinkedDownloadsFolderIsNeverFollowed()
+    {
+        QFETCH(ZRTestFolders::Shape, shape);
+        QTemporaryDir elsewhere;
+        const ZRTestFolders::UserFiles user(elsewhere.path());
+        QVERIFY(user.isValid());
+        const QString folder = CFirmwareUpdate::downloadDir();
+        const auto tidy = qScopeGuard([&folder]() { ZROwnFolder::remove(folder); });
+        QVERIFY(ZROwnFolder::remove(folder));
+        QVERIFY(user.place(folder, shape));
+        m_server.serve(kFeedPath, feed("Tarvo", "<Revision Version=\"1.0.0\"/>"));
+        QSignalSpy failed(m_pChecker, &CFirmwareUpdate::updateCheckFailed);
+        runCheck(CFirmwareUpdate::CheckApplication);
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.last().at(0).toString(), QStringLiteral("Application is up to date."));
+        QVERIFY(ZRTestFolders::isRealFolder(folder));
     }
 
     // A failed download says what happened, with the sync wish; a cut feed is a

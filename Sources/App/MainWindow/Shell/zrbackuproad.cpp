@@ -10,6 +10,7 @@
 #include "zrlog.h"
 #include "zrmainwidget.h"
 #include "zrmainwindow.h"
+#include "zrownfolder.h"
 #include "zrshellglobals.h"
 #include "zrtransfergate.h"
 #include "zrtransfertext.h"
@@ -33,7 +34,8 @@ bool start(const QString& fileName, bool deviceReady)
 {
     g_backupFilePath = fileName;
     const QString temporary = ZRBackupName::temporaryName(fileName);
-    QDir().mkpath(tmpFolder());
+    // A real folder of our own: the backup is never written, and later removed, through a link.
+    ZROwnFolder::make(tmpFolder());
     const QString tmpPath = QDir::toNativeSeparators(tmpFolder() + QDir::separator() + QFileInfo(temporary).fileName());
     g_backupFilePath_Tmp = tmpPath;
     if (!deviceReady)
@@ -95,7 +97,7 @@ bool finish(QString* error)
     const bool read = ZRFileIO::readWhole(tmpPath, ZRBackupFile::kMaxBackupFileBytes, text, &why);
     QList<ZRBackupFile::Record> records;
     if (!read || !ZRBackupFile::parseBackup(text, records, &why)) {
-        QDir(tmpFolder()).removeRecursively();
+        ZROwnFolder::remove(tmpFolder());
         g_backupFilePath_Tmp.clear();
         return fail(QStringLiteral("The backup is incomplete: %1").arg(why));
     }
@@ -108,7 +110,7 @@ bool finish(QString* error)
         return fail(target.errorString());
     if (!target.commit())
         return fail(target.errorString());
-    QDir(tmpFolder()).removeRecursively();
+    ZROwnFolder::remove(tmpFolder());
     g_backupFilePath_Tmp.clear();
     return true;
 }
@@ -118,7 +120,7 @@ void discardTemporary()
     if (g_backupFilePath_Tmp.isEmpty() || !QFile::exists(g_backupFilePath_Tmp))
         return;
     QFile::remove(g_backupFilePath_Tmp);
-    QDir(tmpFolder()).removeRecursively();
+    ZROwnFolder::remove(tmpFolder());
 }
 
 void onFinished(ZRMainWindow* window)

@@ -24,6 +24,7 @@
 #include "zrbundle.h"
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrownfolder.h"
 #include "zrserialcommunicationthread.h"
 #include "zrshellconstants.h"
 
@@ -123,11 +124,9 @@ void ZRMainWindow::initialize()
 
 void ZRMainWindow::clearEarlierDownloads()
 {
-    // Downloads of an earlier run are not kept.
+    // Downloads of an earlier run are not kept; a link in the folder's place goes, not what it leads to.
     ZRShell::refreshHomeFolders();
-    QDir downloads(CFirmwareUpdate::downloadDir());
-    if (downloads.exists())
-        downloads.removeRecursively();
+    ZROwnFolder::remove(CFirmwareUpdate::downloadDir());
 }
 
 void ZRMainWindow::placeWindow()

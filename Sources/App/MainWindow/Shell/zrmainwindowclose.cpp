@@ -17,6 +17,7 @@
 #include "zrserialcommunicationthread.h"
 #include "zrshellconstants.h"
 #include "zrmainwidget.h"
+#include "zrownfolder.h"
 #include "zrshellglobals.h"
 #include "zrtoolbar.h"
 #include "zrfactoryread.h"
@@ -24,7 +25,6 @@
 #include "zrtransfertext.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QEventLoop>
@@ -195,7 +195,7 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
 
     ZRBundle::unregisterResources();
     if (!bIsNewAppInstallAccepted)
-        QDir(CFirmwareUpdate::downloadDir()).removeRecursively();
+        ZROwnFolder::remove(CFirmwareUpdate::downloadDir());
     QMainWindow::closeEvent(event);
 }
 

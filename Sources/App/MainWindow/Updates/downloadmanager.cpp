@@ -2,6 +2,7 @@
 
 #include "zrconstants.h"
 #include "zrlog.h"
+#include "zrownfolder.h"
 #include "zrupdatesconstants.h"
 
 #include <QFileInfo>
@@ -81,9 +82,9 @@ void DownloadManager::download(const QUrl& url, const QString& saveDir, Progress
     m_iMaxBytes = qMax<qint64>(0, maxBytes);
     m_strSaveDir = saveDir;
 
-    const QDir dir(saveDir);
-    deleteDirRecursively(dir);
-    QDir().mkpath(dir.absolutePath());
+    // Each request starts in an empty real folder; a link in its place is removed, never followed.
+    ZROwnFolder::remove(saveDir);
+    ZROwnFolder::make(saveDir);
 
     append(url);
     ZR_PLAIN("Exiting");
@@ -341,21 +342,3 @@ void DownloadManager::discardCurrentReply()
     QFile::remove(part);
 }
 
-void DownloadManager::deleteDirRecursively(const QDir& dir)
-{
-    if (!dir.exists())
-        return;
-    // Links are removed, never followed out of the folder.
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            deleteDirRecursively(QDir(entry.absoluteFilePath()));
-        } else {
-            ZR_PLAIN("deleting file: %s", qUtf8Printable(entry.absoluteFilePath()));
-            QFile::remove(entry.absoluteFilePath());
-        }
-    }
-    ZR_PLAIN("deleting directory: %s", qUtf8Printable(dir.absolutePath()));
-    dir.rmdir(dir.absolutePath());
-}

@@ -3,7 +3,6 @@
 // redirects, keeps each file within its byte limit and above a minimum pace while
 // it arrives, reports progress through an optional hook, and emits finished() once
 // the queue has run dry, leaving no part of a file that did not arrive whole.
-#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -66,7 +65,6 @@ private slots:
 
 private:
     QString saveFileName(const QUrl& url);
-    void deleteDirRecursively(const QDir& dir);
     void abandonCurrentReply();
     // abandonCurrentReply() and the removal of its part file; nothing when no reply runs.
     void discardCurrentReply();

@@ -6,6 +6,7 @@
 #include "updatefeed.h"
 #include "tbqupdater.h"
 #include "zrlog.h"
+#include "zrownfolder.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtransfergate.h"
 #include "zrtransfertext.h"
@@ -159,6 +160,8 @@ void CFirmwareUpdate::startDownload(
     const qint64 maxBytes = kind == Download::Feed ? ZRUpdateFeed::kMaxFeedBytes
         : kind == Download::Installer              ? ZR::kMaxInstallerDownloadBytes
                                                    : ZR::kMaxFirmwareDownloadBytes;
+    // The save folder is made inside a real Downloads folder: a link in its place is removed, not followed.
+    ZROwnFolder::make(downloadDir());
     m_downloadManager.download(url, downloadDir() + folder, hook, maxBytes);
 }
 
