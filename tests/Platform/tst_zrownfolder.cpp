@@ -82,8 +82,15 @@ private slots:
         QVERIFY(nothingAt(missing));
         QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
 
-        QVERIFY(!ZROwnFolder::remove(QString()));
-        QVERIFY(!ZROwnFolder::make(QString()));
+        // An empty or relative path would name the working folder: refused.
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(user.folder()));
+        for (const QString& path : { QString(), QStringLiteral("."), QStringLiteral("sub"), QStringLiteral("sub/..") })
+            QVERIFY(!ZROwnFolder::remove(path));
+        for (const QString& path : { QStringLiteral("new"), QStringLiteral("sub/new") })
+            QVERIFY(!ZROwnFolder::make(path));
+        QVERIFY(QDir::setCurrent(working));
+        QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));
     }
 };
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QtTest>
-
 #include <unistd.h>
 
 namespace ZRTestFolders {
@@ -21,10 +20,16 @@ inline bool symlink(const QString& target, const QString& link)
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
-inline bool isLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+inline bool isLink(const QString& path)
+{
+    return QFileInfo(path).isSymLink();
+}
 
 // A real folder, not a link to one.
-inline bool isRealFolder(const QString& path) { return !isLink(path) && QFileInfo(path).isDir(); }
+inline bool isRealFolder(const QString& path)
+{
+    return !isLink(path) && QFileInfo(path).isDir();
+}
 
 class UserFiles
 {
@@ -63,7 +68,8 @@ public:
             QFile leftover(inner + QStringLiteral("/old.bin"));
             return QDir().mkpath(inner) && leftover.open(QIODevice::WriteOnly) && leftover.write("old") == 3
                 && symlink(folder(), path + QStringLiteral("/mine")) && symlink(file(), path + QStringLiteral("/note"))
-                && symlink(folder(), inner + QStringLiteral("/mine")) && symlink(file(), inner + QStringLiteral("/note"));
+                && symlink(folder(), inner + QStringLiteral("/mine"))
+                && symlink(file(), inner + QStringLiteral("/note"));
         }
         case Shape::LinkToFolder:
             return symlink(folder(), path);
@@ -86,7 +92,7 @@ public:
                 wrong += QStringLiteral(" changed or gone: ") + it.key();
         }
         QDirIterator walk(folder(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString name = QDir(m_root).relativeFilePath(walk.next());
             if (!walk.fileInfo().isDir() && !m_files.contains(name))

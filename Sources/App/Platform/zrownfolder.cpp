@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -56,15 +55,26 @@ bool removeAt(int parent, const char* name)
     return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
+// `path` cleaned, as the system names it; empty when it is not an absolute path below the root.
+QByteArray localPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (path.isEmpty() || !QDir::isAbsolutePath(clean) || QDir(clean).isRoot()) {
+        ZR_WARN("not a folder of ours, left in place: '%s'", qUtf8Printable(path));
+        return QByteArray();
+    }
+    return QFile::encodeName(clean);
+}
+
 } // namespace
 
 namespace ZROwnFolder {
 
 bool remove(const QString& path)
 {
-    if (path.isEmpty())
+    const QByteArray local = localPath(path);
+    if (local.isEmpty())
         return false;
-    const QByteArray local = QFile::encodeName(QDir::cleanPath(path));
     struct stat info;
     if (::lstat(local.constData(), &info) != 0)
         return errno == ENOENT;
@@ -82,9 +92,9 @@ bool remove(const QString& path)
 
 bool make(const QString& path)
 {
-    if (path.isEmpty())
+    const QByteArray local = localPath(path);
+    if (local.isEmpty())
         return false;
-    const QByteArray local = QFile::encodeName(QDir::cleanPath(path));
     struct stat info;
     if (::lstat(local.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
         ZR_PLAIN("removing the link %s to make a folder there", qUtf8Printable(path));

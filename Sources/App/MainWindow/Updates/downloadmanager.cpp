@@ -83,8 +83,9 @@ void DownloadManager::download(const QUrl& url, const QString& saveDir, Progress
     m_strSaveDir = saveDir;
 
     // Each request starts in an empty real folder; a link in its place is removed, never followed.
-    ZROwnFolder::remove(saveDir);
-    ZROwnFolder::make(saveDir);
+    const QDir dir(saveDir);
+    deleteDirRecursively(dir);
+    ZROwnFolder::make(dir.path());
 
     append(url);
     ZR_PLAIN("Exiting");
@@ -342,3 +343,7 @@ void DownloadManager::discardCurrentReply()
     QFile::remove(part);
 }
 
+void DownloadManager::deleteDirRecursively(const QDir& dir)
+{
+    ZROwnFolder::remove(dir.path());
+}

@@ -3,6 +3,7 @@
 // redirects, keeps each file within its byte limit and above a minimum pace while
 // it arrives, reports progress through an optional hook, and emits finished() once
 // the queue has run dry, leaving no part of a file that did not arrive whole.
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -65,6 +66,8 @@ private slots:
 
 private:
     QString saveFileName(const QUrl& url);
+    // The folder and all it holds, through the program's one road that never follows a link.
+    void deleteDirRecursively(const QDir& dir);
     void abandonCurrentReply();
     // abandonCurrentReply() and the removal of its part file; nothing when no reply runs.
     void discardCurrentReply();
