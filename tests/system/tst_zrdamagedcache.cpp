@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 using Emu = ZR240Emulator;
 
@@ -136,14 +138,15 @@ private:
 };
 
 // Lets the holder go as soon as the program says it waits for the file: the
-// event, not a time, that ends the other program's hold.
-LockHolder* gReleaseWhenWaitedFor = nullptr;
+// event, not a time, that ends the other program's hold. Atomic: every thread logs.
+std::atomic<LockHolder*> gReleaseWhenWaitedFor {nullptr};
 QtMessageHandler gPreviousHandler = nullptr;
 
 void watchForTheWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (gReleaseWhenWaitedFor && message.contains(QLatin1String("is in use by another program; waiting")))
-        gReleaseWhenWaitedFor->releaseSoon();
+    LockHolder* holder = gReleaseWhenWaitedFor;
+    if (holder && message.contains(QLatin1String("is in use by another program; waiting")))
+        holder->releaseSoon();
     if (gPreviousHandler)
         gPreviousHandler(type, context, message);
 }
