@@ -1,6 +1,8 @@
 // One instance per user and home folder, with real second processes of the
 // program: a second start hands its message over and ends with status 0
-// without touching a file; a crashed first instance blocks no later start.
+// without touching a file; a crashed first instance blocks no later start,
+// not even on a read-only home where its lock cannot be removed.
+#include "zrinstancelock.h"
 #include "zrsingleapplication.h"
 #include "zrtestenv.h"
 
@@ -45,6 +47,18 @@ QString lockFileFor(const QString& home)
     const QString path = ZRSingleApplication::lockFilePath();
     qputenv("HOME", old);
     return path;
+}
+
+// False for a user whom a folder's mode does not stop from writing (root).
+bool permissionsBind()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/sealed");
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+        return false;
+    const bool binds = !QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return binds;
 }
 } // namespace
 
@@ -159,6 +173,94 @@ private slots:
             QCOMPARE(next->exitCode(), 0);
             QCOMPARE(ownerOf(lock), qint64(-1));
         }
+    }
+
+
+    // The lock as a later start finds it, judged in this process so that a
+    // folder that lets nothing be removed can be had even where this user's
+    // writes bind to no mode.
+    void lockAsFound_data()
+    {
+        QTest::addColumn<bool>("ownerRuns");
+        QTest::addColumn<bool>("removable");
+        QTest::addColumn<int>("outcome"); // a ZRInstanceLock::Outcome
+        using Outcome = ZRInstanceLock::Outcome;
+        QTest::newRow("stale, writable home") << false << true << int(Outcome::Taken);
+        // The dead run's lock stays as it was; no instance is there to guard against.
+        QTest::newRow("stale, read-only home") << false << false << int(Outcome::Unguarded);
+        QTest::newRow("live instance, writable home") << true << true << int(Outcome::HeldByAnother);
+        QTest::newRow("live instance, read-only home") << true << false << int(Outcome::HeldByAnother);
+    }
+
+    void lockAsFound()
+    {
+        QFETCH(bool, ownerRuns);
+        QFETCH(bool, removable);
+        QFETCH(int, outcome);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QScopedPointer<QProcess> owner(startProgram(other.path(), nullptr));
+        QVERIFY(owner->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(ownerOf(lock) == owner->processId(), 10000);
+        if (!ownerRuns) {
+            owner->kill(); // no clean-up at all
+            QVERIFY(owner->waitForFinished(5000));
+        }
+        const QByteArray before = ZRTest::readFile(lock);
+
+        QString askedFor;
+        ZRInstanceLock found(lock, [&](const QString& folder) {
+            askedFor = folder;
+            return removable;
+        });
+        QCOMPARE(int(found.take()), outcome);
+        if (outcome == int(ZRInstanceLock::Outcome::Taken)) {
+            QCOMPARE(ownerOf(lock), QCoreApplication::applicationPid());
+        } else {
+            QCOMPARE(ZRTest::readFile(lock), before);
+            if (outcome == int(ZRInstanceLock::Outcome::Unguarded))
+                QCOMPARE(askedFor, QFileInfo(lock).absolutePath());
+        }
+        if (ownerRuns) {
+            owner->kill();
+            owner->waitForFinished(5000);
+        }
+    }
+
+    // The whole program on a home it cannot write, over a crashed run's lock.
+    void readOnlyHomeWithStaleLockRuns()
+    {
+        if (!permissionsBind())
+            QSKIP("folder modes do not bind this user; lockAsFound covers the judgement");
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QScopedPointer<QProcess> first(startProgram(other.path(), nullptr));
+        QVERIFY(first->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(ownerOf(lock) == first->processId(), 10000);
+        first->kill();
+        QVERIFY(first->waitForFinished(5000));
+        const QByteArray before = ZRTest::readFile(lock);
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        const auto writable = readOnly | QFileDevice::WriteOwner;
+        const QStringList folders {QFileInfo(lock).absolutePath(), QFileInfo(lock).absolutePath() + QStringLiteral("/.."),
+                                   other.path()};
+        for (const QString& folder : folders)
+            QVERIFY(QFile::setPermissions(folder, readOnly));
+
+        QScopedPointer<QProcess> next(startProgram(other.path(), nullptr));
+        QVERIFY(next->waitForStarted(5000));
+        // Past the single-instance check it opens its preset store: it runs.
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += next->readAll()).contains("Db path:")
+                                     || next->state() != QProcess::Running,
+                                 15000);
+        const bool running = next->state() == QProcess::Running;
+        next->kill();
+        next->waitForFinished(5000);
+        for (const QString& folder : folders)
+            QFile::setPermissions(folder, writable);
+        QVERIFY2(running, (output + next->readAll()).constData());
+        QCOMPARE(ZRTest::readFile(lock), before);
     }
 
 private:

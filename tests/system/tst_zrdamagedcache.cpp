@@ -2,7 +2,9 @@
 // to the file, the device's presets reach the cache, nothing is written to the
 // device but its sync id, the user is told once, and an unreadable file (or one
 // whose presets table lacks a column the program uses) is set aside and built
-// again while one that cannot be written leaves the run in memory.
+// again while one that cannot be written leaves the run in memory. A file that
+// another program holds locked is no damage: it is waited for, used when let go
+// in time, else left exactly as it is while the run keeps its rows in memory.
 // ctest-timeout: 300
 #include "zrdevicefixture.h"
 #include "zrcommunicationmanager.h"
@@ -25,9 +27,10 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
-#include <memory>
+#include <atomic>
 
 namespace {
 using Emu = ZR240Emulator;
@@ -69,6 +72,85 @@ int rowsInFile(const QString& path, int type)
     return rows;
 }
 
+// Another program's hold on the cache file: a connection of its own on a thread
+// of its own, so that it can let go while the program waits inside SQLite.
+class LockHolder
+{
+public:
+    LockHolder()
+        : m_worker(new QObject)
+    {
+        m_worker->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread.start();
+    }
+
+    ~LockHolder()
+    {
+        release();
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Takes the lock that `statement` begins ("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"); true once held.
+    bool hold(const QString& path, const QString& statement)
+    {
+        bool held = false;
+        QMetaObject::invokeMethod(
+            m_worker,
+            [&] {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+                db.setDatabaseName(path);
+                held = db.open() && QSqlQuery(db).exec(statement);
+            },
+            Qt::BlockingQueuedConnection);
+        return held;
+    }
+
+    // Lets go without waiting for it: from any thread, while the program waits.
+    void releaseSoon()
+    {
+        QMetaObject::invokeMethod(m_worker, [] { drop(); }, Qt::QueuedConnection);
+    }
+
+    void release()
+    {
+        QMetaObject::invokeMethod(m_worker, [] { drop(); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    static QString connectionName() { return QStringLiteral("other program"); }
+
+    static void drop()
+    {
+        if (!QSqlDatabase::contains(connectionName()))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName());
+    }
+
+    QThread m_thread;
+    QObject* m_worker;
+};
+
+// Lets the holder go as soon as the program says it waits for the file: the
+// event, not a time, that ends the other program's hold. Atomic: every thread logs.
+std::atomic<LockHolder*> gReleaseWhenWaitedFor {nullptr};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void watchForTheWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    LockHolder* holder = gReleaseWhenWaitedFor;
+    if (holder && message.contains(QLatin1String("is in use by another program; waiting")))
+        holder->releaseSoon();
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
 QStringList setAside(const QString& path)
 {
     const QFileInfo file(path);
@@ -86,8 +168,8 @@ class tst_ZRDamagedCache : public QObject
     ZRDatabaseManager* m_store = nullptr;
     ZRCommunicationManager* m = nullptr;
     MessageCounter m_messages;
-    // A second writer that holds the cache's write lock while it is set.
-    std::unique_ptr<QSqlQuery> m_lockHolder;
+    // Another program's connection to the cache, holding a lock while asked to.
+    LockHolder m_lockHolder;
 
     // The My Tones panel, made after the store as the window makes it.
     QWidget m_host;
@@ -139,17 +221,24 @@ class tst_ZRDamagedCache : public QObject
                 return false;
             *kept = ZRTest::readFile(path());
         } else if (kind == QLatin1String("read-only")) {
-            if (!QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup))
-                return false;
+            // Where the file's mode binds no one (root), the store opens it as SQLite opens such a file.
+            if (permissionsBind()) {
+                if (!QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup))
+                    return false;
+            } else {
+                m_store->setOpenReadOnly(true);
+            }
             *kept = ZRTest::readFile(path());
         } else if (kind == QLatin1String("held by another writer")) {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
-            other.setDatabaseName(path());
-            if (!other.open())
+            if (!m_lockHolder.hold(path(), QStringLiteral("BEGIN IMMEDIATE")))
                 return false;
-            m_lockHolder.reset(new QSqlQuery(other));
-            if (!m_lockHolder->exec(QStringLiteral("BEGIN IMMEDIATE")))
+            *kept = ZRTest::readFile(path());
+        } else if (kind.startsWith(QLatin1String("locked exclusively"))) {
+            // Not even a reader gets in.
+            if (!m_lockHolder.hold(path(), QStringLiteral("BEGIN EXCLUSIVE")))
                 return false;
+            if (kind.endsWith(QLatin1String("let go while waited for")))
+                gReleaseWhenWaitedFor = &m_lockHolder;
             *kept = ZRTest::readFile(path());
         } else if (kind.startsWith(QLatin1String("presets with"))
                    || kind == QLatin1String("an extra table only")) {
@@ -200,12 +289,8 @@ class tst_ZRDamagedCache : public QObject
 
     void releaseLock()
     {
-        if (!m_lockHolder)
-            return;
-        m_lockHolder->exec(QStringLiteral("ROLLBACK"));
-        m_lockHolder.reset();
-        QSqlDatabase::database(QStringLiteral("writer"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        gReleaseWhenWaitedFor = nullptr;
+        m_lockHolder.release();
     }
 
     // A cache as a previous run left it: complete factory rows, stale user names.
@@ -236,6 +321,7 @@ private slots:
         settings->m_bAppManualUpdate = true;
         settings->writeSettings();
         qApp->installEventFilter(&m_messages);
+        gPreviousHandler = qInstallMessageHandler(watchForTheWait);
         ZRDataManager::getInstance()->readPedalInfoFromXML();
         m_store = ZRDatabaseManager::GetInstance();
         startStore();
@@ -258,6 +344,7 @@ private slots:
         delete m_library;
         m_library = nullptr;
         m_store->closeDatabase();
+        m_store->setOpenReadOnly(false);
         if (QFileInfo(path()).isDir())
             QDir(path()).removeRecursively();
         startStore();
@@ -281,6 +368,7 @@ private slots:
         delete ZRCommunicationManager::m_pInstance;
         m_store->closeDatabase();
         qApp->removeEventFilter(&m_messages);
+        qInstallMessageHandler(gPreviousHandler);
     }
 
     void damagedCache_data()
@@ -301,7 +389,11 @@ private slots:
             row("presets with a column missing", State::Rebuilt);
             // Every column the program uses is there: what else the file holds is its own.
             row("an extra table only", State::Sound);
+            // Held by another program past the wait: left as it is, never set aside.
             row("held by another writer", State::InMemory);
+            row("locked exclusively", State::InMemory);
+            // Let go within the wait: the program goes on with the file.
+            row("locked exclusively, let go while waited for", State::Sound);
             if (atStart)
                 row("read-only", State::InMemory); // an open file stays writable for the run
             else
@@ -316,8 +408,6 @@ private slots:
         QFETCH(int, outcome);
         const bool rebuilt = outcome == int(ZRDatabaseManager::CacheState::Rebuilt);
         const bool sound = outcome == int(ZRDatabaseManager::CacheState::Sound);
-        if (kind == QLatin1String("read-only") && !permissionsBind())
-            QSKIP("permissions do not bind this user");
         fillCache();
         const QVector<Json::Value> before = userPresets();
         const QStringList asideBefore = setAside(path());

@@ -1,5 +1,6 @@
 #include "zrsingleapplication.h"
 
+#include "zrinstancelock.h"
 #include "zrlog.h"
 
 #include <QCryptographicHash>
@@ -7,35 +8,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 namespace {
 // A message is at most this long; anything longer is not ours.
 const qint64 kMaxMessageBytes = 4096;
-// A start writes its owner into the lock file at once after creating it; a
-// lock file still without a readable owner this long after is left by a start
-// cut off in between (a crash or a power cut) and no instance holds it.
-const int kUnwrittenLockGraceMs = 30000;
-
-// Takes the lock, or a lock file that names no owner and is older than the
-// grace. The lock is never stale by age when it names its owner: only a lock
-// whose process is gone is.
-bool takeLock(QLockFile* lock)
-{
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError)
-        return lock->error() == QLockFile::NoError;
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (lock->getLockInfo(&pid, &host, &app))
-        return false;
-    // Taken only when no process holds it either: the holder keeps it locked.
-    lock->setStaleLockTime(kUnwrittenLockGraceMs);
-    const bool taken = lock->tryLock(0);
-    lock->setStaleLockTime(0);
-    return taken;
-}
 } // namespace
 
 QString ZRSingleApplication::instanceKey()
@@ -58,14 +34,17 @@ ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled
 {
     const QString lockPath = lockFilePath();
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
-    m_pLock = new QLockFile(lockPath);
-    if (!takeLock(m_pLock)) {
-        if (m_pLock->error() == QLockFile::LockFailedError) {
-            m_bIsRunning = true;
-            return;
-        }
-        // A lock file that cannot be written at all (a read-only home):
-        // run without the single-instance guard rather than not at all.
+    m_pLock = new ZRInstanceLock(lockPath);
+    switch (m_pLock->take()) {
+    case ZRInstanceLock::Outcome::Taken:
+        break;
+    case ZRInstanceLock::Outcome::HeldByAnother:
+        m_bIsRunning = true;
+        return;
+    case ZRInstanceLock::Outcome::Unguarded:
+        // A lock file that cannot be written, or a dead run's that cannot be
+        // removed (a read-only home): run without the single-instance guard
+        // rather than not at all.
         ZR_PLAIN_WARN("Unable to create single instance.");
         return;
     }

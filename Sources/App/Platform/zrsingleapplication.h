@@ -4,12 +4,13 @@
 // local socket; a later start finds the lock held, can pass the running
 // instance a message, and ends. A lock left behind by a crashed instance is
 // taken over (its process is gone, or it never got to write its owner), so it
-// never blocks a later start.
+// never blocks a later start; where it cannot be removed (a read-only home),
+// the program runs without the guard (ZRInstanceLock).
 #include <QApplication>
 #include <QString>
 
 class QLocalServer;
-class QLockFile;
+class ZRInstanceLock;
 
 class ZRSingleApplication : public QApplication
 {
@@ -39,7 +40,7 @@ private slots:
     void onNewConnection();
 
 private:
-    QLockFile* m_pLock = nullptr;
+    ZRInstanceLock* m_pLock = nullptr;
     QLocalServer* m_pServer = nullptr;
     bool m_bIsRunning = false;
 };

@@ -53,8 +53,10 @@ public:
     // Makes the cache fit for use before anything relies on it. A file that
     // cannot be opened or read is renamed aside (with the date; never deleted)
     // and a fresh one is made; a file deleted or replaced while open is reached
-    // again by its path; a cache that cannot be written is replaced, for this
-    // run, by an empty one in memory. A repair leaves a sentence for the user.
+    // again by its path; a cache that cannot be written, or that another
+    // program still holds locked after a bounded wait, is replaced, for this
+    // run, by an empty one in memory and left as it is. A repair leaves a
+    // sentence for the user.
     CacheState checkCache();
     // The sentence about the last repair, once; empty when there is none.
     QString takeCacheNotice();
@@ -123,13 +125,28 @@ private:
     // keeping every handle that views hold on it valid; also the first opening.
     bool reopen(const QString& name);
     void limitPageCache();
-    bool isReadable();
-    bool isWritable();
+    // What a look at the cache found: usable, held by another connection
+    // (SQLite's busy or locked), or not usable.
+    enum class Access
+    {
+        Yes,
+        Busy,
+        No,
+    };
+    Access isReadable();
+    Access isWritable();
+    // Runs `check` at once and, when another program holds the file, once more
+    // with the bounded wait for it to let go.
+    Access waitingIfBusy(Access (ZRDatabaseManager::*check)());
+    void setBusyTimeout(int ms);
     bool setAside();
+    // This run's rows go to an empty cache in memory; the file is left as it is.
+    CacheState runInMemory(Access found);
 
     QSqlError m_lastError;
     ZRFactoryRead* m_pFactoryRead = nullptr;
     bool m_bInMemory = false;
+    bool m_bOpenReadOnly = false;
     QString m_strCacheNotice;
 
 public:
@@ -137,4 +154,7 @@ public:
     ZRFactoryRead* factoryRead() const { return m_pFactoryRead; }
     // Seam for tests: the time-out of one preset request, in seconds.
     void setRequestTimeout(float seconds);
+    // Seam for tests: the cache file opens as one this user may not write,
+    // which a file's mode cannot make it for every user.
+    void setOpenReadOnly(bool readOnly) { m_bOpenReadOnly = readOnly; }
 };
