@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -35,6 +36,13 @@ void answer(FILE* out, const QString& text)
         return;
     std::fprintf(out, "%s\n", qUtf8Printable(text));
     std::fflush(out);
+}
+
+// The control socket: a name with a "/" is a path, from the working folder when
+// relative (Qt would put it in the temporary folder); a plain name is Qt's own.
+QString controlName(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) ? QFileInfo(name).absoluteFilePath() : name;
 }
 
 // Gives `commands` to the emulator on the control socket `name` and prints its answers.
@@ -88,7 +96,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "zr240-emulator: --send needs --control NAME\n");
             return 2;
         }
-        return sendCommands(parser.value(controlOption), parser.values(sendOption));
+        return sendCommands(controlName(parser.value(controlOption)), parser.values(sendOption));
     }
 
     ZR240Emulator::Options options;
@@ -142,8 +150,9 @@ int main(int argc, char* argv[])
 
     QLocalServer server;
     if (parser.isSet(controlOption)) {
-        QLocalServer::removeServer(parser.value(controlOption));
-        if (!server.listen(parser.value(controlOption))) {
+        const QString control = controlName(parser.value(controlOption));
+        QLocalServer::removeServer(control);
+        if (!server.listen(control)) {
             std::fprintf(stderr, "zr240-emulator: cannot listen on %s\n", qUtf8Printable(parser.value(controlOption)));
             return 1;
         }

@@ -1152,7 +1152,7 @@ namespace {
 class Child
 {
 public:
-    bool start(const QString& program, const QStringList& args)
+    bool start(const QString& program, const QStringList& args, const QString& folder = QString())
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -1161,6 +1161,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const QByteArray cwd = QFile::encodeName(folder);
+        if (!folder.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
         QList<QByteArray> storage{QFile::encodeName(program)};
         for (const QString& a : args)
             storage.append(a.toUtf8());
@@ -1264,23 +1267,25 @@ void tst_ZR240Emulator::programStartsWithLinkAndTakesCommands()
     QVERIFY(process.readAll().contains("plugged=1 subscribed=0"));
 
     // The same program as a client of that socket: unplug and plug in again from a shell.
-    const auto send = [&](const QStringList& commands, const QByteArray& answers) {
-        QStringList args { "--control", control };
+    const auto send = [&](const QStringList& commands, const QByteArray& answers, const QString& name,
+                          const QString& folder = QString()) {
+        QStringList args { "--control", name };
         for (const QString& c : commands)
             args << "--send" << c;
         Child client;
-        QVERIFY(client.start(program, args));
+        QVERIFY(client.start(program, args, folder));
         int code = -2;
         QTRY_VERIFY(client.exited(&code));
         QCOMPARE(client.readAll(), answers);
         QCOMPARE(code, answers.startsWith("error") ? 1 : 0);
     };
-    send({ "unplug", "status" }, "ok\nplugged=0 subscribed=0 state=0 port=" + link.toUtf8() + " messages=1 pacing=0\n");
+    send({ "unplug", "status" }, "ok\nplugged=0 subscribed=0 state=0 port=" + link.toUtf8() + " messages=1 pacing=0\n", control);
     QVERIFY(!QFileInfo(link).isSymLink());
-    send({ "replug" }, "ok\n");
+    // A relative path names the same socket (as scripts/run prints it, from the source folder).
+    send({ "replug" }, "ok\n", QStringLiteral("./ctl"), dir.path());
     QVERIFY(QFileInfo(link).isSymLink());
-    send({ "help" }, ZREmu::controlHelp().toUtf8() + "\n");
-    send({ "select user 200" }, "error refused\n");
+    send({ "help" }, ZREmu::controlHelp().toUtf8() + "\n", control);
+    send({ "select user 200" }, "error refused\n", control);
     QCOMPARE(process.terminate(5000), 0); // SIGTERM: a clean end that removes the link
     QVERIFY(!QFileInfo(link).isSymLink());
 }
