@@ -1,13 +1,17 @@
 // zr240-emulator: an emulated ZR240 on a pseudo-terminal.
 //   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
-//                  [--version-after-update N]
+//                  [--notify-unsubscribed] [--version-after-update N]
+//   zr240-emulator --control NAME --send COMMAND...
 // Prints the port path, then reads line commands on stdin (and on the local
 // socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
+// With --send it runs nothing itself: it gives the commands to the emulator
+// listening on NAME and prints its answers.
 #include "zr240emucontrol.h"
 #include "zr240emulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -33,6 +37,38 @@ void answer(FILE* out, const QString& text)
     std::fprintf(out, "%s\n", qUtf8Printable(text));
     std::fflush(out);
 }
+
+// The control socket: a name with a "/" is a path, from the working folder when
+// relative (Qt would put it in the temporary folder); a plain name is Qt's own.
+QString controlName(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) ? QFileInfo(name).absoluteFilePath() : name;
+}
+
+// Gives `commands` to the emulator on the control socket `name` and prints its answers.
+// Every answer is one line or more and none is empty, so the empty answer to the empty
+// line sent last marks the end.
+int sendCommands(const QString& name, const QStringList& commands)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(3000)) {
+        std::fprintf(stderr, "zr240-emulator: no emulator listens on %s\n", qUtf8Printable(name));
+        return 1;
+    }
+    socket.write((commands.join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8());
+    QByteArray answers;
+    while (!answers.endsWith("\n\n")) {
+        if (!socket.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "zr240-emulator: no answer from %s\n", qUtf8Printable(name));
+            return 1;
+        }
+        answers += socket.readAll();
+    }
+    answers.chop(1);
+    std::fwrite(answers.constData(), 1, size_t(answers.size()), stdout);
+    return answers.startsWith("error ") || answers.contains("\nerror ") ? 1 : 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -50,9 +86,18 @@ int main(int argc, char* argv[])
     const QCommandLineOption bracketsOption(QStringLiteral("unbalanced-names"), QStringLiteral("Give every seventh preset a name with a lone bracket."));
     const QCommandLineOption latencyOption(QStringLiteral("latency"), QStringLiteral("Answer every request after MS milliseconds."), QStringLiteral("MS"));
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
+    const QCommandLineOption unsubscribedOption(QStringLiteral("notify-unsubscribed"), QStringLiteral("Send the device's own changes also before the host subscribed."));
     const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
-    parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, afterUpdateOption});
+    const QCommandLineOption sendOption(QStringLiteral("send"), QStringLiteral("Give COMMAND (e.g. \"unplug\", \"replug\") to the emulator on the control socket, print its answer and end."), QStringLiteral("COMMAND"));
+    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, unsubscribedOption, afterUpdateOption});
     parser.process(app);
+    if (parser.isSet(sendOption)) {
+        if (!parser.isSet(controlOption)) {
+            std::fprintf(stderr, "zr240-emulator: --send needs --control NAME\n");
+            return 2;
+        }
+        return sendCommands(controlName(parser.value(controlOption)), parser.values(sendOption));
+    }
 
     ZR240Emulator::Options options;
     options.cataloguePath = parser.value(catalogueOption);
@@ -60,6 +105,7 @@ int main(int argc, char* argv[])
     options.replyLatencyMs = parser.value(latencyOption).toInt();
     options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
+    options.device.notifyUnsubscribed = parser.isSet(unsubscribedOption);
     options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
     ZR240Emulator emulator(options);
     if (!emulator.start(parser.value(linkOption))) {
@@ -104,8 +150,9 @@ int main(int argc, char* argv[])
 
     QLocalServer server;
     if (parser.isSet(controlOption)) {
-        QLocalServer::removeServer(parser.value(controlOption));
-        if (!server.listen(parser.value(controlOption))) {
+        const QString control = controlName(parser.value(controlOption));
+        QLocalServer::removeServer(control);
+        if (!server.listen(control)) {
             std::fprintf(stderr, "zr240-emulator: cannot listen on %s\n", qUtf8Printable(parser.value(controlOption)));
             return 1;
         }

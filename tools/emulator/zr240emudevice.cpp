@@ -248,7 +248,7 @@ Json::Value DeviceModel::reply(const char* verb, const Json::Value& request) con
 
 void DeviceModel::notify(QVector<Json::Value>* out, const Json::Value& msg) const
 {
-    if (out && m_subscribed)
+    if (out && notifies())
         out->append(msg);
 }
 

@@ -2,7 +2,8 @@
 // The emulated device's memory and its answers: a tree of named properties
 // ("preset", "system/...", "banks/user/n", "banks/factory/n", "STATE", "VERSION"),
 // the verbs that read and change it, the firmware-update mode, and the
-// notifications a subscribed host receives. Pure logic: no threads, no I/O.
+// notifications a subscribed host receives (any host, with notifyUnsubscribed).
+// Pure logic: no threads, no I/O.
 #include "zr240emucatalogue.h"
 
 #include <json/json.h>
@@ -42,6 +43,7 @@ struct DeviceOptions
     bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
+    bool notifyUnsubscribed = false;   // notifications also while the host has not subscribed (yet)
 };
 
 class DeviceModel
@@ -51,11 +53,11 @@ public:
 
     // Answers one host request. Returns the reply without its item 1 (the caller stamps
     // the device's serial), or a null value when the device does not answer. Notifications
-    // caused by the request are appended to `notifications` (only while subscribed).
+    // caused by the request are appended to `notifications` (only while notifies()).
     Json::Value handle(const Json::Value& request, QVector<Json::Value>* notifications);
 
     // Things done "on the device" by its user. Each returns the notifications a subscribed
-    // host receives (empty while not subscribed); false/empty results mean refused.
+    // host receives (empty unless notifies()); false/empty results mean refused.
     QVector<Json::Value> setValueOnDevice(const QString& path, const Json::Value& value, bool* ok = nullptr);
     QVector<Json::Value> selectPresetOnDevice(bool user, int slot, bool* ok = nullptr);
     QVector<Json::Value> storePresetOnDevice(int slot, bool* ok = nullptr);
@@ -87,6 +89,8 @@ public:
     QStringList chainByIdentity() const;
 
     bool subscribed() const { return m_subscribed; }
+    // Whether the device's changes reach the host now: subscribed, or a device that does not wait for it.
+    bool notifies() const { return m_subscribed || m_options.notifyUnsubscribed; }
     void setSubscribed(bool on) { m_subscribed = on; }
     int state() const;
     void setState(int state);

@@ -303,6 +303,9 @@ void ZR240Emulator::Private::enqueueMessage(Json::Value message, double dueMs)
 
 void ZR240Emulator::Private::sendNotes(const QVector<Json::Value>& notes)
 {
+    // Unplugged, the device has no host to tell (it unsubscribed it with the port).
+    if (!plugged)
+        return;
     const double now = nowMs();
     for (const Json::Value& n : notes)
         enqueueMessage(n, now);
@@ -829,7 +832,7 @@ bool ZR240Emulator::sendNotification(const Json::Value& message)
 {
     {
         WITH_DEVICE;
-        if (!d->device->subscribed())
+        if (!d->device->notifies() || !d->plugged)
             return false;
         d->enqueueMessage(message, d->nowMs());
     }

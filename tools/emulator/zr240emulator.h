@@ -133,7 +133,7 @@ public:
     void setDeviceOptions(const ZREmu::DeviceOptions& options); // notification policy, update-mode polls, versions
     ZREmu::DeviceOptions deviceOptions() const;
 
-    // ---- things the user does on the device (notify a subscribed host)
+    // ---- things the user does on the device (notify a subscribed host, or any with notifyUnsubscribed)
     bool setValueOnDevice(const QString& path, const Json::Value& value);
     bool selectPresetOnDevice(bool user, int slot);
     bool storePresetOnDevice(int slot);
@@ -142,7 +142,7 @@ public:
     bool moveBlockOnDevice(int from, int to);
     bool changeModelOnDevice(int position, const QString& componentId);
     void requestResubscribe();                       // ["np", s, "SUBSCRIBE", 1]
-    bool sendNotification(const Json::Value& message); // any array, item 1 gets the device's serial; false while not subscribed
+    bool sendNotification(const Json::Value& message); // any array, item 1 gets the device's serial; false while the device does not notify
     void sendMessage(const Json::Value& message);      // the same, also when not subscribed
 
     // ---- faults

@@ -802,6 +802,13 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     bool ok = false;
     QVERIFY(device.setValueOnDevice("system/USB REC", 3, &ok).isEmpty());
     QVERIFY(ok);
+    // A device that does not wait for the subscription tells every change at once.
+    device.options().notifyUnsubscribed = true;
+    const QVector<Json::Value> early = device.selectPresetOnDevice(true, 4);
+    QCOMPARE(early.size(), 1);
+    QCOMPARE(QString::fromUtf8(compactJson(early[0])), QStringLiteral(R"(["cm",0,"banks/user/4","preset"])"));
+    QCOMPARE(device.setValueOnDevice("system/USB REC", 5).size(), 1);
+    device.options().notifyUnsubscribed = false;
     device.setSubscribed(true);
     auto one = [](const QVector<Json::Value>& v) { return v.size() == 1 ? QString::fromUtf8(compactJson(v[0])) : QString("%1 notes").arg(v.size()); };
     QCOMPARE(one(device.setValueOnDevice("preset/PRS LEVL", 70)), QStringLiteral(R"(["np",0,"preset/PRS LEVL",70])"));
@@ -1145,7 +1152,7 @@ namespace {
 class Child
 {
 public:
-    bool start(const QString& program, const QStringList& args)
+    bool start(const QString& program, const QStringList& args, const QString& folder = QString())
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -1154,6 +1161,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const QByteArray cwd = QFile::encodeName(folder);
+        if (!folder.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
         QList<QByteArray> storage{QFile::encodeName(program)};
         for (const QString& a : args)
             storage.append(a.toUtf8());
@@ -1178,6 +1188,18 @@ public:
         while ((n = ::read(m_out, buf, sizeof buf)) > 0)
             m_output.append(buf, int(n));
         return m_output;
+    }
+    // True once the program has ended by itself (and from then on), with its exit
+    // status (-1: a signal ended it).
+    bool exited(int* code)
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        *code = m_exitCode;
+        return m_pid == -1 && m_exitCode != -2;
     }
     // SIGTERM, then the exit status (-1 when it did not end in time).
     int terminate(int ms)
@@ -1207,6 +1229,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_exitCode = -2; // not ended by itself (yet)
     int m_in = -1;
     int m_out = -1;
     QByteArray m_output;
@@ -1242,6 +1265,27 @@ void tst_ZR240Emulator::programStartsWithLinkAndTakesCommands()
     process.write("status\nlog\n");
     QTRY_VERIFY(process.readAll().contains("[\"rp\",0,\"VERSION\"]"));
     QVERIFY(process.readAll().contains("plugged=1 subscribed=0"));
+
+    // The same program as a client of that socket: unplug and plug in again from a shell.
+    const auto send = [&](const QStringList& commands, const QByteArray& answers, const QString& name,
+                          const QString& folder = QString()) {
+        QStringList args { "--control", name };
+        for (const QString& c : commands)
+            args << "--send" << c;
+        Child client;
+        QVERIFY(client.start(program, args, folder));
+        int code = -2;
+        QTRY_VERIFY(client.exited(&code));
+        QCOMPARE(client.readAll(), answers);
+        QCOMPARE(code, answers.startsWith("error") ? 1 : 0);
+    };
+    send({ "unplug", "status" }, "ok\nplugged=0 subscribed=0 state=0 port=" + link.toUtf8() + " messages=1 pacing=0\n", control);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    // A relative path names the same socket (as scripts/run prints it, from the source folder).
+    send({ "replug" }, "ok\n", QStringLiteral("./ctl"), dir.path());
+    QVERIFY(QFileInfo(link).isSymLink());
+    send({ "help" }, ZREmu::controlHelp().toUtf8() + "\n", control);
+    send({ "select user 200" }, "error refused\n", control);
     QCOMPARE(process.terminate(5000), 0); // SIGTERM: a clean end that removes the link
     QVERIFY(!QFileInfo(link).isSymLink());
 }
