@@ -240,7 +240,7 @@ void PseudoiAPCommunicator::expireStalledFrame()
     const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     // Every header read on from there met the same silence: each is given up in turn.
     while (m_awaitedStart >= 0 && now() - m_lastArrivalMs >= ZR::kFrameSilenceMs) {
-        noteDiscard("BAD iAP frame: header given up, the line fell silent before its end\n");
+        noteDiscard("BAD iAP silence: a header given up, its frame's end never came\n");
         m_rawPos = m_awaitedStart + 1;
         processFrames();
     }
@@ -396,7 +396,7 @@ void PseudoiAPCommunicator::processFrames()
         // from inside it. A frame that holds one is no frame either, so the result
         // does not hang on how the bytes were cut into reads.
         if (end > buf.size() ? goodFrameBehind(start) : goodFrameWithin(start, end)) {
-            noteDiscard("BAD iAP frame: header given up, a good frame follows it\n");
+            noteDiscard("BAD iAP header: given up, a good frame follows it\n");
             pos = start + 1;
             continue;
         }
