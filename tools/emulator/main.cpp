@@ -1,6 +1,6 @@
 // zr240-emulator: an emulated ZR240 on a pseudo-terminal.
 //   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
-//                  [--version-after-update N]
+//                  [--version-after-update N] [--resend-frames N]
 // Prints the port path, then reads line commands on stdin (and on the local
 // socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
 #include "zr240emucontrol.h"
@@ -52,6 +52,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
     const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
     parser.addOptions({linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, afterUpdateOption});
+    const QCommandLineOption resendOption(QStringLiteral("resend-frames"), QStringLiteral("Send every Nth data frame twice with the same id, as after a lost acknowledgement."), QStringLiteral("N"));
+    parser.addOption(resendOption);
     parser.process(app);
 
     ZR240Emulator::Options options;
@@ -61,6 +63,7 @@ int main(int argc, char* argv[])
     options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
     options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
+    options.device.resendDataFrameEvery = parser.value(resendOption).toInt();
     ZR240Emulator emulator(options);
     if (!emulator.start(parser.value(linkOption))) {
         std::fprintf(stderr, "zr240-emulator: cannot open a pseudo-terminal or make the link\n");

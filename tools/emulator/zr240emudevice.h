@@ -42,6 +42,9 @@ struct DeviceOptions
     bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
+    // Every Nth data frame the device writes goes out twice with the same id, as when the
+    // host's acknowledgement of it was lost (0: none).
+    int resendDataFrameEvery = 0;
 };
 
 class DeviceModel
