@@ -1,6 +1,7 @@
 // The frame layer, byte for byte: cutting messages into data frames, the
 // acknowledgement frame, and reassembling what the device sends.
 #include "pseudoiapcommunicator.h"
+#include "zrcommconstants.h"
 
 #include <QtTest>
 
@@ -67,7 +68,37 @@ QByteArray readAll(PseudoiAPCommunicator& c)
         out.append(buf, n);
     return out;
 }
+
+// The line's clock as the tests play it.
+qint64 gNowMs = 0;
+qint64 testClock()
+{
+    return gNowMs;
+}
+
+// Counts the frame layer's "BAD iAP" log lines while it lives.
+class BadLineCounter
+{
+public:
+    BadLineCounter()
+    {
+        s_lines = 0;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.startsWith(QLatin1String("BAD iAP")))
+                ++s_lines;
+        });
+    }
+    ~BadLineCounter() { qInstallMessageHandler(m_previous); }
+    int lines() const { return s_lines; }
+
+private:
+    static inline int s_lines = 0;
+    QtMessageHandler m_previous = nullptr;
+};
+
+enum class Arrival { AtOnce, ByteByByte, WithPauses };
 } // namespace
+Q_DECLARE_METATYPE(Arrival)
 
 class tst_PseudoiAPCommunicator : public QObject
 {
@@ -191,6 +222,139 @@ private slots:
                                              << QByteArray("[w]") << QList<int>{15};
         const QByteArray atCap(16 * 1024 - 6, 'c');
         QTest::newRow("length at the cap") << QList<QByteArray>{data(16, atCap)} << atCap << QList<int>{16};
+    }
+
+    // A header bent by noise claims bytes that are real frames. Every good frame
+    // behind it is read as soon as its own last byte is in, however the bytes come,
+    // and the episode is one log line.
+    void junkHeaderNeverDeafens_data()
+    {
+        QTest::addColumn<QByteArray>("junk");
+        QTest::addColumn<Arrival>("arrival");
+        const QList<QPair<const char*, QByteArray>> junks{
+            {"short, 16 claimed", hex("55 10 00 42 0001 0000 00")},
+            {"short, 255 claimed", hex("55 FF 00 42 0000 0000 00")},
+            {"short ack, 255 claimed", hex("55 FF 00 41 0000 00")},
+            {"long, 32 claimed", hex("55 00 0020 00 42 0000 0000")},
+            {"long, 1 KiB claimed", hex("55 00 0400 00 42 0000 0000")},
+            {"long, 16383 claimed", hex("55 00 3FFF 00 42 0000 0000")},
+            {"long, at the cap", hex("55 00 4000 00 41 0000 0000")},
+            {"after FF, long, 16383 claimed", hex("FF 55 00 3FFF 00 42 0000 0000")},
+            // Complete before the good frame's end, its checksum being the good
+            // frame's fifth byte: only the good frame's first bytes are inside it.
+            {"bad checksum over a frame's start", hex("55 0A 00 42 0003 0000 0000")},
+        };
+        const QList<QPair<const char*, Arrival>> arrivals{
+            {"at once", Arrival::AtOnce}, {"byte by byte", Arrival::ByteByByte}, {"with pauses", Arrival::WithPauses}};
+        for (const auto& junk : junks)
+            for (const auto& arrival : arrivals)
+                QTest::addRow("%s, %s", junk.first, arrival.first) << junk.second << arrival.second;
+    }
+    void junkHeaderNeverDeafens()
+    {
+        QFETCH(QByteArray, junk);
+        QFETCH(Arrival, arrival);
+        const QList<QByteArray> messages{"[\"np\",1,\"preset/a\",1]", "[\"cm\",2,\"user\",4]",
+                                         QByteArray(300, 'L')};
+        QByteArray line = junk;
+        QList<int> ends; // where each good frame's last byte lies on the line
+        for (int i = 0; i < messages.size(); ++i) {
+            line += deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, uint16_t(20 + i), messages[i]);
+            ends << line.size();
+        }
+        gNowMs = 1000;
+        BadLineCounter log;
+        PseudoiAPCommunicator c;
+        c.setClock(&testClock);
+        // Byte by byte, or in pieces of seven with a silence just short of the limit
+        // between them, the serial thread giving the layer its chance to give up
+        // after each.
+        const int piece = arrival == Arrival::AtOnce ? line.size() : arrival == Arrival::ByteByByte ? 1 : 7;
+        QByteArray payload;
+        for (int at = 0; at < line.size(); at += piece) {
+            const int n = qMin(piece, line.size() - at);
+            c.receive(line.constData() + at, n);
+            if (arrival == Arrival::WithPauses) {
+                gNowMs += ZR::kFrameSilenceMs - 1;
+                c.expireStalledFrame();
+            }
+            payload += readAll(c);
+            QByteArray due; // every frame whose last byte is in
+            for (int i = 0; i < messages.size() && ends[i] <= at + n; ++i)
+                due += messages[i];
+            QVERIFY2(payload == due, qPrintable(QStringLiteral("%1 bytes in").arg(at + n)));
+        }
+        QCOMPARE(log.lines(), 1);
+        QList<QByteArray> acks;
+        for (int i = 0; i < messages.size(); ++i)
+            acks << hostAck(uint16_t(20 + i));
+        QCOMPARE(drain(c), acks);
+        QCOMPARE(c.msUntilStalledFrameExpires(), qint64(-1));
+    }
+
+    // A real long frame whose bytes come one at a time, each a little sooner than
+    // the silence limit, is read whole; a header with nothing behind it is given up
+    // once the line stays silent that long, with one log line, and what comes next
+    // is read at once.
+    void silenceGivesUpOnlyAStalledHeader()
+    {
+        gNowMs = 5000;
+        BadLineCounter log;
+        PseudoiAPCommunicator c;
+        c.setClock(&testClock);
+        QByteArray text(2000, 'U'); // start bytes all through it
+        for (int i = 0; i < text.size(); i += 50)
+            text[i] = '\0';
+        const QByteArray real = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 3, text, false, true);
+        for (int i = 0; i < real.size(); ++i) {
+            c.receive(real.constData() + i, 1);
+            gNowMs += ZR::kFrameSilenceMs - 1;
+            c.expireStalledFrame();
+            if (i + 1 < real.size())
+                QVERIFY(!c.hasData());
+        }
+        QCOMPARE(readAll(c), text);
+        QCOMPARE(log.lines(), 0);
+
+        const QByteArray junk = hex("55 00 3FFF 00 42 0000 0000");
+        c.receive(junk.constData(), junk.size());
+        QCOMPARE(c.msUntilStalledFrameExpires(), qint64(ZR::kFrameSilenceMs));
+        gNowMs += ZR::kFrameSilenceMs - 1;
+        c.expireStalledFrame();
+        QCOMPARE(c.msUntilStalledFrameExpires(), qint64(1));
+        gNowMs += 1;
+        c.expireStalledFrame();
+        QCOMPARE(c.msUntilStalledFrameExpires(), qint64(-1));
+        QCOMPARE(log.lines(), 1);
+        const QByteArray next = deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, 4, "[\"x\"]");
+        c.receive(next.constData(), next.size());
+        QCOMPARE(readAll(c), QByteArray("[\"x\"]"));
+    }
+
+    // The device sends a data frame again when our acknowledgement of it was lost:
+    // it is acknowledged again and its bytes are not read twice.
+    void retransmittedFrameIsReadOnce_data()
+    {
+        const auto data = [](uint16_t tid, const QByteArray& m) {
+            return deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, tid, m);
+        };
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QList<int>>("acked");
+        QTest::newRow("whole message sent again") << QList<QByteArray>{data(5, "[1]"), data(5, "[1]")}
+                                                  << QByteArray("[1]") << QList<int>{5, 5};
+        QTest::newRow("first cut sent again") << QList<QByteArray>{data(5, "[\"ab"), data(5, "[\"ab") + data(6, "c\"]")}
+                                              << QByteArray("[\"abc\"]") << QList<int>{5, 5, 6};
+        QTest::newRow("sent again after FF") << QList<QByteArray>{data(7, "[2]"), QByteArray(1, '\xFF') + data(7, "[2]")}
+                                             << QByteArray("[2]") << QList<int>{7, 7};
+        QTest::newRow("same id, other bytes: read") << QList<QByteArray>{data(5, "[1]"), data(5, "[3]")}
+                                                    << QByteArray("[1][3]") << QList<int>{5, 5};
+        QTest::newRow("same bytes, next id: read") << QList<QByteArray>{data(5, "[1]"), data(6, "[1]")}
+                                                   << QByteArray("[1][1]") << QList<int>{5, 6};
+    }
+    void retransmittedFrameIsReadOnce()
+    {
+        reassemble();
     }
 
     // The message layer learns where each frame's payload begins, whatever the read sizes.

@@ -505,6 +505,66 @@ private slots:
         link.stop();
     }
 
+    // The device sends every data frame twice, as after lost acknowledgements, and
+    // puts broken frame headers on the line: each message still arrives once and
+    // whole, the one behind a broken header at once, and a header with nothing
+    // behind it is given up by the serial thread when the line stays silent.
+    void resentFramesAndBrokenHeaders()
+    {
+        ZR240Emulator::Options options;
+        options.frameChunk = 16; // a reply is several frames
+        options.device.resendDataFrameEvery = 1;
+        ZRDeviceFixture link(ZRDeviceFixture::NoOptions, options);
+        ZR240Emulator& emu = link.emu();
+        TBQCommunicator* layer = TBQCommunicator::GetInstance();
+        layer->SetEventCallback(recordEvent);
+        {
+            const std::lock_guard<std::mutex> lock(g_mutex);
+            g_replies.clear();
+            g_notifications.clear();
+        }
+        g_lost = 0;
+        QVERIFY(link.start());
+        const std::string name = "Resent " + std::string(100, 'r');
+        emu.setDeviceValue(QStringLiteral("preset/name"), name);
+        request("preset/name", 10.0f * kSlowBuild);
+        QTRY_COMPARE(replies().size(), 1);
+        QCOMPARE(replies().first().toStdString(), name);
+
+        {
+            const std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logLines.clear();
+        }
+        g_previousHandler = qInstallMessageHandler(countLogLine);
+        Json::Value note(Json::arrayValue);
+        note.append("np");
+        note.append(0);
+        note.append("preset/PRS LEVL");
+        note.append(0);
+        const QList<QByteArray> junks{QByteArray::fromHex("55003FFF004200000000"), QByteArray::fromHex("55FF004200000000")};
+        for (int i = 0; i < junks.size(); ++i) {
+            emu.sendJunk(junks[i]);
+            note[3] = 70 + i;
+            emu.sendMessage(note);
+            QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), size_t(i + 1), 5000 * kSlowBuild);
+            QCOMPARE(notifications().back()[3].asInt(), 70 + i);
+        }
+        QCOMPARE(g_lost.load(), 0);
+        // Lines are counted by their text up to the first colon. Read at once: not
+        // once the line fell silent.
+        QCOMPARE(logLines(QStringLiteral("BAD iAP header")), 2);
+        QCOMPARE(logLines(QStringLiteral("BAD iAP silence")), 0);
+
+        emu.sendJunk(junks[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(logLines(QStringLiteral("BAD iAP silence")), 1, ZR::kFrameSilenceMs + 5000 * kSlowBuild);
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(notifications().size(), size_t(2));
+        link.stop();
+        layer->SetEventCallback(nullptr);
+        const std::lock_guard<std::mutex> lock(g_mutex);
+        g_notifications.clear(); // the next test counts its own
+    }
+
     void againstTheEmulator()
     {
         ZRDeviceFixture link;

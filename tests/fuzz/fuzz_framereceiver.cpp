@@ -1,7 +1,8 @@
 // Serial bytes from the device (or from noise on the line) go through the frame
 // layer. Whatever arrives, in whatever pieces, the message bytes it hands on
-// must not depend on how the bytes were split, and every frame it queues in
-// answer must carry a valid checksum.
+// must not depend on how the bytes were split (a header whose end is awaited is
+// given up by what lies behind it, never by where a read ended), and every frame
+// it queues in answer must carry a valid checksum.
 #include "pseudoiapcommunicator.h"
 
 #include <cstdint>
@@ -82,13 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (piecePayload != wholePayload)
         abort();
 
-    // The payload framed as the device frames it reads back as the same bytes.
+    // The payload framed as the device frames it reads back as the same bytes, behind
+    // a broken header claiming 16383 bytes and with the first frame sent twice (a
+    // lost acknowledgement): unless a piece of it holds a frame of its own, which
+    // makes the frame around it a broken header too. Ids never hold a start byte.
+    bool holdsAFrame = false;
     PseudoiAPCommunicator receiver;
-    for (int at = 0, tid = 0; at < wholePayload.size(); at += 249, ++tid) {
-        const QByteArray frame = deviceFrame(uint16_t(tid), wholePayload.mid(at, 249));
+    const QByteArray junk = QByteArray::fromHex("55003FFF004200000000");
+    receiver.receive(junk.constData(), junk.size());
+    for (int at = 0, index = 0; at < wholePayload.size(); at += 249, ++index) {
+        const QByteArray piece = wholePayload.mid(at, 249);
+        const QByteArray frame = deviceFrame(uint16_t(index % 2 + 1), piece);
+        PseudoiAPCommunicator alone;
+        alone.receive(frame.constData(), frame.size());
+        holdsAFrame = holdsAFrame || drain(alone) != piece;
         receiver.receive(frame.constData(), frame.size());
+        if (index == 0)
+            receiver.receive(frame.constData(), frame.size());
     }
-    if (drain(receiver) != wholePayload)
+    if (!holdsAFrame && drain(receiver) != wholePayload)
         abort();
+    checkQueuedFrames(receiver);
     return 0;
 }

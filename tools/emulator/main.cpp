@@ -1,6 +1,6 @@
 // zr240-emulator: an emulated ZR240 on a pseudo-terminal.
 //   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
-//                  [--notify-unsubscribed] [--version-after-update N]
+//                  [--notify-unsubscribed] [--version-after-update N] [--resend-frames N]
 //   zr240-emulator --control NAME --send COMMAND...
 // Prints the port path, then reads line commands on stdin (and on the local
 // socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
@@ -89,7 +89,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption unsubscribedOption(QStringLiteral("notify-unsubscribed"), QStringLiteral("Send the device's own changes also before the host subscribed."));
     const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
     const QCommandLineOption sendOption(QStringLiteral("send"), QStringLiteral("Give COMMAND (e.g. \"unplug\", \"replug\") to the emulator on the control socket, print its answer and end."), QStringLiteral("COMMAND"));
-    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, unsubscribedOption, afterUpdateOption});
+    const QCommandLineOption resendOption(QStringLiteral("resend-frames"), QStringLiteral("Send every Nth data frame twice with the same id, as after a lost acknowledgement."), QStringLiteral("N"));
+    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, unsubscribedOption, afterUpdateOption, resendOption});
     parser.process(app);
     if (parser.isSet(sendOption)) {
         if (!parser.isSet(controlOption)) {
@@ -107,6 +108,7 @@ int main(int argc, char* argv[])
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
     options.device.notifyUnsubscribed = parser.isSet(unsubscribedOption);
     options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
+    options.device.resendDataFrameEvery = parser.value(resendOption).toInt();
     ZR240Emulator emulator(options);
     if (!emulator.start(parser.value(linkOption))) {
         std::fprintf(stderr, "zr240-emulator: cannot open a pseudo-terminal or make the link\n");

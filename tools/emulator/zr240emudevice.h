@@ -44,6 +44,9 @@ struct DeviceOptions
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
     bool notifyUnsubscribed = false;   // notifications also while the host has not subscribed (yet)
+    // Every Nth data frame the device writes goes out twice with the same id, as when the
+    // host's acknowledgement of it was lost (0: none).
+    int resendDataFrameEvery = 0;
 };
 
 class DeviceModel

@@ -73,6 +73,11 @@ QByteArray buildAccessoryData(uint16_t tid, const QByteArray& payload)
     return dataFrame(AccessoryData, tid, payload);
 }
 
+bool sentAgain(int every, quint64 number)
+{
+    return every > 0 && number > 0 && number % quint64(every) == 0;
+}
+
 QByteArray buildHostAck(uint16_t tid)
 {
     return ackFrame(HostAck, tid, AccessoryData);

@@ -25,6 +25,10 @@ QByteArray buildAccessoryAck(uint16_t tid);
 // length form is used while the length fits one byte, else a 0 byte and 16 bits.
 QByteArray buildAccessoryData(uint16_t tid, const QByteArray& payload);
 
+// Whether the device's `number`th data frame (counted from 1) goes out a second time
+// when every `every`th one does (0: none), as after a lost host acknowledgement.
+bool sentAgain(int every, quint64 number);
+
 // A host acknowledgement frame (what the host sends for a device data frame); the
 // emulator's own tests use it to play the host.
 QByteArray buildHostAck(uint16_t tid);

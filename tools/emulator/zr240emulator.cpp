@@ -95,6 +95,7 @@ struct ZR240Emulator::Private
     double outTokens = kPaceBurst;
     double lastRefill = 0;
     uint16_t deviceTid = 0;
+    quint64 dataFramesBuilt = 0; // for DeviceOptions::resendDataFrameEvery
     uint16_t deviceSerial = 0;
     int dropAcks = 0;
     int corruptFrames = 0;
@@ -291,6 +292,10 @@ void ZR240Emulator::Private::enqueuePayload(const QByteArray& payload, double du
         }
         insertAt = out.insert(insertAt, OutItem{frame, dueMs, int(tid)});
         ++insertAt;
+        if (sentAgain(device->options().resendDataFrameEvery, ++dataFramesBuilt)) {
+            insertAt = out.insert(insertAt, OutItem{frame, dueMs, int(tid)});
+            ++insertAt;
+        }
     }
 }
 

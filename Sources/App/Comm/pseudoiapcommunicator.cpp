@@ -3,6 +3,10 @@
 #include "zrlog.h"
 #include "zrcommconstants.h"
 
+#include <QElapsedTimer>
+
+#include <cstring>
+
 
 PseudoiAPCommunicator comm;
 
@@ -18,6 +22,51 @@ constexpr int kDataMinLength = 6;
 inline uint8_t byteAt(const QByteArray& a, int i)
 {
     return uint8_t(a.at(i));
+}
+
+qint64 processMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// What the bytes at `at`, a start byte, say of a frame there, reading no byte at or
+// past `limit`: not enough to tell, no frame (a header the reader would refuse), or
+// a frame ending (one past its checksum) at `end`.
+struct Candidate
+{
+    enum Kind { NeedMore, NotAFrame, Frame };
+    Kind kind = NeedMore;
+    int end = 0;
+};
+
+Candidate candidateAt(const uint8_t* b, int at, int limit)
+{
+    if (limit - at < 2)
+        return {};
+    int length = b[at + 1];
+    int lingo = at + 2;
+    if (length == 0) {
+        if (limit - at < 4)
+            return {};
+        length = (b[at + 2] << 8) | b[at + 3];
+        lingo = at + 4;
+        if (length > ZR::kFrameMaxLength)
+            return {Candidate::NotAFrame, 0};
+    }
+    if (limit - lingo < 2)
+        return {};
+    const uint8_t command = b[lingo + 1];
+    if (b[lingo] != PseudoiAPCommunicator::GeneralLingo
+        || (command != PseudoiAPCommunicator::AccessoryAck && command != PseudoiAPCommunicator::AccessoryDataTransfer))
+        return {Candidate::NotAFrame, 0};
+    if (length < (command == PseudoiAPCommunicator::AccessoryAck ? kAckMinLength : kDataMinLength))
+        return {Candidate::NotAFrame, 0};
+    return {Candidate::Frame, lingo + length + 1};
 }
 } // namespace
 
@@ -121,6 +170,11 @@ void PseudoiAPCommunicator::reset()
     m_staging.clear();
     m_rawReceive.clear();
     m_rawPos = 0;
+    m_sums.assign(1, 0);
+    m_awaitedStart = -1;
+    clearProbe();
+    m_lastDataTid = -1;
+    m_lastDataFrame.clear();
     m_discarding = false;
     m_payloadBase += m_payload.size();
     m_payload.clear();
@@ -150,10 +204,138 @@ void PseudoiAPCommunicator::sendAckForTID(uint16_t tid)
 int PseudoiAPCommunicator::receive(const char* bytes, int count)
 {
     const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
-    if (count > 0)
+    if (count > 0) {
         m_rawReceive.append(bytes, count);
+        m_sums.reserve(size_t(m_rawReceive.size()) + 1);
+        uint8_t sum = m_sums.back();
+        for (int i = 0; i < count; ++i)
+            m_sums.push_back(sum = uint8_t(sum + uint8_t(bytes[i])));
+        m_lastArrivalMs = now();
+    }
     processFrames();
     return count;
+}
+
+void PseudoiAPCommunicator::setClock(Clock clock)
+{
+    m_clock.store(clock);
+}
+
+qint64 PseudoiAPCommunicator::now() const
+{
+    const Clock clock = m_clock.load();
+    return clock ? clock() : processMs();
+}
+
+qint64 PseudoiAPCommunicator::msUntilStalledFrameExpires() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
+    if (m_awaitedStart < 0)
+        return -1;
+    return qMax<qint64>(0, m_lastArrivalMs + ZR::kFrameSilenceMs - now());
+}
+
+void PseudoiAPCommunicator::expireStalledFrame()
+{
+    const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
+    // Every header read on from there met the same silence: each is given up in turn.
+    while (m_awaitedStart >= 0 && now() - m_lastArrivalMs >= ZR::kFrameSilenceMs) {
+        noteDiscard("BAD iAP silence: a header given up, its frame's end never came\n");
+        m_rawPos = m_awaitedStart + 1;
+        processFrames();
+    }
+}
+
+bool PseudoiAPCommunicator::passesChecksum(int start, int end) const
+{
+    // From the length byte through the checksum byte, the bytes sum to zero.
+    return uint8_t(m_sums[size_t(end)] - m_sums[size_t(start) + 1]) == 0;
+}
+
+bool PseudoiAPCommunicator::goodFrameWithin(int start, int limit) const
+{
+    const char* data = m_rawReceive.constData();
+    const auto* raw = reinterpret_cast<const uint8_t*>(data);
+    for (int at = start + 1; at < limit; ++at) {
+        const void* hit = memchr(data + at, kStartByte, size_t(limit - at));
+        if (!hit)
+            return false;
+        at = int(static_cast<const char*>(hit) - data);
+        const Candidate c = candidateAt(raw, at, limit);
+        if (c.kind == Candidate::Frame && c.end <= limit && passesChecksum(at, c.end))
+            return true;
+    }
+    return false;
+}
+
+bool PseudoiAPCommunicator::goodFrameBehind(int start)
+{
+    const char* data = m_rawReceive.constData();
+    const auto* raw = reinterpret_cast<const uint8_t*>(data);
+    const int size = m_rawReceive.size();
+    while (!m_probePending.empty() && m_probePending.top().first <= size) {
+        const std::pair<int, int> candidate = m_probePending.top();
+        m_probePending.pop();
+        if (candidate.second > start && passesChecksum(candidate.second, candidate.first))
+            m_probeGood.insert(candidate.second);
+    }
+    m_probeGood.erase(m_probeGood.begin(), m_probeGood.upper_bound(start));
+    if (!m_probeGood.empty())
+        return true;
+    m_probeNext = qMax(m_probeNext, start + 1);
+    while (m_probeNext < size) {
+        const void* hit = memchr(data + m_probeNext, kStartByte, size_t(size - m_probeNext));
+        if (!hit) {
+            m_probeNext = size;
+            return false;
+        }
+        const int at = int(static_cast<const char*>(hit) - data);
+        const Candidate c = candidateAt(raw, at, size);
+        if (c.kind == Candidate::NeedMore) {
+            m_probeNext = at; // so does every later one: look again when more came
+            return false;
+        }
+        m_probeNext = at + 1;
+        if (c.kind == Candidate::NotAFrame)
+            continue;
+        if (c.end > size) {
+            m_probePending.emplace(c.end, at);
+        } else if (passesChecksum(at, c.end)) {
+            m_probeGood.insert(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PseudoiAPCommunicator::clearProbe()
+{
+    m_probeNext = 0;
+    m_probePending = {};
+    m_probeGood.clear();
+}
+
+void PseudoiAPCommunicator::shiftPositions(int by)
+{
+    if (m_awaitedStart >= 0)
+        m_awaitedStart -= by;
+    m_probeNext = qMax(0, m_probeNext - by);
+    decltype(m_probePending) pending;
+    for (; !m_probePending.empty(); m_probePending.pop())
+        if (m_probePending.top().second >= by)
+            pending.emplace(m_probePending.top().first - by, m_probePending.top().second - by);
+    m_probePending = std::move(pending);
+    std::set<int> good;
+    for (const int at : m_probeGood)
+        if (at >= by)
+            good.insert(at - by);
+    m_probeGood = std::move(good);
+}
+
+bool PseudoiAPCommunicator::isRetransmission(int start, int end, uint16_t tid) const
+{
+    return m_lastDataTid == int(tid) && m_lastDataFrame.size() == end - start - 1
+           && memcmp(m_lastDataFrame.constData(), m_rawReceive.constData() + start + 1, size_t(end - start - 1)) == 0;
 }
 
 void PseudoiAPCommunicator::noteDiscard(const char* reason)
@@ -170,6 +352,7 @@ void PseudoiAPCommunicator::processFrames()
 {
     const QByteArray& buf = m_rawReceive;
     int pos = m_rawPos;
+    m_awaitedStart = -1;
     while (buf.size() - pos >= kMinExamined) {
         const int start = byteAt(buf, pos) == kSkipByte ? pos + 1 : pos;
         if (byteAt(buf, start) != kStartByte) {
@@ -201,38 +384,64 @@ void PseudoiAPCommunicator::processFrames()
             pos = lingoPos + 2;
             continue;
         }
-        const int end = lingoPos + length + 1; // one past the checksum
-        if (end > buf.size())
-            break; // the rest of the frame is still on its way
-        pos = end;
         if (length < (command == AccessoryAck ? kAckMinLength : kDataMinLength)) {
             // Too short to hold its own fixed fields: nothing in it can be trusted.
             noteDiscard("BAD iAP frame: too short for its fixed fields\n");
+            pos = start + 1;
             continue;
         }
-        const auto* raw = reinterpret_cast<const uint8_t*>(buf.constData());
-        if (calciAPCheckSum(raw, start + 1, end - 1) != raw[end - 1]) {
+        const int end = lingoPos + length + 1; // one past the checksum
+        // A header is only a claim: while its end is on its way, a frame that passes
+        // its checksum behind it shows the claim false, and the bytes are read again
+        // from inside it. A frame that holds one is no frame either, so the result
+        // does not hang on how the bytes were cut into reads.
+        if (end > buf.size() ? goodFrameBehind(start) : goodFrameWithin(start, end)) {
+            noteDiscard("BAD iAP header: given up, a good frame follows it\n");
+            pos = start + 1;
+            continue;
+        }
+        if (end > buf.size()) {
+            m_awaitedStart = start; // the rest of the frame is still on its way
+            break;
+        }
+        if (!passesChecksum(start, end)) {
+            // A header bent by noise may claim real frames' bytes: look inside.
             noteDiscard("BAD iAP checksum\n");
+            pos = start + 1;
             continue;
         }
+        pos = end;
         m_discarding = false;
+        const auto* raw = reinterpret_cast<const uint8_t*>(buf.constData());
         const uint16_t tid = uint16_t((raw[lingoPos + 2] << 8) | raw[lingoPos + 3]);
         if (command == AccessoryAck) {
             m_awaited.erase(tid);
+        } else if (isRetransmission(start, end, tid)) {
+            // Our acknowledgement was lost and the device sent the frame again:
+            // its bytes are already in the stream, so it only needs the answer.
+            ZR_PLAIN("iAP data frame %u sent again: acknowledged again, not read twice\n", unsigned(tid));
+            sendAckForTID(tid);
         } else {
             const qint64 begins = m_payloadBase + m_payload.size();
             if (m_payloadStarts.empty() || m_payloadStarts.back() != begins)
                 m_payloadStarts.push_back(begins);
             m_payload.append(buf.constData() + lingoPos + 6, length - 6);
+            m_lastDataTid = tid;
+            m_lastDataFrame = buf.mid(start + 1, end - start - 1);
             sendAckForTID(tid);
         }
     }
+    if (m_awaitedStart < 0)
+        clearProbe();
     // Drop consumed bytes in one go rather than frame by frame.
     if (pos >= buf.size()) {
         m_rawReceive.clear();
+        m_sums.assign(1, 0);
         m_rawPos = 0;
     } else if (pos > 4096 && pos * 2 > m_rawReceive.size()) {
         m_rawReceive.remove(0, pos);
+        m_sums.erase(m_sums.begin(), m_sums.begin() + pos);
+        shiftPositions(pos);
         m_rawPos = 0;
     } else {
         m_rawPos = pos;

@@ -186,8 +186,13 @@ void TBQCommunicator::DoReceive()
     ZRSerialCommunicationThread* serial = ZRSerialCommunicationThread::GetInstance();
     // Behind a flood the port waits until the backlog is worked down: the device then
     // waits in its own buffer instead of the program's memory growing.
-    if (!ReadingPaused() && serial && QThread::currentThread() == serial && serial->serialRead() > 0)
+    const bool reading = !ReadingPaused();
+    if (reading && serial && QThread::currentThread() == serial && serial->serialRead() > 0)
         raiseEvent(BytesReceived);
+    // A frame whose end never came is given up only while the port is read: unread
+    // bytes may be that very end.
+    if (reading)
+        comm.expireStalledFrame();
     pullPayload();
     announceNotifications(releaseHeld(false));
     // Time-outs are checked on every pass, not only when nothing waits: a

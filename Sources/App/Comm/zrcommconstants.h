@@ -8,6 +8,14 @@ inline constexpr int kDeviceBaudRate = 57600;
 inline constexpr int kFrameMaxMessageBytes = 249;
 // Longest incoming frame length accepted; the largest real message, a preset, is a few KiB.
 inline constexpr int kFrameMaxLength = 16 * 1024;
+// The longest incoming frame on the line (a skipped FF, the start, three length bytes,
+// that length and the checksum), and how long its bytes take at the port's rate
+// (ten bits a byte), rounded up.
+inline constexpr int kFrameMaxBytes = 1 + 1 + 3 + kFrameMaxLength + 1;
+inline constexpr int kFrameMaxByteTimeMs = (kFrameMaxBytes * 10 * 1000 + kDeviceBaudRate - 1) / kDeviceBaudRate;
+// A frame whose end is awaited is given up once nothing more arrived for this long:
+// longer than the longest frame takes whole, so a slow real frame is never cut.
+inline constexpr int kFrameSilenceMs = kFrameMaxByteTimeMs + 500;
 // Payload moved from the frame layer into the message buffer per step.
 inline constexpr int kMessageChunkBytes = 512;
 // A message buffer this large without one complete message is dropped.

@@ -218,6 +218,10 @@ void ZRSerialCommunicationThread::waitForWork(const QDeadlineTimer& nextDetectio
 #else
             timeoutMs = qMin<qint64>(timeoutMs, ZR::kReadWaitMs); // no descriptor to sleep on: look again soon
 #endif
+            // A frame whose end is awaited is given up after a silence, with no byte to wake for.
+            const qint64 frameMs = comm.msUntilStalledFrameExpires();
+            if (frameMs >= 0)
+                timeoutMs = qMin(timeoutMs, frameMs);
         }
         // The port finishes a write it could not complete only when it is called.
         if (m_pSerialPort->bytesToWrite() > 0)

@@ -109,8 +109,9 @@ private:
     bool portStillValid() const;
     // Something the next pass can do at once, so the loop must not sleep.
     bool workPending(TBQCommunicator* messages) const;
-    // Sleeps until the port has input, wakeUp(), the next detection or the
-    // message layer's next time-out, whichever comes first.
+    // Sleeps until the port has input, wakeUp(), the next detection, the
+    // message layer's next time-out or the frame layer's giving up of a frame
+    // whose end never came, whichever comes first.
     void waitForWork(const QDeadlineTimer& nextDetection, TBQCommunicator* messages);
     // The port hung up, reports an error or refused a frame: it is not waited
     // on until the next detection step decides whether it is gone.
