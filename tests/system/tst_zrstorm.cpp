@@ -17,7 +17,7 @@
 // prints the seed, the invariant and the steps since the last quiet point, one a
 // line: those lines replay it (ZR_STORM_REPLAY=<file of lines>, or a row of
 // `replays` below). The replays run only when named, as the tests
-// tst_zrstorm_replays_1 and _2 (half the rows each), which every stage runs:
+// tst_zrstorm_replays_1 to _6 (a sixth of the rows each), which the normal stage runs:
 // fixed traces, each from a quiet point, with no seeded script.
 //
 // A step is the user's act (after " + " another, made while the pump still holds
@@ -42,7 +42,7 @@
 // message met.
 // ctest-labels: soak
 // ctest-timeout: 600
-// ctest-part: replays/2 device
+// ctest-part: replays/6 device
 #include "zrstormhands.h"
 
 #include "zrsoakmain.h"
@@ -486,11 +486,11 @@ private slots:
 
     void replays()
     {
-        // Only when named (tst_zrstorm_replays_1 and _2, or "tst_zrstorm replays" by hand): the
+        // Only when named (tst_zrstorm_replays_1 to _6, or "tst_zrstorm replays" by hand): the
         // whole test's seeds then start from a fresh start's state, whatever rows
         // are added here, and CI does not replay them twice.
         if (!namedOnCommandLine("replays"))
-            QSKIP("the replays run when named: tst_zrstorm_replays_1 and _2");
+            QSKIP("the replays run when named: tst_zrstorm_replays_1 to _6");
         QFETCH(QStringList, steps);
         const QString missing = switchesMissing(steps);
         if (!missing.isEmpty())
