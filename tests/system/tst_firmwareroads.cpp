@@ -75,6 +75,9 @@ class tst_FirmwareRoads : public QObject
     void waitForFlasherIdle()
     {
         QTRY_COMPARE_WITH_TIMEOUT(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done), 15000);
+        // The progress of the run's last frames was posted before its end: it is read
+        // now, not by the next road, where it would pass for that road's own 100 %.
+        QCoreApplication::sendPostedEvents();
     }
 
     QString writeImageFile(const QString& name, const QByteArray& bytes)
@@ -630,23 +633,34 @@ private slots:
         QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
     }
 
+    // Spare bytes after the last section are ignored: the image is written all the same.
+    void imageFileFromPreferences_data()
+    {
+        QTest::addColumn<int>("spare");
+        QTest::newRow("sections to the end") << 0;
+        QTest::newRow("5 spare bytes") << 5;
+    }
     void imageFileFromPreferences()
     {
-        const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
+        QFETCH(int, spare);
+        const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5) + QByteArray(spare, '\x5A'));
         ZRSettings::getInstance()->m_dtLastCheckedDate = QDateTime();
         ZRSettings::getInstance()->writeSettings();
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         ModalDriver driver;
         driver.answer("Update").chooseFile(path);
+        const int writesBefore = m_device.emu().flashWrites().size();
+        const int completesBefore = m_device.emu().flashCompleteCount();
         QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(driver.finished());
         waitForFlasherIdle();
         QByteArray written;
-        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites())
+        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))
             if (w.address >= 0x00400000 && w.address < 0x00400000 + 9000)
                 written += w.data;
         QCOMPARE(written, sectionBytes(9000, 5));
+        QCOMPARE(m_device.emu().flashCompleteCount(), completesBefore + 1);
         QVERIFY(ZRSettings::getInstance()->m_dtLastCheckedDate.isValid());
         QTRY_VERIFY(dialog.isNull());
     }
