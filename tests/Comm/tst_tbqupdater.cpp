@@ -101,8 +101,15 @@ private slots:
         m_device.emu().setState(0);
         ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.statePollsAfterComplete = 0;
+        options.reenumerateOn.clear();
         m_device.emu().setDeviceOptions(options);
         m_pUpdater->setQuestionBudgetMs(120000);
+        m_pUpdater->setPauseMs(ZR::kUpdaterPauseMs);
+        if (!m_device.emu().isPlugged()) { // a case left the device away
+            QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+            QVERIFY(m_device.emu().replug());
+            QVERIFY(detected.wait(10000));
+        }
         QTest::qWait(50); // answers of an earlier case settle before the log is cleared
         m_device.emu().clearLog();
     }
@@ -405,6 +412,62 @@ private slots:
         const auto complete = m_device.emu().hostMessagesMatching(isComplete);
         QCOMPARE(complete.size(), 1);
         QVERIFY(complete[0].index > blocks.last().index);
+    }
+
+    // The device re-enumerates on ENTER BANK or COMPLETE: its port goes after the answer
+    // and comes back soon, or not at all. Before COMPLETE the write is cut and nothing
+    // more is sent, even when the device is back before the pause ends (the pause is
+    // made long here so that it surely is); after COMPLETE the device has the whole
+    // image and restarts with it: the run is complete.
+    void portLostAcrossAFlashCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("ENTER BANK, back quickly") << "flash/ENTER BANK" << true << false;
+        QTest::newRow("ENTER BANK, not back") << "flash/ENTER BANK" << false << false;
+        QTest::newRow("COMPLETE, back quickly") << "flash/COMPLETE" << true << true;
+        QTest::newRow("COMPLETE, not back") << "flash/COMPLETE" << false << true;
+    }
+    void portLostAcrossAFlashCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, back);
+        QFETCH(bool, complete);
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        options.reenumerateOn = command;
+        options.reenumerateAwayMs = back ? 300 : -1;
+        m_device.emu().setDeviceOptions(options);
+        if (!complete)
+            m_pUpdater->setPauseMs(4000);
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QSignalSpy removed(m_device.thread(), &ZRSerialCommunicationThread::deviceRemoved);
+        QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QFile file(m_device.homePath() + QStringLiteral("/reenumerated.KlvBin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeImage({ { 0x100, 8192 } }) + QByteArray(5, 0)); // COMPLETE after the last answer
+        file.close();
+        m_device.thread()->setFwFilePath(file.fileName());
+        const int completes = m_device.emu().flashCompleteCount();
+        QVERIFY(m_device.thread()->writeFirmwareToDevice());
+
+        QVERIFY(removed.wait(15000));
+        QTRY_COMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
+        if (back) {
+            QVERIFY(detected.wait(10000));
+            if (!complete)
+                QTest::qWait(4500); // past the end of the pause the run was in
+        } else {
+            QTest::qWait(complete ? 1000 : 4500);
+        }
+        QCOMPARE(done.count(), complete ? 1 : 0);
+        QCOMPARE(failed.count(), 0); // a cut write is told by whoever follows the device
+        QCOMPARE(sent(isBlock).size(), complete ? 2 : 0);
+        QCOMPARE(m_device.emu().flashCompleteCount(), completes + (complete ? 1 : 0));
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
     }
 
     void wellFormedLayoutsAreRead()

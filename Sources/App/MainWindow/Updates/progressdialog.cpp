@@ -251,7 +251,10 @@ void ProgressDialog::onOperationFinished(int i, bool bClose)
     }
     withdrawCancel();
     if (i == 9999) {
-        hide();
+        // A result waiting for its OK (a write the device's going cut) stays until the
+        // user answers it, also when the device is back.
+        if (m_pOkButton->isHidden())
+            hide();
         return;
     }
     if (!isShown())
