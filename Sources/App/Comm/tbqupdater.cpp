@@ -401,7 +401,7 @@ void TBQUpdater::abandon()
     std::lock_guard lock(tbqCommMutex);
     if (state == State_Done)
         return;
-    ZR_WARN("firmware update abandoned in state %d at %d of %d bytes: the link was reset", int(state), int(position),
+    ZR_WARN("firmware update abandoned in state %d at %d of %d bytes: the device went away or the link was reset", int(state), int(position),
             int(size));
     ++m_iRun; // a pause still running belongs to the abandoned run
     timerPending = false;
