@@ -101,8 +101,15 @@ private slots:
         m_device.emu().setState(0);
         ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.statePollsAfterComplete = 0;
+        options.reenumerateOn.clear();
         m_device.emu().setDeviceOptions(options);
         m_pUpdater->setQuestionBudgetMs(120000);
+        m_pUpdater->setPauseMs(ZR::kUpdaterPauseMs);
+        if (!m_device.emu().isPlugged()) { // a case left the device away
+            QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+            QVERIFY(m_device.emu().replug());
+            QVERIFY(detected.wait(10000));
+        }
         QTest::qWait(50); // answers of an earlier case settle before the log is cleared
         m_device.emu().clearLog();
     }
@@ -327,8 +334,12 @@ private slots:
         QTest::newRow("shorter than its header")
             << QByteArray(3, 'x') << int(ZRFirmwareImage::Fault::ShorterThanHeader);
         QTest::newRow("header only") << word(1) << int(ZRFirmwareImage::Fault::NoSection);
-        QTest::newRow("section header cut short")
-            << good + QByteArray(5, 0) << int(ZRFirmwareImage::Fault::HeaderCutShort);
+        // Spare bytes are no section.
+        QTest::newRow("header and 1 byte") << word(1) + QByteArray(1, 0) << int(ZRFirmwareImage::Fault::NoSection);
+        QTest::newRow("header and 7 bytes") << word(1) + QByteArray(7, 0) << int(ZRFirmwareImage::Fault::NoSection);
+        // Eight bytes after a section are the next one's header.
+        QTest::newRow("8 bytes after a section claiming more")
+            << good + word(0x20) + word(2) << int(ZRFirmwareImage::Fault::SectionPastEnd);
         QTest::newRow("section past the end")
             << good.left(good.size() - 2) << int(ZRFirmwareImage::Fault::SectionPastEnd);
         QTest::newRow("length near 4 GiB")
@@ -348,6 +359,115 @@ private slots:
         QCOMPARE(m_pUpdater->state.load(), stateBefore);
         QTest::qWait(200);
         QCOMPARE(m_device.emu().hostMessageCount(), 0);
+    }
+
+    // Fewer than 8 bytes after the last section are ignored: every block is written,
+    // and COMPLETE then waits for the last block's answer. Eight or more are read as
+    // the next section's header (one claiming more than follows: "malformed" above).
+    void spareBytesAfterTheLastSection_data()
+    {
+        QTest::addColumn<QByteArray>("spare");
+        QTest::addColumn<int>("sections");
+        for (int n : { 0, 1, 5, 7 })
+            QTest::addRow("%d spare bytes", n) << QByteArray(n, char(0xA5)) << 1;
+        QTest::newRow("14 bytes: a section of 6") << word(0x90) + word(6) + sectionData(1, 6) << 2;
+        QTest::newRow("21 bytes: a section of 6 and 7 spare")
+            << word(0x90) + word(6) + sectionData(1, 6) + QByteArray(7, char(0xA5)) << 2;
+    }
+    void spareBytesAfterTheLastSection()
+    {
+        QFETCH(QByteArray, spare);
+        QFETCH(int, sections);
+        const QByteArray image = makeImage({ { 0x600, 64 } }) + spare;
+        const ZRFirmwareImage::Layout layout = ZRFirmwareImage::parse(image);
+        QVERIFY(layout.isValid());
+        QCOMPARE(layout.sections.size(), sections);
+        const ZRFirmwareImage::Section last = layout.sections.last();
+        const bool padded = image.size() > last.dataOffset + int(last.length);
+
+        // The last block's answer is kept back until COMPLETE had its chance to go out
+        // (the blocks before it pass the first rule untouched).
+        m_device.emu().addFault({ ZR240Fault::Delay, "wf", "", 0, sections - 1 });
+        m_device.emu().addFault({ ZR240Fault::Hold, "wf", "", 0, 1 });
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QVERIFY(m_pUpdater->sendUpdate(reinterpret_cast<const unsigned char*>(image.constData()), image.size()));
+        QTRY_COMPARE(m_device.emu().heldCount(), 1);
+        const auto isComplete = [](const ZR240HostMessage& m) { return isPath(m, "flash/COMPLETE"); };
+        if (padded) {
+            QTest::qWait(300);
+            QCOMPARE(m_device.emu().hostMessagesMatching(isComplete).size(), 0);
+        } else {
+            // The block ends the image: COMPLETE goes out straight after it.
+            QVERIFY(m_device.emu().waitForHostMessage(isComplete, 5000));
+        }
+        m_device.emu().releaseHeld();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.count(), 1);
+
+        const QVector<ZR240HostMessage> blocks = sent(isBlock);
+        QCOMPARE(blocks.size(), sections);
+        QCOMPARE(blocks[0].blockData, sectionData(0, 64));
+        QCOMPARE(blocks.last().item(2).asInt64(), qint64(last.address));
+        QCOMPARE(blocks.last().blockData, image.mid(last.dataOffset, int(last.length)));
+        const auto complete = m_device.emu().hostMessagesMatching(isComplete);
+        QCOMPARE(complete.size(), 1);
+        QVERIFY(complete[0].index > blocks.last().index);
+    }
+
+    // The device re-enumerates on ENTER BANK or COMPLETE: its port goes after the answer
+    // and comes back soon, or not at all. Before COMPLETE the write is cut and nothing
+    // more is sent, even when the device is back before the pause ends (the pause is
+    // made long here so that it surely is); after COMPLETE the device has the whole
+    // image and restarts with it: the run is complete.
+    void portLostAcrossAFlashCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("ENTER BANK, back quickly") << "flash/ENTER BANK" << true << false;
+        QTest::newRow("ENTER BANK, not back") << "flash/ENTER BANK" << false << false;
+        QTest::newRow("COMPLETE, back quickly") << "flash/COMPLETE" << true << true;
+        QTest::newRow("COMPLETE, not back") << "flash/COMPLETE" << false << true;
+    }
+    void portLostAcrossAFlashCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, back);
+        QFETCH(bool, complete);
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        options.reenumerateOn = command;
+        options.reenumerateAwayMs = back ? 300 : -1;
+        m_device.emu().setDeviceOptions(options);
+        if (!complete)
+            m_pUpdater->setPauseMs(4000);
+        QSignalSpy done(m_pUpdater, &TBQUpdater::firmwareUpdateComplete);
+        QSignalSpy failed(m_pUpdater, &TBQUpdater::updateFailed);
+        QSignalSpy removed(m_device.thread(), &ZRSerialCommunicationThread::deviceRemoved);
+        QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QFile file(m_device.homePath() + QStringLiteral("/reenumerated.KlvBin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeImage({ { 0x100, 8192 } }) + QByteArray(5, 0)); // COMPLETE after the last answer
+        file.close();
+        m_device.thread()->setFwFilePath(file.fileName());
+        const int completes = m_device.emu().flashCompleteCount();
+        QVERIFY(m_device.thread()->writeFirmwareToDevice());
+
+        QVERIFY(removed.wait(15000));
+        QTRY_COMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
+        QCOMPARE(gate->running(), ZRTransferGate::Kind::None);
+        if (back) {
+            QVERIFY(detected.wait(10000));
+            if (!complete)
+                QTest::qWait(4500); // past the end of the pause the run was in
+        } else {
+            QTest::qWait(complete ? 1000 : 4500);
+        }
+        QCOMPARE(done.count(), complete ? 1 : 0);
+        QCOMPARE(failed.count(), 0); // a cut write is told by whoever follows the device
+        QCOMPARE(sent(isBlock).size(), complete ? 2 : 0);
+        QCOMPARE(m_device.emu().flashCompleteCount(), completes + (complete ? 1 : 0));
+        QCOMPARE(m_pUpdater->state.load(), int(TBQUpdater::State_Done));
     }
 
     void wellFormedLayoutsAreRead()

@@ -75,6 +75,9 @@ class tst_FirmwareRoads : public QObject
     void waitForFlasherIdle()
     {
         QTRY_COMPARE_WITH_TIMEOUT(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done), 15000);
+        // The progress of the run's last frames was posted before its end: it is read
+        // now, not by the next road, where it would pass for that road's own 100 %.
+        QCoreApplication::sendPostedEvents();
     }
 
     QString writeImageFile(const QString& name, const QByteArray& bytes)
@@ -148,6 +151,16 @@ private slots:
         bIsInUpdaterMode = false;
         m_bIsStartUp = false;
         clearFlags();
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        options.reenumerateOn.clear();
+        m_device.emu().setDeviceOptions(options);
+        TBQUpdater::instance()->setPauseMs(ZR::kUpdaterPauseMs);
+        if (!m_device.emu().isPlugged()) { // a case left the device away
+            QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+            QVERIFY(m_device.emu().replug());
+            QVERIFY(detected.wait(10000));
+            waitForFlasherIdle();
+        }
         m_device.emu().setState(0);
         m_device.emu().clearLog();
         m_pWindow->setEnabled(true);
@@ -630,23 +643,34 @@ private slots:
         QCOMPARE(m_device.emu().hostMessagesMatching(ZR240Emulator::verbIs("sbs"), from).size(), 0);
     }
 
+    // Spare bytes after the last section are ignored: the image is written all the same.
+    void imageFileFromPreferences_data()
+    {
+        QTest::addColumn<int>("spare");
+        QTest::newRow("sections to the end") << 0;
+        QTest::newRow("5 spare bytes") << 5;
+    }
     void imageFileFromPreferences()
     {
-        const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5));
+        QFETCH(int, spare);
+        const QString path = writeImageFile("local.KlvBin", image(0x00400000, 9000, 5) + QByteArray(spare, '\x5A'));
         ZRSettings::getInstance()->m_dtLastCheckedDate = QDateTime();
         ZRSettings::getInstance()->writeSettings();
         QPointer<ZRSettingsDialog> dialog = new ZRSettingsDialog(false);
         dialog->show();
         ModalDriver driver;
         driver.answer("Update").chooseFile(path);
+        const int writesBefore = m_device.emu().flashWrites().size();
+        const int completesBefore = m_device.emu().flashCompleteCount();
         QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
         QVERIFY(driver.finished());
         waitForFlasherIdle();
         QByteArray written;
-        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites())
+        for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))
             if (w.address >= 0x00400000 && w.address < 0x00400000 + 9000)
                 written += w.data;
         QCOMPARE(written, sectionBytes(9000, 5));
+        QCOMPARE(m_device.emu().flashCompleteCount(), completesBefore + 1);
         QVERIFY(ZRSettings::getInstance()->m_dtLastCheckedDate.isValid());
         QTRY_VERIFY(dialog.isNull());
     }
@@ -767,6 +791,101 @@ private slots:
         QVERIFY(m_device.emu().replug());
         QVERIFY(detected.wait(10000));
         waitForFlasherIdle();
+    }
+
+    // The device re-enumerates on ENTER BANK or COMPLETE while an image is written. Cut
+    // before COMPLETE (the pause after it made long, so that a device back soon is back
+    // before it ends): the dialog tells the failure in words that name it, and keeps it
+    // until OK, also once the device is back, on the download road too, where the
+    // device's return hides the dialog otherwise. After COMPLETE the write is complete:
+    // the dialog closes on it, the date is stamped. The image has spare bytes, so its
+    // last block does not make 100 %.
+    void reenumerationDuringAWrite_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("file, ENTER BANK, back quickly") << false << "flash/ENTER BANK" << true;
+        QTest::newRow("file, ENTER BANK, not back") << false << "flash/ENTER BANK" << false;
+        QTest::newRow("file, COMPLETE, back quickly") << false << "flash/COMPLETE" << true;
+        QTest::newRow("file, COMPLETE, not back") << false << "flash/COMPLETE" << false;
+        QTest::newRow("download, ENTER BANK, back quickly") << true << "flash/ENTER BANK" << true;
+        QTest::newRow("download, COMPLETE, back quickly") << true << "flash/COMPLETE" << true;
+    }
+    void reenumerationDuringAWrite()
+    {
+        QFETCH(bool, download);
+        QFETCH(QString, command);
+        QFETCH(bool, back);
+        const bool complete = command == QLatin1String("flash/COMPLETE");
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        options.reenumerateOn = command;
+        options.reenumerateAwayMs = back ? 300 : -1;
+        m_device.emu().setDeviceOptions(options);
+        if (!complete)
+            TBQUpdater::instance()->setPauseMs(4000);
+        const QByteArray bytes = image(0x00700000, 9000, 13) + QByteArray(5, 0);
+        QSignalSpy detected(m_device.thread(), &ZRSerialCommunicationThread::deviceDetected);
+        const int writesBefore = m_device.emu().flashWrites().size();
+        const int completesBefore = m_device.emu().flashCompleteCount();
+
+        // The failure's words, read once the device is back when it comes back.
+        QString told;
+        const ModalDriver::Step answerFailure = [&](QWidget* w) {
+            if (!w->inherits("ProgressDialog") || (back && detected.isEmpty()))
+                return false;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == "OK") {
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        told += label->text() + '\n';
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        ModalDriver driver;
+        QPointer<ZRSettingsDialog> dialog;
+        if (download) {
+            m_server.serve("/fw/reenumerating.KlvBin", bytes);
+            const QString url = m_server.url("/fw/reenumerating.KlvBin").toString();
+            offerFirmware(url, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+            driver.answer("Update").answer("Update");
+            if (!complete)
+                driver.then(answerFailure);
+            ZRUpdatePrompts::onNewVersions(m_pWindow, "9.0.0.0", url, "", "");
+        } else {
+            const QString path = writeImageFile("reenumerating.KlvBin", bytes);
+            dialog = new ZRSettingsDialog(false);
+            dialog->show();
+            driver.answer("Update").chooseFile(path);
+            if (!complete)
+                driver.then(answerFailure);
+            QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 30000);
+        QVERIFY(!ModalDriver::progressDialogOpen());
+        QVERIFY(m_pWindow->isEnabled());
+        if (complete) {
+            QByteArray written;
+            for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))
+                written += w.data;
+            QCOMPARE(written, sectionBytes(9000, 13));
+            QCOMPARE(m_device.emu().flashCompleteCount(), completesBefore + 1);
+        } else {
+            QVERIFY2(told.contains("Update Failed : Device is disconnected."), qPrintable(told));
+            // The cut write is over: nothing goes on once the device is back.
+            QCOMPARE(TBQUpdater::instance()->state.load(), int(TBQUpdater::State_Done));
+            QCOMPARE(m_device.emu().flashWrites().size(), writesBefore);
+            QCOMPARE(m_device.emu().flashCompleteCount(), completesBefore);
+            QVERIFY(!bIsFirmwareUpdateMode && !bIsFirmwareUpdateFromFile);
+        }
+
+        if (back)
+            QTRY_VERIFY_WITH_TIMEOUT(!detected.isEmpty(), 10000);
+        waitForFlasherIdle();
+        if (dialog)
+            QTRY_VERIFY(dialog.isNull());
     }
 
     void withoutADeviceOnlyTheBoxIsShown()

@@ -91,6 +91,9 @@ QString controlHelp()
         "  delay VERB PATH MS | mute VERB PATH | refuse VERB PATH [MS] | too-deep VERB PATH | clear-faults\n"
         "    (VERB/PATH may be *; PATH may end in *)\n"
         "  unplug | replug | pace on|off | latency MS\n"
+        "  reenumerate enter|complete|off [AWAY-MS|never] [unanswered]\n"
+        "                            the port goes after answering (or instead of answering) \"flash/ENTER BANK\"\n"
+        "                            or \"flash/COMPLETE\", and comes back AWAY-MS later (default 300)\n"
         "  log [N]                   the last N host messages (default 20)\n"
         "user slots 80 to 83 (rows 81 to 84) hold hostile presets, with names the name editor refuses:\n"
         "  80 face knobs, a switch, on/off 2 and the amplifier's knobs (MID 97, TREBLE 92) past their ranges, level 130\n"
@@ -227,6 +230,30 @@ QString runControlCommand(ZR240Emulator& emu, const QString& line, bool* quit)
     }
     if (cmd == QLatin1String("replug"))
         return ok(emu.replug());
+    if (cmd == QLatin1String("reenumerate") && argc >= 1 && argc <= 3) {
+        ZREmu::DeviceOptions options = emu.deviceOptions();
+        const QString on = w[1].toLower();
+        if (on == QLatin1String("enter"))
+            options.reenumerateOn = QStringLiteral("flash/ENTER BANK");
+        else if (on == QLatin1String("complete"))
+            options.reenumerateOn = QStringLiteral("flash/COMPLETE");
+        else if (on == QLatin1String("off"))
+            options.reenumerateOn.clear();
+        else
+            return QStringLiteral("error expected enter, complete or off");
+        options.reenumerateAwayMs = 300;
+        options.reenumerateAnswers = true;
+        for (int i = 2; i <= argc; ++i) {
+            if (w[i] == QLatin1String("unanswered"))
+                options.reenumerateAnswers = false;
+            else if (w[i] == QLatin1String("never"))
+                options.reenumerateAwayMs = -1;
+            else if (!toInt(w[i], &options.reenumerateAwayMs) || options.reenumerateAwayMs < 0)
+                return QStringLiteral("error bad time away");
+        }
+        emu.setDeviceOptions(options);
+        return QStringLiteral("ok");
+    }
     if (cmd == QLatin1String("pace") && argc == 1) {
         emu.setPacing(w[1] == QLatin1String("on"));
         return QStringLiteral("ok");

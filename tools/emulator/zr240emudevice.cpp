@@ -345,13 +345,16 @@ Json::Value DeviceModel::handleSp(const Json::Value& req, QVector<Json::Value>* 
         if (!v.isString() || v.asString() != "1")
             return nack(req);
         setState(1);
+        m_reenumerate = m_options.reenumerateOn == path;
         return ack(req);
     }
     if (path == QLatin1String("flash/COMPLETE")) {
         if (!v.isString() || v.asString() != "1" || !inUpdateMode())
             return nack(req);
         ++m_completeCount;
-        m_pollsBeforeNormal = qMax(0, m_options.statePollsAfterComplete);
+        m_reenumerate = m_options.reenumerateOn == path;
+        // Restarted into the new firmware, it is in normal operation when it comes back.
+        m_pollsBeforeNormal = m_reenumerate ? 0 : qMax(0, m_options.statePollsAfterComplete);
         return ack(req);
     }
     if (path == QLatin1String("STATE") || path == QLatin1String("VERSION") || path.startsWith(QLatin1String("banks/factory"))

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 namespace ZREmu {
 
 struct FlashWrite
@@ -47,6 +49,14 @@ struct DeviceOptions
     // Every Nth data frame the device writes goes out twice with the same id, as when the
     // host's acknowledgement of it was lost (0: none).
     int resendDataFrameEvery = 0;
+    // The device leaves the bus on this flash command and comes back as a fresh port, as it
+    // does when it restarts into its loader or into new firmware: "" (never), "flash/ENTER BANK"
+    // or "flash/COMPLETE". It goes once the host took in its answer (at once when it does not
+    // answer) and comes back `reenumerateAwayMs` later (never when negative). Restarted after
+    // COMPLETE, it reports normal operation at once.
+    QString reenumerateOn;
+    bool reenumerateAnswers = true;
+    int reenumerateAwayMs = 300;
 };
 
 class DeviceModel
@@ -100,6 +110,8 @@ public:
     bool inUpdateMode() const { return state() != 0; }
     const QVector<FlashWrite>& flashWrites() const { return m_flashWrites; }
     int completeCount() const { return m_completeCount; }
+    // True once after a request that makes the device re-enumerate (DeviceOptions::reenumerateOn).
+    bool takeReenumeration() { return std::exchange(m_reenumerate, false); }
     DeviceOptions& options() { return m_options; }
 
     static QStringList splitPath(const QString& path);
@@ -145,6 +157,7 @@ private:
     bool m_subscribed = false;
     int m_pollsBeforeNormal = -1; // >=0 after COMPLETE: STATE reads left before leaving update mode
     int m_completeCount = 0;
+    bool m_reenumerate = false;
     QVector<FlashWrite> m_flashWrites;
     QString m_bufferOrigin = QStringLiteral("user:0");
     QVector<QString> m_userOrigins; // empty entries: the slot's own content since start

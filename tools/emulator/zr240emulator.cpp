@@ -32,6 +32,8 @@ using namespace ZREmu;
 namespace {
 constexpr double kBytesPerMs = 5.76; // 57600 baud, 10 bits per byte
 constexpr double kPaceBurst = 64.0;
+// A re-enumerating device whose answer the host never takes in goes after this long all the same.
+constexpr double kReenumerateWaitMs = 2000;
 } // namespace
 
 // ---------------------------------------------------------------- ZR240HostMessage
@@ -108,6 +110,12 @@ struct ZR240Emulator::Private
     int badChecksums = 0;
     int junkBytes = 0;
     int deviceAcks = 0;
+    // A re-enumeration under way (DeviceOptions::reenumerateOn): the port goes at `goneAtMs`,
+    // or before once the host acknowledged the answer's frame `goneAfterTid`, and comes back
+    // at `backAtMs`. -1: not due.
+    double goneAtMs = -1;
+    int goneAfterTid = -1;
+    double backAtMs = -1;
     std::deque<std::function<void()>> tasks;
 
     QElapsedTimer clock;
@@ -158,6 +166,9 @@ struct ZR240Emulator::Private
     void writeOut(double now);
     const ZR240Fault* matchFault(const Json::Value& message);
     void sendNotes(const QVector<Json::Value>& notes);
+    // Under `mutex`, I/O thread: the port goes or comes back when a re-enumeration says so.
+    // Returns +1 when it came back, -1 when it went, 0 otherwise.
+    int stepReenumeration(double now);
 
     // Runs a device-side action under the lock and sends what it notifies.
     // Under `mutex`: the chain changes, logged when a host message or a device act changes it.
@@ -246,6 +257,8 @@ void ZR240Emulator::Private::closePty()
     out.clear();
     partial.clear();
     partialTid = lastWrittenTid = hostAckedTid = -1;
+    goneAtMs = -1;
+    goneAfterTid = -1;
     inbox.clear();
     held.clear();
     if (device)
@@ -349,6 +362,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         due += fault->delayMs;
     Json::Value reply;
     QVector<Json::Value> notes;
+    bool reenumerate = false;
     if (fault && fault->action == ZR240Fault::Refuse) {
         reply = Json::Value(Json::arrayValue);
         reply.append("nack");
@@ -361,6 +375,9 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
             && writes.contains(QString::fromStdString(text.value[0].asString()));
         const QStringList before = writesChain ? device->chainByIdentity() : QStringList();
         reply = device->handle(text.value, &notes);
+        reenumerate = device->takeReenumeration();
+        if (reenumerate && !device->options().reenumerateAnswers)
+            reply = Json::Value();
         if (writesChain)
             noteChainChange(entry.index, QString::fromUtf8(text.raw), before);
     }
@@ -380,9 +397,30 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
         enqueuePayload(text, due);
     } else if (!reply.isNull()) {
         enqueueMessage(reply, due);
+        if (reenumerate) {
+            goneAfterTid = uint16_t(deviceTid - 1);
+            goneAtMs = due + kReenumerateWaitMs;
+        }
     }
+    if (reenumerate && reply.isNull())
+        goneAtMs = nowMs();
     for (const Json::Value& n : notes)
         enqueueMessage(n, due);
+}
+
+int ZR240Emulator::Private::stepReenumeration(double now)
+{
+    if (masterFd >= 0 && goneAtMs >= 0 && (now >= goneAtMs || (goneAfterTid >= 0 && hostAckedTid == goneAfterTid))) {
+        closePty();
+        const int away = device->options().reenumerateAwayMs;
+        backAtMs = away < 0 ? -1 : now + away;
+        return -1;
+    }
+    if (masterFd < 0 && backAtMs >= 0 && now >= backAtMs) {
+        backAtMs = -1;
+        return openPty() ? 1 : 0;
+    }
+    return 0;
 }
 
 void ZR240Emulator::Private::receive(const QByteArray& bytes, QVector<int>* logged)
@@ -479,6 +517,9 @@ void ZR240Emulator::Private::ioLoop()
                 timeoutMs = qMin(timeoutMs, qMax(0.0, out.front().dueMs - now));
             if (!inbox.empty())
                 timeoutMs = qMin(timeoutMs, qMax(0.0, inbox.front().readyMs - now));
+            for (const double due : { masterFd >= 0 ? goneAtMs : -1.0, masterFd < 0 ? backAtMs : -1.0 })
+                if (due >= 0)
+                    timeoutMs = qMin(timeoutMs, qMax(0.0, due - now));
             if (!tasks.empty())
                 timeoutMs = 0;
         }
@@ -489,6 +530,7 @@ void ZR240Emulator::Private::ioLoop()
             }
         }
         QVector<int> logged;
+        int plug = 0;
         std::deque<std::function<void()>> todo;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -518,9 +560,12 @@ void ZR240Emulator::Private::ioLoop()
                 inbox.pop_front();
             }
             writeOut(now);
+            plug = stepReenumeration(nowMs());
         }
         for (int index : logged)
             emit q->hostMessageReceived(index);
+        if (plug != 0)
+            emit q->plugChanged(plug > 0);
     }
 }
 
@@ -632,6 +677,7 @@ void ZR240Emulator::unplug()
         std::lock_guard<std::mutex> lock(d->mutex);
         was = d->plugged;
         d->closePty();
+        d->backAtMs = -1; // unplugged by hand: a re-enumeration under way does not bring it back
     });
     if (was)
         emit plugChanged(false);
@@ -643,6 +689,7 @@ bool ZR240Emulator::replug()
     bool changed = false;
     d->callInIo([this, &ok, &changed] {
         std::lock_guard<std::mutex> lock(d->mutex);
+        d->backAtMs = -1;
         if (d->plugged) {
             ok = true;
             return;

@@ -380,12 +380,28 @@ void TBQUpdater::advance(TBQMessage* reply)
     }
 }
 
+bool TBQUpdater::endAtLinkLoss()
+{
+    const int now = state;
+    if (now != State_Complete && now != State_Wait_After_Complete && now != State_Wait_Done) {
+        abandon();
+        return false;
+    }
+    // COMPLETE went out after the last block: the device restarting is its way of
+    // leaving update mode, and the STATE it would have answered can no longer come.
+    ZR_PLAIN("firmware update complete: the device restarted after COMPLETE");
+    ++m_iRun; // a pause still running belongs to the finished run
+    timerPending = false;
+    state = State_Done;
+    return true;
+}
+
 void TBQUpdater::abandon()
 {
     std::lock_guard lock(tbqCommMutex);
     if (state == State_Done)
         return;
-    ZR_WARN("firmware update abandoned in state %d at %d of %d bytes: the link was reset", int(state), int(position),
+    ZR_WARN("firmware update abandoned in state %d at %d of %d bytes: the device went away or the link was reset", int(state), int(position),
             int(size));
     ++m_iRun; // a pause still running belongs to the abandoned run
     timerPending = false;
@@ -402,7 +418,23 @@ void TBQUpdater::cancel()
 
 void TBQUpdater::releaseDevice()
 {
+    bool complete = false;
+    {
+        std::lock_guard lock(tbqCommMutex);
+        complete = endAtLinkLoss();
+    }
     endHold(m_iOpenHold);
+    // Told at once, ahead of the news of the device's going that waits behind this
+    // call: whoever follows the run hears first that it is complete.
+    if (complete)
+        emit firmwareUpdateComplete();
+}
+
+void TBQUpdater::endAtReset()
+{
+    std::lock_guard lock(tbqCommMutex);
+    if (endAtLinkLoss())
+        finish();
 }
 
 void TBQUpdater::finish()
@@ -433,7 +465,9 @@ void TBQUpdater::endHold(quint64 hold)
 void TBQUpdater::onSetTimer(int ms, int nextState)
 {
     std::lock_guard lock(tbqCommMutex);
-    timerPending = true;
+    // The run that asked for the pause ended before it began: it stays ended.
+    if (!timerPending)
+        return;
     const quint64 run = m_iRun;
     // The pause is what the device needs at least; a coarse timer may end it early.
     QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, run]() {
@@ -472,7 +506,7 @@ void sendAsyncRequestCallbacks(TBQMessage* reply, void* context)
     // can come on the new connection, so the run is over (the road that started
     // it told the user when the device went away) and the flasher is idle again.
     if (!reply && TBQCommunicator::EndingAtReset()) {
-        updater->abandon();
+        updater->endAtReset();
         return;
     }
     updater->advance(reply);

@@ -58,6 +58,10 @@ public:
     // (the device's going was told by whoever started the run). Any thread; the
     // device is free once the GUI thread's queue reaches the end.
     void abandon();
+    // The link was reset under a running question (serial thread, under tbqCommMutex): a
+    // run past COMPLETE is complete, the device having restarted with its image; any
+    // other is abandoned.
+    void endAtReset();
     // The user stops the run (GUI thread): nothing more is sent, and the device is
     // free when this returns.
     void cancel();
@@ -93,8 +97,10 @@ signals:
 public slots:
     void onSetTimer(int ms, int nextState);
     void onTimerDone();
-    // The device went away (GUI thread): the run holds it no longer. The run itself
-    // is made idle by the next link's reset, which ends its question.
+    // The device went away (GUI thread): the run holds it no longer, and ends. Past
+    // COMPLETE the device has the whole image and restarts with it: the run is
+    // complete. Before, the write is cut: nothing more is sent, also when the device
+    // is back before a pause ends (whoever started the run tells the user).
     void releaseDevice();
 
 public:
@@ -117,6 +123,9 @@ private:
     bool withinQuestionBudget();
     void stop(const QString& reason);
     void finish();
+    // The device is gone or the link was reset under the run: true when the run was past
+    // COMPLETE and is complete, false when it was cut (or nothing ran). Under tbqCommMutex.
+    bool endAtLinkLoss();
     // The one place a run's hold on the device ends (GUI thread). Every road
     // comes here with the hold it belonged to, and only the hold still open
     // ends: an end posted by an earlier run that arrives after a newer write

@@ -22,9 +22,8 @@ Layout parse(const unsigned char* data, int size)
 
     Layout layout;
     qint64 pos = kHeaderWord;
-    while (pos < size) {
-        if (size - pos < kSectionHeader)
-            return failed(Fault::HeaderCutShort, int(pos));
+    // Fewer bytes than a section header after the last section are padding, ignored.
+    while (size - pos >= kSectionHeader) {
         Section section;
         section.address = readWord(data + pos);
         section.length = readWord(data + pos + 4);
@@ -55,8 +54,6 @@ QString faultText(Fault fault)
         return QString();
     case Fault::ShorterThanHeader:
         return QStringLiteral("The file is shorter than a firmware image header.");
-    case Fault::HeaderCutShort:
-        return QStringLiteral("A section header of the firmware image is cut short.");
     case Fault::SectionPastEnd:
         return QStringLiteral("A section of the firmware image runs past the end of the file.");
     case Fault::OddLength:

@@ -1,7 +1,8 @@
 #pragma once
 // Layout of a firmware image file: a 4-byte header word, then sections of a
 // big-endian device address, a big-endian data length and the data bytes, to
-// the end of the file. Pure logic: no I/O, no Qt objects.
+// the end of the file; fewer than 8 bytes after the last section are padding.
+// Pure logic: no I/O, no Qt objects.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -19,10 +20,9 @@ struct Section
 enum class Fault {
     None,
     ShorterThanHeader, // fewer than 4 bytes
-    HeaderCutShort, // 1 to 7 bytes where a section header should stand
     SectionPastEnd, // a section's data runs past the end of the file
     OddLength, // blocks carry whole byte pairs
-    NoSection, // nothing after the header word
+    NoSection, // nothing but padding after the header word
 };
 
 struct Layout

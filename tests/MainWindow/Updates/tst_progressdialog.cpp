@@ -325,11 +325,20 @@ private slots:
             QVERIFY(ok(dialog)->isVisible());
             ok(dialog)->click();
         });
-        // The notice arrived after the device came back: the dialog just closes.
-        ProgressDialog again;
+        // The notice arrived after the device came back: a download goes on, and the
+        // dialog just closes; a firmware write was cut all the same, and that is told.
         ZRSerialCommunicationThread::isPortOpen = true;
-        runModal(again, QStringLiteral("Updating firmware..."), [&]() { again.onAccept(); });
-        QCOMPARE(again.result(), int(QDialog::Accepted));
+        ProgressDialog downloading;
+        runModal(downloading, QStringLiteral("Downloading firmware..."), [&]() { downloading.onAccept(); });
+        QCOMPARE(downloading.result(), int(QDialog::Accepted));
+        ProgressDialog writing;
+        runModal(writing, QStringLiteral("Updating firmware..."), [&]() {
+            writing.onAccept();
+            QVERIFY(writing.isVisible());
+            QVERIFY(message(writing)->text().startsWith(QStringLiteral("Update Failed : Device is disconnected.")));
+            ok(writing)->click();
+        });
+        QCOMPARE(writing.result(), int(QDialog::Rejected));
     }
 };
 

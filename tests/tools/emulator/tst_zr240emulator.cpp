@@ -208,6 +208,8 @@ private slots:
     void firmwareBlockCarriesRawBytes();
     void faultsChangeWhatTheHostSees();
     void unplugRemovesLinkAndReplugRestoresIt();
+    void reenumerationOnAFlashCommand_data();
+    void reenumerationOnAFlashCommand();
     void waitForHostMessageRunsTheEventLoop();
     void pacingSlowsTheLine();
     void controlCommands();
@@ -1052,6 +1054,61 @@ void tst_ZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
     Q_UNUSED(firstSlave);
     emu.stop();
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void tst_ZR240Emulator::reenumerationOnAFlashCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<int>("stateAfter");
+    QTest::newRow("enter bank, answered, back") << "reenumerate enter 200" << "flash/ENTER BANK" << true << true << 1;
+    QTest::newRow("complete, unanswered, not back")
+        << "reenumerate complete never unanswered" << "flash/COMPLETE" << false << false << 0;
+}
+
+// The port goes once the host took in the answer (or at once without one), and a
+// fresh one comes back at the same link after the time away; the memory stays.
+void tst_ZR240Emulator::reenumerationOnAFlashCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, request);
+    QFETCH(bool, answered);
+    QFETCH(bool, back);
+    QFETCH(int, stateAfter);
+    QTemporaryDir dir;
+    const QString link = dir.filePath("port");
+    ZR240Emulator emu(builtInOptions());
+    QVERIFY(emu.start(link));
+    QCOMPARE(ZREmu::runControlCommand(emu, "reenumerate sideways"), QStringLiteral("error expected enter, complete or off"));
+    QCOMPARE(ZREmu::runControlCommand(emu, command), QStringLiteral("ok"));
+    emu.setState(1);
+    QSignalSpy plug(&emu, &ZR240Emulator::plugChanged);
+    {
+        PtyHost host(link);
+        host.send(R"(["rp",0,"STATE"])"); // an answer before it does not take the port away
+        QCOMPARE(host.messages(1).value(0)[3].asInt(), 1);
+        QVERIFY(emu.isPlugged());
+        host.send(QStringLiteral(R"(["sp",1,"%1","1"])").arg(request).toUtf8());
+        const QVector<Json::Value> answers = host.messages(1, 1000);
+        QCOMPARE(answers.size(), answered ? 1 : 0);
+        QTRY_VERIFY(!emu.isPlugged());
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+    if (back) {
+        QTRY_VERIFY(emu.isPlugged());
+        QCOMPARE(plug.size(), 2);
+    } else {
+        QTest::qWait(500);
+        QVERIFY(!emu.isPlugged());
+        QVERIFY(emu.replug());
+    }
+    PtyHost again(link);
+    again.send(R"(["rp",2,"STATE"])");
+    QCOMPARE(again.messages(1).value(0)[3].asInt(), stateAfter);
+    QCOMPARE(ZREmu::runControlCommand(emu, "reenumerate off"), QStringLiteral("ok"));
+    QVERIFY(emu.deviceOptions().reenumerateOn.isEmpty());
 }
 
 void tst_ZR240Emulator::waitForHostMessageRunsTheEventLoop()

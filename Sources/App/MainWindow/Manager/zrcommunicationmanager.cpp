@@ -9,6 +9,7 @@
 #include "zrrestoretransfer.h"
 #include "zrsharedflags.h"
 #include "zrconstants.h"
+#include "tbqupdater.h"
 #include "zrserialcommunicationthread.h"
 #include "zrtransfergate.h"
 #include "zrlog.h"
@@ -80,6 +81,9 @@ ZRCommunicationManager::ZRCommunicationManager(QObject* parent)
     connect(ZRTransferGate::instance(), &ZRTransferGate::runningChanged, this,
             &ZRCommunicationManager::transferRunning);
     installEventCallback();
+    // A run that ends without another frame going out (the device restarted after
+    // COMPLETE) shows its end all the same.
+    connect(TBQUpdater::instance(), &TBQUpdater::firmwareUpdateComplete, this, [this]() { handleFirmwareProgress(100); });
     ZR_EXIT();
 }
 

@@ -318,7 +318,9 @@ bool writeLocalImage(const QString& path)
     // dialog tells so, and the road counts as failed.
     bool removed = false;
     if (serial) {
-        QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, [&removed]() { removed = true; });
+        // Once the dialog closed on a complete write, the device's going is its restart.
+        QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog,
+            [&removed, &dialog]() { removed = removed || dialog.isVisible(); });
         QObject::connect(serial, &ZRSerialCommunicationThread::deviceRemoved, &dialog, &ProgressDialog::onAccept,
             Qt::UniqueConnection);
     }

@@ -251,7 +251,10 @@ void ProgressDialog::onOperationFinished(int i, bool bClose)
     }
     withdrawCancel();
     if (i == 9999) {
-        hide();
+        // A result waiting for its OK (a write the device's going cut) stays until the
+        // user answers it, also when the device is back.
+        if (m_pOkButton->isHidden())
+            hide();
         return;
     }
     if (!isShown())
@@ -292,7 +295,10 @@ void ProgressDialog::onOperationFinished(QString message, bool syncRequired)
 void ProgressDialog::onAccept()
 {
     ZRWindowHost::setMainWindowEnabled(true);
-    if (!ZRSerialCommunicationThread::isPortOpen) {
+    // The device's going cut the firmware being written (the warning not to disconnect
+    // it is up), also when the device is back by the time the news arrives.
+    const bool writeCut = isShown() && !m_pWarningText->isHidden();
+    if (!ZRSerialCommunicationThread::isPortOpen || writeCut) {
         QFont font = m_pMessageLabel->font();
         font.setPixelSize(10);
         font.setWeight(50);
