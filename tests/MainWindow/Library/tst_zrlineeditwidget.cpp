@@ -1,11 +1,13 @@
 // ctest-timeout: 300
 // The name editor of a user row against the emulated device, driven through the
-// window system: names the edit cannot take still open and always close, and a
-// rename open while the edit buffer changes under it is cancelled, sending nothing.
+// window system: names the edit cannot take still open and always close, a long
+// name left with nothing typed stays whole, and a rename open while the edit
+// buffer changes under it is cancelled, sending nothing.
 // Focus loss is part of what it checks, and on an X server without a window manager
 // a window of another test can keep the input focus: it runs alone ("screen").
 // ctest-labels: gui screen
 #include "../Manager/zrmanagerstate.h"
+#include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrdatabasemanager.h"
 #include "zrdatamanager.h"
@@ -21,6 +23,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,7 +32,13 @@
 
 namespace {
 using Emu = ZR240Emulator;
-}
+
+// User slots 60 to 62 are named with 16, 17 and 40 characters, slot 63 with 40;
+// all of them characters the edit takes.
+const QString kLongName = QStringLiteral("Name From A Restore, 0123456789 abcdefgh");
+constexpr int kSixteenSlot = 60;
+constexpr int kTypedSlot = 63;
+} // namespace
 
 class tst_ZRLineEditWidget : public QObject
 {
@@ -79,6 +89,17 @@ class tst_ZRLineEditWidget : public QObject
     {
         QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(name));
     }
+    // A click on user row `slot`, as a hand selects a preset.
+    void clickRow(int slot)
+    {
+        ZRBankWidget* bank = user()->bankOf(slot);
+        QVERIFY(bank);
+        QListWidgetItem* item = bank->itemOf(slot);
+        QVERIFY(item);
+        QListWidget* list = bank->m_pPresetList;
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
+            list->viewport()->mapTo(m_host, list->visualItemRect(item).center()));
+    }
     void clickElsewhere() { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(m_elsewhere)); }
     void type(const char* text)
     {
@@ -123,6 +144,12 @@ private slots:
         m->subscribeToDevice();
         QVERIFY(subscribed.wait(5000));
         QVERIFY(store->deletePresets(1));
+        // Names longer than the edit takes, as restores, imports and the device bring them.
+        QCOMPARE(kLongName.size(), 40);
+        emu().setPresetName(true, kSixteenSlot, kLongName.left(16));
+        emu().setPresetName(true, kSixteenSlot + 1, kLongName.left(17));
+        emu().setPresetName(true, kSixteenSlot + 2, kLongName);
+        emu().setPresetName(true, kTypedSlot, kLongName);
         QSignalSpy names(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
         m->loadUserPresetNamesFromDevice(0);
         QVERIFY(names.wait(30000));
@@ -204,6 +231,95 @@ private slots:
         settle();
         QCOMPARE(bufferName(), QStringLiteral("Fresh 1"));
         QCOMPARE(deviceName(slot), stored);
+    }
+
+    // The editor opens on a long name cut to the 16 characters it takes. Left with
+    // nothing typed, by any road, it sends nothing: the preset keeps its whole name
+    // and is not marked edited.
+    void nameLeftUntypedIsKeptWhole_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("road");
+        QTest::newRow("16 characters, Return") << kSixteenSlot << "return";
+        QTest::newRow("17 characters, Return") << kSixteenSlot + 1 << "return";
+        QTest::newRow("40 characters, Return") << kSixteenSlot + 2 << "return";
+        QTest::newRow("40 characters, Enter") << kSixteenSlot + 2 << "enter";
+        QTest::newRow("40 characters, a click elsewhere") << kSixteenSlot + 2 << "elsewhere";
+        QTest::newRow("40 characters, Escape") << kSixteenSlot + 2 << "escape";
+        QTest::newRow("40 characters, a click on another row") << kSixteenSlot + 2 << "row";
+    }
+    void nameLeftUntypedIsKeptWhole()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, road);
+        deviceSelects(slot);
+        const QString whole = deviceName(slot);
+        ZRLineEditWidget* name = nameOf(slot);
+        QVERIFY(name);
+        QCOMPARE(name->m_pLabel->text(), whole);
+        QSignalSpy edited(ZRViewsHost::instance(), &ZRViewsHost::presetNameEdited);
+        const int from = emu().hostMessageCount();
+
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        QCOMPARE(name->m_pLineEdit->text(), whole.left(16));
+        if (road == QLatin1String("return"))
+            QTest::keyClick(window(), Qt::Key_Return);
+        else if (road == QLatin1String("enter"))
+            QTest::keyClick(window(), Qt::Key_Enter);
+        else if (road == QLatin1String("elsewhere"))
+            clickElsewhere();
+        else if (road == QLatin1String("escape"))
+            QTest::keyClick(window(), Qt::Key_Escape);
+        else
+            clickRow(slot - 1);
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), whole);
+        settle();
+        QCOMPARE(renamesSince(from), 0);
+        QCOMPARE(edited.size(), 0);
+        QVERIFY(!m->m_pDeviceData->isDirty);
+        QVERIFY(!p->m_pPresetEditedBox);
+        QCOMPARE(deviceName(slot), whole);
+        QCOMPARE(name->m_pLabel->text(), whole);
+        if (road == QLatin1String("row"))
+            QCOMPARE(m->m_pDeviceData->presetIndex, QString::number(slot - 1));
+        else
+            QCOMPARE(bufferName(), whole);
+    }
+
+    // Once the user types into a long name, the edit's rule holds: the 16 characters
+    // it takes at most are what goes out.
+    void typingIntoALongNameSendsAtMostSixteen()
+    {
+        deviceSelects(kTypedSlot);
+        const QString whole = deviceName(kTypedSlot);
+        ZRLineEditWidget* name = nameOf(kTypedSlot);
+        QVERIFY(name);
+        QCOMPARE(name->m_pLabel->text(), whole);
+        QSignalSpy edited(ZRViewsHost::instance(), &ZRViewsHost::presetNameEdited);
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        QTest::keyClick(window(), Qt::Key_End);
+        type("Z"); // a seventeenth character is refused
+        QCOMPARE(name->m_pLineEdit->text(), whole.left(16));
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        type("Z");
+        const QString typed = whole.left(15) + QLatin1Char('Z');
+        const int from = emu().hostMessageCount();
+        QTest::keyClick(window(), Qt::Key_Return);
+        QVERIFY(!name->isEditing());
+        QCOMPARE(name->m_pLabel->text(), typed);
+        ZR240HostMessage rename;
+        QVERIFY(emu().waitForHostMessage(
+            Emu::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/name")), 5000, &rename, from));
+        QCOMPARE(rename.item(3), Json::Value(typed.toStdString()));
+        settle();
+        QCOMPARE(renamesSince(from), 1);
+        QCOMPARE(edited.size(), 1);
+        QVERIFY(m->m_pDeviceData->isDirty);
+        QCOMPARE(bufferName(), typed);
+        QCOMPARE(deviceName(kTypedSlot), whole); // stored only by a store
     }
 
     // "Zed" typed into the name of user preset 31 and no Return yet: whatever changes the

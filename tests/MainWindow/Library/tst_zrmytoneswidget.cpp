@@ -811,7 +811,7 @@ private slots:
         // Letter case alone: shown, not sent.
         from = emu().hostMessageCount();
         QTest::mouseDClick(name, Qt::LeftButton);
-        name->m_pLineEdit->setText(QStringLiteral("SOLO BOOST <B>X<"));
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("SOLO BOOST <B>X<"));
         QTest::keyClick(name->m_pLineEdit, Qt::Key_Enter);
         QCOMPARE(name->m_pLabel->text(), QStringLiteral("SOLO BOOST <B>X<"));
         QTest::qWait(700);
@@ -829,7 +829,7 @@ private slots:
         // A rename and then No in the prompt shows the stored name again.
         settle();
         QTest::mouseDClick(name, Qt::LeftButton);
-        name->m_pLineEdit->setText(QStringLiteral("Temp"));
+        QTest::keyClicks(name->m_pLineEdit, QStringLiteral("Temp"));
         QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
         settle();
         click(user(), 11);

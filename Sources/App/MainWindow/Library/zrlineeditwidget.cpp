@@ -149,6 +149,12 @@ void ZRLineEditWidget::onPresetNameChanged()
 {
     if (!isEditing())
         return; // the hide below ends editing a second time
+    // Nothing typed: the edit holds the name it opened on, cut to the length it
+    // takes when the preset's name is longer. The preset keeps its name, whole.
+    if (!m_pLineEdit->isModified()) {
+        cancelEdit();
+        return;
+    }
     // The device went away, or another preset is in the edit buffer now: the name
     // was not meant for it, and nothing is sent or kept.
     if (!ZRCommunicationManager::isPortOpen() || m_strOpenedOn.isEmpty() || editBufferKey() != m_strOpenedOn) {

@@ -4,7 +4,8 @@
 // current preset; the row keeps its stored name until the preset is stored.
 // The line edit is made at the first rename: most names are never edited.
 // A rename belongs to the preset in the device's edit buffer when it opened: when
-// that buffer changes under it, the rename is cancelled and nothing is sent.
+// that buffer changes under it, the rename is cancelled and nothing is sent. One
+// that ends with nothing typed sends nothing either, however it ends.
 #include <QString>
 #include <QWidget>
 
