@@ -27,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -600,6 +601,50 @@ private slots:
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
         QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 99);
+    }
+
+    // A preset without a level or FACTMODIFY restores, and its row keeps them
+    // unknown (-1), never a made-up 0; the others keep what their records say.
+    void restoreKeepsMissingNumbersUnknown()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QList<Json::Value> presets;
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+            presets << emu().userPreset(slot);
+        presets[0].removeMember("PRS LEVL");
+        presets[1].removeMember("FACTMODIFY");
+        presets[2].removeMember("PRS LEVL");
+        presets[2].removeMember("FACTMODIFY");
+        QVERIFY(presets[3]["PRS LEVL"].isInt() && presets[3]["FACTMODIFY"].isInt());
+        QByteArray text;
+        for (const Json::Value& preset : qAsConst(presets))
+            text += ZRBackupFile::recordText(preset);
+        const QString path = m_device.homePath() + QStringLiteral("/unknowns.zr240b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        QSignalSpy restored(m, &ZRCommunicationManager::updateRestoreProgressDialog);
+        m_toolbar->startRestoreFrom(path);
+        QTRY_COMPARE_WITH_TIMEOUT(restored.size(), ZR::kPresetSlotCount, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), ZR::kPresetSlotCount);
+
+        QSqlQuery rows(m_store->database());
+        QVERIFY(rows.exec(QStringLiteral("SELECT presetindex, factmodify, presetvolume FROM presets WHERE type = %1 "
+                                         "AND presetindex < 4 ORDER BY presetindex")
+                              .arg(ZR::kRowTypeUser)));
+        const auto number = [&](const Json::Value& preset, const char* key) {
+            return preset.isMember(key) ? preset[key].asInt() : -1;
+        };
+        for (int slot = 0; slot < 4; ++slot) {
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toInt(), slot);
+            QCOMPARE(rows.value(1).toInt(), number(presets.at(slot), "FACTMODIFY"));
+            QCOMPARE(rows.value(2).toInt(), number(presets.at(slot), "PRS LEVL"));
+        }
+        QCOMPARE(emu().userPreset(2), presets.at(2)); // sent as it was
     }
 
     // Help hands the manual's address to the opener; when nothing opened it (no
