@@ -535,7 +535,10 @@ private slots:
             QCOMPARE(record->presetIndex, slot);
             QCOMPARE(record->type, 1);
             QCOMPARE(record->name, name(originals.at(slot)));
-            QCOMPARE(record->presetVolume, originals.at(slot)["PRS LEVL"].asInt());
+            // A preset without a level or FACTMODIFY keeps it unknown.
+            const Json::Value& original = originals.at(slot);
+            QCOMPARE(record->presetVolume, original.isMember("PRS LEVL") ? original["PRS LEVL"].asInt() : -1);
+            QCOMPARE(record->factModify, original.isMember("FACTMODIFY") ? original["FACTMODIFY"].asInt() : -1);
             delete record;
         }
         QCOMPARE(progress.last().at(1).toInt(), 100);

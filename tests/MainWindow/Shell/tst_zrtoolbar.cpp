@@ -5,6 +5,8 @@
 // ctest-timeout: 300
 #include "zrdevicefixture.h"
 #include "zrbackupfile.h"
+#include "zrbackuproad.h"
+#include "zrownfolder.h"
 #include "zrconstants.h"
 #include "zrcommunicationmanager.h"
 #include "zrmainwidget.h"
@@ -25,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -430,8 +433,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m->m_bIsReadyForNextRequest, 10000);
     }
 
-    // A backup that is not whole, an empty one and what is no regular file (a named
-    // pipe would hold the window until something wrote into it) are refused before
+    // A backup that is not whole, an empty one, one holding a number of the wrong
+    // type and what is no regular file (a named pipe would hold the window until
+    // something wrote into it) are refused before
     // any cached preset is dropped or anything is sent, and the user is told.
     void restoreChecksTheFileBeforeDroppingAnything_data()
     {
@@ -439,11 +443,13 @@ private slots:
         QTest::newRow("98 records") << "short";
         QTest::newRow("empty") << "empty";
         QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("a level as text") << "typed";
     }
     void restoreChecksTheFileBeforeDroppingAnything()
     {
         QFETCH(QString, kind);
         QVERIFY(m_toolbar->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QSignalSpy cleared(m_toolbar, &ZRToolbar::windowCleared);
         const QString path = m_device.homePath() + QLatin1Char('/') + kind + QStringLiteral(".zr240b");
         QFile::remove(path);
@@ -451,8 +457,13 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else {
             QByteArray text;
-            for (int slot = 0; kind == QLatin1String("short") && slot < 98; ++slot)
-                text += ZRBackupFile::recordText(emu().userPreset(slot));
+            const int records = kind == QLatin1String("short") ? 98 : kind == QLatin1String("typed") ? 99 : 0;
+            for (int slot = 0; slot < records; ++slot) {
+                Json::Value preset = emu().userPreset(slot);
+                if (kind == QLatin1String("typed") && slot == 5)
+                    preset["PRS LEVL"] = "loud";
+                text += ZRBackupFile::recordText(preset);
+            }
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
@@ -496,6 +507,65 @@ private slots:
         QCOMPARE(count("ssc", "banks/user", from), 0);
     }
 
+    // A backup whose temporary file cannot be made (a plain file where the Tmp
+    // folder goes, a folder where the file goes) is told as a failed backup with
+    // the reason: nothing is sent, no progress stays up, the gate stays idle, and
+    // what was in the way is left as it was.
+    void backupWithoutItsTemporaryFileIsTold_data()
+    {
+        QTest::addColumn<bool>("fileForTheFolder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file in the folder's place") << true << QStringLiteral("The temporary folder %1 cannot be made.");
+        QTest::newRow("a folder in the file's place") << false << QStringLiteral("The temporary file %1 cannot be created: ");
+    }
+    void backupWithoutItsTemporaryFileIsTold()
+    {
+        QFETCH(bool, fileForTheFolder);
+        QFETCH(QString, reason);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        const QString tmp = ZRBackupRoad::tmpFolder();
+        const QString chosen = m_device.homePath() + QStringLiteral("/Blocked.zr240b");
+        const QString inTheWay = fileForTheFolder ? tmp : tmp + QStringLiteral("/Blocked.zr240b");
+        QFile::remove(tmp); // what an earlier row may have left
+        QVERIFY(ZROwnFolder::remove(tmp));
+        if (fileForTheFolder) {
+            QVERIFY(QDir().mkpath(QFileInfo(tmp).path()));
+            QFile plain(tmp);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(inTheWay + QStringLiteral("/inside")));
+        }
+
+        ZRMainWidget* dock = ZRMainWidget::getInstance();
+        if (dock->m_pMessageBox)
+            dock->m_pMessageBox->accept();
+        const int from = emu().hostMessageCount();
+        m_toolbar->startBackupTo(chosen);
+        QMessageBox* told = dock->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        const QStringList lines = told->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("Presets back up failed."));
+        QVERIFY2(lines.at(1).startsWith(reason.arg(QDir::toNativeSeparators(inTheWay))), qPrintable(lines.at(1)));
+        told->accept();
+        QVERIFY(!dock->m_pBackupRestoreDialog);
+        QVERIFY(!ZRTransferGate::instance()->isRunning());
+        for (QAction* action : m_toolbar->actions())
+            if (action->text() == QLatin1String("&Backup") || action->text() == QLatin1String("&Restore"))
+                QVERIFY(action->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(count("rc", "banks/user/", from), 0);
+        QVERIFY(!QFileInfo::exists(chosen));
+        if (fileForTheFolder) {
+            QCOMPARE(ZRTest::readFile(tmp), QByteArray("not a folder"));
+            QVERIFY(QFile::remove(tmp));
+        } else {
+            QVERIFY(QFileInfo(inTheWay + QStringLiteral("/inside")).isDir());
+            QVERIFY(ZROwnFolder::remove(tmp));
+        }
+    }
+
     void backupThenRestoreThroughTheToolbar()
     {
         // The connection roads of the tests before may still be reading the names:
@@ -531,6 +601,50 @@ private slots:
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
         QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 99);
+    }
+
+    // A preset without a level or FACTMODIFY restores, and its row keeps them
+    // unknown (-1), never a made-up 0; the others keep what their records say.
+    void restoreKeepsMissingNumbersUnknown()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QList<Json::Value> presets;
+        for (int slot = 0; slot < ZR::kPresetSlotCount; ++slot)
+            presets << emu().userPreset(slot);
+        presets[0].removeMember("PRS LEVL");
+        presets[1].removeMember("FACTMODIFY");
+        presets[2].removeMember("PRS LEVL");
+        presets[2].removeMember("FACTMODIFY");
+        QVERIFY(presets[3]["PRS LEVL"].isInt() && presets[3]["FACTMODIFY"].isInt());
+        QByteArray text;
+        for (const Json::Value& preset : qAsConst(presets))
+            text += ZRBackupFile::recordText(preset);
+        const QString path = m_device.homePath() + QStringLiteral("/unknowns.zr240b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        QSignalSpy restored(m, &ZRCommunicationManager::updateRestoreProgressDialog);
+        m_toolbar->startRestoreFrom(path);
+        QTRY_COMPARE_WITH_TIMEOUT(restored.size(), ZR::kPresetSlotCount, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), ZR::kPresetSlotCount);
+
+        QSqlQuery rows(m_store->database());
+        QVERIFY(rows.exec(QStringLiteral("SELECT presetindex, factmodify, presetvolume FROM presets WHERE type = %1 "
+                                         "AND presetindex < 4 ORDER BY presetindex")
+                              .arg(ZR::kRowTypeUser)));
+        const auto number = [&](const Json::Value& preset, const char* key) {
+            return preset.isMember(key) ? preset[key].asInt() : -1;
+        };
+        for (int slot = 0; slot < 4; ++slot) {
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toInt(), slot);
+            QCOMPARE(rows.value(1).toInt(), number(presets.at(slot), "FACTMODIFY"));
+            QCOMPARE(rows.value(2).toInt(), number(presets.at(slot), "PRS LEVL"));
+        }
+        QCOMPARE(emu().userPreset(2), presets.at(2)); // sent as it was
     }
 
     // Help hands the manual's address to the opener; when nothing opened it (no

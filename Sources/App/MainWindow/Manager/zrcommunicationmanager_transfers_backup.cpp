@@ -85,9 +85,16 @@ QString ZRCommunicationManager::getNextPresetForRestore()
     m_pPresetData->data = QString::fromUtf8(record->text);
     m_pPresetData->type = ZR::kRowTypeUser;
     m_pPresetData->presetIndex = m_restore->gPresetCounter;
-    m_pPresetData->factModify = preset[ZRVocab::kFactModifyKey].asInt();
-    m_pPresetData->presetVolume = preset[ZRVocab::kLevelKey].asInt();
-    m_pPresetData->name = QString::fromStdString(preset[ZRVocab::kName].asString());
+    // A member that is missing, or not a whole number, is cached as unknown (-1).
+    const auto intOrUnknown = [&preset](const char* key) {
+        const Json::Value& value = preset[key];
+        return value.isInt() ? value.asInt() : -1;
+    };
+    m_pPresetData->factModify = intOrUnknown(ZRVocab::kFactModifyKey);
+    m_pPresetData->presetVolume = intOrUnknown(ZRVocab::kLevelKey);
+    const Json::Value& name = preset[ZRVocab::kName];
+    if (name.isString())
+        m_pPresetData->name = QString::fromStdString(name.asString());
     m_restore->sendNextRecord();
     return m_pPresetData->data;
 }

@@ -30,14 +30,22 @@ QString tmpFolder()
         + QStringLiteral("TarvoZudorirer") + QDir::separator() + QStringLiteral("Tmp");
 }
 
-bool start(const QString& fileName, bool deviceReady)
+bool start(const QString& fileName, bool deviceReady, QString* error)
 {
+    auto fail = [error](const QString& why) {
+        ZR_WARN("backup not started: %s", qUtf8Printable(why));
+        if (error)
+            *error = why;
+        return false;
+    };
     g_backupFilePath = fileName;
     const QString temporary = ZRBackupName::temporaryName(fileName);
-    // A real folder of our own: the backup is never written, and later removed, through a link.
-    ZROwnFolder::make(tmpFolder());
     const QString tmpPath = QDir::toNativeSeparators(tmpFolder() + QDir::separator() + QFileInfo(temporary).fileName());
     g_backupFilePath_Tmp = tmpPath;
+    // A real folder of our own: the backup is never written, and later removed, through a link.
+    if (!ZROwnFolder::make(tmpFolder()))
+        return fail(QStringLiteral("The temporary folder %1 cannot be made.")
+                        .arg(QDir::toNativeSeparators(tmpFolder())));
     if (!deviceReady)
         return false;
     if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
@@ -46,7 +54,7 @@ bool start(const QString& fileName, bool deviceReady)
     }
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
+        return fail(QStringLiteral("The temporary file %1 cannot be created: %2").arg(tmpPath, file.errorString()));
     file.close();
     ZRMainWidget* mainWidget = ZRMainWidget::getInstance();
     mainWidget->showProgressDialogForPresetsBackup();

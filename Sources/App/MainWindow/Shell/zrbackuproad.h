@@ -13,8 +13,9 @@ namespace ZRBackupRoad {
 QString tmpFolder();
 // Records the chosen file and its temporary twin, creates the Tmp folder and,
 // when `deviceReady`, starts the backup into the temporary file. False when
-// the backup could not start.
-bool start(const QString& fileName, bool deviceReady);
+// the backup could not start; `error` then says why when the temporary folder
+// or file could not be made (a busy device was told already, no device says nothing).
+bool start(const QString& fileName, bool deviceReady, QString* error = nullptr);
 // Moves a finished temporary backup over the chosen file: the old file stays
 // until the new one is complete; the Tmp folder goes only after success.
 // True when there was nothing to move or the move succeeded.

@@ -7,7 +7,6 @@
 #include "zrfileio.h"
 #include "zrmainwidget.h"
 #include "zrsavefileprompt.h"
-#include "zrshellglobals.h"
 #include "zrbackuproad.h"
 #include "zrbackupname.h"
 #include "zrdatabasemanager.h"
@@ -24,6 +23,7 @@
 #include <QPushButton>
 
 namespace {
+const char kBackupFailed[] = "Presets back up failed.";
 const char kRestoreFailed[] = "Restoring presets failed.";
 } // namespace
 
@@ -61,9 +61,11 @@ void ZRToolbar::onBackupClicked()
 void ZRToolbar::startBackupTo(const QString& chosenPath)
 {
     m_strBackupFolder = QDir::toNativeSeparators(QFileInfo(chosenPath).absolutePath());
-    // The same temporary file and transfer as the backup before an update.
-    if (!ZRBackupRoad::start(chosenPath, m_bIsConnected) && m_bIsConnected)
-        ZR_WARN("Cannot create the temporary backup file %s", qUtf8Printable(g_backupFilePath_Tmp));
+    // The same temporary file and transfer as the backup before an update. One
+    // that cannot start is told as a failed backup, with the reason; nothing was sent.
+    QString why;
+    if (!ZRBackupRoad::start(chosenPath, m_bIsConnected, &why) && m_bIsConnected && !why.isEmpty())
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kBackupFailed) + QLatin1Char('\n') + why);
 }
 
 void ZRToolbar::onRestoreClicked()
