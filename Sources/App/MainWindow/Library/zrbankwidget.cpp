@@ -31,7 +31,8 @@ ZRBankWidget::ZRBankWidget(QList<stPresetData> presets, int bankNumber, ZRWidget
     m_pPresetList->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pPresetList->setObjectName(QLatin1String(kPresetListName));
     m_pPresetList->setDragEnabled(false);
-    // Three rows fill the bank exactly: the list never scrolls on its own.
+    // Three rows fill the bank: the list shows no scroll bars and never scrolls
+    // (ZRListWidget hands the wheel on to the list of banks).
     m_pPresetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pPresetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pPresetList->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace ZRLibrary;
 
@@ -140,4 +142,19 @@ void ZRListWidget::mouseMoveEvent(QMouseEvent* event)
         m_pPreviousItem->setSelected(true);
         m_pPreviousItem = nullptr;
     }
+}
+
+void ZRListWidget::wheelEvent(QWheelEvent* event)
+{
+    // Ignored, the event travels up to the list of banks, as it does from the bank number.
+    event->ignore();
+}
+
+void ZRListWidget::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    // A bank's rows stand where they were laid out even when the style's borders make
+    // them a few pixels taller than the bank: the first row is never scrolled away.
+    verticalScrollBar()->setRange(0, 0);
+    horizontalScrollBar()->setRange(0, 0);
 }

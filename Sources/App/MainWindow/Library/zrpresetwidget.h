@@ -2,7 +2,7 @@
 // One preset row of a My Tones bank: "<n>: " and the preset's name, editable for
 // user presets (ZRLineEditWidget), plain for factory presets. The row keeps a copy
 // of its stored preset record. Also the bank's list of rows (ZRListWidget), which
-// never selects by dragging.
+// never selects by dragging and never scrolls.
 #include "zrdevicedata.h"
 
 #include <QListWidget>
@@ -57,4 +57,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The wheel goes on to the list of banks around the bank.
+    void wheelEvent(QWheelEvent* event) override;
+    // Both scroll bars are pinned at 0, so no key, selection or wheel moves the rows.
+    void updateGeometries() override;
 };
