@@ -57,6 +57,21 @@ QByteArray image(quint32 address, int length, int seed)
 {
     return word(0x12345678) + word(address) + word(quint32(length)) + sectionBytes(length, seed);
 }
+// Reads every label of the progress dialog into `told` and presses its OK, once it offers one.
+bool readProgressAndPressOk(QWidget* w, QString* told)
+{
+    if (!w->inherits("ProgressDialog"))
+        return false;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == "OK") {
+            for (QLabel* label : w->findChildren<QLabel*>())
+                *told += label->text() + '\n';
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 class tst_FirmwareRoads : public QObject
@@ -620,19 +635,7 @@ private slots:
         dialog->show();
         QString shown;
         ModalDriver driver;
-        driver.then([&shown](QWidget* w) {
-            if (!w->inherits("ProgressDialog"))
-                return false;
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (b->isVisible() && b->text() == "OK") {
-                    for (QLabel* label : w->findChildren<QLabel*>())
-                        shown += label->text() + '\n';
-                    b->click();
-                    return true;
-                }
-            }
-            return false;
-        });
+        driver.then([&shown](QWidget* w) { return readProgressAndPressOk(w, &shown); });
         QTest::mouseClick(application ? dialog->m_pAppCheckNowButton : dialog->m_pFwCheckNowButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 15000);
         QVERIFY2(shown.contains(told), qPrintable(shown));
@@ -757,17 +760,7 @@ private slots:
         QString told;
         ModalDriver driver;
         driver.answer("Update").chooseFile(path).then([&told](QWidget* w) {
-            if (!w->inherits("ProgressDialog"))
-                return false;
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (b->isVisible() && b->text() == "OK") {
-                    for (QLabel* label : w->findChildren<QLabel*>())
-                        told += label->text() + '\n';
-                    b->click();
-                    return true;
-                }
-            }
-            return false;
+            return readProgressAndPressOk(w, &told);
         });
         // The device goes away once a few blocks are written.
         bool unplugged = false;
@@ -832,17 +825,7 @@ private slots:
         // The failure's words, read once the device is back when it comes back.
         QString told;
         const ModalDriver::Step answerFailure = [&](QWidget* w) {
-            if (!w->inherits("ProgressDialog") || (back && detected.isEmpty()))
-                return false;
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (b->isVisible() && b->text() == "OK") {
-                    for (QLabel* label : w->findChildren<QLabel*>())
-                        told += label->text() + '\n';
-                    b->click();
-                    return true;
-                }
-            }
-            return false;
+            return !(back && detected.isEmpty()) && readProgressAndPressOk(w, &told);
         };
         ModalDriver driver;
         QPointer<ZRSettingsDialog> dialog;

@@ -7,10 +7,6 @@
 // on the first connection and on a re-plug, whose chain skips the version.
 // ctest-labels: gui
 // ctest-timeout: 300
-#include "pedallayout.h"
-#include "pedalslistwidget.h"
-#include "pedalwidget.h"
-#include "stamppedaldata.h"
 #include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
 #include "zrconstants.h"
@@ -26,6 +22,7 @@
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
 #include "zrwidgetforallpresets.h"
+#include "zrboardcheck.h"
 #include "zrstormchecks.h"
 
 #include <QLabel>
@@ -165,20 +162,7 @@ class tst_ZRNewsBeforeSubscription : public QObject
                 .arg(slot)
                 .arg(m->m_pDeviceData->isDirty ? "" : "not ", edited ? "edited" : "as stored");
 
-        QStringList shown;
-        PedalsListWidget* list = PedalLayout::getInstance()->chainList();
-        for (int i = 0; i < list->count(); ++i)
-            if (PedalWidget* face = list->faceOf(list->item(i)))
-                if (face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
-                    shown << face->m_pPedalData->componentId;
-        QStringList chain;
-        for (const QString& id : ZRStormChecks::chainIds(buffer))
-            if (!id.startsWith(QLatin1String("amp.")))
-                chain << id;
-        if (shown != chain)
-            return QStringLiteral("the board shows %1, the device's chain is %2")
-                .arg(shown.join(QLatin1Char(',')), chain.join(QLatin1Char(',')));
-        return QString();
+        return boardDiffersFromChain(buffer);
     }
 
 private slots:

@@ -3,6 +3,7 @@
 // the bookkeeping of the device's writes, the quiet points and the invariants
 // judged there, and the small readers they share.
 // Included at the end of zrstormhands.h, which declares every member.
+#include "zrboardcheck.h"
 #include "zrstormhands.h"
 
 inline void ZRStormHands::fail(const QString& invariant)
@@ -326,19 +327,9 @@ inline QString ZRStormHands::quietInvariant()
         return QStringLiteral("user preset %1 differs from its slot but is not marked edited").arg(slot);
 
     // The board shows the device's chain, the amplifier on its own panel.
-    QStringList shownChain;
-    PedalsListWidget* list = PedalLayout::getInstance()->chainList();
-    for (int i = 0; i < list->count(); ++i)
-        if (PedalWidget* face = list->faceOf(list->item(i)))
-            if (face->m_pPedalData && face->m_pPedalData->category != ZR_CATEGORY_EMPTY_SLOT)
-                shownChain << face->m_pPedalData->componentId;
-    QStringList deviceChain;
-    for (const QString& id : ZRStormChecks::chainIds(buffer))
-        if (!id.startsWith(QLatin1String("amp.")))
-            deviceChain << id;
-    if (shownChain != deviceChain)
-        return QStringLiteral("the board shows %1, the device's chain is %2")
-            .arg(shownChain.join(QLatin1Char(',')), deviceChain.join(QLatin1Char(',')));
+    const QString board = boardDiffersFromChain(buffer);
+    if (!board.isEmpty())
+        return board;
 
     // No window left disabled.
     for (QWidget* w : QApplication::topLevelWidgets())
