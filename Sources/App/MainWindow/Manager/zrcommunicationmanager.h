@@ -847,7 +847,12 @@ private:
     // The device's new model for the block at `position`: a fresh record in the model
     // (the old one retires with the gestures bound to it); false when the model
     // holds that model there already (the echo of our own pick) or no such block.
-    bool applyDeviceModelChange(int position, const QString& componentId, const stAmpPedalData& catalogue);
+    // The echo of our own pick (`own`) keeps the record our edits still on their way
+    // name: a delete that took it from the model, or a later pick that gave it its model.
+    bool applyDeviceModelChange(int position, const QString& componentId, const stAmpPedalData& catalogue,
+                                bool own);
+    // A pick of ours asking for the model `block` holds waits in the queue or is unanswered.
+    bool laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const;
     // A device value into the record of the block at its address, if there is one.
     void storeDeviceValue(const QString& path, int value);
     // A chain edit of ours waits in the queue.

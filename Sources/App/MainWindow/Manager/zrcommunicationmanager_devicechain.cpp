@@ -202,11 +202,35 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
     return false;
 }
 
+bool ZRCommunicationManager::laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const
+{
+    // The view gives the record each pick's model as it is made: a pick of ours
+    // asking for the model the record holds, still to go out or unanswered, is the latest.
+    const auto asksForIt = [&block](const ZRQueuedRequest& request) {
+        if (request.remodels.toStrongRef() != block || !request.message.isArray() || request.message.size() < 4)
+            return false;
+        const Json::Value& change = request.message[3];
+        if (!change.isObject() || !change[ZRVocab::kFx].isObject())
+            return false;
+        const Json::Value& name = change[ZRVocab::kFx][ZRVocab::kName];
+        return name.isString() && QString::fromStdString(name.asString()) == block->componentId;
+    };
+    return std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(),
+                       [&](const ZRQueuedRequest& request) { return !isStale(request) && asksForIt(request); })
+        || std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [&](const ZRQueuedRequest& out) {
+               return out.sentIn == m_iGeneration && asksForIt(out);
+           });
+}
+
 bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString& componentId,
-                                                   const stAmpPedalData& catalogue)
+                                                   const stAmpPedalData& catalogue, bool own)
 {
     if (deviceChainKept() && position >= 0 && position < m_deviceChain.size()) {
         const QSharedPointer<stAmpPedalData> old = m_deviceChain.at(position);
+        // The echo of our own pick on a block our own delete, still on its way, took
+        // from the model: the block is the one that delete names, and it goes out to it.
+        if (old && own && !modelChain().contains(old))
+            return false;
         if (old && !modelChain().contains(old)) {
             // A block our own edit on its way took from the model: it is another
             // block now, which that edit must not find.
@@ -226,6 +250,10 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
         block->name = componentId;
         return false;
     }
+    // The echo of an earlier pick of ours while a later one waits: the record holds
+    // the later model already, and stays the block that pick and any edit after it name.
+    if (own && laterPickWaits(block->data))
+        return false;
     const QSharedPointer<stAmpPedalData> old = block->data;
     QSharedPointer<stAmpPedalData> fresh(new stAmpPedalData(catalogue));
     fresh->componentId = componentId;

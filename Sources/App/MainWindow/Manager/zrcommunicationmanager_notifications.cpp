@@ -304,8 +304,10 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     // gesture still bound to the old block acts on nothing. A block named with the
     // model it has keeps its record: the echo of our own pick, which the model holds
     // already, or the device starting the block afresh, whose values the re-read brings.
+    // The echo of our own pick never retires the record a delete or a later pick of
+    // ours, still on its way, names: that edit goes out to the block it was made on.
     const bool own = isOwnModelEcho(ZRVocab::componentPath(position), componentId);
-    const bool changed = applyDeviceModelChange(position, componentId, record);
+    const bool changed = applyDeviceModelChange(position, componentId, record, own);
     if (changed) {
         ++m_iChainVersion;
         m_bIsPresetEditedOnDevice = true;

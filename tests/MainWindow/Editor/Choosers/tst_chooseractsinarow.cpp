@@ -1,0 +1,345 @@
+// ctest-timeout: 300
+// Two acts in a row in the chooser a right press opened, as a user auditioning
+// models does: a pick and then another pick, or a pick and then Delete, for a pedal
+// and for the amplifier, a moment apart, while the pump is held or the device answers
+// slowly, and with the device's echo of the pick before or after its answer. Both
+// acts reach the device's block they were made on, nothing blames the device, and
+// the board and the amplifier panel end showing the device's chain.
+// ctest-part: pedalChooserActsReachTheDevice/2 device gui
+// ctest-labels: gui
+#include "ampcabinetlayout.h"
+#include "ampwidget.h"
+#include "zramplifierswidget.h"
+#include "zrlistwidgetforthumbs.h"
+#include "zrlistwidgetitem.h"
+#include "zrmainwidget.h"
+#include "zrmytonesdockwidget.h"
+#include "zrpedalswidget.h"
+#include "zrpumphold.h"
+#include "zrstompboxandexpressionwidget.h"
+#include "zrwidgetfordock.h"
+#include "../zrboarddevice.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+// The two acts, both in the chooser opened once.
+enum class Acts { PickPick, PickDelete, AmpPickDelete };
+const char* const kActsNames[] = { "pick, pick", "pick, Delete", "amplifier pick, Delete" };
+
+// How the device takes them: the pump held over both clicks (with the pick's echo
+// after its answer, or before it), or a device answering each request in 300 ms.
+enum class Device { Held, HeldEchoFirst, Slow };
+const char* const kDeviceNames[] = { "pump held", "pump held, echo before the answer", "device answering in 300 ms" };
+
+const int kGapsMs[] = { 0, 50, 200 };
+
+// The board's preset keeps the distortion (the fuzz) at 1 and the amplifier at 2.
+constexpr int kFuzz = 1;
+constexpr int kAmp = 2;
+constexpr int kDistortionPage = 2;
+} // namespace
+
+class tst_ChooserActsInARow : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
+    ZRCommunicationManager* m_manager = nullptr;
+    ZRMyTonesDockWidget* m_dock = nullptr;
+    ZRWidgetForDock* m_content = nullptr;
+    PedalLayout* m_board = nullptr;
+    AmpCabinetLayout* m_ampCab = nullptr;
+
+    ZR240Emulator& emu() { return m_device.emu(); }
+    void settle() { QVERIFY(m_device.settle()); }
+    PedalsListWidget* list() const { return m_board->chainList(); }
+
+    void loadPreset()
+    {
+        settle();
+        QVERIFY(emu().setDeviceValue(QStringLiteral("preset"), ZREditorFixture::parse(ZRBoardPresets::kPreset)));
+        m_manager->m_strPresetIndex = QStringLiteral("3");
+        m_manager->m_bIsUserPreset = true;
+        const int rebuilds = m_board->rebuildCount();
+        m_manager->getCurrentPreset();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds && m_board->isPlaceHolderWidgetAdded()
+                                     && list()->count() == 5 && faceAt(1)
+                                     && faceAt(1)->m_pPedalData == m_manager->m_pDeviceData->components.at(kFuzz)->data,
+                                 5000);
+        QTRY_COMPARE(m_ampCab->m_pAmpWidget->m_pPedalData, m_manager->m_pDeviceData->components.at(kAmp)->data);
+        settle();
+    }
+
+    PedalWidget* faceAt(int row) const
+    {
+        return row < list()->count() ? list()->faceOf(list()->item(row)) : nullptr;
+    }
+
+    // Shows a window and waits until it holds the focus: a program without a
+    // focused window closes its pop-ups, the chooser a press opens among them.
+    static bool showFocused(QWidget* top)
+    {
+        top->show();
+        top->activateWindow();
+        return QTest::qWaitForWindowActive(top);
+    }
+
+    // A right press and release through the window system on `widget`.
+    static void rightClick(QWidget* widget, QPoint at)
+    {
+        QWidget* top = widget->window();
+        at = widget->mapTo(top, at);
+        QTest::mousePress(top->windowHandle(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(top->windowHandle(), Qt::RightButton, {}, at);
+    }
+
+    // Clicks the first entry of a chooser list whose model is none of `avoid`; the key clicked.
+    static QString pressEntry(ZRListWidgetForThumbs* entries, const QStringList& avoid)
+    {
+        for (int row = 0; row < entries->count(); ++row) {
+            auto* item = dynamic_cast<ZRListWidgetItem*>(entries->item(row));
+            if (!item || !item->m_pPedalData || avoid.contains(item->m_pPedalData->modelKey))
+                continue;
+            entries->scrollToItem(item);
+            const QPoint at = entries->visualItemRect(item).center();
+            QTest::mousePress(entries->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(entries->viewport(), Qt::LeftButton, {}, at);
+            return item->m_pPedalData->modelKey;
+        }
+        return QString();
+    }
+
+    // The device's chain, block for block, by component ("dist.FUZZALTR").
+    QStringList deviceChain()
+    {
+        const Json::Value chain = emu().currentPreset()["fxc"];
+        QStringList out;
+        for (int i = 0; i < int(chain.size()); ++i) {
+            const Json::Value& block = chain[std::to_string(i)];
+            out << QString::fromStdString(block.isMember("fx") ? block["fx"]["name"].asString()
+                                                               : block["name"].asString());
+        }
+        return out;
+    }
+
+    // The board holds a face for each of the device's blocks but the amplifier, model
+    // for model, and the empty slot; the amplifier panel the device's amplifier or none.
+    bool viewsShowTheDevice()
+    {
+        QStringList pedals;
+        QString amp;
+        for (const QString& id : deviceChain()) {
+            if (id.startsWith(QLatin1String("amp.")))
+                amp = id;
+            else
+                pedals << id;
+        }
+        if (list()->count() != pedals.size() + 1 || !m_board->isPlaceHolderWidgetAdded())
+            return false;
+        for (int row = 0; row < pedals.size(); ++row) {
+            PedalWidget* face = faceAt(row);
+            if (!face || !face->m_pPedalData || face->m_pPedalData->componentId != pedals.at(row))
+                return false;
+        }
+        const QSharedPointer<stAmpPedalData> shown = m_ampCab->m_pAmpWidget->m_pPedalData;
+        return amp.isEmpty() ? !shown || shown->category == ZR_CATEGORY_EMPTY_SLOT
+                             : shown && shown->componentId == amp;
+    }
+
+    QStringList modelChain() const
+    {
+        QStringList ids;
+        for (const ZRComponent* component : qAsConst(m_manager->m_pDeviceData->components))
+            ids << component->data->componentId;
+        return ids;
+    }
+
+    // The chain edits the host sent from `from` on, without serials.
+    QStringList editsSince(int from)
+    {
+        QStringList out;
+        for (const ZR240HostMessage& m : emu().hostMessages())
+            if (m.index >= from && QStringList { "sp", "ssc", "shc", "dc" }.contains(m.verb()))
+                out << ZRTest::withoutSerial(m);
+        return out;
+    }
+
+    void hideChoosers()
+    {
+        m_content->onDoneClicked();
+        if (QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox)
+            box->hide();
+    }
+
+    // The chooser opened on the fuzz or the amplifier, `what` done in it `gapMs` apart
+    // with the device as `how` says; then the wire, the device's chain and the views.
+    void actsInARow(Acts what, int gapMs, Device how)
+    {
+        const bool amp = what == Acts::AmpPickDelete;
+        loadPreset();
+        const int position = amp ? kAmp : kFuzz;
+        const int targetId = emu().chainIds().value(position);
+        const int from = emu().hostMessageCount();
+        QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
+
+        if (how == Device::Slow)
+            emu().setReplyLatency(300);
+        if (how == Device::HeldEchoFirst) {
+            // The pick's answer waits while the test sends its echo first.
+            ZREmu::DeviceOptions options = emu().deviceOptions();
+            options.notifyChainEdits = false;
+            emu().setDeviceOptions(options);
+            emu().addFault({ ZR240Fault::Hold, QStringLiteral("ssc"), QString(), 0, 1 });
+        }
+        ZRPumpHold hold;
+        if (how == Device::Slow)
+            hold.release();
+
+        // The chooser opens by a right press on the face, and stays open after a pick.
+        QWidget* pressed = amp ? static_cast<QWidget*>(m_ampCab->m_pAmpWidget) : faceAt(1);
+        QVERIFY(pressed);
+        QVERIFY(showFocused(pressed->window()));
+        QWidget* chooser = amp ? static_cast<QWidget*>(m_content->amplifiersChooser()) : m_content->pedalsChooser();
+        rightClick(pressed, amp ? pressed->rect().center() : QPoint(pressed->width() / 2, 30));
+        QTRY_VERIFY(chooser->isVisible());
+        ZRListWidgetForThumbs* entries = amp ? m_content->amplifiersChooser()->list()
+                                             : m_content->pedalsChooser()->holder()->page(kDistortionPage)->list();
+        const QString prefix = amp ? QStringLiteral("amp.") : QStringLiteral("dist.");
+        const QString old = amp ? QStringLiteral("CLEAN 65") : QStringLiteral("FUZZALTR");
+        const QString first = pressEntry(entries, { old });
+        QVERIFY(!first.isEmpty());
+        QVERIFY(chooser->isVisible());
+        if (gapMs > 0)
+            QTest::qWait(gapMs); // the user's pace between the two clicks
+        QVERIFY(chooser->isVisible());
+        QString second;
+        if (what == Acts::PickPick) {
+            second = pressEntry(entries, { old, first });
+            QVERIFY(!second.isEmpty());
+        } else {
+            QPushButton* del = amp ? m_content->amplifiersChooser()->deleteButton()
+                                   : m_content->pedalsChooser()->holder()->deleteButton();
+            QVERIFY(del->isVisible());
+            QTest::mouseClick(del, Qt::LeftButton);
+        }
+
+        hold.release();
+        if (how == Device::HeldEchoFirst) {
+            QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("ssc")), 5000, nullptr, from));
+            QTRY_COMPARE(emu().heldCount(), 1);
+            ZREmu::DeviceOptions options = emu().deviceOptions();
+            options.notifyChainEdits = true;
+            emu().setDeviceOptions(options);
+            Json::Value echo(Json::arrayValue);
+            echo.append("np");
+            echo.append(0);
+            echo.append(QStringLiteral("preset/fxc/%1/fx/name").arg(position).toStdString());
+            echo.append((prefix + first).toStdString());
+            QVERIFY(ZRPumpHold::deviceActs(emu(), [&] { QVERIFY(emu().sendNotification(echo)); }));
+            emu().releaseHeld();
+        }
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(viewsShowTheDevice(), 5000);
+        settle();
+
+        // Both reached the device's block they were made on, in the order made.
+        const QString place = QStringLiteral("preset/fxc/%1").arg(position);
+        const QString pick = QStringLiteral(R"(["ssc","%1",{"fx":{"name":"%2"}}])").arg(place);
+        const QStringList expected { pick.arg(prefix + first),
+                                     what == Acts::PickPick ? pick.arg(prefix + second)
+                                                            : QStringLiteral(R"(["dc","%1"])").arg(place) };
+        QCOMPARE(editsSince(from), expected);
+        const QVector<int> ids = emu().chainIds();
+        if (what == Acts::PickPick) {
+            QCOMPARE(ids.indexOf(targetId), position);
+            QCOMPARE(deviceChain().at(position), prefix + second);
+        } else {
+            QVERIFY(!ids.contains(targetId));
+            QCOMPARE(ids.size(), 4);
+        }
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(modelChain(), deviceChain());
+        QVERIFY(viewsShowTheDevice());
+    }
+
+    static void addRows(std::initializer_list<Acts> acts)
+    {
+        QTest::addColumn<int>("acts");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("device");
+        for (const Acts what : acts)
+            for (const int gap : kGapsMs)
+                for (int device = 0; device <= int(Device::Slow); ++device)
+                    QTest::addRow("%s, %d ms apart, %s", kActsNames[int(what)], gap, kDeviceNames[device])
+                        << int(what) << gap << device;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ZREditorFixture::loadCatalogue());
+        m_bIsStartUp = false;
+        m_bIsFactoryResetFromFWUpdate = false;
+        m_dock = ZRMyTonesDockWidget::getInstance();
+        m_content = m_dock->contentWidget();
+        m_board = PedalLayout::getInstance();
+        m_board->resize(1300, 220);
+        m_board->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_board));
+        m_ampCab = AmpCabinetLayout::getInstance();
+        m_ampCab->resize(1250, 220);
+        m_ampCab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_ampCab));
+        m_manager = ZRCommunicationManager::getInstance();
+        m_manager->connectSignalsAndSlots();
+        QVERIFY(m_device.start());
+        QVERIFY(m_device.subscribe());
+    }
+
+    void cleanupTestCase()
+    {
+        m_device.stop();
+        delete m_dock;
+        delete PedalLayout::m_pInstance;
+        delete AmpCabinetLayout::m_pInstance;
+        delete ZRStompBoxAndExpressionWidget::m_pInstance;
+        delete ZRMainWidget::m_pInstance;
+        delete ZRCommunicationManager::m_pInstance;
+    }
+
+    void cleanup()
+    {
+        hideChoosers();
+        emu().clearFaults();
+        emu().setReplyLatency(0);
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.notifyChainEdits = true;
+        emu().setDeviceOptions(options);
+    }
+
+    void pedalChooserActsReachTheDevice_data() { addRows({ Acts::PickPick, Acts::PickDelete }); }
+    void pedalChooserActsReachTheDevice()
+    {
+        QFETCH(int, acts);
+        QFETCH(int, gapMs);
+        QFETCH(int, device);
+        actsInARow(Acts(acts), gapMs, Device(device));
+    }
+
+    void amplifierChooserActsReachTheDevice_data() { addRows({ Acts::AmpPickDelete }); }
+    void amplifierChooserActsReachTheDevice()
+    {
+        QFETCH(int, acts);
+        QFETCH(int, gapMs);
+        QFETCH(int, device);
+        actsInARow(Acts(acts), gapMs, Device(device));
+    }
+};
+
+QTEST_MAIN(tst_ChooserActsInARow)
+#include "tst_chooseractsinarow.moc"
