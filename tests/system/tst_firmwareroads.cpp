@@ -847,6 +847,13 @@ private slots:
             QTest::mouseClick(dialog->m_pFwCheckNowButton, Qt::LeftButton, Qt::ControlModifier);
         }
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 30000);
+        // A write that completes asks nothing more once it is offered: its end is the
+        // device's COMPLETE and the progress dialog closing on it, some time after the
+        // last answer (on the download road, before the dialog has even come up).
+        if (complete)
+            QTRY_VERIFY_WITH_TIMEOUT(m_device.emu().flashCompleteCount() == completesBefore + 1
+                    && !ModalDriver::progressDialogOpen() && m_pWindow->isEnabled(),
+                30000);
         QVERIFY(!ModalDriver::progressDialogOpen());
         QVERIFY(m_pWindow->isEnabled());
         if (complete) {
