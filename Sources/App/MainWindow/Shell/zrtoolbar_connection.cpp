@@ -230,12 +230,15 @@ bool ZRToolbar::startFirmwareCheckIfDue()
 
 void ZRToolbar::onFirmwareUpdateComplete()
 {
+    // The write is over, whichever connection hears of it: the window it disabled is
+    // usable again, also when the device restarted onto a new connection first and
+    // the rest of this step is that connection's chain's to take.
+    if (pMainWindow)
+        pMainWindow->setEnabled(true);
     if (heldBack([this] { onFirmwareUpdateComplete(); }))
         return;
     // A finished transfer leaves the manager to be joined to the panels again.
     manager()->connectSignalsAndSlots();
-    if (pMainWindow)
-        pMainWindow->setEnabled(true);
     bIsFirmwareUpdateMode = false;
     bIsFirmwareUpdateFromFile = false;
     if (m_bIsStartUp)
