@@ -199,7 +199,8 @@ using ZRTest::kSlowBuild;
 // Log lines by their text up to the first digit, counted from every thread.
 std::mutex g_logMutex;
 QMap<QString, int> g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
+// Installed from the test's thread while the serial thread already logs through it.
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
 
 void countLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -207,8 +208,8 @@ void countLogLine(QtMsgType type, const QMessageLogContext& context, const QStri
         const std::lock_guard<std::mutex> lock(g_logMutex);
         ++g_logLines[text.section(QRegularExpression(QStringLiteral("[0-9:]")), 0, 0).trimmed()];
     }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
+    if (const QtMessageHandler previous = g_previousHandler.load())
+        previous(type, context, text);
 }
 
 int logLines(const QString& text)
@@ -437,7 +438,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(replies().size(), 2, 30000 * kSlowBuild);
         QVERIFY2(replies().last() != QStringLiteral("null"), "the request made after the stream timed out");
 
-        qInstallMessageHandler(g_previousHandler);
+        qInstallMessageHandler(g_previousHandler.load());
         QCOMPARE(logLines(QStringLiteral("Receive buffer dropped")), droppedRuns);
         QCOMPARE(logLines(QStringLiteral("Rest of a dropped message skipped")), droppedRuns);
         link.stop();
@@ -557,7 +558,7 @@ private slots:
 
         emu.sendJunk(junks[0]);
         QTRY_COMPARE_WITH_TIMEOUT(logLines(QStringLiteral("BAD iAP silence")), 1, ZR::kFrameSilenceMs + 5000 * kSlowBuild);
-        qInstallMessageHandler(g_previousHandler);
+        qInstallMessageHandler(g_previousHandler.load());
         QCOMPARE(notifications().size(), size_t(2));
         link.stop();
         layer->SetEventCallback(nullptr);

@@ -228,6 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settle();
     takeAll(run, request);
     checkState(run);
+    // The reset ends what is still waiting: a run past COMPLETE ends complete, and its
+    // news is this input's, not the next one's.
     layer->Reset();
+    settle();
+    checkState(run);
     return 0;
 }
