@@ -66,6 +66,10 @@ class tst_ZRLineEditWidget : public QObject
 
     void deviceSelects(int slot)
     {
+        // A preset selected again is read again, and its row made anew meanwhile: the
+        // selection starts from another preset, so that the wait below waits for the read.
+        if (m->m_pDeviceData->presetIndex == QString::number(slot))
+            deviceSelects(slot == 0 ? 1 : slot - 1);
         QVERIFY(emu().selectPresetOnDevice(true, slot));
         QTRY_VERIFY_WITH_TIMEOUT(p->m_pCurrentPresetWidget && p->m_pCurrentPresetWidget->presetIndex() == slot
                 && m->m_pDeviceData->presetIndex == QString::number(slot),
