@@ -69,6 +69,10 @@ struct ZRManagerProbe
     // The manager's own word that nothing waits and no answer is awaited, and no
     // value it sent is still out.
     static bool idle(const ZRCommunicationManager* m) { return m->isIdle() && m->m_requestsOut.isEmpty(); }
+    // The device changed its chain where the model could not follow: requests naming
+    // blocks wait, and a read of the preset is due ahead of them.
+    static bool chainUnknown(const ZRCommunicationManager* m) { return m->m_bChainUnknown; }
+    static bool chainReadDue(const ZRCommunicationManager* m) { return m->m_bChainReadDue; }
     // The queue's pump: a test may start it again, so that its ticks fall at known points.
     static QTimer* pump() { return ZRCommunicationManager::m_pTimer; }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.

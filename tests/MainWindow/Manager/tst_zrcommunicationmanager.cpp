@@ -695,17 +695,19 @@ private slots:
         manager.handleNotification(parse(R"(["np",1,"preset/fxc/3/fx/GAIN",12])"));
         QCOMPARE(amp.count(), 0);
 
-        // Two chain notifications between ticks queue one re-read.
+        // Two chain notifications between ticks ask for one re-read, ahead of the queue.
         manager.handleNotification(parse(R"(["nac",1,"preset/fxc",0])"));
         manager.handleNotification(parse(R"(["ndc",2,"preset/fxc",0])"));
-        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList { "preset" });
+        QVERIFY(ZRManagerProbe::chainReadDue(&manager));
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList());
         QVERIFY(manager.m_bIsPresetEditedOnDevice);
     }
 
     // The device's own delete, move and add reach the model at once, moving the
     // records the views share, so a value the device sends next lands in the
     // block that now stands at its address. Notifications that name nothing the
-    // model can follow change nothing; each of them asks for a re-read.
+    // model can follow change nothing: the chain is unknown until the re-read they
+    // ask for, ahead of the queue, answers.
     void deviceChainChangesReachTheModelAtOnce_data()
     {
         QTest::addColumn<QString>("note");
@@ -730,6 +732,7 @@ private slots:
     {
         QFETCH(QString, note);
         QFETCH(QStringList, chain);
+        const bool placed = chain != QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
         ZRCommunicationManager manager;
         showChain(manager);
         const QSharedPointer<stAmpPedalData> drive = manager.m_pDeviceData->components.at(1)->data;
@@ -738,7 +741,11 @@ private slots:
         for (const ZRComponent* component : qAsConst(manager.m_pDeviceData->components))
             ids << component->data->componentId;
         QCOMPARE(ids, chain);
-        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList { "preset" });
+        QCOMPARE(ZRManagerProbe::chainUnknown(&manager), !placed);
+        QCOMPARE(ZRManagerProbe::chainReadDue(&manager), !placed);
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), placed ? QStringList { "preset" } : QStringList());
+        if (!placed)
+            return; // a value at an address of a chain not known is not placed either
         const int at = chain.indexOf(QStringLiteral("dist.AMPDRIVR"));
         QCOMPARE(manager.m_pDeviceData->components.at(at)->data, drive);
         QCOMPARE(drive->devicePath, QStringLiteral("preset/fxc/%1").arg(at));

@@ -577,17 +577,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pDeviceData->presetName,
             QString::fromStdString(m_device.emu().factoryPreset(4)["name"].asString()), 5000);
 
-        // The device stores its edit buffer, then at once selects another preset: the
-        // stored slot's own name reaches the library, never the next preset's.
+        // The device stores its edit buffer: its last preset names the slot, and the
+        // rebuild after that answer gives the library the stored preset's name.
         QSignalSpy stored(m_manager, &ZRCommunicationManager::updatePresetNameInPresetTree);
+        QSignalSpy rows(m_manager, &ZRCommunicationManager::insertRowInDbForPreset);
+        QVERIFY(m_device.emu().selectPresetOnDevice(true, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("3"), 5000);
+        QVERIFY(m_device.settle());
         QVERIFY(m_device.emu().storePresetOnDevice(9));
-        QVERIFY(m_device.emu().selectPresetOnDevice(false, 7));
         QVERIFY(stored.wait(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("7"), 5000);
         QVERIFY(m_device.settle());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).at(1).toInt(), 9);
         QCOMPARE(stored.at(0).at(0).toString(), QString::fromStdString(m_device.emu().userPreset(9)["name"].asString()));
+        QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("9"));
+
+        // Stored, then at once another preset selected: the slot is not known from the
+        // device's last preset any more. The library reads every name again, and never
+        // takes the next preset's name for the stored slot.
+        stored.clear();
+        QVERIFY(m_device.emu().storePresetOnDevice(12));
+        QVERIFY(m_device.emu().selectPresetOnDevice(false, 7));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_strPresetIndex, QStringLiteral("7"), 5000);
+        const QString name12 = QString::fromStdString(m_device.emu().userPreset(12)["name"].asString());
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(rows.cbegin(), rows.cend(),
+                                             [&](const QList<QVariant>& row) {
+                                                 return row.at(1).toInt() == 12 && row.at(0).toString() == name12;
+                                             }),
+                                 20000);
+        QVERIFY(m_device.settle());
+        QCOMPARE(stored.size(), 0);
         QVERIFY(!m_manager->m_bIsUserPreset);
     }
 };

@@ -9,6 +9,8 @@
 #include "zrpresetfile.h"
 #include "zrtransfertext.h"
 
+#include <utility>
+
 using namespace ZRTransfers;
 
 namespace {
@@ -24,6 +26,9 @@ bool ZRBackupTransfer::start(const QString& path)
     m_chain.start();
     gPresetCounter = 0;
     m_running = true;
+    m_readAtStore.clear();
+    m_heldText.clear();
+    m_holding = false;
     m_buffer.clear();
     m_path = path;
     QString why;
@@ -65,12 +70,52 @@ void ZRBackupTransfer::onReply(const ZRReply& reply, const Ticket& ticket)
         return;
     }
     ++gPresetCounter;
+    const QString text = QString::fromStdString(ZRJson::styled(*payload.begin()));
+    if (!m_readAtStore.isEmpty()) {
+        // The device stored a preset somewhere: nothing more is read, and the backup
+        // does not end, until it is known where.
+        m_heldText = text;
+        m_holding = true;
+        return;
+    }
+    readOn(text);
+}
+
+void ZRBackupTransfer::readOn(const QString& text)
+{
     if (gPresetCounter < gPresetCountForProgress) {
         // The next read is on its way before this preset is kept.
         m_manager.m_bIsBackUpReady = true;
         m_manager.backUpPresets(gPresetCounter);
     }
-    m_manager.writeToBackUpFile(QString::fromStdString(ZRJson::styled(*payload.begin())));
+    m_manager.writeToBackUpFile(text);
+}
+
+void ZRBackupTransfer::deviceStored()
+{
+    if (m_running)
+        m_readAtStore.append(gPresetCounter);
+}
+
+void ZRBackupTransfer::storeSlotKnown(int slot)
+{
+    if (!m_running || m_readAtStore.isEmpty())
+        return;
+    // Read before the store, that slot's preset in the file is not the one it holds now.
+    if (slot >= 0 && slot < m_readAtStore.takeFirst()) {
+        fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot));
+        return;
+    }
+    if (m_readAtStore.isEmpty() && m_holding) {
+        m_holding = false;
+        readOn(std::exchange(m_heldText, QString()));
+    }
+}
+
+void ZRBackupTransfer::storeSlotNeverKnown()
+{
+    if (m_running && !m_readAtStore.isEmpty())
+        fail(QStringLiteral("the device stored a preset and did not say into which slot"));
 }
 
 void ZRBackupTransfer::append(const QString& text)
@@ -102,6 +147,9 @@ void ZRBackupTransfer::fail(const QString& why)
 {
     m_chain.end();
     m_running = false;
+    m_readAtStore.clear();
+    m_heldText.clear();
+    m_holding = false;
     m_buffer.clear();
     gPresetCounter = 0;
     emit failed(why);

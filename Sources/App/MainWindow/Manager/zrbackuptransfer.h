@@ -4,6 +4,7 @@
 #include "zrconstants.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Owns a backup's chain of reads, its counters, the presets read so far and the
@@ -30,11 +31,23 @@ public:
     void fail(const QString& why);
     // From the start until the file is written or the backup fails.
     bool isRunning() const { return m_running; }
+    // The device stored a preset into a slot it did not name: the backup reads on
+    // only once that slot is known, and fails if it had read it already.
+    void deviceStored();
+    // The slot of the oldest store told (-1: none of the user bank), or never known.
+    void storeSlotKnown(int slot);
+    void storeSlotNeverKnown();
 
     int gPresetCounter = 0;                             // presets read in the running backup
     int gPresetCountForProgress = ZR::kPresetSlotCount; // presets a backup reads
 
 private:
+    // The answer of the latest read kept, then the next read asked.
+    void readOn(const QString& text);
+
+    QList<int> m_readAtStore; // for each store whose slot is unknown: the slots read when it was told
+    QString m_heldText;       // a read kept back while a store's slot is unknown
+    bool m_holding = false;
     QByteArray m_buffer;
     QString m_path;
     bool m_running = false;

@@ -247,12 +247,14 @@ void ZRCommunicationManager::handleGenericReply(const ZRReply& reply)
     int slot = number.toInt();
     if (slot < 0 || slot > ZRVocab::kLastPresetLimit) {
         ZR_WARN("Last preset %d out of range", slot);
+        storeSlotNotRead();
         return;
     }
     const bool user = slot < ZR::kPresetSlotCount;
     if (!user)
         slot -= ZR::kPresetSlotCount;
     setSlotOnShow(QString::number(slot), user, SlotChange::Loaded);
+    storeSlotRead(slot, user);
     reloadAfterRestoreOnLastPreset(slot, user);
     getCurrentPreset();
 }
@@ -276,6 +278,7 @@ static void lastPresetReadOnGui(ZRCommunicationManager& manager, const ZRReply& 
             return;
         }
         ZR_WARN("The device did not say which preset it holds");
+        manager.storeSlotNotRead();
         manager.endRestoreReloadWait(false);
         return;
     }

@@ -30,6 +30,7 @@
 // reply handler and the event callback hand a copy of their message to the manager
 // on the GUI thread (postReply / postNotification), in arrival order, so every
 // member below is read and written on the GUI thread only.
+#include "zrchainmatch.h"
 #include "zrdevicedata.h"
 #include "zrsharedflags.h"
 
@@ -130,6 +131,10 @@ struct ZRQueuedRequest
     bool askAgain = false;
     int tries = 0; // the times it was asked before
     quint64 sentIn = 0; // once sent: the edit buffer it went to
+    // A read of the preset asked after the device's own chain news: how many there had been.
+    quint64 chainNews = 0;
+    // An edit that names blocks: what the user is told when it cannot go out.
+    const char* notSent = nullptr;
 };
 
 class ZRCommunicationManager : public QObject
@@ -278,10 +283,9 @@ public:
     // whether it went into the slot the edit buffer still holds.
     int emitUpdateDbAfterPastePreset(bool stored = true, bool* intoPresetOnShow = nullptr);
     // Reads user `slot`'s name from the device in the queue's turn and shows it
-    // (updatePresetName): for a request whose outcome is unknown, or a store the
-    // device made by itself (`storedByDevice`: the name comes as
-    // updatePresetNameInPresetTree). A refused or unanswered read is asked again.
-    void rereadUserSlotName(int slot, bool storedByDevice = false);
+    // (updatePresetName): for a request whose outcome is unknown. A refused or
+    // unanswered read is asked again.
+    void rereadUserSlotName(int slot);
     void onImportClicked(QString text);
     Json::Value parseToEliminateInvalidData(Json::Value& preset);
     void onPresetImportedFailed();
@@ -508,7 +512,8 @@ public:
     // (see ZRQueuedRequest), `asked` is what it reads as now. Bound to `generation`.
     void queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
                         std::function<void(const Json::Value&)> sent, ZRReplyHandler handler, quint64 generation,
-                        bool reshapesChain = false, const QSharedPointer<stAmpPedalData>& remodels = {});
+                        const char* notSent, bool reshapesChain = false,
+                        const QSharedPointer<stAmpPedalData>& remodels = {});
 
     // ---- Whole-preset requests ----
     // Reading, selecting, storing or replacing the whole preset waits until every
@@ -602,6 +607,15 @@ public:
     static QVariant getJSONValue(const Json::Value& value);
     // Resets the model and rebuilds it from the first member of a "rcr" payload.
     void rebuildFromReadReply(const ZRReply& reply);
+    // The answer to a read of the preset is the one that requests naming blocks wait
+    // for, after the device changed its chain where the model could not follow.
+    bool answersChainNews(const ZRReply& reply) const;
+    // The read they waited for failed: each ends as if its block were gone.
+    void endHeldRequests();
+    // The device's last preset was read (`slot` of the user bank or not), or could
+    // not be: a store the device told of has its slot, or never will.
+    void storeSlotRead(int slot, bool user);
+    void storeSlotNotRead();
     // Empties the model for a rebuild and gives it the current number and user flag.
     void resetModelForRebuild(bool retire = true);
 
@@ -829,15 +843,25 @@ private:
     void parameterChangedOnDevice(const Json::Value& notification);
     // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours.
     void chainChangedOnDevice(const QString& verb, const Json::Value& notification);
-    // The chain notification the device answers one of our chain edits with.
+    // The chain notification the device answers one of our chain edits with: its verb,
+    // and the place (-1: none) and order our edit named.
     void expectChainEcho(const QString& verb, const QString& path, const Json::Value& order = Json::Value());
-    static QString chainEchoText(const QString& verb, const QString& path, const Json::Value& order);
+    struct OwnChainEdit
+    {
+        QString verb;
+        int position = -1;
+        Json::Value order;
+        quint64 generation = 0;
+    };
+    QList<OwnChainEdit> m_ownChainEchoes; // our chain edits sent and not echoed yet, in the order sent
+    // The notification is the echo of our oldest chain edit of its verb not echoed yet,
+    // unless an item it carries says otherwise (and that edit is taken off the list).
+    bool isOwnChainEcho(const QString& verb, const Json::Value& notification);
     struct ChainEcho
     {
         QString text;
         quint64 generation = 0;
     };
-    QList<ChainEcho> m_ownChainEchoes; // the echoes still to come, in the order the edits were asked
     QList<ChainEcho> m_ownModelEchoes; // "<block path>=<component id>" of our model picks still to be echoed
     // The model-name notification is the echo of our own pick (and is taken off the list).
     bool isOwnModelEcho(const QString& componentPath, const QString& componentId);
@@ -907,7 +931,40 @@ private:
     // the queue or for its answer: it reaches the device after any value the device
     // reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
-    QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read
+    QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read, in its order
+
+    // ---- A chain the device changed where the program cannot place it ----
+    // After a chain notification of the device's that the model could not follow in
+    // full, no request that names a block or a place goes out until the answer to a
+    // read asked after the last such notification. The records are then matched to
+    // the chain the device returned (ZRChainMatch), and each waiting request goes to
+    // its block or ends, told. A read that fails, or a new edit buffer, ends them all.
+    bool m_bChainUnknown = false;
+    bool m_bChainReadDue = false; // that read is still to be sent
+    quint64 m_iChainNews = 0;     // the device's own chain notifications taken
+    void chainNewsNotPlaced();
+    void forgetChainNews();
+    static bool namesPlace(const ZRQueuedRequest& request);
+    // The pump's turn for the read the news asks for; false when it could not go.
+    bool sendChainRead();
+    // A pick of ours for the block is still to reach the device.
+    bool pickWaits(const QSharedPointer<stAmpPedalData>& block) const;
+    // The chain the program believes the device holds, as ZRChainMatch reads it.
+    QVector<ZRChainMatch::Believed> believedChain(const QList<QSharedPointer<stAmpPedalData>>& chain) const;
+    // The device's chain in a read answered while edits of ours wait (the model keeps
+    // them): blocks it no longer holds leave the model, blocks new to the program
+    // come in, and the known ones take its order; the device's chain is kept apart.
+    void takeReturnedChain(ZRDeviceData& returned);
+    // The preset object of a read's answer holds the chain believed.
+    bool readShowsBelievedChain(const Json::Value& preset) const;
+
+    // ---- A store made on the device ----
+    // Its slot is learnt from the device's last preset: until that answer a running
+    // backup waits before reading on, and it fails, told, if it read that slot already.
+    int m_iStoresUnplaced = 0;    // stores told by the device, their slot not read yet
+    bool m_bStoredNameDue = false; // the next rebuild tells the library the stored slot's name
+    bool m_bStoreSlotLost = false; // a preset was selected before the stored slot was read
+    void storedOnDevice();
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     // The model showed edits that a read afresh replaced, and the device has not said
     // since that its preset is edited: a store asked for them finds them gone.
@@ -967,7 +1024,6 @@ void sendAsyncRequestCallbackForSaveNew(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForPastePreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context);
-void sendAsyncRequestCallbackForStoredSlotName(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForRename(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEditBufferName(TBQMessage* reply, void* context);

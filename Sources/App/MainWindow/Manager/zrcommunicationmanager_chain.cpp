@@ -134,7 +134,7 @@ void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> re
             m_deviceChain.insert(at, record);
             expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(at));
         },
-        sendAsyncRequestCallbackForChainEdit, generation, true);
+        sendAsyncRequestCallbackForChainEdit, generation, kAddNotSent, true);
 }
 
 void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block, quint64 generation)
@@ -161,7 +161,7 @@ void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block,
             m_deviceChain.removeAll(block);
             expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), QString::fromStdString(message[2].asString()));
         },
-        sendAsyncRequestCallbackForChainEdit, generation, true);
+        sendAsyncRequestCallbackForChainEdit, generation, kDeleteNotSent, true);
     updateCtrlsOnDelete(position);
     updateAllEffectIndicesInDeviceData();
 }
@@ -215,7 +215,7 @@ void ZRCommunicationManager::onPedalShuffled(QSharedPointer<stAmpPedalData> bloc
                 m_deviceChain = device;
                 expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
             },
-            sendAsyncRequestCallbackForChainEdit, generation, true);
+            sendAsyncRequestCallbackForChainEdit, generation, kMoveNotSent, true);
     }
     updateAllEffectIndicesInDeviceData();
 }
@@ -241,7 +241,7 @@ void ZRCommunicationManager::updateEffectModelOnDevice(QSharedPointer<stAmpPedal
             m_ownModelEchoes.append(
                 { QString::fromStdString(message[2].asString()) + QLatin1Char('=') + componentId, m_iGeneration });
         },
-        sendAsyncRequestCallbackForModelPick, generation, false, block);
+        sendAsyncRequestCallbackForModelPick, generation, kModelNotSent, false, block);
 }
 
 // A chain edit or a model pick that the device echoes beside its answer. Refused
@@ -287,7 +287,7 @@ void ZRCommunicationManager::updateAmpModelOnDevice(QSharedPointer<stAmpPedalDat
                 [change](int at) {
                     return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::componentPath(at), change);
                 }),
-        {}, sendAsyncRequestCallbackForAmpModelChanged, generation, false, block);
+        {}, sendAsyncRequestCallbackForAmpModelChanged, generation, kModelNotSent, false, block);
 }
 
 static void cabinetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)

@@ -82,7 +82,7 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
             if (at >= 0)
                 showLink(at);
         },
-        sendAsyncRequestCallbackForEdit, generation);
+        sendAsyncRequestCallbackForEdit, generation, kLinkNotSent);
     showLink(position);
 }
 
@@ -354,7 +354,7 @@ void ZRCommunicationManager::queueLink(const char* linkPath, const QSharedPointe
     queueBlockEdit(
         request(int(modelChain().indexOf(block))),
         atBlock(block, kLinkNotSent, request),
-        {}, handler, generation);
+        {}, handler, generation, kLinkNotSent);
 }
 
 void ZRCommunicationManager::setTreadleLink(QSharedPointer<stAmpPedalData> block, QString tail, quint64 generation)

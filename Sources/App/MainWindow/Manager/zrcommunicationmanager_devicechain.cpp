@@ -86,6 +86,31 @@ int ZRCommunicationManager::modelIndexOfDevicePosition(int position) const
     return int(modelChain().indexOf(device.at(position)));
 }
 
+bool ZRCommunicationManager::isOwnChainEcho(const QString& verb, const Json::Value& note)
+{
+    // Echoes of edits asked for an edit buffer that is gone will not come any more.
+    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
+        m_ownChainEchoes.removeFirst();
+    // The device need not say more than its verb: by that alone a notification is the
+    // echo of the oldest edit of ours of that verb not echoed yet. What it does say
+    // (the place, the order) must agree with that edit, or it is the device's own.
+    for (int i = 0; i < m_ownChainEchoes.size(); ++i) {
+        const OwnChainEdit& edit = m_ownChainEchoes.at(i);
+        if (edit.verb != verb)
+            continue;
+        const int position = namedPosition(note);
+        if (position >= 0 && edit.position >= 0 && position != edit.position)
+            return false;
+        const Json::Value& order = itemOf(note, 3);
+        if (verb == QLatin1String(ZRVocab::kChainShuffled) && order.isArray() && edit.order.isArray()
+            && order != edit.order)
+            return false;
+        m_ownChainEchoes.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
 void ZRCommunicationManager::chainEditAnswered()
 {
     if (m_iChainEditsOut > 0)
@@ -291,6 +316,9 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
 
 void ZRCommunicationManager::storeDeviceValue(const QString& path, int value)
 {
+    // A place on a chain the program does not know yet: the read asked for it brings the value.
+    if (m_bChainUnknown)
+        return;
     const QString componentPath = ZRVocab::componentPathOf(path);
     const QString chain = QLatin1String(ZRVocab::kChain);
     int position = -1;
@@ -350,12 +378,21 @@ void ZRCommunicationManager::adoptRecords()
     QList<QSharedPointer<stAmpPedalData>> previous;
     previous.swap(m_adoptable);
     if (m_pDeviceData) {
-        for (ZRComponent* component : qAsConst(m_pDeviceData->components)) {
-            if (!component || !component->data)
+        // Which block read is which block held before is told by the models in their
+        // order: a block the two chains do not place alike gets a record of its own.
+        QVector<ZRChainMatch::Believed> before;
+        for (const QSharedPointer<stAmpPedalData>& old : qAsConst(previous))
+            before.append({ old ? old->componentId : QString(), false });
+        QStringList read;
+        for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
+            read.append(component && component->data ? component->data->componentId : QString());
+        const QVector<int> found = ZRChainMatch::match(before, read);
+        for (int j = 0; j < m_pDeviceData->components.size(); ++j) {
+            ZRComponent* component = m_pDeviceData->components.at(j);
+            if (!component || !component->data || found.value(j, -1) < 0 || !previous.at(found.at(j)))
                 continue;
             const QSharedPointer<stAmpPedalData> fresh = component->data;
-            // A chain holds one block of a model: the same model is the same block. Its
-            // parameters are the same keys in any order (a record made from the
+            // Its parameters are the same keys in any order (a record made from the
             // catalogue lists them as the catalogue does, a read as the device does).
             const auto indexOf = [](const QList<stParamData>& params, const QString& key) {
                 for (int i = 0; i < params.size(); ++i)
@@ -371,11 +408,10 @@ void ZRCommunicationManager::adoptRecords()
                         return false;
                 return true;
             };
-            const auto found = std::find_if(previous.begin(), previous.end(), same);
-            if (found == previous.end())
+            const QSharedPointer<stAmpPedalData> old = previous.at(found.at(j));
+            if (!same(old))
                 continue;
-            const QSharedPointer<stAmpPedalData> old = *found;
-            previous.erase(found);
+            previous[found.at(j)].reset();
             // The old record takes everything the device said, in place: the controls
             // hold pointers into its parameter list, which therefore stays where it is.
             QList<stParamData> params;

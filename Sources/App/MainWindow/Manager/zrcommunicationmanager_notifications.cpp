@@ -77,13 +77,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
             presetSelectedOnDevice(path, slot, user);
         } else if (startsWith(path, ZRVocab::kPreset)) {
             emit dismissPresetEditedDialog();
-            // The slot's name is read from the slot itself: by the time the edit buffer
-            // is read again the device may hold another preset there.
-            QString stored;
-            if (item(3).isString() && startsWith(QString::fromStdString(item(3).asString()), ZRVocab::kUserBank)
-                && bankSlot(QString::fromStdString(item(3).asString()), stored))
-                rereadUserSlotName(stored.toInt(), true);
-            addToTBQMessagesMap(ZR::kCannedLastPreset);
+            storedOnDevice();
         }
         return;
     }
@@ -188,30 +182,35 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     parameterChangedOnDevice(note);
 }
 
-QString ZRCommunicationManager::chainEchoText(const QString& verb, const QString& path, const Json::Value& order)
-{
-    QString text = verb + QLatin1Char(' ') + path;
-    if (order.isArray())
-        text += QLatin1Char(' ') + QString::fromStdString(ZRJson::compact(order));
-    return text;
-}
-
 void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString& path, const Json::Value& order)
 {
     // A device that never echoes must not grow the list without end.
     if (m_ownChainEchoes.size() >= 64)
         m_ownChainEchoes.removeFirst();
-    m_ownChainEchoes.append({ chainEchoText(verb, path, order), m_iGeneration });
+    int position = -1;
+    const QString chain = QLatin1String(ZRVocab::kChain);
+    if (!path.startsWith(chain + QLatin1Char('/'))
+        || !ZRVocab::parseDecimal(path.mid(chain.size() + 1), position, 2))
+        position = -1;
+    m_ownChainEchoes.append({ verb, position, order, m_iGeneration });
 }
 
 void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
 {
-    // The device answers in the order asked, each edit's echo before the next
-    // answer: the first echo still awaited for this edit buffer is the failed edit's.
-    QList<ChainEcho>& echoes = modelPick ? m_ownModelEchoes : m_ownChainEchoes;
-    for (int i = 0; i < echoes.size(); ++i) {
-        if (echoes.at(i).generation == m_iGeneration) {
-            echoes.removeAt(i);
+    // The device answers in the order asked, and only one edit of ours is out at a
+    // time: the first echo still awaited for this edit buffer is the failed edit's.
+    if (modelPick) {
+        for (int i = 0; i < m_ownModelEchoes.size(); ++i) {
+            if (m_ownModelEchoes.at(i).generation == m_iGeneration) {
+                m_ownModelEchoes.removeAt(i);
+                return;
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < m_ownChainEchoes.size(); ++i) {
+        if (m_ownChainEchoes.at(i).generation == m_iGeneration) {
+            m_ownChainEchoes.removeAt(i);
             return;
         }
     }
@@ -219,24 +218,25 @@ void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
 
 void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
 {
-    const QString path = note.size() > 2 && note[2].isString() ? QString::fromStdString(note[2].asString()) : QString();
-    const Json::Value order = verb == QLatin1String(ZRVocab::kChainShuffled) && note.size() > 3 ? note[3] : Json::Value();
-    const QString text = chainEchoText(verb, path, order);
-    // Echoes of edits asked for an edit buffer that is gone will not come any more.
-    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
-        m_ownChainEchoes.removeFirst();
-    const bool own = !m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().text == text;
-    if (own) {
+    if (isOwnChainEcho(verb, note)) {
         // The device did what we asked: the model holds it already, and the views'
-        // gestures began on this chain.
-        m_ownChainEchoes.removeFirst();
-    } else {
-        ++m_iChainVersion;
-        m_bIsPresetEditedOnDevice = true;
-        // The model follows at once: a value the device sends next finds its block.
-        if (applyDeviceChainChange(verb, note))
-            emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
+        // gestures began on this chain. The read after it shows whether the device
+        // did more meanwhile.
+        if (!m_bChainUnknown)
+            getCurrentPreset();
+        return;
     }
+    ++m_iChainVersion;
+    ++m_iChainNews;
+    m_bIsPresetEditedOnDevice = true;
+    // The model follows at once where the notification says enough: a value the
+    // device sends next finds its block. Where it does not (the device need not say
+    // where), nothing that names a block goes out until the chain is read.
+    if (m_bChainUnknown || !applyDeviceChainChange(verb, note)) {
+        chainNewsNotPlaced();
+        return;
+    }
+    emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
     getCurrentPreset();
 }
 
@@ -252,6 +252,8 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
         m_bSelectionAnswerDue = false; // a selection after the echo is the device's own
     } else if (!m_bSelectionAnswerDue)
         editBufferReplaced();
+    if (m_iStoresUnplaced > 0)
+        m_bStoreSlotLost = true; // the last preset read next names this one, not the store's slot
     emit dismissPresetEditedDialog();
     resetDeviceData(); // the views' records of the old chain retire with it
     setSlotOnShow(slot, user, SlotChange::Loaded);
@@ -307,6 +309,16 @@ void ZRCommunicationManager::modelChangedOnDevice(const QString& path, const QSt
     // The echo of our own pick never retires the record a delete or a later pick of
     // ours, still on its way, names: that edit goes out to the block it was made on.
     const bool own = isOwnModelEcho(ZRVocab::componentPath(position), componentId);
+    if (m_bChainUnknown) {
+        // The place it names is on a chain the program does not know yet: the read
+        // asked for that chain brings the block's model too.
+        if (!own) {
+            ++m_iChainNews;
+            chainNewsNotPlaced();
+        }
+        setDirtyFlag();
+        return;
+    }
     const bool changed = applyDeviceModelChange(position, componentId, record, own);
     if (changed) {
         ++m_iChainVersion;

@@ -88,6 +88,14 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
         emit hideProgressDialog(true);
         setDirtyFlag();
     }
+    // The device stored its edit buffer, and said since into which slot: the
+    // library's row of that slot takes the stored preset's name.
+    if (gPresetStoredFromDevice && m_bStoredNameDue && isPortOpen()) {
+        gPresetStoredFromDevice = false;
+        m_bStoredNameDue = false;
+        if (model.isUserPreset)
+            emit updatePresetNameInPresetTree(model.presetName, number);
+    }
     getPresetDirtyFlagFromDevice();
 
     // Links that name no block were dropped by the reader, so a link here names a block.
@@ -135,17 +143,29 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
     }
     // The same edit buffer read again: its blocks keep their records.
     const bool same = m_iModelGeneration != 0 && m_iModelGeneration == m_iGeneration;
+    // The read the device's chain news asked for: what waits for it goes on after this.
+    const bool placesNews = answersChainNews(reply);
+    if (placesNews)
+        m_bChainUnknown = false;
     if (same && chainEditsWaiting()) {
         // Read before chain edits of ours still waiting: the answer shows the chain
         // without them, and the model (and the faces bound to it) already has them.
-        // The read goes again behind them.
+        // The read goes again behind them. Unless the device changed its chain
+        // meanwhile: then the records take the chain it returned now, so that the
+        // edits waiting go to their blocks or end.
+        const Json::Value& preset = payload[names.front()];
+        if (placesNews || !readShowsBelievedChain(preset)) {
+            ZRDeviceData returned;
+            if (ZRPresetJson::read(preset, returned).hadChain)
+                takeReturnedChain(returned);
+        }
         getCurrentPreset();
         return;
     }
+    // In the order the device held them before: the records are matched to the
+    // blocks read by that order (ZRChainMatch).
     if (same)
-        for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
-            if (component && component->data)
-                m_adoptable.append(component->data);
+        m_adoptable = deviceChain();
     if (m_pDeviceData->isDirty)
         m_bEditsDroppedByRead = true;
     resetModelForRebuild(!same);
@@ -187,6 +207,9 @@ static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& rep
     }
     if (reply.cutByReset) // a new link reads its preset afresh
         return;
+    // The read the device's chain news asked for failed: what waited for it ends.
+    if (manager.answersChainNews(reply))
+        manager.endHeldRequests();
     if (manager.askReadAgain(reply))
         ZR_LOG("A read of the preset failed: asked again");
     else

@@ -157,7 +157,7 @@ void ZRCommunicationManager::queueBlockValue(const QSharedPointer<stAmpPedalData
 
 void ZRCommunicationManager::queueBlockEdit(const Json::Value& asked, std::function<Json::Value()> build,
                                             std::function<void(const Json::Value&)> sent, ZRReplyHandler handler,
-                                            quint64 generation, bool reshapesChain,
+                                            quint64 generation, const char* notSent, bool reshapesChain,
                                             const QSharedPointer<stAmpPedalData>& remodels)
 {
     forgetWorkOfEarlierConnection();
@@ -169,6 +169,7 @@ void ZRCommunicationManager::queueBlockEdit(const Json::Value& asked, std::funct
     request.generation = generation ? generation : m_iAskedGeneration;
     request.reshapesChain = reshapesChain;
     request.remodels = remodels;
+    request.notSent = notSent;
     enqueue(std::move(request));
 }
 
@@ -243,7 +244,7 @@ void ZRCommunicationManager::queueWholePresetStep(std::function<ZRQueuedRequest:
 
 bool ZRCommunicationManager::isIdle() const
 {
-    return m_bIsReadyForNextRequest && !m_bReadPresetDataFromDevice && m_mapOfRequests.isEmpty();
+    return m_bIsReadyForNextRequest && !m_bReadPresetDataFromDevice && !m_bChainReadDue && m_mapOfRequests.isEmpty();
 }
 
 bool ZRCommunicationManager::gestureCurrent(quint64 generation) const
@@ -332,6 +333,7 @@ void ZRCommunicationManager::enterGeneration(quint64 generation)
     if (generation <= m_iGeneration)
         return; // a late answer of an edit buffer already left
     m_iGeneration = generation;
+    forgetChainNews(); // the chain it held is another preset's
     dropStaleRequests();
 }
 
@@ -359,6 +361,7 @@ void ZRCommunicationManager::editBufferReplaced()
     m_bSelectionAnswerDue = false;
     // Another preset in the edit buffer: a restore's reload has nothing left to decide.
     m_restoreReload = RestoreReload();
+    forgetChainNews();
     dropStaleRequests();
 }
 
@@ -400,6 +403,11 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     m_iPortSession = session;
     m_paste.waiting.clear();
     m_iChainEditsOut = 0;
+    // A store the old connection told of is read afresh with every name.
+    m_iStoresUnplaced = 0;
+    m_bStoredNameDue = false;
+    m_bStoreSlotLost = false;
+    gPresetStoredFromDevice = false;
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }
@@ -437,9 +445,16 @@ bool ZRCommunicationManager::sendNextQueued()
         return true;
     }
     dropStaleRequests();
+    // The device changed its chain where the program cannot place it: it is read
+    // before anything that names a block goes out.
+    if (m_bChainReadDue)
+        return sendChainRead();
     while (!m_mapOfRequests.isEmpty()) {
         const quint64 sequence = m_mapOfRequests.firstKey();
         const ZRQueuedRequest request = m_mapOfRequests.first();
+        // Held, and everything asked after it with it, until that read answers.
+        if (m_bChainUnknown && namesPlace(request))
+            return false;
         // A transfer holds the device's slots and the user rows: what stores, selects
         // or reads a slot waits for its end, and what was asked after it waits behind
         // it, in order. Edits of the edit buffer ahead of it go on meanwhile.

@@ -12,6 +12,7 @@
 #include "zrtransfertext.h"
 #include "tbqupdater.h"
 #include "zrconstants.h"
+#include "zrmanagerconstants.h"
 
 void ZRCommunicationManager::resetCounter()
 {
@@ -103,6 +104,45 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
 {
     emitOwned(&ZRCommunicationManager::updateDbAfterRestorePreset, new stPresetData(*m_pPresetData));
     m_restore->reportProgress();
+}
+
+void ZRCommunicationManager::storedOnDevice()
+{
+    // The device does not say where it stored: its last preset says, and the rebuild
+    // after that answer gives the library the stored preset's name.
+    gPresetStoredFromDevice = true;
+    ++m_iStoresUnplaced;
+    m_backup->deviceStored();
+    addToTBQMessagesMap(ZR::kCannedLastPreset);
+}
+
+void ZRCommunicationManager::storeSlotRead(int slot, bool user)
+{
+    if (m_iStoresUnplaced == 0)
+        return;
+    // A preset selected since the store (the answer names a factory slot, or a
+    // selection was told in between) hides the slot it went to.
+    if (!user || m_bStoreSlotLost) {
+        storeSlotNotRead();
+        return;
+    }
+    --m_iStoresUnplaced;
+    m_bStoredNameDue = gPresetStoredFromDevice;
+    m_backup->storeSlotKnown(slot);
+}
+
+void ZRCommunicationManager::storeSlotNotRead()
+{
+    if (m_iStoresUnplaced == 0)
+        return;
+    m_iStoresUnplaced = 0;
+    m_bStoreSlotLost = false;
+    m_bStoredNameDue = false;
+    gPresetStoredFromDevice = false;
+    m_backup->storeSlotNeverKnown();
+    // Some user slot holds another preset now: the library learns every name again.
+    if (isPortOpen())
+        loadUserPresetNamesFromDevice(0);
 }
 
 void ZRCommunicationManager::abandonBackupOnRemoval()

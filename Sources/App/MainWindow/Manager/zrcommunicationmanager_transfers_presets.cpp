@@ -38,7 +38,7 @@ int slotOfNameRead(const ZRQueuedRequest* read)
     return slot;
 }
 
-void slotNameReply(ZRCommunicationManager& manager, const ZRReply& reply, bool storedByDevice)
+void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
     const int slot = slotOfNameRead(manager.keptRead(reply));
@@ -51,21 +51,7 @@ void slotNameReply(ZRCommunicationManager& manager, const ZRReply& reply, bool s
             ZR_WARN("The device did not give the name of user slot %d", slot);
         return;
     }
-    const QString name = QString::fromStdString(reply.item(3).asString());
-    if (storedByDevice)
-        emit manager.updatePresetNameInPresetTree(name, slot);
-    else
-        emit manager.updatePresetName(name, slot);
-}
-
-void slotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
-{
-    slotNameReply(manager, reply, false);
-}
-
-void storedSlotNameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
-{
-    slotNameReply(manager, reply, true);
+    emit manager.updatePresetName(QString::fromStdString(reply.item(3).asString()), slot);
 }
 
 void selectionReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
@@ -264,17 +250,13 @@ int ZRCommunicationManager::emitUpdateDbAfterPastePreset(bool stored, bool* into
     return paste.record.presetIndex;
 }
 
-void ZRCommunicationManager::rereadUserSlotName(int slot, bool storedByDevice)
+void ZRCommunicationManager::rereadUserSlotName(int slot)
 {
     if (slot < 0 || slot >= ZR::kPresetSlotCount || !isPortOpen())
         return;
-    // A backup has read that slot already: its file would keep what the slot held
-    // before, unlike the device at the backup's end. It ends, told.
-    if (storedByDevice && m_backup->isRunning() && slot < m_backup->gPresetCounter)
-        m_backup->fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot));
     // About a stored slot, not the edit buffer: a move of the device does not drop it.
     queueRead(makeRequest(ZRVocab::kReadProperty, ZRVocab::userSlotNamePath(slot)),
-              storedByDevice ? sendAsyncRequestCallbackForStoredSlotName : sendAsyncRequestCallbackForSlotName);
+              sendAsyncRequestCallbackForSlotName);
 }
 
 void ZRCommunicationManager::onImportClicked(QString text)
@@ -347,11 +329,6 @@ void sendAsyncRequestCallbackForSelection(TBQMessage* reply, void*)
 void sendAsyncRequestCallbackForSlotName(TBQMessage* reply, void* context)
 {
     ZRCommunicationManager::postReply(reply, slotNameReplyOnGui, context);
-}
-
-void sendAsyncRequestCallbackForStoredSlotName(TBQMessage* reply, void* context)
-{
-    ZRCommunicationManager::postReply(reply, storedSlotNameReplyOnGui, context);
 }
 
 void sendAsyncRequestCallbackForImportPreset(TBQMessage* reply, void*)

@@ -15,4 +15,5 @@ bool bIsFirmwareUpdateFromFile = false;
 bool bIsNewAppInstallAccepted = false;
 
 QSharedPointer<stAmpPedalData> g_pAmpData;
+bool gPresetStoredFromDevice = false;
 QString gStrSyncID;

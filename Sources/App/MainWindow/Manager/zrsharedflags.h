@@ -23,4 +23,6 @@ extern bool bIsNewAppInstallAccepted;      // the user accepted a new program; p
 
 // ---- The manager's own transfers (written by the manager; the views only read) ----
 extern QSharedPointer<stAmpPedalData> g_pAmpData; // amplifier block of the current preset, null when none
+extern bool gPresetStoredFromDevice;    // the device stored its edit buffer; the manager sets it at the
+                                       // device's word and the rebuild after the stored slot is read consumes it
 extern QString gStrSyncID;             // the device's sync id as last read; the toolbar stores it in the file
