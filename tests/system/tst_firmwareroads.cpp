@@ -811,6 +811,10 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, back);
         const bool complete = command == QLatin1String("flash/COMPLETE");
+        // The toolbar hears the write's end as in the program: it makes the window the
+        // download road disabled usable again. Without it only the device's going, when
+        // its news reaches the progress dialog before the dialog closes at 100 %, did.
+        ChainToolbar chain;
         ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
         options.reenumerateOn = command;
         options.reenumerateAwayMs = back ? 300 : -1;
@@ -850,15 +854,15 @@ private slots:
         // A write that completes asks nothing more once it is offered: its end is the
         // device's COMPLETE and the progress dialog closing on it, some time after the
         // last answer (on the download road, before the dialog has even come up). The
-        // window the download road disabled is enabled again by the toolbar that hears
-        // the end, or by the user's next click; a failure's OK enables it at once.
+        // end that closes the dialog reaches the toolbar a moment later, when it comes
+        // from the serial thread, and the toolbar enables the window the download road
+        // disabled; a failure's OK enables it at once.
         if (complete)
             QTRY_VERIFY_WITH_TIMEOUT(m_device.emu().flashCompleteCount() == completesBefore + 1
                     && !ModalDriver::progressDialogOpen(),
                 30000);
         QVERIFY(!ModalDriver::progressDialogOpen());
-        if (!complete)
-            QVERIFY(m_pWindow->isEnabled());
+        QTRY_VERIFY(m_pWindow->isEnabled());
         if (complete) {
             QByteArray written;
             for (const ZREmu::FlashWrite& w : m_device.emu().flashWrites().mid(writesBefore))

@@ -163,6 +163,8 @@ private slots:
 
     void cleanup()
     {
+        emu().clearFaults();
+        emu().releaseHeld();
         if (m->m_pDeviceData)
             m->resetDirtyFlag();
         settle();
@@ -379,6 +381,63 @@ private slots:
         QCOMPARE(deviceName(30), old);
         QCOMPARE(deviceName(33), other);
         QVERIFY(bufferName() != QLatin1String("Zed"));
+    }
+
+    // "Zed" typed into the name of user preset 31 and sent with Return; the device
+    // refuses it, or holds its answer while it selects preset 34 by itself. The name
+    // lands on no stored preset, and the rows, the model and the device's edit buffer
+    // end agreeing on every name: preset 34 never shows "Zed".
+    void renameSentWhileTheDeviceActs_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("the device refuses it") << "refused";
+        QTest::newRow("answered late, the device selects another preset meanwhile") << "device";
+    }
+    void renameSentWhileTheDeviceActs()
+    {
+        QFETCH(QString, act);
+        // A row before may have left the device plugged in again, not yet subscribed.
+        if (!emu().isSubscribed())
+            QVERIFY(m_device.subscribe());
+        deviceSelects(30);
+        const QString old = deviceName(30);
+        const QString other = deviceName(33);
+        QVERIFY(old != QLatin1String("Zed") && other != QLatin1String("Zed"));
+        ZRLineEditWidget* name = nameOf(30);
+        QVERIFY(name);
+        const Emu::Predicate rename = Emu::verbAndPath(QStringLiteral("sp"), QStringLiteral("preset/name"));
+        emu().addFault({ act == QLatin1String("refused") ? ZR240Fault::Refuse : ZR240Fault::Hold, QStringLiteral("sp"),
+            QStringLiteral("preset/name"), 0, 1 });
+        const int from = emu().hostMessageCount();
+        doubleClick(name);
+        QVERIFY(name->isEditing());
+        type("Zed");
+        QTest::keyClick(window(), Qt::Key_Return);
+        QVERIFY(!name->isEditing());
+        QVERIFY(emu().waitForHostMessage(rename, 5000, nullptr, from));
+
+        if (act == QLatin1String("device")) {
+            // The device's news of its selection goes out before the held answer.
+            QTRY_COMPARE(emu().heldCount(), 1);
+            QVERIFY(emu().selectPresetOnDevice(true, 33));
+            emu().releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(m->m_pDeviceData->presetIndex == QLatin1String("33"), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRManagerProbe::of(m).m_bReadPresetDataFromDevice, 10000);
+        settle();
+        QTest::qWait(300);
+        settle();
+
+        const int shown = act == QLatin1String("refused") ? 30 : 33;
+        QCOMPARE(m->m_pDeviceData->presetIndex, QString::number(shown));
+        QCOMPARE(renamesSince(from), 1);
+        QCOMPARE(deviceName(30), old);
+        QCOMPARE(deviceName(33), other);
+        QCOMPARE(bufferName(), shown == 30 ? old : other);
+        QCOMPARE(m->m_pDeviceData->presetName, bufferName());
+        QCOMPARE(nameOf(33)->m_pLabel->text(), other);
+        QCOMPARE(nameOf(30)->m_pLabel->text(), old);
+        QVERIFY(!nameOf(30)->isEditing() && !nameOf(33)->isEditing());
     }
 };
 

@@ -316,6 +316,7 @@ private slots:
     {
         hideChoosers();
         emu().clearFaults();
+        emu().releaseHeld();
         emu().setReplyLatency(0);
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.notifyChainEdits = true;
@@ -338,6 +339,54 @@ private slots:
         QFETCH(int, gapMs);
         QFETCH(int, device);
         actsInARow(Acts(acts), gapMs, Device(device));
+    }
+
+    // A pick in the pedal chooser while the device acts: it refuses the pick, selects
+    // another preset by itself while the chooser is open, or holds the pick's answer
+    // while it selects another preset. The board, the amplifier panel and the model
+    // end showing the device's chain, whatever the chooser is left showing.
+    void deviceActsWhileThePedalChooserIsOpen_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("the device refuses the pick") << "refused";
+        QTest::newRow("the device selects another preset") << "select";
+        QTest::newRow("the pick answered late, the device selecting another preset first") << "late";
+    }
+    void deviceActsWhileThePedalChooserIsOpen()
+    {
+        QFETCH(QString, act);
+        loadPreset();
+        const QStringList before = deviceChain();
+        if (act == QLatin1String("refused"))
+            emu().addFault({ ZR240Fault::Refuse, QStringLiteral("ssc"), QString(), 0, 1 });
+        else if (act == QLatin1String("late"))
+            emu().addFault({ ZR240Fault::Hold, QStringLiteral("ssc"), QString(), 0, 1 });
+        const int from = emu().hostMessageCount();
+        PedalWidget* pressed = faceAt(1);
+        QVERIFY(pressed);
+        QVERIFY(showFocused(pressed->window()));
+        rightClick(pressed, QPoint(pressed->width() / 2, 30));
+        QTRY_VERIFY(m_content->pedalsChooser()->isVisible());
+        ZRListWidgetForThumbs* entries = m_content->pedalsChooser()->holder()->page(kDistortionPage)->list();
+        if (act == QLatin1String("select")) {
+            QVERIFY(emu().selectPresetOnDevice(true, 7));
+            settle();
+        }
+        QVERIFY(!pressEntry(entries, { QStringLiteral("FUZZALTR") }).isEmpty());
+        if (act != QLatin1String("select"))
+            QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("ssc")), 5000, nullptr, from));
+        if (act == QLatin1String("late")) {
+            QTRY_VERIFY(emu().heldCount() > 0); // the answer, and the pick's echo with it
+            QVERIFY(emu().selectPresetOnDevice(true, 7));
+            emu().releaseHeld();
+        }
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(viewsShowTheDevice() && modelChain() == deviceChain(), 10000);
+        settle();
+        if (act == QLatin1String("refused"))
+            QCOMPARE(deviceChain(), before);
+        QCOMPARE(modelChain(), deviceChain());
+        QVERIFY(viewsShowTheDevice());
     }
 };
 
