@@ -17,6 +17,7 @@
 #include "zrsignallog.h"
 
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -160,6 +161,93 @@ private slots:
         settle();
         QCOMPARE(sentSince(from, QStringLiteral("sp")), QStringList { R"(["sp","preset/fxc/2/fx/TONE",33])" });
         QCOMPARE(emu.currentPreset()["fxc"]["2"]["fx"]["TONE"].asInt(), 33);
+        QCOMPARE(modelChain(), deviceChain());
+    }
+
+    // The device changes its chain and says only that it did (no place, no block, no
+    // order), while an edit of the user's naming the drive waits in the queue: the
+    // chain is read before that edit goes, and it goes to the drive where the device
+    // holds it now, or, the drive gone, nowhere. Every kind of request that names a
+    // block, against a block added before it, the block itself deleted, and it moved.
+    void plainChainNewsHoldsWhatNamesABlock_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<int>("expected"); // the drive's place the edit names on the wire; -1: nothing sent
+        const QStringList edits { "value", "delete", "move", "pick", "footswitch", "treadle link", "lfo link" };
+        for (const QString& edit : edits) {
+            QTest::addRow("%s, device adds before it", qPrintable(edit)) << edit << "add" << 2;
+            QTest::addRow("%s, device deletes it", qPrintable(edit)) << edit << "delete" << -1;
+            QTest::addRow("%s, device moves it", qPrintable(edit)) << edit << "move" << 3;
+        }
+    }
+    void plainChainNewsHoldsWhatNamesABlock()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, act);
+        QFETCH(int, expected);
+        loadChain();
+        ZR240Emulator& emu = m_device.emu();
+        QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
+        const int from = emu.hostMessageCount();
+        ZRPumpHold hold;
+        if (edit == QLatin1String("value"))
+            ZRTestEdits::value(m_manager, 46, QStringLiteral("preset/fxc/1/fx/GAIN"));
+        else if (edit == QLatin1String("delete"))
+            ZRTestEdits::remove(m_manager, 1);
+        else if (edit == QLatin1String("move"))
+            ZRTestEdits::shuffle(m_manager, 1, 3);
+        else if (edit == QLatin1String("pick"))
+            ZRTestEdits::pick(m_manager, 1, QStringLiteral("dist.SCREAMER"));
+        else if (edit == QLatin1String("footswitch"))
+            ZRTestEdits::footSwitch(m_manager, 1, QStringLiteral("A"));
+        else if (edit == QLatin1String("treadle link"))
+            ZRTestEdits::treadleLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
+        else
+            ZRTestEdits::lfoLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
+        QVERIFY(ZRPumpHold::waiting() > 0);
+        // The device's own act, told in the plainest form.
+        QStringList blocks;
+        Json::Value chain = emu.currentPreset()["fxc"];
+        QVector<Json::Value> order;
+        for (int i = 0; i < int(chain.size()); ++i)
+            order.append(chain[std::to_string(i)]);
+        const char* verb = "nac";
+        if (act == QLatin1String("add")) {
+            order.insert(0, parse(R"({"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}})"));
+        } else if (act == QLatin1String("delete")) {
+            order.remove(1);
+            verb = "ndc";
+        } else {
+            order.insert(3, order.takeAt(1));
+            verb = "nsc";
+        }
+        Json::Value moved(Json::objectValue);
+        for (int i = 0; i < order.size(); ++i)
+            moved[std::to_string(i)] = order.at(i);
+        QVERIFY(ZRPumpHold::deviceActs(emu, [&] {
+            QVERIFY(emu.setDeviceValue(QStringLiteral("preset/fxc"), moved));
+            QVERIFY(emu.sendNotification(parse(QStringLiteral(R"(["%1",0,"preset/fxc"])").arg(QLatin1String(verb)))));
+        }));
+        hold.release();
+        settle();
+        // The chain is read first; then what names the drive names it where it is.
+        const QStringList sent = sentSince(from);
+        QVERIFY2(!sent.isEmpty() && sent.first() == QLatin1String(R"(["rc","preset"])"), qPrintable(sent.join(' ')));
+        QVector<int> named;
+        for (const QString& message : sent) {
+            if (message.startsWith(QLatin1String("[\"shc\""))) {
+                const Json::Value moves = parse(message)[2];
+                named.append(moves[moves.size() - 1].asInt());
+                continue;
+            }
+            const QRegularExpressionMatch place = QRegularExpression(QStringLiteral("fxc/(\\d+)")).match(message);
+            if (place.hasMatch() && !message.startsWith(QLatin1String("[\"r")))
+                named.append(place.captured(1).toInt());
+        }
+        QVERIFY2(named == (expected < 0 ? QVector<int>() : QVector<int> { expected }), qPrintable(sent.join(QLatin1Char(' '))));
+        if (expected < 0 && edit != QLatin1String("value"))
+            QVERIFY(!told.isEmpty()); // an edit not sent is told
         QCOMPARE(modelChain(), deviceChain());
     }
 
