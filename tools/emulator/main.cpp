@@ -1,6 +1,7 @@
 // zr240-emulator: an emulated ZR240 on a pseudo-terminal.
 //   zr240-emulator [--link PATH] [--control NAME] [--catalogue FILE] [--pace]
 //                  [--notify-unsubscribed] [--version-after-update N] [--resend-frames N]
+//                  [--chain-notes-with-places] [--chain-note-seed N] [--store-notes-with-slot]
 //   zr240-emulator --control NAME --send COMMAND...
 // Prints the port path, then reads line commands on stdin (and on the local
 // socket NAME when given); "help" lists them. SIGINT or SIGTERM end it cleanly.
@@ -86,11 +87,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption bracketsOption(QStringLiteral("unbalanced-names"), QStringLiteral("Give every seventh preset a name with a lone bracket."));
     const QCommandLineOption latencyOption(QStringLiteral("latency"), QStringLiteral("Answer every request after MS milliseconds."), QStringLiteral("MS"));
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
+    const QCommandLineOption placesOption(QStringLiteral("chain-notes-with-places"), QStringLiteral("Name the place in \"nac\", \"ndc\" and \"nsc\" (with the block added, the new order)."));
+    const QCommandLineOption seedOption(QStringLiteral("chain-note-seed"), QStringLiteral("Seed N for the draw of the plain chain notifications' path."), QStringLiteral("N"));
+    const QCommandLineOption slotOption(QStringLiteral("store-notes-with-slot"), QStringLiteral("Name the slot a store filled in its \"cm\"."));
     const QCommandLineOption unsubscribedOption(QStringLiteral("notify-unsubscribed"), QStringLiteral("Send the device's own changes also before the host subscribed."));
     const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
     const QCommandLineOption sendOption(QStringLiteral("send"), QStringLiteral("Give COMMAND (e.g. \"unplug\", \"replug\") to the emulator on the control socket, print its answer and end."), QStringLiteral("COMMAND"));
     const QCommandLineOption resendOption(QStringLiteral("resend-frames"), QStringLiteral("Send every Nth data frame twice with the same id, as after a lost acknowledgement."), QStringLiteral("N"));
-    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, unsubscribedOption, afterUpdateOption, resendOption});
+    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, placesOption, seedOption, slotOption, unsubscribedOption, afterUpdateOption, resendOption});
     parser.process(app);
     if (parser.isSet(sendOption)) {
         if (!parser.isSet(controlOption)) {
@@ -107,6 +111,9 @@ int main(int argc, char* argv[])
     options.device.unbalancedBracketNames = parser.isSet(bracketsOption);
     options.device.notifyHostMoves = parser.isSet(hostMovesOption);
     options.device.notifyUnsubscribed = parser.isSet(unsubscribedOption);
+    options.device.chainNotesWithPlaces = parser.isSet(placesOption);
+    options.device.chainNoteSeed = parser.value(seedOption).toUInt(nullptr, 0);
+    options.device.storeNotesWithSlot = parser.isSet(slotOption);
     options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
     options.device.resendDataFrameEvery = parser.value(resendOption).toInt();
     ZR240Emulator emulator(options);

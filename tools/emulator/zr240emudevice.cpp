@@ -44,6 +44,24 @@ Json::Value message(const char* verb, const QString& path)
     return m;
 }
 
+// The new place of the block a shuffle moved farthest (of equals, the one first in the
+// old order): the block the user moved, when one block moved.
+int farthestMoved(const QVector<int>& oldPositions)
+{
+    int place = 0;
+    int oldOfPlace = -1;
+    int distance = -1;
+    for (int i = 0; i < oldPositions.size(); ++i) {
+        const int d = qAbs(oldPositions[i] - i);
+        if (d > distance || (d == distance && oldPositions[i] < oldOfPlace)) {
+            place = i;
+            oldOfPlace = oldPositions[i];
+            distance = d;
+        }
+    }
+    return place;
+}
+
 void deepMerge(Json::Value& target, const Json::Value& source)
 {
     for (const std::string& name : source.getMemberNames()) {
@@ -77,7 +95,8 @@ bool isBlockObject(const Json::Value& b)
 } // namespace
 
 DeviceModel::DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& options)
-    : m_catalogue(catalogue), m_options(options), m_root(Json::objectValue)
+    : m_catalogue(catalogue), m_options(options), m_root(Json::objectValue), m_draw(options.chainNoteSeed),
+      m_drawSeed(options.chainNoteSeed)
 {
     m_root["STATE"] = 0;
     m_root["VERSION"] = m_options.versionValue;
@@ -250,6 +269,31 @@ void DeviceModel::notify(QVector<Json::Value>* out, const Json::Value& msg) cons
 {
     if (out && notifies())
         out->append(msg);
+}
+
+Json::Value DeviceModel::chainNote(const Json::Value& rich, int position)
+{
+    // Only what goes out draws: the nth chain notification the host hears gets the nth draw.
+    if (m_options.chainNotesWithPlaces || !notifies())
+        return rich;
+    if (m_drawSeed != m_options.chainNoteSeed) {
+        m_drawSeed = m_options.chainNoteSeed;
+        m_draw.seed(m_drawSeed);
+    }
+    // The engine's output is the same everywhere; a distribution's is not.
+    const std::uint_fast32_t pick = m_draw() % 3;
+    const QString path = pick == 0 ? QStringLiteral("preset/fxc")
+        : pick == 1                ? QStringLiteral("preset/fxc/%1").arg(position)
+                                   : QStringLiteral("preset");
+    return message(rich[0].asCString(), path);
+}
+
+Json::Value DeviceModel::storeNote(const QString& slotPath) const
+{
+    Json::Value n = message("cm", QStringLiteral("preset"));
+    if (m_options.storeNotesWithSlot)
+        n.append(s(slotPath));
+    return n;
 }
 
 void DeviceModel::markDirty(bool dirty)
@@ -448,7 +492,7 @@ Json::Value DeviceModel::handleSsc(const Json::Value& req, QVector<Json::Value>*
         if (m_options.notifyChainEdits) {
             Json::Value n = message("nac", QStringLiteral("preset/fxc/%1").arg(position));
             n.append(obj[name]);
-            notify(out, n);
+            notify(out, chainNote(n, position));
         }
         return ack(req);
     }
@@ -535,7 +579,7 @@ Json::Value DeviceModel::handleMc(const Json::Value& req, QVector<Json::Value>* 
     if (m_options.notifyHostMoves) {
         Json::Value n = message("cm", from);
         n.append(s(to));
-        notify(out, n);
+        notify(out, from == QLatin1String("preset") ? storeNote(to) : n);
     }
     return ack(req);
 }
@@ -554,7 +598,7 @@ Json::Value DeviceModel::handleDc(const Json::Value& req, QVector<Json::Value>* 
         return nack(req);
     markDirty(true);
     if (m_options.notifyChainEdits)
-        notify(out, message("ndc", path));
+        notify(out, chainNote(message("ndc", path), position));
     return ack(req);
 }
 
@@ -574,7 +618,7 @@ Json::Value DeviceModel::handleShc(const Json::Value& req, QVector<Json::Value>*
     if (m_options.notifyChainEdits) {
         Json::Value n = message("nsc", QStringLiteral("preset/fxc"));
         n.append(req[3]);
-        notify(out, n);
+        notify(out, chainNote(n, farthestMoved(order)));
     }
     return ack(req);
 }
@@ -792,11 +836,8 @@ QVector<Json::Value> DeviceModel::storePresetOnDevice(int slot, bool* ok)
     const bool done = copyPreset(QStringLiteral("preset"), to, true);
     if (ok)
         *ok = done;
-    if (done) {
-        Json::Value n = message("cm", QStringLiteral("preset"));
-        n.append(s(to));
-        notify(&out, n);
-    }
+    if (done)
+        notify(&out, storeNote(to));
     return out;
 }
 
@@ -811,7 +852,7 @@ QVector<Json::Value> DeviceModel::addBlockOnDevice(int position, const QString& 
         markDirty(true);
         Json::Value n = message("nac", QStringLiteral("preset/fxc/%1").arg(position));
         n.append(m_root["preset"]["fxc"][std::to_string(position)]);
-        notify(&out, n);
+        notify(&out, chainNote(n, position));
     }
     return out;
 }
@@ -824,7 +865,7 @@ QVector<Json::Value> DeviceModel::deleteBlockOnDevice(int position, bool* ok)
         *ok = done;
     if (done) {
         markDirty(true);
-        notify(&out, message("ndc", QStringLiteral("preset/fxc/%1").arg(position)));
+        notify(&out, chainNote(message("ndc", QStringLiteral("preset/fxc/%1").arg(position)), position));
     }
     return out;
 }
@@ -850,7 +891,7 @@ QVector<Json::Value> DeviceModel::moveBlockOnDevice(int from, int to, bool* ok)
         for (int o : order)
             arr.append(o);
         n2.append(arr);
-        notify(&out, n2);
+        notify(&out, chainNote(n2, to));
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <random>
 #include <utility>
 
 namespace ZREmu {
@@ -42,6 +43,17 @@ struct DeviceOptions
     int versionAfterUpdate = 0;        // "VERSION" once a firmware update completed (0: unchanged)
     int statePollsAfterComplete = 1;   // "STATE" reads that still answer update mode after COMPLETE
     bool notifyChainEdits = true;      // "nac", "ndc", "nsc" and the model-name "np" for the host's chain edits
+    // The chain notifications say only that the chain changed: no item 3, and item 2 drawn
+    // from "preset/fxc", the block's component path and "preset" (for a move the moved
+    // block's new place; of the host's shuffle, the block that moved farthest). With
+    // this they name the place as well: "nac" the block's component path and the block,
+    // "ndc" the component path, "nsc" "preset/fxc" and the old position of each block in
+    // the new order.
+    bool chainNotesWithPlaces = false;
+    quint32 chainNoteSeed = 0;         // seeds the draw of the plain chain notifications' item 2
+    // A store made on the device (or the host's, with notifyHostMoves) names the slot it
+    // filled as the "cm"'s item 3; without it the "cm" is ["cm", s, "preset"].
+    bool storeNotesWithSlot = false;
     bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
@@ -144,6 +156,10 @@ private:
     void markDirty(bool dirty);
     void renewChainIds() const;
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
+    // A chain notification: `rich` as it is, with chainNotesWithPlaces; otherwise its verb
+    // with item 2 drawn from "preset/fxc", preset/fxc/`position` and "preset".
+    Json::Value chainNote(const Json::Value& rich, int position);
+    Json::Value storeNote(const QString& slotPath) const;
 
     // The 198 stored presets are made on first use: most tests never read most of them.
     void makeSlot(bool user, int slot) const;
@@ -164,6 +180,8 @@ private:
     QVector<SlotWrite> m_slotWrites;
     mutable QVector<int> m_chainIds;
     mutable int m_lastChainId = 0;
+    std::mt19937 m_draw;          // the plain chain notifications' item 2
+    quint32 m_drawSeed = 0;
 };
 
 } // namespace ZREmu

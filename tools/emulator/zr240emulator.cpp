@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iterator>
@@ -102,7 +103,12 @@ struct ZR240Emulator::Private
     int dropAcks = 0;
     int corruptFrames = 0;
     QVector<ZR240Fault> faults;
-    QVector<Json::Value> held; // answers and notes of Hold faults, in order
+    struct Held
+    {
+        Json::Value answer;        // null when the request has none
+        QVector<Json::Value> notes; // what the request notified, not yet sent
+    };
+    QVector<Held> held; // what Hold faults kept back, request by request in order
     int hostAcks = 0;
     int partialTid = -1;     // the data frame being written
     int lastWrittenTid = -1; // the last data frame written whole since the plug
@@ -382,10 +388,8 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
             noteChainChange(entry.index, QString::fromUtf8(text.raw), before);
     }
     if (fault && fault->action == ZR240Fault::Hold) {
-        if (!reply.isNull())
-            held.append(reply);
-        for (const Json::Value& n : notes)
-            held.append(n);
+        if (!reply.isNull() || !notes.isEmpty())
+            held.append({ reply, notes });
         return;
     }
     if (fault && fault->action == ZR240Fault::TooDeep && reply.isArray() && reply.size() > 2) {
@@ -975,14 +979,36 @@ void ZR240Emulator::setReplyLatency(int ms)
 int ZR240Emulator::heldCount() const
 {
     WITH_DEVICE;
-    return d->held.size();
+    int count = 0;
+    for (const Private::Held& h : d->held)
+        count += (h.answer.isNull() ? 0 : 1) + h.notes.size();
+    return count;
+}
+
+void ZR240Emulator::releaseHeldNotifications()
+{
+    {
+        WITH_DEVICE;
+        for (Private::Held& h : d->held) {
+            d->sendNotes(h.notes);
+            h.notes.clear();
+        }
+        d->held.erase(std::remove_if(d->held.begin(), d->held.end(),
+                                     [](const Private::Held& h) { return h.answer.isNull(); }),
+                      d->held.end());
+    }
+    d->wake();
 }
 
 void ZR240Emulator::releaseHeld()
 {
     {
         WITH_DEVICE;
-        d->sendNotes(d->held);
+        for (const Private::Held& h : qAsConst(d->held)) {
+            if (!h.answer.isNull())
+                d->sendNotes({ h.answer });
+            d->sendNotes(h.notes);
+        }
         d->held.clear();
     }
     d->wake();

@@ -62,7 +62,8 @@ struct ZR240Fault
         NoAnswer, // acknowledge the frames but never answer the message
         Refuse,   // answer "nack" without touching the device's state, after `delayMs`
         TooDeep,  // answer with the reply's verb and serials around a payload nested 1200 deep
-        Hold,     // answer only when releaseHeld() is called (the request takes effect at once)
+        Hold,     // answer only when releaseHeld() is called (the request takes effect at once;
+                  // releaseHeldNotifications() sends what it notified before the answer)
     };
     Action action = NoAnswer;
     QString verb;     // "" or "*": any verb
@@ -156,10 +157,14 @@ public:
     void setPacing(bool on);
     bool pacing() const;
     void setReplyLatency(int ms);
-    // Answers kept back by a Hold fault: how many, and sending them now (in the order
-    // they were kept). An unplug drops them with the link.
+    // Answers and notifications kept back by a Hold fault: how many, and sending them now
+    // (request by request in the order they were kept, each answer before what its request
+    // notified). releaseHeldNotifications() sends only the notifications, so that a test
+    // can have an echo arrive before its answer; releaseHeld() then sends the answers.
+    // An unplug drops them with the link.
     int heldCount() const;
     void releaseHeld();
+    void releaseHeldNotifications();
     // True when everything the device has sent was read by the host: nothing queued,
     // due later or part-written here, and no byte waiting on the host's side of the line.
     bool outputDrained() const;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -200,6 +201,9 @@ private slots:
     void chainChangesNameWhatMadeThem();
     void storeAndSelectTrackLastPresetAndDirtyFlag();
     void deviceSideActionsNotifyOnlyWhileSubscribed();
+    void notificationForms_data();
+    void notificationForms();
+    void plainChainNoteDrawIsSeeded();
     void provenanceFollowsTheBufferIntoEverySlotWrite();
     void firmwareUpdateHandshake();
 
@@ -207,6 +211,7 @@ private slots:
     void answersOverPtyWithImmediateAcks();
     void firmwareBlockCarriesRawBytes();
     void faultsChangeWhatTheHostSees();
+    void heldAnswerAndItsNotificationsGoApart();
     void unplugRemovesLinkAndReplugRestoresIt();
     void reenumerationOnAFlashCommand_data();
     void reenumerationOnAFlashCommand();
@@ -812,6 +817,9 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QCOMPARE(device.setValueOnDevice("system/USB REC", 5).size(), 1);
     device.options().notifyUnsubscribed = false;
     device.setSubscribed(true);
+    // The forms that name what changed, so that each act's place shows (the plain ones: notificationForms).
+    device.options().chainNotesWithPlaces = true;
+    device.options().storeNotesWithSlot = true;
     auto one = [](const QVector<Json::Value>& v) { return v.size() == 1 ? QString::fromUtf8(compactJson(v[0])) : QString("%1 notes").arg(v.size()); };
     QCOMPARE(one(device.setValueOnDevice("preset/PRS LEVL", 70)), QStringLiteral(R"(["np",0,"preset/PRS LEVL",70])"));
     // A knob of a block the chain does not hold: refused, no block made.
@@ -842,6 +850,141 @@ void tst_ZR240Emulator::deviceSideActionsNotifyOnlyWhileSubscribed()
     QVERIFY(!ok);
     QVERIFY(device.addBlockOnDevice(0, "dist.NOPE", &ok).isEmpty());
     QVERIFY(!ok);
+}
+
+namespace {
+// One act on `device`: a host request (a JSON array), or the device's own
+// "store N", "add POS ID", "delete POS", "move FROM TO". Returns what it notified.
+QVector<Json::Value> act(DeviceModel& device, const QString& what)
+{
+    QVector<Json::Value> notes;
+    if (what.startsWith(QLatin1Char('['))) {
+        Json::Value request;
+        if (!parseJson(what.toUtf8(), request))
+            qFatal("bad JSON in test: %s", qPrintable(what));
+        if (verbOf(device.handle(request, &notes)) != QLatin1String("ack"))
+            notes.append(Json::Value("refused"));
+        return notes;
+    }
+    const QStringList w = what.split(QLatin1Char(' '));
+    bool ok = false;
+    if (w[0] == QLatin1String("store"))
+        notes = device.storePresetOnDevice(w[1].toInt(), &ok);
+    else if (w[0] == QLatin1String("add"))
+        notes = device.addBlockOnDevice(w[1].toInt(), w[2], &ok);
+    else if (w[0] == QLatin1String("delete"))
+        notes = device.deleteBlockOnDevice(w[1].toInt(), &ok);
+    else if (w[0] == QLatin1String("move"))
+        notes = device.moveBlockOnDevice(w[1].toInt(), w[2].toInt(), &ok);
+    if (!ok)
+        notes.append(Json::Value("refused"));
+    return notes;
+}
+
+void threeBlocks(DeviceModel& device)
+{
+    device.setValue("preset/fxc", parse(R"({"0":{"ENABLE":1,"fx":{"name":"dist.FUZZ"}},
+        "1":{"ENABLE":1,"fx":{"name":"amp.CLEANTWIN"}},"2":{"ENABLE":1,"fx":{"name":"rvb.HALL"}}})"));
+}
+} // namespace
+
+// By default a chain notification says only that the chain changed and a store
+// only that the buffer went somewhere: no item 3, and the chain's item 2 one of
+// "preset/fxc", the block's component path and "preset". The options give the
+// forms that name the place, the block, the order and the slot.
+void tst_ZR240Emulator::notificationForms_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("plain");    // exact, or "chain N": a plain chain note for block N
+    QTest::addColumn<QString>("rich");     // exact, or its beginning when it ends in "{"
+    QTest::addColumn<bool>("hostMoves");
+
+    QTest::newRow("host shuffle: the block moved farthest") << R"(["shc",2,"preset/fxc",[1,2,0]])" << "chain 2"
+        << R"(["nsc",0,"preset/fxc",[1,2,0]])" << false;
+    QTest::newRow("host add") << R"(["ssc",3,"preset/fxc",{"1":{"ENABLE":1,"fx":{"name":"dly.TAPE","TIME":300}}}])"
+        << "chain 1" << R"(["nac",0,"preset/fxc/1",{)" << false;
+    QTest::newRow("host delete") << R"(["dc",4,"preset/fxc/1"])" << "chain 1" << R"(["ndc",0,"preset/fxc/1"])" << false;
+    QTest::newRow("device add") << "add 2 vol.VOLUME" << "chain 2" << R"(["nac",0,"preset/fxc/2",{)" << false;
+    QTest::newRow("device delete") << "delete 0" << "chain 0" << R"(["ndc",0,"preset/fxc/0"])" << false;
+    QTest::newRow("device move down: its new place") << "move 0 2" << "chain 2" << R"(["nsc",0,"preset/fxc",[1,2,0]])" << false;
+    QTest::newRow("device move up: its new place") << "move 2 0" << "chain 0" << R"(["nsc",0,"preset/fxc",[2,0,1]])" << false;
+    QTest::newRow("device store") << "store 5" << R"(["cm",0,"preset"])" << R"(["cm",0,"preset","banks/user/5"])" << false;
+    QTest::newRow("host store echoed") << R"(["mc",5,"preset","banks/user/7"])" << R"(["cm",0,"preset"])"
+        << R"(["cm",0,"preset","banks/user/7"])" << true;
+    // A selection's source is the slot in every form, and a model change is a value notification.
+    QTest::newRow("host selection echoed") << R"(["mc",6,"banks/user/3","preset"])" << R"(["cm",0,"banks/user/3","preset"])"
+        << R"(["cm",0,"banks/user/3","preset"])" << true;
+    QTest::newRow("host model change") << R"(["ssc",7,"preset/fxc/0",{"fx":{"name":"dist.OVERDRIVE"}}])"
+        << R"(["np",0,"preset/fxc/0/fx/name","dist.OVERDRIVE"])" << R"(["np",0,"preset/fxc/0/fx/name","dist.OVERDRIVE"])"
+        << false;
+}
+
+void tst_ZR240Emulator::notificationForms()
+{
+    QFETCH(QString, act);
+    QFETCH(QString, plain);
+    QFETCH(QString, rich);
+    QFETCH(bool, hostMoves);
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    for (const bool withPlaces : {false, true}) {
+        DeviceOptions options; // the plain forms are the default
+        options.notifyHostMoves = hostMoves;
+        if (withPlaces) {
+            options.chainNotesWithPlaces = true;
+            options.storeNotesWithSlot = true;
+        }
+        DeviceModel device(cat, options);
+        device.setSubscribed(true);
+        threeBlocks(device);
+        const QVector<Json::Value> notes = ::act(device, act);
+        QCOMPARE(notes.size(), 1);
+        const QString text = QString::fromUtf8(compactJson(notes[0]));
+        if (withPlaces) {
+            if (rich.endsWith(QLatin1Char('{')))
+                QVERIFY2(text.startsWith(rich), qPrintable(text));
+            else
+                QCOMPARE(text, rich);
+        } else if (plain.startsWith(QLatin1String("chain "))) {
+            const QStringList forms { "preset/fxc", "preset/fxc/" + plain.section(' ', 1), "preset" };
+            QCOMPARE(verbOf(notes[0]), rich.section(QLatin1Char('"'), 1, 1));
+            QVERIFY2(notes[0].size() == 3 && notes[0][2].isString(), qPrintable(text));
+            QVERIFY2(forms.contains(QString::fromStdString(notes[0][2].asString())), qPrintable(text));
+        } else {
+            QCOMPARE(text, plain);
+        }
+    }
+}
+
+// The plain chain notes' item 2 is drawn: the same seed gives the same forms, and a
+// handful of notes shows all three, so nothing that reads the wire can count on one.
+void tst_ZR240Emulator::plainChainNoteDrawIsSeeded()
+{
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    const auto forms = [&cat](quint32 seed) {
+        DeviceOptions options;
+        options.chainNoteSeed = seed;
+        DeviceModel device(cat, options);
+        device.setSubscribed(true);
+        threeBlocks(device);
+        QStringList seen;
+        for (int i = 0; i < 6; ++i) {
+            for (const char* what : { "add 1 vol.VOLUME", "delete 1" }) {
+                const QVector<Json::Value> notes = ::act(device, QLatin1String(what));
+                const QString path = notes.size() == 1 ? QString::fromStdString(notes[0][2].asString()) : "?";
+                seen << (path == QLatin1String("preset/fxc/1") ? QStringLiteral("block") : path);
+            }
+        }
+        return seen;
+    };
+    for (const quint32 seed : { 0u, 1u, 7u }) {
+        const QStringList seen = forms(seed);
+        QCOMPARE(forms(seed), seen);
+        QCOMPARE(QSet<QString>(seen.cbegin(), seen.cend()),
+                 (QSet<QString> { "preset/fxc", "block", "preset" }));
+    }
+    QVERIFY(forms(0) != forms(1));
 }
 
 void tst_ZR240Emulator::firmwareUpdateHandshake()
@@ -1021,6 +1164,50 @@ void tst_ZR240Emulator::faultsChangeWhatTheHostSees()
     QCOMPARE(emu.badChecksumCount(), 1);
     QCOMPARE(emu.junkByteCount(), 2);
     QCOMPARE(emu.hostMessageCount(), before + 1);
+}
+
+// A held request's echo can be sent before its answer or after it: a test arranges
+// either order of what the device says about one request.
+void tst_ZR240Emulator::heldAnswerAndItsNotificationsGoApart()
+{
+    ZR240Emulator::Options options = builtInOptions();
+    options.device.chainNotesWithPlaces = true;
+    ZR240Emulator emu(options);
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    host.send(R"(["sbs",0,"",1])");
+    QCOMPARE(verbOf(host.messages(1).value(0)), QStringLiteral("ack"));
+    QVERIFY(emu.chainIds().size() >= 3);
+
+    const auto texts = [](const QVector<Json::Value>& messages) {
+        QStringList out;
+        for (Json::Value m : messages) {
+            m[1] = "s"; // the device's own serial
+            out << QString::fromUtf8(compactJson(m));
+        }
+        return out;
+    };
+    // The echo first, then the answer.
+    emu.addFault({ZR240Fault::Hold, "dc", "*", 0, 1});
+    host.send(R"(["dc",1,"preset/fxc/1"])");
+    QTRY_COMPARE(emu.heldCount(), 2);
+    emu.releaseHeldNotifications();
+    QCOMPARE(texts(host.messages(1)), QStringList { R"(["ndc","s","preset/fxc/1"])" });
+    QCOMPARE(emu.heldCount(), 1);
+    QCOMPARE(host.messages(1, 300).size(), 0);
+    emu.releaseHeld();
+    QCOMPARE(texts(host.messages(1)), QStringList { R"(["ack","s",1])" });
+    QCOMPARE(emu.heldCount(), 0);
+
+    // Released whole, each answer goes before its echo, request by request.
+    emu.addFault({ZR240Fault::Hold, "dc", "*", 0, 2});
+    host.send(R"(["dc",2,"preset/fxc/0"])");
+    host.send(R"(["dc",3,"preset/fxc/0"])");
+    QTRY_COMPARE(emu.heldCount(), 4);
+    emu.releaseHeld();
+    QCOMPARE(texts(host.messages(4)), (QStringList { R"(["ack","s",2])", R"(["ndc","s","preset/fxc/0"])",
+                                                     R"(["ack","s",3])", R"(["ndc","s","preset/fxc/0"])" }));
+    QTRY_VERIFY(emu.outputDrained());
 }
 
 void tst_ZR240Emulator::unplugRemovesLinkAndReplugRestoresIt()
