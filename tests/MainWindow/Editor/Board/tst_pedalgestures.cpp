@@ -301,7 +301,12 @@ private slots:
                                  5000);
         settle();
         const QStringList edits = editsSince(from);
-        if (sent.isEmpty()) {
+        // A device that says only that its chain changed leaves the zoomed pedal open
+        // until the chain is read again: the drag then ends on its block where it now is.
+        if (gesture == QLatin1String("zoomed knob") && act == MoveIt && !edits.isEmpty()) {
+            QCOMPARE(edits.size(), 1);
+            QVERIFY2(edits.first().startsWith(QLatin1String(R"(["sp","preset/fxc/4/fx/TONE",)")), qPrintable(edits.first()));
+        } else if (sent.isEmpty()) {
             QCOMPARE(edits, QStringList());
         } else {
             QCOMPARE(edits.size(), 1);
