@@ -965,6 +965,8 @@ private:
     bool m_bStoredNameDue = false; // the next rebuild tells the library the stored slot's name
     bool m_bStoreSlotLost = false; // a preset was selected before the stored slot was read
     void storedOnDevice();
+    // A store, paste, import or selection of ours went out before the stored slot was read.
+    void storeOrSelectionOfOursSent();
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     // The model showed edits that a read afresh replaced, and the device has not said
     // since that its preset is edited: a store asked for them finds them gone.

@@ -468,6 +468,7 @@ bool ZRCommunicationManager::sendNextQueued()
             const ZRQueuedRequest::StepEnd end = request.step();
             if (end == ZRQueuedRequest::StepEnd::Sent) {
                 m_bIsReadyForNextRequest = false;
+                storeOrSelectionOfOursSent();
                 return true;
             }
             if (end == ZRQueuedRequest::StepEnd::Ended)
@@ -512,6 +513,7 @@ bool ZRCommunicationManager::sendNextQueued()
         if (request.sent)
             request.sent(message); // the echo it awaits, and the device's chain once it is done
         if (request.opensGeneration) {
+            storeOrSelectionOfOursSent();
             m_strSelectionInFlight = pathOf(message);
             m_bSelectionAnswerDue = true;
             enterGeneration(request.opensGeneration);

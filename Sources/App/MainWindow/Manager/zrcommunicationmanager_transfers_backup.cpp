@@ -116,6 +116,13 @@ void ZRCommunicationManager::storedOnDevice()
     addToTBQMessagesMap(ZR::kCannedLastPreset);
 }
 
+void ZRCommunicationManager::storeOrSelectionOfOursSent()
+{
+    // Ahead of the last preset's read the store asked for: its answer names ours.
+    if (m_iStoresUnplaced > 0)
+        m_bStoreSlotLost = true;
+}
+
 void ZRCommunicationManager::storeSlotRead(int slot, bool user)
 {
     if (m_iStoresUnplaced == 0)
