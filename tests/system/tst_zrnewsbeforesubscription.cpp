@@ -7,26 +7,20 @@
 // on the first connection and on a re-plug, whose chain skips the version.
 // ctest-labels: gui
 // ctest-timeout: 300
-#include "zrbankwidget.h"
 #include "zrcommunicationmanager.h"
-#include "zrconstants.h"
-#include "zrdatabasemanager.h"
 #include "zrdevicefixture.h"
 #include "zrjson.h"
 #include "zrmainwindow.h"
-#include "zrmytoneswidget.h"
-#include "zrpresetwidget.h"
 #include "zrshownname.h"
 #include "zrtestenv.h"
 #include "zrshellglobals.h"
 #include "zrtitlewidget.h"
 #include "zrtoolbar.h"
-#include "zrwidgetforallpresets.h"
 #include "zrboardcheck.h"
+#include "zrlibrarycheck.h"
 #include "zrstormchecks.h"
 
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,47 +113,22 @@ class tst_ZRNewsBeforeSubscription : public QObject
             return QStringLiteral("the program's preset differs from the device's at %1:\n  program %2\n  device  %3")
                 .arg(at, QString::fromStdString(ZRJson::compact(ours)), QString::fromStdString(ZRJson::compact(buffer)));
 
-        const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
-        const bool user = last < ZR::kPresetSlotCount;
-        const int slot = user ? last : last - ZR::kPresetSlotCount;
-        if (m->m_strPresetIndex != QString::number(slot) || m->m_bIsUserPreset != user)
-            return QStringLiteral("the program holds %1 preset %2, the device %3 preset %4")
-                .arg(m->m_bIsUserPreset ? "user" : "factory", m->m_strPresetIndex, user ? "user" : "factory")
-                .arg(slot);
-        ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
-        QList<int> selected;
-        for (ZRBankWidget* bank : (user ? tones->m_pUserPresetsWidget : tones->m_pFactoryPresetsWidget)->m_lstBankWidgets)
-            for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
-                if (ZRPresetWidget* row = bank->rowAt(item))
-                    selected << row->presetIndex();
-        if (selected != QList<int> { slot })
-            return QStringLiteral("the library selects %1 %2 rows (first %3), the device's preset is %4")
-                .arg(selected.size())
-                .arg(user ? "user" : "factory")
-                .arg(selected.value(0, -1))
-                .arg(slot);
+        const QString selection = selectionDiffers(emu(), *m);
+        if (!selection.isEmpty())
+            return selection;
 
-        QSqlQuery rows(ZRDatabaseManager::GetInstance()->database());
-        QHash<int, QString> stored;
-        if (rows.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
-            while (rows.next())
-                stored.insert(rows.value(0).toInt(), rows.value(1).toString());
-        for (int i = 0; i < ZR::kPresetSlotCount; ++i) {
-            const QString name = QString::fromStdString(emu().userPreset(i)["name"].asString());
-            if (stored.value(i) != name)
-                return QStringLiteral("the store's row %1 is \"%2\", the device's \"%3\"").arg(i).arg(stored.value(i), name);
-            if (ZRPresetWidget* shown = tones->m_pUserPresetsWidget->rowOf(i); shown && shown->shownName() != ZRShownName::of(name))
-                return QStringLiteral("user row %1 shows \"%2\", the device's \"%3\"").arg(i).arg(shown->shownName(), name);
-        }
+        const QString names = userNamesDiffer(emu());
+        if (!names.isEmpty())
+            return names;
 
         const QString bufferName = QString::fromStdString(buffer["name"].asString());
         const QString title = ZRTitleWidget::getInstance()->m_pTitleLabel->text();
         if (!ZRTitleWidget::cleanTitle(title).endsWith(ZRShownName::of(bufferName)))
             return QStringLiteral("the title shows \"%1\", the device's preset is \"%2\"").arg(title, bufferName);
         const bool edited = emu().deviceValue(QStringLiteral("system/PRESETDIRTY")).asInt() != 0;
-        if (user && m->m_pDeviceData->isDirty != edited)
+        if (const ZRDevicePreset device = devicePreset(emu()); device.user && m->m_pDeviceData->isDirty != edited)
             return QStringLiteral("user preset %1 is %2marked edited, the device says it is %3")
-                .arg(slot)
+                .arg(device.slot)
                 .arg(m->m_pDeviceData->isDirty ? "" : "not ", edited ? "edited" : "as stored");
 
         return boardDiffersFromChain(buffer);

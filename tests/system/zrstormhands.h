@@ -283,8 +283,6 @@ protected:
     QVector<Shown> shownControls();
     bool slotWrittenUnderBufferBeforeCut(int slot);
     QString quietInvariant();
-    static QList<int> selectedRows(ZRWidgetForAllPresets* tab);
-    static QString toText(const QList<int>& numbers);
     static QString valueAt(const Json::Value& root, const QString& path);
 
     // A name as the rows and the title show it.

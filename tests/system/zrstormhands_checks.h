@@ -4,6 +4,7 @@
 // judged there, and the small readers they share.
 // Included at the end of zrstormhands.h, which declares every member.
 #include "zrboardcheck.h"
+#include "zrlibrarycheck.h"
 #include "zrstormhands.h"
 
 inline void ZRStormHands::fail(const QString& invariant)
@@ -277,9 +278,9 @@ inline bool ZRStormHands::slotWrittenUnderBufferBeforeCut(int slot)
 inline QString ZRStormHands::quietInvariant()
 {
     const Json::Value buffer = emu().currentPreset();
-    const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
-    const bool user = last < ZR::kPresetSlotCount;
-    const int slot = user ? last : last - ZR::kPresetSlotCount;
+    const ZRDevicePreset current = devicePreset(emu());
+    const bool user = current.user;
+    const int slot = current.slot;
 
     // The model is the device's buffer on every key the preset writer writes.
     const QString differs = ZRStormChecks::firstDifference(m->prepareToSave(false, false), buffer);
@@ -288,36 +289,16 @@ inline QString ZRStormHands::quietInvariant()
             .arg(differs, valueAt(m->prepareToSave(false, false), differs), valueAt(buffer, differs));
 
     // The selection: the program's current preset and the library's current row are the device's.
-    if (m->m_strPresetIndex != QString::number(slot) || m->m_bIsUserPreset != user)
-        return QStringLiteral("the program holds %1 preset %2, the device %3 preset %4")
-            .arg(m->m_bIsUserPreset ? "user" : "factory", m->m_strPresetIndex, user ? "user" : "factory")
-            .arg(slot);
-    ZRMyTonesWidget* tones = ZRMyTonesWidget::getInstance();
-    const QList<int> selected = selectedRows(user ? tones->m_pUserPresetsWidget : tones->m_pFactoryPresetsWidget);
-    if (selected != QList<int> { slot })
-        return QStringLiteral("the library's selected %1 rows are (%2), the device's LAST PRES %3")
-            .arg(user ? "user" : "factory", toText(selected))
-            .arg(last);
+    const QString selection = selectionDiffers(emu(), *m);
+    if (!selection.isEmpty())
+        return selection;
 
     // Every user row and the store's rows carry the device's names; the current
     // row may show a rename not stored yet, which the buffer then carries.
     const QString bufferName = QString::fromStdString(buffer["name"].asString());
-    QSqlQuery rows(ZRDatabaseManager::GetInstance()->database());
-    QHash<int, QString> stored;
-    if (rows.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=%1").arg(ZR::kRowTypeUser)))
-        while (rows.next())
-            stored.insert(rows.value(0).toInt(), rows.value(1).toString());
-    for (int i = 0; i < ZR::kPresetSlotCount; ++i) {
-        const QString name = QString::fromStdString(emu().userPreset(i)["name"].asString());
-        if (stored.value(i) != name)
-            return QStringLiteral("the store's row %1 is \"%2\", the device's \"%3\"").arg(i).arg(stored.value(i), name);
-        ZRPresetWidget* shown = tones->m_pUserPresetsWidget->rowOf(i);
-        if (!shown)
-            continue; // a bank not built yet shows nothing
-        const QString text = shown->shownName();
-        if (text != shownForm(name) && !(user && i == slot && text == shownForm(bufferName)))
-            return QStringLiteral("user row %1 shows \"%2\", the device holds \"%3\"").arg(i).arg(text, name);
-    }
+    const QString names = userNamesDiffer(emu(), user ? slot : -1, bufferName);
+    if (!names.isEmpty())
+        return names;
 
     // The title and the edited mark.
     const QString title = ZRTitleWidget::getInstance()->m_pTitleLabel->text();
@@ -346,24 +327,6 @@ inline QString ZRStormHands::quietInvariant()
     if (!edit.isEmpty())
         return edit;
     return ZRStormChecks::wrongControl(shown, device);
-}
-
-inline QList<int> ZRStormHands::selectedRows(ZRWidgetForAllPresets* tab)
-{
-    QList<int> out;
-    for (ZRBankWidget* bank : tab->m_lstBankWidgets)
-        for (QListWidgetItem* item : bank->m_pPresetList->selectedItems())
-            if (ZRPresetWidget* row = bank->rowAt(item))
-                out << row->presetIndex();
-    return out;
-}
-
-inline QString ZRStormHands::toText(const QList<int>& numbers)
-{
-    QStringList out;
-    for (int n : numbers)
-        out << QString::number(n);
-    return out.join(QLatin1Char(','));
 }
 
 inline QString ZRStormHands::valueAt(const Json::Value& root, const QString& path)

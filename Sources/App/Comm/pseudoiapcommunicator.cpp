@@ -206,10 +206,14 @@ int PseudoiAPCommunicator::receive(const char* bytes, int count)
     const std::lock_guard<std::recursive_mutex> lock(pushPopMutex);
     if (count > 0) {
         m_rawReceive.append(bytes, count);
-        m_sums.reserve(size_t(m_rawReceive.size()) + 1);
-        uint8_t sum = m_sums.back();
+        // The sums grow as the vector grows itself, by doubling: a long frame coming a
+        // byte at a time is not copied again for each byte.
+        const size_t from = m_sums.size();
+        m_sums.resize(from + size_t(count));
+        uint8_t sum = m_sums[from - 1];
+        uint8_t* out = m_sums.data() + from;
         for (int i = 0; i < count; ++i)
-            m_sums.push_back(sum = uint8_t(sum + uint8_t(bytes[i])));
+            out[i] = sum = uint8_t(sum + uint8_t(bytes[i]));
         m_lastArrivalMs = now();
     }
     processFrames();

@@ -11,6 +11,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
 #include "zreditorfixture.h"
+#include "zreditorwindows.h"
 #include "zrsharedflags.h"
 #include "zrtestenv.h"
 
@@ -40,36 +41,19 @@ inline const char kOther[] = R"({
 })";
 } // namespace ZRBoardPresets
 
-class ZRBoardDevice
+class ZRBoardDevice : protected ZREditorWindows
 {
 protected:
-    ZRDeviceFixture m_device;
-    ZRCommunicationManager* m_manager = nullptr;
-    PedalLayout* m_board = nullptr;
     PedalsListWidget* m_list = nullptr;
 
     void start()
     {
         QVERIFY(ZREditorFixture::loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1100, 220);
-        m_board->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_board));
+        openWindows(Windows());
         m_list = m_board->chainList();
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
     }
 
-    void stop()
-    {
-        m_device.stop();
-        delete PedalLayout::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void stop() { closeWindows(); }
 
     void settle() { QVERIFY(m_device.settle()); }
 

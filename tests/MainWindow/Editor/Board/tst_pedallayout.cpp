@@ -21,6 +21,7 @@
 #include "zrcommunicationmanager.h"
 #include "zrsharedflags.h"
 #include "zrdevicefixture.h"
+#include "zreditorwindows.h"
 #include "../zreditorfixture.h"
 #include "../zrboardevents.h"
 #include "zrjson.h"
@@ -68,13 +69,10 @@ const char kOtherPreset[] = R"({
 using ZRBoardEvents::dropOn;
 using ZRBoardEvents::sendMouse;
 
-class tst_PedalLayout : public QObject
+class tst_PedalLayout : public QObject, private ZREditorWindows
 {
     Q_OBJECT
 
-    ZRDeviceFixture m_device;
-    ZRCommunicationManager* m_manager = nullptr;
-    PedalLayout* m_board = nullptr;
     PedalsListWidget* m_list = nullptr;
 
     void settle()
@@ -156,24 +154,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1100, 220);
-        m_board->show();
+        openWindows(Windows());
         m_list = m_board->chainList();
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
     }
 
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete PedalLayout::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void cleanupTestCase() { closeWindows(); }
 
     void showsThePresetAsFaces()
     {

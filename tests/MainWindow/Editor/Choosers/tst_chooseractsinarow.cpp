@@ -13,11 +13,10 @@
 #include "zrlistwidgetforthumbs.h"
 #include "zrlistwidgetitem.h"
 #include "zrmainwidget.h"
-#include "zrmytonesdockwidget.h"
 #include "zrpedalswidget.h"
 #include "zrpumphold.h"
-#include "zrstompboxandexpressionwidget.h"
 #include "zrwidgetfordock.h"
+#include "zreditorwindows.h"
 #include "../zrboarddevice.h"
 
 #include <QMessageBox>
@@ -44,16 +43,15 @@ constexpr int kAmp = 2;
 constexpr int kDistortionPage = 2;
 } // namespace
 
-class tst_ChooserActsInARow : public QObject
+class tst_ChooserActsInARow : public QObject, private ZREditorWindows
 {
     Q_OBJECT
 
-    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
-    ZRCommunicationManager* m_manager = nullptr;
-    ZRMyTonesDockWidget* m_dock = nullptr;
+public:
+    tst_ChooserActsInARow() : ZREditorWindows(ZRDeviceFixture::PrivateHome) {}
+
+private:
     ZRWidgetForDock* m_content = nullptr;
-    PedalLayout* m_board = nullptr;
-    AmpCabinetLayout* m_ampCab = nullptr;
 
     ZR240Emulator& emu() { return m_device.emu(); }
     void settle() { QVERIFY(m_device.settle()); }
@@ -283,34 +281,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ZREditorFixture::loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        m_dock = ZRMyTonesDockWidget::getInstance();
+        Windows windows;
+        windows.boardWidth = 1300;
+        windows.dock = true;
+        windows.ampPanel = true;
+        windows.ampPanelWidth = 1250;
+        openWindows(windows);
         m_content = m_dock->contentWidget();
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1300, 220);
-        m_board->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_board));
-        m_ampCab = AmpCabinetLayout::getInstance();
-        m_ampCab->resize(1250, 220);
-        m_ampCab->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_ampCab));
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
     }
 
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete m_dock;
-        delete PedalLayout::m_pInstance;
-        delete AmpCabinetLayout::m_pInstance;
-        delete ZRStompBoxAndExpressionWidget::m_pInstance;
-        delete ZRMainWidget::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void cleanupTestCase() { closeWindows(); }
 
     void cleanup()
     {

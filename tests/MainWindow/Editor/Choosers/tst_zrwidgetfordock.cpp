@@ -17,7 +17,6 @@
 #include "zrmytonesdockwidget.h"
 #include "zrpedalswidget.h"
 #include "zrpedalzoomedwidget.h"
-#include "zrstompboxandexpressionwidget.h"
 #include "zrwidgetfordock.h"
 #include "zrmytoneswidget.h"
 #include "zrcommunicationmanager.h"
@@ -26,6 +25,7 @@
 #include "zr240emulator.h"
 #include "zrjson.h"
 #include "zrdevicefixture.h"
+#include "zreditorwindows.h"
 #include "../zreditorfixture.h"
 #include "zrconstants.h"
 #include "zrmanagerconstants.h"
@@ -92,16 +92,15 @@ QString pressEntry(ZRListWidgetForThumbs* list, const QString& avoid)
 }
 } // namespace
 
-class tst_ZRWidgetForDock : public QObject
+class tst_ZRWidgetForDock : public QObject, private ZREditorWindows
 {
     Q_OBJECT
 
-    ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
-    ZRCommunicationManager* m_manager = nullptr;
-    ZRMyTonesDockWidget* m_dock = nullptr;
+public:
+    tst_ZRWidgetForDock() : ZREditorWindows(ZRDeviceFixture::PrivateHome) {}
+
+private:
     ZRWidgetForDock* m_content = nullptr;
-    PedalLayout* m_board = nullptr;
-    AmpCabinetLayout* m_ampCab = nullptr;
 
     ZRPedalsHolderWidget* pedals() const { return m_content->pedalsChooser()->holder(); }
 
@@ -236,33 +235,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ZREditorFixture::loadCatalogue());
-        m_bIsStartUp = false;
-        m_bIsFactoryResetFromFWUpdate = false;
-        // A caller that reaches the dock first still gets the library's dock.
-        m_dock = ZRMyTonesDockWidget::getInstance();
+        // A caller that reaches the dock first still gets the library's dock; the
+        // board and the amplifier panel are wired to the manager's refresh as in the window.
+        Windows windows;
+        windows.dock = true;
+        windows.ampPanel = true;
+        openWindows(windows);
         m_content = m_dock->contentWidget();
-        // The board and the amplifier panel, wired to the manager's refresh as in the window.
-        m_board = PedalLayout::getInstance();
-        m_board->resize(1100, 220);
-        m_board->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_board));
-        m_ampCab = AmpCabinetLayout::getInstance();
-        m_manager = ZRCommunicationManager::getInstance();
-        m_manager->connectSignalsAndSlots();
-        QVERIFY(m_device.start());
-        QVERIFY(m_device.subscribe());
     }
 
-    void cleanupTestCase()
-    {
-        m_device.stop();
-        delete m_dock;
-        delete PedalLayout::m_pInstance;
-        delete AmpCabinetLayout::m_pInstance;
-        delete ZRStompBoxAndExpressionWidget::m_pInstance;
-        delete ZRMainWidget::m_pInstance;
-        delete ZRCommunicationManager::m_pInstance;
-    }
+    void cleanupTestCase() { closeWindows(); }
 
     void init() { hideAll(); }
 
