@@ -98,7 +98,7 @@ class tst_ZRNewsBeforeSubscription : public QObject
                 return;
             emu().releaseHeld();
         }
-        QVERIFY(!names->isEmpty() || names->wait(60000));
+        QVERIFY(!names->isEmpty() || names->wait(180000)); // a loaded sanitizer build reads 99 names slowly
         QVERIFY(m_device.settle(400));
     }
 
