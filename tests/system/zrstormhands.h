@@ -240,6 +240,7 @@ protected:
     static QString wholeBackup(const QString& path);
     void closeCancelled(const QString& answer);
     static QList<quint32> stormSeeds();
+    void drawDeviceForms(quint32 seed);
     void runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing = false);
     int drawMissingKinds();
     QString countsText() const { return m_counts.brief(); }

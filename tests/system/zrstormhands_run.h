@@ -347,11 +347,32 @@ inline QList<quint32> ZRStormHands::stormSeeds()
     return { seed };
 }
 
+// The device's forms for a seed, drawn apart from the steps (so a seed's script is
+// the same whatever they are): its chain notifications' item 2, whether they also
+// name the place, the block and the order, whether a store names its slot, and
+// whether it echoes the host's own values and moves. Plain, with the host's echoes
+// off, is the device's own default.
+inline void ZRStormHands::drawDeviceForms(quint32 seed)
+{
+    QRandomGenerator draw(seed ^ 0x5eedf04du);
+    ZREmu::DeviceOptions options = emu().deviceOptions();
+    options.chainNoteSeed = seed;
+    options.chainNotesWithPlaces = draw.bounded(3) == 0;
+    options.storeNotesWithSlot = draw.bounded(3) == 0;
+    options.notifyHostValues = draw.bounded(2) == 0;
+    options.notifyHostMoves = draw.bounded(2) == 0;
+    emu().setDeviceOptions(options);
+    qInfo("storm: the device's forms for seed %u: chain notifications %s, stores %s, host values %s, host moves %s",
+          seed, options.chainNotesWithPlaces ? "with places" : "plain", options.storeNotesWithSlot ? "with the slot" : "plain",
+          options.notifyHostValues ? "echoed" : "not echoed", options.notifyHostMoves ? "echoed" : "not echoed");
+}
+
 // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.
 inline void ZRStormHands::runStorm(quint32 seed, qint64 lengthMs, int maxSteps, bool drawMissing)
 {
     m_seed = seed;
     m_rng.seed(seed);
+    drawDeviceForms(seed);
     if (maxSteps > 0)
         qInfo("storm seed %u for %d steps (replay with ZR_STORM_SEED=%u ZR_STORM_STEPS=%d)", seed, maxSteps, seed,
               maxSteps);
