@@ -32,7 +32,7 @@ const char kPasteDropped[] = "The device changed presets. Nothing was pasted.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
-const char kRenameLanded[] = "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
+const char kRenameLanded[] = "The device changed presets as the new name was sent. The name shown is the one the device holds now. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 const char kSelectionRefused[] = "The device did not load the preset. Please try again.";

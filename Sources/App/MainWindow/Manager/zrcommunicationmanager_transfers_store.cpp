@@ -20,7 +20,7 @@ const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
 const char kRenameDropped[] = "The device changed presets. The new name was not sent.";
 const char kRenameLanded[] =
-    "The device changed presets as the new name was sent: the preset now loaded took the name. It is not stored.";
+    "The device changed presets as the new name was sent. The name shown is the one the device holds now. It is not stored.";
 const char kStoredAnother[] = "The device changed presets while storing: the slot may hold the preset it "
                               "changed to. The slot's name was read again from the device.";
 
@@ -164,9 +164,10 @@ void renameReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, con
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
         if (manager.editBufferGeneration() != ticket.generation || !manager.holdsUserSlot(ticket.slot)) {
-            // The device moved by itself before the name reached it (it answers in
-            // order, and its news came first): the preset now loaded took the name.
-            // The user learns so, and the program reads back what the device holds.
+            // The device moved by itself around the time the name reached it: the
+            // preset it left or the one it loaded took the name, and its answer does
+            // not say which. The user learns so, and the program reads back what the
+            // device holds.
             emit manager.showMessageBox(QString::fromLatin1(kRenameLanded));
             manager.queueRead(ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetName),
                               sendAsyncRequestCallbackForEditBufferName);
