@@ -179,6 +179,7 @@ private slots:
             QTest::addRow("%s, device adds before it", qPrintable(edit)) << edit << "add" << 2;
             QTest::addRow("%s, device deletes it", qPrintable(edit)) << edit << "delete" << -1;
             QTest::addRow("%s, device moves it", qPrintable(edit)) << edit << "move" << 3;
+            QTest::addRow("%s, device adds, then selects another preset", qPrintable(edit)) << edit << "select" << -1;
         }
     }
     void plainChainNewsHoldsWhatNamesABlock()
@@ -213,7 +214,7 @@ private slots:
         for (int i = 0; i < int(chain.size()); ++i)
             order.append(chain[std::to_string(i)]);
         const char* verb = "nac";
-        if (act == QLatin1String("add")) {
+        if (act == QLatin1String("add") || act == QLatin1String("select")) {
             order.insert(0, parse(R"({"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}})"));
         } else if (act == QLatin1String("delete")) {
             order.remove(1);
@@ -229,6 +230,10 @@ private slots:
             QVERIFY(emu.setDeviceValue(QStringLiteral("preset/fxc"), moved));
             QVERIFY(emu.sendNotification(parse(QStringLiteral(R"(["%1",0,"preset/fxc"])").arg(QLatin1String(verb)))));
         }));
+        // The device selects another preset before the chain's read goes out: what
+        // waited for that read ends with the preset it was asked for, told.
+        if (act == QLatin1String("select"))
+            QVERIFY(ZRPumpHold::deviceActs(emu, [&] { QVERIFY(emu.selectPresetOnDevice(false, 5)); }));
         hold.release();
         settle();
         // The chain is read first; then what names the drive names it where it is.

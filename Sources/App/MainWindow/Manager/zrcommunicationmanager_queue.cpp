@@ -356,6 +356,9 @@ bool ZRCommunicationManager::modelShowsEditBuffer() const
 
 void ZRCommunicationManager::editBufferReplaced()
 {
+    // Requests held for a chain read end as that read's failure ends them: told.
+    if (m_bChainUnknown)
+        endHeldRequests();
     m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;
     m_strSelectionInFlight.clear();
     m_bSelectionAnswerDue = false;
