@@ -180,6 +180,7 @@ private slots:
             QTest::addRow("%s, device deletes it", qPrintable(edit)) << edit << "delete" << -1;
             QTest::addRow("%s, device moves it", qPrintable(edit)) << edit << "move" << 3;
             QTest::addRow("%s, device adds, then selects another preset", qPrintable(edit)) << edit << "select" << -1;
+            QTest::addRow("%s, device adds, its chain's read refused", qPrintable(edit)) << edit << "refuse" << -1;
         }
     }
     void plainChainNewsHoldsWhatNamesABlock()
@@ -207,6 +208,15 @@ private slots:
         else
             ZRTestEdits::lfoLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
         QVERIFY(ZRPumpHold::waiting() > 0);
+        // The read the chain news asks for refused: what waited for it ends, told.
+        if (act == QLatin1String("refuse")) {
+            ZR240Fault refusal;
+            refusal.action = ZR240Fault::Refuse;
+            refusal.verb = QStringLiteral("rc");
+            refusal.path = QStringLiteral("preset");
+            refusal.count = 1;
+            emu.addFault(refusal);
+        }
         // The device's own act, told in the plainest form.
         QStringList blocks;
         Json::Value chain = emu.currentPreset()["fxc"];
@@ -214,7 +224,7 @@ private slots:
         for (int i = 0; i < int(chain.size()); ++i)
             order.append(chain[std::to_string(i)]);
         const char* verb = "nac";
-        if (act == QLatin1String("add") || act == QLatin1String("select")) {
+        if (act == QLatin1String("add") || act == QLatin1String("select") || act == QLatin1String("refuse")) {
             order.insert(0, parse(R"({"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}})"));
         } else if (act == QLatin1String("delete")) {
             order.remove(1);
