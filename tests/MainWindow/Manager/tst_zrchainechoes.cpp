@@ -1,0 +1,208 @@
+// ctest-labels: tsan
+// ctest-timeout: 300
+// The device's echoes of our own chain edits crossed by the device's own act of the
+// same verb: an add, delete, move or model pick of ours, the device doing the same
+// kind of thing just before our edit goes out or just after it reached the device,
+// the echo arriving before our edit's answer or after it, in the plain form and the
+// form with places. Whichever notification the manager takes for its echo, the model
+// ends as the device's chain, each edit of ours acts on the block it named or on
+// nothing, and nothing is left waiting.
+#include "stamppedaldata.h"
+#include "zr240emulator.h"
+#include "zrcommunicationmanager.h"
+#include "zrdevicefixture.h"
+#include "zrmanagerondevice.h"
+#include "zrmanagerprobe.h"
+#include "zrpumphold.h"
+#include "zrsignallog.h"
+#include "zrtestedits.h"
+
+#include <QtTest>
+
+using namespace ZRManagerFixture;
+
+class tst_ZRChainEchoes : public QObject
+{
+    Q_OBJECT
+
+    ZRDeviceFixture m_device;
+    ZRCommunicationManager* m_manager = nullptr;
+    ZREmu::DeviceOptions m_options;
+
+    QStringList deviceChain() const
+    {
+        QStringList ids;
+        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
+        for (int i = 0; chain.isMember(std::to_string(i)); ++i) {
+            const Json::Value& block = chain[std::to_string(i)];
+            ids << QString::fromStdString(block["name"].isString() ? block["name"].asString() : block["fx"]["name"].asString());
+        }
+        return ids;
+    }
+
+    QStringList modelChain() const
+    {
+        QStringList ids;
+        for (const ZRComponent* c : qAsConst(m_manager->m_pDeviceData->components))
+            ids << c->name;
+        return ids;
+    }
+
+    int modelIndex(const QString& name) const { return int(modelChain().indexOf(name)); }
+
+    // "7:dist.FUZZ" as its identity and its model.
+    static int identity(const QString& entry) { return entry.section(QLatin1Char(':'), 0, 0).toInt(); }
+    static QVector<int> identities(const QStringList& entries)
+    {
+        QVector<int> out;
+        for (const QString& entry : entries)
+            out.append(identity(entry));
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        startOnDevice(m_device, m_manager);
+        m_options = m_device.emu().deviceOptions();
+    }
+    void cleanupTestCase() { stopOnDevice(m_device); }
+    void cleanup()
+    {
+        m_device.emu().clearFaults();
+        m_device.emu().releaseHeld();
+        m_device.emu().setDeviceOptions(m_options);
+        QVERIFY(m_device.settle());
+    }
+
+    void crossedEchoes_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("deviceFirst"); // the device acts while our edit waits to go out, else once it reached it
+        QTest::addColumn<bool>("echoFirst");   // our echo arrives before our answer, else after it
+        QTest::addColumn<bool>("places");      // the chain notifications name their places
+        for (const char* edit : { "add", "delete", "move", "pick" })
+            for (const bool deviceFirst : { true, false })
+                for (const bool echoFirst : { true, false })
+                    for (const bool places : { false, true })
+                        QTest::addRow("%s, device %s, echo %s answer, %s", edit, deviceFirst ? "before" : "after",
+                                      echoFirst ? "before" : "after", places ? "places" : "plain")
+                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << places;
+    }
+    void crossedEchoes()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, deviceFirst);
+        QFETCH(bool, echoFirst);
+        QFETCH(bool, places);
+        ZR240Emulator& emu = m_device.emu();
+        ZREmu::DeviceOptions options = m_options;
+        options.chainNotesWithPlaces = places;
+        emu.setDeviceOptions(options);
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        QCOMPARE(modelChain(), (QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));
+        const QVector<int> ids = emu.chainIds();
+        const int drive = ids.at(1);
+        const int eq = ids.at(2);
+        const int fromChange = emu.chainChangeCount();
+        const int from = emu.hostMessageCount();
+
+        // Our edit's answer (and what it notified) is kept back until released.
+        ZR240Fault hold;
+        hold.action = ZR240Fault::Hold;
+        hold.count = 1;
+        hold.verb = edit == QLatin1String("delete") ? "dc" : edit == QLatin1String("move") ? "shc" : "ssc";
+        hold.path = edit == QLatin1String("pick") ? "preset/fxc/*" : edit == QLatin1String("add") ? "preset/fxc" : "*";
+        emu.addFault(hold);
+
+        ZRPumpHold pump;
+        if (edit == QLatin1String("add")) {
+            QSharedPointer<stAmpPedalData> delay(new stAmpPedalData());
+            bool isAmp = false;
+            QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
+            delay->componentId = QStringLiteral("dly.ANALOG");
+            ZRTestEdits::add(m_manager, modelIndex(QStringLiteral("eq.EQ")), delay);
+        } else if (edit == QLatin1String("delete")) {
+            ZRTestEdits::remove(m_manager, 1);
+        } else if (edit == QLatin1String("move")) {
+            ZRTestEdits::shuffle(m_manager, 1, 3);
+        } else {
+            ZRTestEdits::pick(m_manager, 1, QStringLiteral("dist.SCREAMER"));
+        }
+        // A second edit of ours queued behind the first.
+        ZRTestEdits::remove(m_manager, modelIndex(QStringLiteral("eq.EQ")));
+
+        // The device's own act of the same verb, at the chain's head (the drive, for a pick).
+        const auto act = [&] {
+            if (edit == QLatin1String("add"))
+                QVERIFY(emu.addBlockOnDevice(0, QStringLiteral("mod.RINGMOD")));
+            else if (edit == QLatin1String("delete"))
+                QVERIFY(emu.deleteBlockOnDevice(0));
+            else if (edit == QLatin1String("move"))
+                QVERIFY(emu.moveBlockOnDevice(0, 2));
+            else
+                QVERIFY(emu.changeModelOnDevice(int(emu.chainIds().indexOf(drive)), QStringLiteral("dist.FUZZALTR")));
+        };
+        if (deviceFirst) {
+            QVERIFY(ZRPumpHold::deviceActs(emu, act));
+            pump.release();
+            // Our edit reached the device and its answer is held, or it was not sent at all.
+            QTRY_VERIFY_WITH_TIMEOUT(emu.heldCount() > 0 || ZRManagerProbe::idle(m_manager), 10000);
+        } else {
+            pump.release();
+            QTRY_VERIFY_WITH_TIMEOUT(emu.heldCount() > 0, 10000);
+            QVERIFY(ZRPumpHold::deviceActs(emu, act));
+        }
+        if (echoFirst) {
+            emu.releaseHeldNotifications();
+            QVERIFY(ZRPumpHold::newsTakenIn(emu));
+        }
+        emu.releaseHeld();
+        QVERIFY(m_device.settle());
+
+        QCOMPARE(modelChain(), deviceChain());
+        QVERIFY(ZRManagerProbe::idle(m_manager));
+        QVERIFY(!ZRManagerProbe::chainUnknown(m_manager));
+        // Each of our edits that reached the device acted on the block it named.
+        const QVector<ZR240ChainChange> changes = emu.chainChanges(fromChange);
+        QString trace;
+        for (const ZR240ChainChange& change : changes)
+            trace += change.cause + QStringLiteral(": ") + change.after.join(' ') + QStringLiteral("\n");
+        int deletes = 0;
+        for (const ZR240ChainChange& change : changes) {
+            if (change.hostIndex < from)
+                continue;
+            const QVector<int> before = identities(change.before);
+            const QVector<int> after = identities(change.after);
+            const QString cause = change.cause;
+            if (cause.startsWith(QLatin1String("[\"dc\""))) {
+                QVector<int> gone;
+                for (const int id : before)
+                    if (!after.contains(id))
+                        gone.append(id);
+                // The drive for our first delete, the EQ for the second.
+                const int meant = edit == QLatin1String("delete") && deletes == 0 ? drive : eq;
+                ++deletes;
+                QVERIFY2(gone == QVector<int> { meant }, qPrintable(trace));
+            } else if (cause.startsWith(QLatin1String("[\"shc\""))) {
+                QVERIFY2(after.constLast() == drive, qPrintable(trace));
+            } else if (cause.startsWith(QLatin1String("[\"ssc\"")) && edit == QLatin1String("add")) {
+                int at = -1;
+                for (int i = 0; i < after.size(); ++i)
+                    if (!before.contains(after.at(i)))
+                        at = i;
+                QVERIFY2(after.size() == before.size() + 1 && at >= 0 && change.after.at(at).endsWith(QLatin1String(":dly.ANALOG"))
+                             && after.value(at + 1) == eq,
+                         qPrintable(trace));
+            } else if (cause.startsWith(QLatin1String("[\"ssc\""))) {
+                const int at = int(after.indexOf(drive));
+                QVERIFY2(at >= 0 && change.after.at(at).endsWith(QLatin1String(":dist.SCREAMER")), qPrintable(trace));
+            }
+        }
+        // The EQ is gone, by our delete or nothing.
+        QVERIFY2(!emu.chainIds().contains(eq), qPrintable(trace));
+    }
+};
+
+QTEST_MAIN(tst_ZRChainEchoes)
+#include "tst_zrchainechoes.moc"
