@@ -202,6 +202,43 @@ private slots:
         // The EQ is gone, by our delete or nothing.
         QVERIFY2(!emu.chainIds().contains(eq), qPrintable(trace));
     }
+
+    // Our delete's echo comes late, after the pump's next tick: the device's own
+    // delete, told in the plain form, was taken for it meanwhile, and our delete
+    // queued behind goes out on that word.
+    void aLateEchoAfterTheDevicesOwnDelete()
+    {
+        ZR240Emulator& emu = m_device.emu();
+        ZREmu::DeviceOptions options = m_options;
+        options.notifyChainEdits = false; // our echo is sent by hand, late
+        emu.setDeviceOptions(options);
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        const QVector<int> ids = emu.chainIds();
+        const int eq = ids.at(2);
+        const int amp = ids.at(3);
+        ZR240Fault hold;
+        hold.action = ZR240Fault::Hold;
+        hold.count = 1;
+        hold.verb = "dc";
+        emu.addFault(hold);
+        ZRPumpHold pump;
+        ZRTestEdits::remove(m_manager, 1);
+        ZRTestEdits::remove(m_manager, modelIndex(QStringLiteral("eq.EQ")));
+        pump.release();
+        QTRY_VERIFY_WITH_TIMEOUT(emu.heldCount() > 0, 10000);
+        QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] { QVERIFY(emu.deleteBlockOnDevice(0)); }));
+        emu.releaseHeld();
+        QVERIFY(m_device.settle());
+        QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] {
+            QVERIFY(emu.sendNotification(parse(QStringLiteral(R"(["ndc",0,"preset/fxc"])"))));
+        }));
+        QVERIFY(m_device.settle());
+        QString trace;
+        for (const ZR240ChainChange& change : emu.chainChanges())
+            trace += change.cause + QStringLiteral(": ") + change.after.join(' ') + QStringLiteral("\n");
+        QVERIFY2(!emu.chainIds().contains(eq) && emu.chainIds().contains(amp), qPrintable(trace));
+        QCOMPARE(modelChain(), deviceChain());
+    }
 };
 
 QTEST_MAIN(tst_ZRChainEchoes)

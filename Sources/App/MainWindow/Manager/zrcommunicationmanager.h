@@ -856,7 +856,8 @@ private:
     QList<OwnChainEdit> m_ownChainEchoes; // our chain edits sent and not echoed yet, in the order sent
     // The notification is the echo of our oldest chain edit of its verb not echoed yet,
     // unless an item it carries says otherwise (and that edit is taken off the list).
-    bool isOwnChainEcho(const QString& verb, const Json::Value& notification);
+    // `confirmed`: it said where, or in what order, and that agreed.
+    bool isOwnChainEcho(const QString& verb, const Json::Value& notification, bool* confirmed = nullptr);
     struct ChainEcho
     {
         QString text;
@@ -945,6 +946,8 @@ private:
     void chainNewsNotPlaced();
     void forgetChainNews();
     static bool namesPlace(const ZRQueuedRequest& request);
+    // A request that names a block waits in the queue for this edit buffer.
+    bool placeNamedInQueue() const;
     // The pump's turn for the read the news asks for; false when it could not go.
     bool sendChainRead();
     // A pick of ours for the block is still to reach the device.

@@ -33,6 +33,12 @@ bool ZRCommunicationManager::namesPlace(const ZRQueuedRequest& request)
     return !request.block.isNull() || !request.remodels.isNull() || request.reshapesChain || bool(request.build);
 }
 
+bool ZRCommunicationManager::placeNamedInQueue() const
+{
+    return std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(),
+                       [this](const ZRQueuedRequest& request) { return namesPlace(request) && !isStale(request); });
+}
+
 bool ZRCommunicationManager::sendChainRead()
 {
     ZRQueuedRequest read = presetRead();

@@ -86,8 +86,10 @@ int ZRCommunicationManager::modelIndexOfDevicePosition(int position) const
     return int(modelChain().indexOf(device.at(position)));
 }
 
-bool ZRCommunicationManager::isOwnChainEcho(const QString& verb, const Json::Value& note)
+bool ZRCommunicationManager::isOwnChainEcho(const QString& verb, const Json::Value& note, bool* confirmed)
 {
+    if (confirmed)
+        *confirmed = false;
     // Echoes of edits asked for an edit buffer that is gone will not come any more.
     while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
         m_ownChainEchoes.removeFirst();
@@ -102,9 +104,11 @@ bool ZRCommunicationManager::isOwnChainEcho(const QString& verb, const Json::Val
         if (position >= 0 && edit.position >= 0 && position != edit.position)
             return false;
         const Json::Value& order = itemOf(note, 3);
-        if (verb == QLatin1String(ZRVocab::kChainShuffled) && order.isArray() && edit.order.isArray()
-            && order != edit.order)
+        const bool ordered = verb == QLatin1String(ZRVocab::kChainShuffled) && order.isArray() && edit.order.isArray();
+        if (ordered && order != edit.order)
             return false;
+        if (confirmed)
+            *confirmed = ordered || (position >= 0 && edit.position >= 0);
         m_ownChainEchoes.removeAt(i);
         return true;
     }

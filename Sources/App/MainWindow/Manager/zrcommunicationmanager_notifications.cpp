@@ -218,7 +218,15 @@ void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
 
 void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
 {
-    if (isOwnChainEcho(verb, note)) {
+    bool confirmed = false;
+    if (isOwnChainEcho(verb, note, &confirmed)) {
+        // Known by its verb alone, it may be the device's own act of that verb, with
+        // ours still to be told: what names a block waits for the chain's read.
+        if (!confirmed && placeNamedInQueue()) {
+            ++m_iChainNews;
+            chainNewsNotPlaced();
+            return;
+        }
         // The device did what we asked: the model holds it already, and the views'
         // gestures began on this chain. The read after it shows whether the device
         // did more meanwhile.

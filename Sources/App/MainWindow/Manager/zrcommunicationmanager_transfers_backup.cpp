@@ -111,6 +111,9 @@ void ZRCommunicationManager::storedOnDevice()
     // The device does not say where it stored: its last preset says, and the rebuild
     // after that answer gives the library the stored preset's name.
     gPresetStoredFromDevice = true;
+    // Two stores before the last preset is read: it names the later one's slot only.
+    if (m_iStoresUnplaced > 0)
+        m_bStoreSlotLost = true;
     ++m_iStoresUnplaced;
     m_backup->deviceStored();
     addToTBQMessagesMap(ZR::kCannedLastPreset);

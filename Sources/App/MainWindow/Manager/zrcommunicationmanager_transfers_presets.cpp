@@ -190,8 +190,9 @@ void ZRCommunicationManager::copyDeviceDataForPasting()
 bool ZRCommunicationManager::copyShownPreset()
 {
     // While a selection is on its way or its preset not read yet, the model is the
-    // preset being left, though the title may show the new one.
-    if (isPortOpen() && !modelShowsEditBuffer()) {
+    // preset being left, though the title may show the new one; while the device's
+    // chain change is still to be read, its blocks and links are not the device's.
+    if (isPortOpen() && (!modelShowsEditBuffer() || m_bChainUnknown)) {
         emit showMessageBox(QString::fromLatin1(kCopyNotReady));
         return false;
     }
