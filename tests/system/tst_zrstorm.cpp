@@ -538,6 +538,7 @@ private slots:
             QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(replay));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             m_seed = seed;
+            drawDeviceForms(seed); // the device the seed's run spoke to
             QVERIFY(quietPoint(QStringLiteral("before the replay")));
             for (const QString& line : lines) {
                 runStep(line.trimmed());
