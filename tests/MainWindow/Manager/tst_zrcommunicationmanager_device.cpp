@@ -182,6 +182,8 @@ private slots:
             QTest::addRow("%s, device adds, then selects another preset", qPrintable(edit)) << edit << "select" << -1;
             QTest::addRow("%s, device adds, its chain's read refused", qPrintable(edit)) << edit << "refuse" << -1;
         }
+        // A selection names no block: the preset it loads is read after it all the same.
+        QTest::newRow("selection, device adds") << "selection" << "add" << -1;
     }
     void plainChainNewsHoldsWhatNamesABlock()
     {
@@ -203,6 +205,11 @@ private slots:
             ZRTestEdits::pick(m_manager, 1, QStringLiteral("dist.SCREAMER"));
         else if (edit == QLatin1String("footswitch"))
             ZRTestEdits::footSwitch(m_manager, 1, QStringLiteral("A"));
+        else if (edit == QLatin1String("selection")) {
+            // As the library selects a user preset: the move, then the read of what it loads.
+            m_manager->moveToPreset(7, true);
+            m_manager->getCurrentPreset();
+        }
         else if (edit == QLatin1String("treadle link"))
             ZRTestEdits::treadleLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
         else
@@ -261,8 +268,10 @@ private slots:
                 named.append(place.captured(1).toInt());
         }
         QVERIFY2(named == (expected < 0 ? QVector<int>() : QVector<int> { expected }), qPrintable(sent.join(QLatin1Char(' '))));
-        if (expected < 0 && edit != QLatin1String("value"))
+        if (expected < 0 && edit != QLatin1String("value") && edit != QLatin1String("selection"))
             QVERIFY(!told.isEmpty()); // an edit not sent is told
+        if (edit == QLatin1String("selection"))
+            QVERIFY2(m_manager->m_pDeviceData->presetName == QString::fromStdString(emu.userPreset(7)["name"].asString()), qPrintable(sent.join(QLatin1Char(' ')) + " / " + m_manager->m_pDeviceData->presetName));
         QCOMPARE(modelChain(), deviceChain());
     }
 

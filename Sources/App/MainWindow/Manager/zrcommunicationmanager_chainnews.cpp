@@ -47,10 +47,11 @@ bool ZRCommunicationManager::sendChainRead()
         return false;
     m_bChainReadDue = false;
     m_bIsReadyForNextRequest = false;
-    // A read of the preset waiting in the queue asks for what this one brings.
+    // A read of this edit buffer waiting in the queue asks for what this one brings;
+    // one asked for the preset a selection waiting in the queue loads stays.
     dropQueued([this](const ZRQueuedRequest& request) {
         return request.kind == ZRQueuedRequest::Latest && request.key == QLatin1String(ZRVocab::kPreset)
-            && !isStale(request);
+            && request.generation == m_iGeneration && !isStale(request);
     });
     return true;
 }
