@@ -29,24 +29,8 @@ class tst_ZRChainEchoes : public QObject
     ZRCommunicationManager* m_manager = nullptr;
     ZREmu::DeviceOptions m_options;
 
-    QStringList deviceChain() const
-    {
-        QStringList ids;
-        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
-        for (int i = 0; chain.isMember(std::to_string(i)); ++i) {
-            const Json::Value& block = chain[std::to_string(i)];
-            ids << QString::fromStdString(block["name"].isString() ? block["name"].asString() : block["fx"]["name"].asString());
-        }
-        return ids;
-    }
-
-    QStringList modelChain() const
-    {
-        QStringList ids;
-        for (const ZRComponent* c : qAsConst(m_manager->m_pDeviceData->components))
-            ids << c->name;
-        return ids;
-    }
+    QStringList deviceChain() const { return deviceChainOf(m_device.emu()); }
+    QStringList modelChain() const { return modelChainOf(m_manager); }
 
     int modelIndex(const QString& name) const { return int(modelChain().indexOf(name)); }
 

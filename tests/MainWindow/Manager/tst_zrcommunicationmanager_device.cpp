@@ -55,25 +55,8 @@ class tst_ZRCommunicationManagerDevice : public QObject
         QCOMPARE(m_manager->m_pDeviceData->components.size(), 4);
     }
 
-    QStringList deviceChain() const
-    {
-        QStringList ids;
-        const Json::Value chain = m_device.emu().currentPreset()["fxc"];
-        for (const std::string& name : chain.getMemberNames()) {
-            const Json::Value& block = chain[name];
-            // A flat block names itself beside its values, even beside a stray "fx".
-            ids << QString::fromStdString(block["name"].isString() ? block["name"].asString() : block["fx"]["name"].asString());
-        }
-        return ids;
-    }
-
-    QStringList modelChain() const
-    {
-        QStringList ids;
-        for (const ZRComponent* c : qAsConst(m_manager->m_pDeviceData->components))
-            ids << c->name;
-        return ids;
-    }
+    QStringList deviceChain() const { return deviceChainOf(m_device.emu()); }
+    QStringList modelChain() const { return modelChainOf(m_manager); }
 
 private slots:
     void initTestCase() { startOnDevice(m_device, m_manager); }

@@ -876,6 +876,8 @@ private:
     // name: a delete that took it from the model, or a later pick that gave it its model.
     bool applyDeviceModelChange(int position, const QString& componentId, const stAmpPedalData& catalogue,
                                 bool own);
+    // The model's blocks that `device` holds take its order, in the places they fill.
+    void takeDeviceOrder(const QList<QSharedPointer<stAmpPedalData>>& device);
     // A pick of ours asking for the model `block` holds waits in the queue or is unanswered.
     bool laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const;
     // A device value into the record of the block at its address, if there is one.

@@ -182,19 +182,7 @@ void ZRCommunicationManager::takeReturnedChain(ZRDeviceData& returned)
             emit wahPedalAdded();
     }
     // The known blocks take the device's order, in the places they fill in the model.
-    QVector<int> places;
-    QList<ZRComponent*> blocks;
-    for (int i = 0; i < chain.size(); ++i) {
-        if (chain.at(i) && chain.at(i)->data && device.contains(chain.at(i)->data)) {
-            places.append(i);
-            blocks.append(chain.at(i));
-        }
-    }
-    std::stable_sort(blocks.begin(), blocks.end(), [&device](const ZRComponent* a, const ZRComponent* b) {
-        return device.indexOf(a->data) < device.indexOf(b->data);
-    });
-    for (int i = 0; i < places.size(); ++i)
-        chain[places.at(i)] = blocks.at(i);
+    takeDeviceOrder(device);
     m_deviceChain = device;
     m_iDeviceChainGeneration = m_iGeneration;
     updateAllEffectIndicesInDeviceData();

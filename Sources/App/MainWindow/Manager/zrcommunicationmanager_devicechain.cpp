@@ -180,21 +180,7 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
             for (const int old : qAsConst(from))
                 device.append(m_deviceChain.at(old));
             m_deviceChain = device;
-            // The model's blocks the device holds take its order, in the places they
-            // fill; a block of ours on its way keeps its place.
-            QVector<int> places;
-            QList<ZRComponent*> blocks;
-            for (int i = 0; i < chain.size(); ++i) {
-                if (chain.at(i) && device.contains(chain.at(i)->data)) {
-                    places.append(i);
-                    blocks.append(chain.at(i));
-                }
-            }
-            std::sort(blocks.begin(), blocks.end(), [&device](const ZRComponent* a, const ZRComponent* b) {
-                return device.indexOf(a->data) < device.indexOf(b->data);
-            });
-            for (int i = 0; i < places.size(); ++i)
-                chain[places.at(i)] = blocks.at(i);
+            takeDeviceOrder(device);
         }
         updateAllEffectIndicesInDeviceData();
         return true;
@@ -229,6 +215,26 @@ bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const J
         return true;
     }
     return false;
+}
+
+void ZRCommunicationManager::takeDeviceOrder(const QList<QSharedPointer<stAmpPedalData>>& device)
+{
+    // The model's blocks the device holds take its order, in the places they fill;
+    // a block of ours on its way keeps its place.
+    QList<ZRComponent*>& chain = m_pDeviceData->components;
+    QVector<int> places;
+    QList<ZRComponent*> blocks;
+    for (int i = 0; i < chain.size(); ++i) {
+        if (chain.at(i) && chain.at(i)->data && device.contains(chain.at(i)->data)) {
+            places.append(i);
+            blocks.append(chain.at(i));
+        }
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [&device](const ZRComponent* a, const ZRComponent* b) {
+        return device.indexOf(a->data) < device.indexOf(b->data);
+    });
+    for (int i = 0; i < places.size(); ++i)
+        chain[places.at(i)] = blocks.at(i);
 }
 
 bool ZRCommunicationManager::laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const
