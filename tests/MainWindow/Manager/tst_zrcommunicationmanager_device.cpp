@@ -688,8 +688,14 @@ private slots:
         QCOMPARE(m_manager->m_strPresetIndex, QStringLiteral("9"));
 
         // Stored, then at once another preset selected: the slot is not known from the
-        // device's last preset any more. The library reads every name again, and never
-        // takes the next preset's name for the stored slot.
+        // device's last preset any more. The library reads every name again (once the
+        // connection's own names sync has begun: before, that one reads them all), and
+        // never takes the next preset's name for the stored slot.
+        QSignalSpy synced(m_manager, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        m_manager->loadUserPresetNamesFromDevice(0);
+        QVERIFY(synced.wait(20000));
+        QVERIFY(m_device.settle());
+        rows.clear();
         stored.clear();
         QVERIFY(m_device.emu().storePresetOnDevice(12));
         QVERIFY(m_device.emu().selectPresetOnDevice(false, 7));

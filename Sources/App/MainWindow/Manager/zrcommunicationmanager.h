@@ -969,6 +969,7 @@ private:
     int m_iStoresUnplaced = 0;    // stores told by the device, their slot not read yet
     bool m_bStoredNameDue = false; // the next rebuild tells the library the stored slot's name
     bool m_bStoreSlotLost = false; // a preset was selected before the stored slot was read
+    bool m_bConnectionNamesDue = true; // this connection has not begun a names sync yet
     void storedOnDevice();
     // A store, paste, import or selection of ours went out before the stored slot was read.
     void storeOrSelectionOfOursSent();

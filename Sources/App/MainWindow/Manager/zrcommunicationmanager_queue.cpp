@@ -411,6 +411,7 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     m_bStoredNameDue = false;
     m_bStoreSlotLost = false;
     gPresetStoredFromDevice = false;
+    m_bConnectionNamesDue = true;
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }

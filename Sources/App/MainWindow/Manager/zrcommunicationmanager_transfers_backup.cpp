@@ -150,8 +150,10 @@ void ZRCommunicationManager::storeSlotNotRead()
     m_bStoredNameDue = false;
     gPresetStoredFromDevice = false;
     m_backup->storeSlotNeverKnown();
-    // Some user slot holds another preset now: the library learns every name again.
-    if (isPortOpen())
+    // Some user slot holds another preset now: the library learns every name again,
+    // unless the connection's own names sync, which reads them all, is still to come
+    // (started now, it would hold the device while the connection's chain reads on).
+    if (isPortOpen() && !m_bConnectionNamesDue)
         loadUserPresetNamesFromDevice(0);
 }
 

@@ -51,8 +51,10 @@ void ZRCommunicationManager::loadUserPresetNamesFromDevice(int slot)
     // The sync's reads go beside the pump, one at a time, and never hold it: edits
     // of the edit buffer go out meanwhile, and the gate holds back what would
     // store, select or read a slot.
-    if (slot == 0)
+    if (slot == 0) {
         m_names->start();
+        m_bConnectionNamesDue = false;
+    }
     if (slot < 0 || slot >= m_names->gTotalUserPresets) {
         m_names->fail(QStringLiteral("no user slot %1").arg(slot));
         return;
