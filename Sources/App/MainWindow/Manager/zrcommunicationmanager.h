@@ -615,7 +615,8 @@ public:
     // The device's last preset was read (`slot` of the user bank or not), or could
     // not be: a store the device told of has its slot, or never will.
     void storeSlotRead(int slot, bool user);
-    void storeSlotNotRead();
+    // `heldUnknown`: the device did not even say which preset it holds.
+    void storeSlotNotRead(bool heldUnknown = true);
     // Empties the model for a rebuild and gives it the current number and user flag.
     void resetModelForRebuild(bool retire = true);
 
@@ -970,6 +971,7 @@ private:
     bool m_bStoredNameDue = false; // the next rebuild tells the library the stored slot's name
     bool m_bStoreSlotLost = false; // a preset was selected before the stored slot was read
     bool m_bConnectionNamesDue = true; // this connection has not begun a names sync yet
+    bool m_bStoreNeverPlaced = false;   // a store told during the running restore whose slot the device never gave
     void storedOnDevice();
     // A store, paste, import or selection of ours went out before the stored slot was read.
     void storeOrSelectionOfOursSent();

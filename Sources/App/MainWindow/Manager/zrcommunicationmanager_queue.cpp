@@ -412,6 +412,7 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     m_bStoreSlotLost = false;
     gPresetStoredFromDevice = false;
     m_bConnectionNamesDue = true;
+    m_bStoreNeverPlaced = false;
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }

@@ -14,6 +14,8 @@
 #include "zrconstants.h"
 #include "zrmanagerconstants.h"
 
+#include <utility>
+
 void ZRCommunicationManager::resetCounter()
 {
     m_backup->gPresetCounter = 0;
@@ -67,6 +69,7 @@ void ZRCommunicationManager::restorePresets(QString text, int)
     // The restore's writes go beside the pump, one at a time, and never hold it:
     // edits of the edit buffer go out meanwhile, and the gate holds back what would
     // store, select or read a slot.
+    m_bStoreNeverPlaced = false;
     if (!m_restore->start(text.toUtf8()))
         return;
     m_strRestoreData = text;
@@ -133,7 +136,7 @@ void ZRCommunicationManager::storeSlotRead(int slot, bool user)
     // A preset selected since the store (the answer names a factory slot, or a
     // selection was told in between) hides the slot it went to.
     if (!user || m_bStoreSlotLost) {
-        storeSlotNotRead();
+        storeSlotNotRead(false);
         return;
     }
     --m_iStoresUnplaced;
@@ -141,13 +144,16 @@ void ZRCommunicationManager::storeSlotRead(int slot, bool user)
     m_backup->storeSlotKnown(slot);
 }
 
-void ZRCommunicationManager::storeSlotNotRead()
+void ZRCommunicationManager::storeSlotNotRead(bool heldUnknown)
 {
     if (m_iStoresUnplaced == 0)
         return;
     m_iStoresUnplaced = 0;
     m_bStoreSlotLost = false;
     m_bStoredNameDue = false;
+    // Not even which preset the device holds was said: a restore ending now cannot
+    // tell whether the slot on show is still the device's.
+    m_bStoreNeverPlaced = heldUnknown && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::Restore;
     gPresetStoredFromDevice = false;
     m_backup->storeSlotNeverKnown();
     // Some user slot holds another preset now: the library learns every name again,
@@ -203,6 +209,13 @@ void ZRCommunicationManager::reloadSlotOnShowAfterRestore(int lastSlotWritten, b
     // device's. The answer decides, and the edit buffer is read after it anyway.
     if (readAwaited(QLatin1String(ZRVocab::kLastPreset))) {
         m_restoreReload = { lastSlotWritten, m_iPortSession, m_iSelectionsAsked };
+        return;
+    }
+    // The device stored its buffer meanwhile and never said where: which preset it
+    // holds is not known, so nothing is selected again; the edit buffer is read.
+    if (std::exchange(m_bStoreNeverPlaced, false)) {
+        editBufferReplaced();
+        getCurrentPreset();
         return;
     }
     bool ok = false;
