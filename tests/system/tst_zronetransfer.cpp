@@ -5,7 +5,7 @@
 // done in each: told plain or with its slot, with the host's own values and moves
 // echoed or not.
 // ctest-timeout: 900
-// ctest-part: table/4 device gui
+// ctest-part: table/5 device gui
 // ctest-labels: gui
 #include "firmwareupdate.h"
 #include "zrbackupfile.h"
