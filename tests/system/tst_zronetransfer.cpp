@@ -1,8 +1,11 @@
 // One transfer at a time, through the window: each transfer of the library held
 // midway by the device, each act of the user or the device done while it is
-// held, and then what every slot, row and message holds once it has ended.
+// held, and then what every slot, row and message holds once it has ended. A store
+// made on the device, whose news alone the device words in more than one form, is
+// done in each: told plain or with its slot, with the host's own values and moves
+// echoed or not.
 // ctest-timeout: 900
-// ctest-part: table/4 device gui
+// ctest-part: table/5 device gui
 // ctest-labels: gui
 #include "firmwareupdate.h"
 #include "zrbackupfile.h"
@@ -40,7 +43,7 @@ namespace {
 // Every transfer the gate knows is a row group: a kind added to the gate and not
 // taught here fails (holdOf, start and the switch's warnings).
 using Transfer = ZRTransferGate::Kind;
-enum class Act { AnotherTransfer, StoreNew, QuickStore, RowClick, Rename, Paste, LevelEdit, Close, DeviceSelect, DeviceStore, DeviceSubscribe, Unplug };
+enum class Act { AnotherTransfer, StoreNew, QuickStore, RowClick, Rename, Paste, LevelEdit, Close, DeviceSelect, DeviceStore, DeviceStoreAhead, DeviceSubscribe, Unplug };
 
 // The acts, declared once: each row group takes every act its transfer allows.
 const QList<QPair<const char*, Act>> kActs = {
@@ -49,7 +52,15 @@ const QList<QPair<const char*, Act>> kActs = {
     {"rename", Act::Rename},                    {"paste", Act::Paste},
     {"level edit", Act::LevelEdit},             {"close", Act::Close},
     {"device selection", Act::DeviceSelect},    {"device store", Act::DeviceStore},
-    {"device SUBSCRIBE", Act::DeviceSubscribe}, {"unplug", Act::Unplug}};
+    {"device store ahead", Act::DeviceStoreAhead}, {"device SUBSCRIBE", Act::DeviceSubscribe},
+    {"unplug", Act::Unplug}};
+
+// A store made on the device: the only act whose news the device words in more
+// than one form, so the only rows taken in each of the device's forms.
+bool storeAct(Act act)
+{
+    return act == Act::DeviceStore || act == Act::DeviceStoreAhead;
+}
 
 // The transfers a row group can be, from the gate's own list.
 QList<Transfer> gateKinds()
@@ -66,6 +77,9 @@ QList<Transfer> gateKinds()
 // stores presets meanwhile, and an edit of its edit buffer waits like the rest.
 bool actAllowedDuring(Transfer transfer, Act act)
 {
+    // A store into a slot not read yet differs from one into a slot read only for the backup.
+    if (act == Act::DeviceStoreAhead)
+        return transfer == Transfer::Backup;
     if (transfer != Transfer::Firmware)
         return true;
     switch (act) {
@@ -82,6 +96,11 @@ bool actAllowedDuring(Transfer transfer, Act act)
 }
 
 const int kHeldSlot = 30;
+// The slots a device store goes into: one the transfer held at the held slot has
+// passed, and one it has still to come to.
+const int kSlotPassed = kHeldSlot - 10;
+const int kSlotAhead = kHeldSlot + 10;
+const char kStoredName[] = "Stored on device";
 
 using ZRWindowHands::answerBox;
 using ZRWindowHands::press;
@@ -295,24 +314,49 @@ private slots:
     {
         QTest::addColumn<Transfer>("transfer");
         QTest::addColumn<Act>("act");
+        // The device's forms: its chain notifications and stores plain (its own) or
+        // with their places and slot; the host's own values and moves echoed or not.
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<bool>("echoes");
         for (Transfer transfer : gateKinds())
-            for (const auto& act : kActs)
-                if (actAllowedDuring(transfer, act.second))
-                    QTest::addRow("%s, %s", QMetaEnum::fromType<Transfer>().valueToKey(int(transfer)), act.first)
-                        << transfer << act.second;
+            for (const auto& act : kActs) {
+                if (!actAllowedDuring(transfer, act.second))
+                    continue;
+                const char* kind = QMetaEnum::fromType<Transfer>().valueToKey(int(transfer));
+                if (!storeAct(act.second)) {
+                    QTest::addRow("%s, %s", kind, act.first) << transfer << act.second << false << false;
+                    continue;
+                }
+                for (bool rich : {false, true})
+                    for (bool echoes : {false, true})
+                        QTest::addRow("%s, %s, %s, %s", kind, act.first, rich ? "rich" : "plain",
+                                      echoes ? "echoes" : "no echoes")
+                            << transfer << act.second << rich << echoes;
+            }
     }
 
     void table()
     {
         QFETCH(Transfer, transfer);
         QFETCH(Act, act);
-        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QFETCH(bool, rich);
+        QFETCH(bool, echoes);
+        ZR240Emulator::Options forms;
+        forms.device.chainNotesWithPlaces = rich;
+        forms.device.storeNotesWithSlot = rich;
+        forms.device.notifyHostValues = echoes;
+        forms.device.notifyHostMoves = echoes;
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome, forms };
         QVERIFY(device.plug());
         ZR240Emulator& emu = device.emu();
         const QString restoreFile = device.homePath() + QStringLiteral("/rs.zr240b");
         QVERIFY(writeFile(restoreFile, backupOf(emu, QStringLiteral("Rs"))));
         const QString otherFile = device.homePath() + QStringLiteral("/other.zr240b");
         QVERIFY(writeFile(otherFile, backupOf(emu, QStringLiteral("Ot"))));
+        // A backup broken by a store leaves the file it was to replace as it was.
+        const QString backupFile = device.homePath() + QStringLiteral("/backup.zr240b");
+        const QByteArray oldBackup = backupOf(emu, QStringLiteral("Old"));
+        QVERIFY(writeFile(backupFile, oldBackup));
 
         const bool heldFromStart = transfer == Transfer::NameSync || transfer == Transfer::FactoryRead;
         if (heldFromStart)
@@ -341,7 +385,7 @@ private slots:
             emu.addFault(holdOf(transfer));
             switch (transfer) {
             case Transfer::Backup:
-                gToolBar->startBackupTo(device.homePath() + QStringLiteral("/backup.zr240b"));
+                gToolBar->startBackupTo(backupFile);
                 break;
             case Transfer::Restore:
                 gToolBar->startRestoreFrom(restoreFile);
@@ -429,7 +473,11 @@ private slots:
             QVERIFY(emu.selectPresetOnDevice(true, 4));
             break;
         case Act::DeviceStore:
-            QVERIFY(emu.storePresetOnDevice(kHeldSlot - 10));
+        case Act::DeviceStoreAhead:
+            // The backup's file and the library must show what was stored, under a name of its own.
+            if (transfer == Transfer::Backup)
+                QVERIFY(emu.setDeviceValue(QStringLiteral("preset/name"), Json::Value(kStoredName)));
+            QVERIFY(emu.storePresetOnDevice(act == Act::DeviceStore ? kSlotPassed : kSlotAhead));
             break;
         case Act::DeviceSubscribe:
             // A name changed unheard first: only the names read again afterwards show it.
@@ -510,6 +558,26 @@ private slots:
         }
         if (transfer == Transfer::Firmware && act != Act::Unplug)
             QCOMPARE(flashedSection(emu), imageSection());
+        if (transfer == Transfer::Backup && storeAct(act)) {
+            const int stored = act == Act::DeviceStore ? kSlotPassed : kSlotAhead;
+            QCOMPARE(deviceName(emu, stored), QString::fromLatin1(kStoredName));
+            if (act == Act::DeviceStore) {
+                // The file would hold the slot's preset from before the store: none is written.
+                QTRY_COMPARE_WITH_TIMEOUT(told(),
+                    QStringLiteral("Presets back up failed.\nA preset was stored on the device into a slot the "
+                                   "backup had already read."),
+                    10000);
+                QCOMPARE(ZRTest::readFile(backupFile), oldBackup);
+            } else {
+                // Read after the store, the slot is in the file as it is now.
+                QTRY_VERIFY_WITH_TIMEOUT(ZRTest::readFile(backupFile) != oldBackup, 10000);
+                QList<ZRBackupFile::Record> records;
+                QVERIFY(ZRBackupFile::parseBackup(ZRTest::readFile(backupFile), records));
+                QCOMPARE(records.size(), 99);
+                QCOMPARE(records.at(stored).preset, emu.userPreset(stored));
+                QVERIFY(!told().startsWith(QStringLiteral("Presets back up failed.")));
+            }
+        }
         checkRowsEqualDevice(emu);
     }
 };

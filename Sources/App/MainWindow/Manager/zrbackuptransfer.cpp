@@ -103,7 +103,8 @@ void ZRBackupTransfer::storeSlotKnown(int slot)
         return;
     // Read before the store, that slot's preset in the file is not the one it holds now.
     if (slot >= 0 && slot < m_readAtStore.takeFirst()) {
-        fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot));
+        fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot),
+             QStringLiteral("A preset was stored on the device into a slot the backup had already read."));
         return;
     }
     if (m_readAtStore.isEmpty() && m_holding) {
@@ -115,7 +116,8 @@ void ZRBackupTransfer::storeSlotKnown(int slot)
 void ZRBackupTransfer::storeSlotNeverKnown()
 {
     if (m_running && !m_readAtStore.isEmpty())
-        fail(QStringLiteral("the device stored a preset and did not say into which slot"));
+        fail(QStringLiteral("the device stored a preset and did not say into which slot"),
+             QStringLiteral("A preset was stored on the device into a slot that could not be learnt."));
 }
 
 void ZRBackupTransfer::append(const QString& text)
@@ -143,8 +145,9 @@ void ZRBackupTransfer::append(const QString& text)
         emit finished(m_path);
 }
 
-void ZRBackupTransfer::fail(const QString& why)
+void ZRBackupTransfer::fail(const QString& why, const QString& told)
 {
+    m_toldReason = told;
     m_chain.end();
     m_running = false;
     m_readAtStore.clear();
@@ -153,6 +156,11 @@ void ZRBackupTransfer::fail(const QString& why)
     m_buffer.clear();
     gPresetCounter = 0;
     emit failed(why);
+}
+
+QString ZRBackupTransfer::takeToldReason()
+{
+    return std::exchange(m_toldReason, QString());
 }
 
 void sendAsyncRequestCallbackForBackup(TBQMessage* reply, void* context)

@@ -27,8 +27,12 @@ public:
     // Appends one preset's text; the last one writes the file and ends the backup.
     void append(const QString& text);
     // Ends the backup unfinished: its presets are dropped, the file is not
-    // touched, and failed(why) follows.
-    void fail(const QString& why);
+    // touched, and failed(why) follows. `told`, when given, is the reason the user
+    // is told with the failure (takeToldReason).
+    void fail(const QString& why, const QString& told = QString());
+    // The reason of the latest failure that the user is told, once; "" for a
+    // failure told without one.
+    QString takeToldReason();
     // From the start until the file is written or the backup fails.
     bool isRunning() const { return m_running; }
     // The device stored a preset into a slot it did not name: the backup reads on
@@ -50,5 +54,6 @@ private:
     bool m_holding = false;
     QByteArray m_buffer;
     QString m_path;
+    QString m_toldReason;
     bool m_running = false;
 };

@@ -2,6 +2,7 @@
 
 #include "pedallayout.h"
 #include "zrbackuproad.h"
+#include "zrcommunicationmanager.h"
 #include "zrviewshost.h"
 #include "zrdevicedata.h"
 #include "zrkeypresseater.h"
@@ -266,7 +267,11 @@ void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
 {
     retire(m_pBackupRestoreDialog);
     if (bIsBackUp) {
-        onShowMessageBox(QStringLiteral("Presets back up failed."));
+        // A backup broken by the device's own store says so; other failures are told alone.
+        ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
+        const QString why = manager ? manager->backupTransfer()->takeToldReason() : QString();
+        const QString told = QStringLiteral("Presets back up failed.");
+        onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
         ZRBackupRoad::discardTemporary();
         return;
     }
