@@ -262,11 +262,12 @@ void ZRMainWidget::dismissAllDialogs()
         m_pImportBox->accept();
 }
 
-void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
+void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp, const QString& why)
 {
     retire(m_pBackupRestoreDialog);
     if (bIsBackUp) {
-        onShowMessageBox(QStringLiteral("Presets back up failed."));
+        const QString told = QStringLiteral("Presets back up failed.");
+        onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
         ZRBackupRoad::discardTemporary();
         return;
     }
