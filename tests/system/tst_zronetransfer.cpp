@@ -564,8 +564,8 @@ private slots:
             if (act == Act::DeviceStore) {
                 // The file would hold the slot's preset from before the store: none is written.
                 QTRY_COMPARE_WITH_TIMEOUT(told(),
-                    QStringLiteral("Presets back up failed.\nA preset was stored on the device into a slot the "
-                                   "backup had already read."),
+                    QStringLiteral("Presets back up failed.\nA preset was stored on the device into user preset %1, "
+                                   "which the backup had already read.").arg(kSlotPassed + 1),
                     10000);
                 QCOMPARE(ZRTest::readFile(backupFile), oldBackup);
             } else {

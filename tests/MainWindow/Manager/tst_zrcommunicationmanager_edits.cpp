@@ -31,6 +31,16 @@ enum class Act { AddBefore, DeleteBefore, DeleteItself, Move, Remodel, SelectOth
 const char* const kActNames[] = { "a block added before it", "a block deleted before it", "the block itself deleted",
                                   "moved", "re-modelled", "another preset selected" };
 
+// The device's chain notifications say only their verb (its own form), or name the
+// place, the block and the order as well. The forms take different roads only for
+// an edit that names a block (the plain one has it wait for a read of the chain)
+// and a device act that sends a chain notification: those rows run in both.
+bool formsDiffer(int target, Act act)
+{
+    return target >= 0
+        && (act == Act::AddBefore || act == Act::DeleteBefore || act == Act::DeleteItself || act == Act::Move);
+}
+
 // The edits of the table, each with the block it names in the fixture chain
 // (wah 0, drive 1, EQ 2, amplifier 3; -1: none) and whether a gone block is told.
 struct Op
@@ -266,6 +276,12 @@ class tst_ZRCommunicationManagerEdits : public QObject
 
 private slots:
     void initTestCase() { ZRManagerFixture::startOnDevice(m_device, m); }
+    void cleanup()
+    {
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNotesWithPlaces = false;
+        emu().setDeviceOptions(options);
+    }
     void cleanupTestCase() { ZRManagerFixture::stopOnDevice(m_device); }
 
     // No edit the views may ask takes a chain position: each carries the generation
@@ -314,6 +330,7 @@ private slots:
         QTest::addColumn<int>("target");
         QTest::addColumn<bool>("told");
         QTest::addColumn<int>("act");
+        QTest::addColumn<bool>("withPlaces");
         QStringList named;
         for (const Op& op : kOps) {
             named << QLatin1String(op.name);
@@ -321,8 +338,10 @@ private slots:
                 // A block before the wah at the front is none to delete.
                 if (op.target == 0 && Act(act) == Act::DeleteBefore)
                     continue;
-                QTest::addRow("%s, %s", op.name, kActNames[act]) << QString::fromLatin1(op.name) << op.target
-                                                                 << op.told << act;
+                for (const bool withPlaces : { false, true })
+                    if (!withPlaces || formsDiffer(op.target, Act(act)))
+                        QTest::addRow("%s, %s%s", op.name, kActNames[act], withPlaces ? ", with places" : "")
+                            << QString::fromLatin1(op.name) << op.target << op.told << act << withPlaces;
             }
         }
         // The table is built from the header's list: an operation without a row fails.
@@ -337,6 +356,7 @@ private slots:
         QFETCH(int, target);
         QFETCH(bool, told);
         QFETCH(int, act);
+        QFETCH(bool, withPlaces);
         Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
         other["PRS LEVL"] = 10;
         emu().setUserPreset(41, other);
@@ -345,6 +365,10 @@ private slots:
         const QSharedPointer<stAmpPedalData> record = target >= 0 ? ZRTestEdits::at(m, target) : nullptr;
         const QString targetId = record ? record->componentId : QString();
         QSignalSpy messages(m, &ZRCommunicationManager::showMessageBox);
+
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNotesWithPlaces = withPlaces;
+        emu().setDeviceOptions(options);
 
         // The pump is held from the call to the device's act.
         ZRManagerProbe::pump()->stop();

@@ -750,7 +750,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gToolBar->isConnected(), 5000);
         QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
         QVERIFY(told && told->isVisible());
-        QCOMPARE(told->text(), QStringLiteral("Presets back up failed."));
+        // Told, with what ended it on a line of its own.
+        const QStringList lines = told->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(0), QStringLiteral("Presets back up failed."));
+        QVERIFY2(lines.size() == 2 && !lines.at(1).isEmpty(), qPrintable(told->text()));
         told->accept();
         QCOMPARE(ZRTest::readFile(keep), kept);
         emu.clearFaults();

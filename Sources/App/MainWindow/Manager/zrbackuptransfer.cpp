@@ -104,7 +104,8 @@ void ZRBackupTransfer::storeSlotKnown(int slot)
     // Read before the store, that slot's preset in the file is not the one it holds now.
     if (slot >= 0 && slot < m_readAtStore.takeFirst()) {
         fail(QStringLiteral("the device stored into user slot %1, already read").arg(slot),
-             QStringLiteral("A preset was stored on the device into a slot the backup had already read."));
+             QStringLiteral("A preset was stored on the device into user preset %1, which the backup had already read.")
+                 .arg(slot + 1));
         return;
     }
     if (m_readAtStore.isEmpty() && m_holding) {

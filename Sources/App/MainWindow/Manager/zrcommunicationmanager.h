@@ -388,7 +388,8 @@ signals:
     void updateProgressDialog(QString text, int percent);
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
-    void backUpOrRestoreFailed(bool isBackup);
+    // `why`, when known, says what ended the transfer, for the user.
+    void backUpOrRestoreFailed(bool isBackup, const QString& why = QString());
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
     void updateDbAfterSaveNew(stPresetData* record, bool pasted);
@@ -713,7 +714,7 @@ private:
     RestoreReload m_restoreReload;
     void wireNameSync();
     // The failure path shared by backup and restore, run when either transfer fails.
-    void emitBackUpOrRestoreFailed(bool isBackup);
+    void emitBackUpOrRestoreFailed(bool isBackup, const QString& why = QString());
 
     static QTimer* m_pTimer;
     // ---- The state of the stores, the paste and the import, one object for each ----

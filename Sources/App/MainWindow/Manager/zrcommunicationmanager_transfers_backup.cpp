@@ -177,7 +177,12 @@ void ZRCommunicationManager::wireBackupAndRestore()
         m_bIsBackUpReady = true;
         ZRTransferGate::instance()->end(ZRTransferGate::Kind::Backup);
     });
-    connect(m_backup, &ZRBackupTransfer::failed, this, [this]() { emitBackUpOrRestoreFailed(true); });
+    connect(m_backup, &ZRBackupTransfer::failed, this,
+            [this](const QString& why) {
+                // Told in the user's words where the backup has them, else as it ended.
+                const QString told = m_backup->takeToldReason();
+                emitBackUpOrRestoreFailed(true, told.isEmpty() ? why : told);
+            });
 
     connect(m_restore, &ZRRestoreTransfer::progress, this,
             [this](int percent) { emit updateRestoreProgressDialog(QString(), percent, false); });
@@ -249,13 +254,13 @@ void ZRCommunicationManager::endRestoreReloadWait(bool answered)
         getCurrentPreset();
 }
 
-void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup)
+void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup, const QString& why)
 {
     if (!isBackup)
         m_strRestoreData.clear();
     m_bIsBackUpReady = true;
     emit updatePresetsUI(QVariant(0), 0, 0);
-    emit backUpOrRestoreFailed(isBackup);
+    emit backUpOrRestoreFailed(isBackup, why);
     // Last: what waited for the transfer's end may start another.
     ZRTransferGate::instance()->end(isBackup ? ZRTransferGate::Kind::Backup : ZRTransferGate::Kind::Restore);
 }

@@ -263,13 +263,10 @@ void ZRMainWidget::dismissAllDialogs()
         m_pImportBox->accept();
 }
 
-void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp)
+void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp, const QString& why)
 {
     retire(m_pBackupRestoreDialog);
     if (bIsBackUp) {
-        // A backup broken by the device's own store says so; other failures are told alone.
-        ZRCommunicationManager* manager = ZRCommunicationManager::m_pInstance;
-        const QString why = manager ? manager->backupTransfer()->takeToldReason() : QString();
         const QString told = QStringLiteral("Presets back up failed.");
         onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
         ZRBackupRoad::discardTemporary();

@@ -54,7 +54,8 @@ public slots:
     void onHideProgressDialog(bool success);
     // The import failed on the device's side, not the file's: the box closes and `text` is shown.
     void onImportFailedOnDevice(QString text);
-    void onBackUpOrRestoreFailed(bool bIsBackUp);
+    // A backup's failure is told with `why` on a line of its own, when known.
+    void onBackUpOrRestoreFailed(bool bIsBackUp, const QString& why = QString());
     // Stores one preset the device took during a restore; owns the record.
     void onUpdateDbAfterRestorePreset(stPresetData* pPresetData);
 

@@ -5,6 +5,7 @@
 // wire against the device's chain by block identity, and the model against the device.
 // When the device acts before the press instead, the board shows its chain first and
 // the edit belongs to whichever block the hand then finds at the fuzz's place.
+// ctest-part: eachViewEditReachesItsBlockOrNothing/2 device gui
 // ctest-labels: gui
 #include "zrdragexec.h"
 #include "zreqslider.h"
@@ -41,6 +42,17 @@ constexpr int kActCount = int(Act::Unplug) + 1;
 enum class Stretch { AtSend, BeforePress };
 const char* const kStretchNames[] = { "", ", before the press" };
 constexpr int kStretchCount = int(Stretch::BeforePress) + 1;
+
+// The device's chain notifications say only their verb (its own form), or name the
+// place, the block and the order as well. The forms take different roads for an
+// edit only when the notification comes while the edit waits in the queue (the
+// plain one has it wait for a read of the chain); before the press the board shows
+// the device's chain either way. Those rows run in both forms.
+bool formsDiffer(Act act, Stretch stretch)
+{
+    return stretch == Stretch::AtSend
+        && (act == Act::AddBefore || act == Act::DeleteBefore || act == Act::DeleteItself || act == Act::Move);
+}
 } // namespace
 
 // The fuzz (block 1) is the block every row edits when the device acts at send;
@@ -230,6 +242,13 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
         QVERIFY(ZRPumpHold::newsTakenIn(emu()));
     }
 
+    void setChainNotesWithPlaces(bool withPlaces)
+    {
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNotesWithPlaces = withPlaces;
+        emu().setDeviceOptions(options);
+    }
+
     // Every block of the model is the device's block at that place, model for model.
     void modelMatchesTheDevice()
     {
@@ -243,17 +262,22 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
 private slots:
     void initTestCase() { start(); }
     void cleanupTestCase() { stop(); }
+    void cleanup() { setChainNotesWithPlaces(false); }
 
     void eachViewEditReachesItsBlockOrNothing_data()
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("act");
         QTest::addColumn<int>("stretch");
+        QTest::addColumn<bool>("withPlaces");
         for (int stretch = 0; stretch < kStretchCount; ++stretch)
             for (int op = 0; op < kOpCount; ++op)
                 for (int act = 0; act < kActCount; ++act)
-                    QTest::addRow("%s, %s%s", kOpNames[op], kActNames[act], kStretchNames[stretch])
-                        << op << act << stretch;
+                    for (const bool withPlaces : { false, true })
+                        if (!withPlaces || formsDiffer(Act(act), Stretch(stretch)))
+                            QTest::addRow("%s, %s%s%s", kOpNames[op], kActNames[act], kStretchNames[stretch],
+                                          withPlaces ? ", with places" : "")
+                                << op << act << stretch << withPlaces;
     }
 
     void eachViewEditReachesItsBlockOrNothing()
@@ -261,6 +285,8 @@ private slots:
         QFETCH(int, op);
         QFETCH(int, act);
         QFETCH(int, stretch);
+        QFETCH(bool, withPlaces);
+        setChainNotesWithPlaces(withPlaces);
         const ViewOp viewOp = ViewOp(op);
         const Act deviceAct = Act(act);
         loadPreset();
@@ -338,6 +364,53 @@ private slots:
             checkReachesOnly(viewOp, idsBefore.value(1), phaserId, fuzz.key, edits, false);
             QCOMPARE(told.count(), 0);
         }
+        modelMatchesTheDevice();
+    }
+
+    // The fuzz's knob held and turned: its value goes out; turned again, the next value
+    // waits in the queue while the device adds a block at the front and says only that
+    // its chain changed. Every value after the device's act reaches the fuzz where it
+    // now stands, or none goes out; the phaser now standing where the fuzz stood gets none.
+    void aHeldKnobsValuesFollowItsBlockOverAPlainAdd()
+    {
+        loadPreset();
+        // The device's next chain notifications say "preset/fxc" and no more: the draw
+        // of seed 2 begins so, and a seed other than the last starts the draw afresh.
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNoteSeed = options.chainNoteSeed == 2 ? 11 : 2; // 11's draw begins so too
+        emu().setDeviceOptions(options);
+        const Place fuzz = placeNow();
+        QVERIFY(fuzz.control);
+        const int fuzzId = emu().chainIds().value(1);
+        const int from = emu().hostMessageCount();
+        QWindow* window = m_board->windowHandle();
+        const QPointer<QWidget> knob = fuzz.control; // the board may rebuild its faces
+        PedalLayout::m_pTimer->stop(); // as while a button is held
+        QTest::mousePress(window, Qt::LeftButton, {}, fuzz.atControl);
+        sendMouse(knob, QEvent::MouseMove, knob->rect().center() - QPoint(0, 20), Qt::LeftButton);
+        const QString sent = QStringLiteral("preset/fxc/1/fx/") + fuzz.key;
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("sp"), sent), 5000, nullptr, from));
+        settle();
+
+        ZRPumpHold hold;
+        if (knob)
+            sendMouse(knob, QEvent::MouseMove, knob->rect().center() - QPoint(0, 40), Qt::LeftButton);
+        QVERIFY2(ZRPumpHold::waiting() > 0, "the next value waits in the queue");
+        const int acted = emu().hostMessageCount();
+        deviceActs(Act::AddBefore);
+        hold.release();
+        if (knob)
+            sendMouse(knob, QEvent::MouseMove, knob->rect().center() - QPoint(0, 50), Qt::LeftButton);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, fuzz.atControl - QPoint(0, 50));
+        PedalLayout::m_pTimer->start();
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(boardShowsTheDevice(), 5000);
+        settle();
+
+        const QString fuzzNow = QStringLiteral("[\"sp\",\"preset/fxc/%1/").arg(emu().chainIds().indexOf(fuzzId));
+        QCOMPARE(fuzzNow, QStringLiteral("[\"sp\",\"preset/fxc/2/"));
+        for (const QString& edit : editsSince(acted))
+            QVERIFY2(edit.startsWith(fuzzNow), qPrintable(edit));
         modelMatchesTheDevice();
     }
 

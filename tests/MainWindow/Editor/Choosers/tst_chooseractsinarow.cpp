@@ -10,6 +10,7 @@
 #include "ampcabinetlayout.h"
 #include "ampwidget.h"
 #include "zramplifierswidget.h"
+#include "zrdragexec.h"
 #include "zrlistwidgetforthumbs.h"
 #include "zrlistwidgetitem.h"
 #include "zrmainwidget.h"
@@ -18,7 +19,9 @@
 #include "zrwidgetfordock.h"
 #include "zreditorwindows.h"
 #include "../zrboarddevice.h"
+#include "../zrboardevents.h"
 
+#include <QDrag>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -167,6 +170,43 @@ private:
         return out;
     }
 
+    // The device's next chain notifications say "preset/fxc" and no more, as the device
+    // may: the draws of seeds 2 and 11 both begin so, and a new seed starts the draw afresh.
+    void nextNotesSayOnlyTheChain()
+    {
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNotesWithPlaces = false;
+        options.chainNoteSeed = options.chainNoteSeed == 2 ? 11 : 2;
+        emu().setDeviceOptions(options);
+    }
+
+    // The right press on the face at board row `row`, then Delete in the chooser it opened.
+    void deleteInTheChooser(int row)
+    {
+        PedalWidget* pressed = faceAt(row);
+        QVERIFY(pressed);
+        QVERIFY(showFocused(pressed->window()));
+        rightClick(pressed, QPoint(pressed->width() / 2, 30));
+        QTRY_VERIFY(m_content->pedalsChooser()->isVisible());
+        QPushButton* del = m_content->pedalsChooser()->holder()->deleteButton();
+        QVERIFY(del->isVisible());
+        QTest::mouseClick(del, Qt::LeftButton);
+    }
+
+    // The face at board row `row` dragged by hand onto the row before it.
+    void dragOntoThePreviousRow(int row)
+    {
+        QWidget* viewport = list()->viewport();
+        const QPoint at = list()->visualItemRect(list()->item(row)).center();
+        const QPoint target = list()->visualItemRect(list()->item(row - 1)).center();
+        ZRDragExec::setRunner(
+            [&](QDrag* drag) { return ZRBoardEvents::dropOn(viewport, target, drag->mimeData()); });
+        ZRBoardEvents::sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        ZRBoardEvents::sendMouse(viewport, QEvent::MouseMove, at + QPoint(0, 3), Qt::LeftButton);
+        ZRBoardEvents::sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ZRDragExec::setRunner({});
+    }
+
     void hideChoosers()
     {
         m_content->onDoneClicked();
@@ -294,6 +334,7 @@ private slots:
 
     void cleanup()
     {
+        ZRDragExec::setRunner({});
         hideChoosers();
         emu().clearFaults();
         emu().releaseHeld();
@@ -325,6 +366,91 @@ private slots:
     // another preset by itself while the chooser is open, or holds the pick's answer
     // while it selects another preset. The board, the amplifier panel and the model
     // end showing the device's chain, whatever the chooser is left showing.
+    // Delete pressed in the chooser on the fuzz, the device then adding a block at the
+    // front and saying only that its chain changed before the delete goes out: the
+    // delete reaches the fuzz where it now stands, or nothing goes out and the user is
+    // told; never the block that now stands where the fuzz stood.
+    void deleteAfterTheDeviceAddsAheadOfIt()
+    {
+        loadPreset();
+        nextNotesSayOnlyTheChain();
+        const int fuzzId = emu().chainIds().value(kFuzz);
+        const int from = emu().hostMessageCount();
+        QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
+        ZRPumpHold hold;
+        deleteInTheChooser(1);
+        QVERIFY2(ZRPumpHold::waiting() > 0, "the delete waits in the queue");
+        QVERIFY(ZRPumpHold::deviceActs(emu(), [&] { QVERIFY(emu().addBlockOnDevice(0, QStringLiteral("dly.ANALOG"))); }));
+        hold.release();
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(viewsShowTheDevice(), 5000);
+        settle();
+
+        const QStringList edits = editsSince(from);
+        const QVector<int> ids = emu().chainIds();
+        if (edits.isEmpty()) {
+            QVERIFY(ids.contains(fuzzId));
+            QCOMPARE(told.count(), 1);
+        } else {
+            QCOMPARE(edits, QStringList { R"(["dc","preset/fxc/2"])" });
+            QVERIFY(!ids.contains(fuzzId));
+            QCOMPARE(ids.size(), 5);
+            QCOMPARE(told.count(), 0);
+        }
+        QCOMPARE(modelChain(), deviceChain());
+    }
+
+    // Our move, whose echo does not say the order, then a delete of ours, whose echo
+    // names the deleted block's path: each echo is known for ours, so every chain the
+    // model shows is one the device held (the amplifier never leaves it), and after
+    // each edit and at the end the model holds the device's chain.
+    void ourMoveThenOurDeleteKeepTheModelOnTheDevice()
+    {
+        loadPreset();
+        // The draws of seeds 7 and 8 both begin "preset/fxc", then the block's path.
+        ZREmu::DeviceOptions options = emu().deviceOptions();
+        options.chainNotesWithPlaces = false;
+        options.chainNoteSeed = options.chainNoteSeed == 7 ? 8 : 7;
+        emu().setDeviceOptions(options);
+        const QList<QStringList> held { deviceChain(),
+                                        { "dist.FUZZALTR", "mod.EH PHASR", "amp.CLEAN 65", "eq.EQ", "vol.VOLUME" },
+                                        { "dist.FUZZALTR", "amp.CLEAN 65", "eq.EQ", "vol.VOLUME" },
+                                        { "eq.EQ", "dist.FUZZALTR", "amp.CLEAN 65", "vol.VOLUME" } };
+        QStringList shown;
+        const QMetaObject::Connection watch =
+            connect(m_manager, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI), this, [&] {
+                if (!held.contains(modelChain()))
+                    shown << modelChain().join(QLatin1Char(','));
+            });
+        QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
+        const int from = emu().hostMessageCount();
+        dragOntoThePreviousRow(1); // the fuzz before the phaser
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("shc")), 5000, nullptr, from));
+        settle();
+        QCOMPARE(deviceChain(), held.at(1));
+        QCOMPARE(modelChain(), deviceChain());
+
+        deleteInTheChooser(1); // the phaser, now at 1
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("dc")), 5000, nullptr, from));
+        settle();
+        QCOMPARE(deviceChain(), held.at(2));
+        QCOMPARE(modelChain(), deviceChain());
+        QTRY_VERIFY_WITH_TIMEOUT(viewsShowTheDevice(), 5000);
+
+        // A later move of ours and its echo change the model as the device's chain, no more.
+        const int moved = emu().hostMessageCount();
+        hideChoosers();
+        dragOntoThePreviousRow(1); // the EQ (board row 1) before the fuzz
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("shc")), 5000, nullptr, moved));
+        settle();
+        QCOMPARE(deviceChain(), held.at(3));
+        QCOMPARE(modelChain(), deviceChain());
+        QTRY_VERIFY_WITH_TIMEOUT(viewsShowTheDevice(), 5000);
+        disconnect(watch);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1String("; "))));
+        QCOMPARE(told.count(), 0);
+    }
+
     void deviceActsWhileThePedalChooserIsOpen_data()
     {
         QTest::addColumn<QString>("act");
