@@ -29,7 +29,7 @@ private slots:
             SIGNAL(updateRestoreProgressDialog(QString, int, bool)),
             SIGNAL(showProgressDialogForPresetName()),
             SIGNAL(updateProgressDialogForPresetName(int)),
-            SIGNAL(backUpOrRestoreFailed(bool)),
+            SIGNAL(backUpOrRestoreFailed(bool, QString)),
             SIGNAL(hideProgressDialog(bool)),
             SIGNAL(showMessageBox(QString)),
             SIGNAL(loadingPresetsFailed()),

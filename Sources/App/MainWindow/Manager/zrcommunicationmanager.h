@@ -389,7 +389,7 @@ signals:
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
     // `why`, when known, says what ended the transfer, for the user.
-    void backUpOrRestoreFailed(bool isBackup, const QString& why = QString());
+    void backUpOrRestoreFailed(bool isBackup, const QString& why);
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
     void updateDbAfterSaveNew(stPresetData* record, bool pasted);

@@ -27,7 +27,7 @@ void ZRCommunicationManager::backUpPresets(int slot)
     if (slot == 0 && !ZRTransferGate::instance()->begin(ZRTransferGate::Kind::Backup)) {
         // Another transfer holds the device: it runs on untouched, and the user learns why.
         emit showMessageBox(ZRTransferText::busyText());
-        emit backUpOrRestoreFailed(true);
+        emit backUpOrRestoreFailed(true, QString());
         return;
     }
     // The backup's reads go beside the pump, one at a time, and never hold it: edits
