@@ -1271,7 +1271,11 @@ void tst_ZR240Emulator::reenumerationOnAFlashCommand()
     QCOMPARE(ZREmu::runControlCommand(emu, "reenumerate sideways"), QStringLiteral("error expected enter, complete or off"));
     QCOMPARE(ZREmu::runControlCommand(emu, command), QStringLiteral("ok"));
     emu.setState(1);
-    QSignalSpy plug(&emu, &ZR240Emulator::plugChanged);
+    // The re-enumeration's news comes from the emulator's own thread, after the port
+    // is already back: it is counted here, on this thread, once it arrives.
+    QVector<bool> plug;
+    QObject here;
+    connect(&emu, &ZR240Emulator::plugChanged, &here, [&plug](bool plugged) { plug.append(plugged); }, Qt::QueuedConnection);
     {
         PtyHost host(link);
         host.send(R"(["rp",0,"STATE"])"); // an answer before it does not take the port away
@@ -1285,7 +1289,7 @@ void tst_ZR240Emulator::reenumerationOnAFlashCommand()
     }
     if (back) {
         QTRY_VERIFY(emu.isPlugged());
-        QCOMPARE(plug.size(), 2);
+        QTRY_COMPARE(plug, QVector<bool>({false, true}));
     } else {
         QTest::qWait(500);
         QVERIFY(!emu.isPlugged());
