@@ -28,7 +28,6 @@ bool ZRBackupTransfer::start(const QString& path)
     m_running = true;
     m_readAtStore.clear();
     m_heldText.clear();
-    m_holding = false;
     m_buffer.clear();
     m_path = path;
     QString why;
@@ -75,7 +74,6 @@ void ZRBackupTransfer::onReply(const ZRReply& reply, const Ticket& ticket)
         // The device stored a preset somewhere: nothing more is read, and the backup
         // does not end, until it is known where.
         m_heldText = text;
-        m_holding = true;
         return;
     }
     readOn(text);
@@ -108,10 +106,8 @@ void ZRBackupTransfer::storeSlotKnown(int slot)
                  .arg(slot + 1));
         return;
     }
-    if (m_readAtStore.isEmpty() && m_holding) {
-        m_holding = false;
+    if (m_readAtStore.isEmpty() && !m_heldText.isEmpty())
         readOn(std::exchange(m_heldText, QString()));
-    }
 }
 
 void ZRBackupTransfer::storeSlotNeverKnown()
@@ -153,7 +149,6 @@ void ZRBackupTransfer::fail(const QString& why, const QString& told)
     m_running = false;
     m_readAtStore.clear();
     m_heldText.clear();
-    m_holding = false;
     m_buffer.clear();
     gPresetCounter = 0;
     emit failed(why);

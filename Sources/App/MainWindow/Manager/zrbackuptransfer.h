@@ -50,8 +50,7 @@ private:
     void readOn(const QString& text);
 
     QList<int> m_readAtStore; // for each store whose slot is unknown: the slots read when it was told
-    QString m_heldText;       // a read kept back while a store's slot is unknown
-    bool m_holding = false;
+    QString m_heldText;       // a read kept back while a store's slot is unknown (a preset's text is never empty)
     QByteArray m_buffer;
     QString m_path;
     QString m_toldReason;

@@ -965,8 +965,8 @@ private:
     // them): blocks it no longer holds leave the model, blocks new to the program
     // come in, and the known ones take its order; the device's chain is kept apart.
     void takeReturnedChain(ZRDeviceData& returned);
-    // The preset object of a read's answer holds the chain believed.
-    bool readShowsBelievedChain(const Json::Value& preset) const;
+    // A read's chain is the chain believed.
+    bool returnedChainIsBelieved(const ZRDeviceData& returned) const;
 
     // ---- A store made on the device ----
     // Its slot is learnt from the device's last preset: until that answer a running

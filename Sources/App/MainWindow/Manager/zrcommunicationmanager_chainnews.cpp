@@ -133,11 +133,8 @@ QStringList componentIds(const ZRDeviceData& model)
 }
 } // namespace
 
-bool ZRCommunicationManager::readShowsBelievedChain(const Json::Value& preset) const
+bool ZRCommunicationManager::returnedChainIsBelieved(const ZRDeviceData& returned) const
 {
-    ZRDeviceData returned;
-    if (!ZRPresetJson::read(preset, returned).hadChain)
-        return true; // nothing to compare: the read is asked again as before
     return ZRChainMatch::same(believedChain(deviceChain()), componentIds(returned));
 }
 

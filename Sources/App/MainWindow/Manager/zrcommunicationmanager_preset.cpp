@@ -153,12 +153,10 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
         // The read goes again behind them. Unless the device changed its chain
         // meanwhile: then the records take the chain it returned now, so that the
         // edits waiting go to their blocks or end.
-        const Json::Value& preset = payload[names.front()];
-        if (placesNews || !readShowsBelievedChain(preset)) {
-            ZRDeviceData returned;
-            if (ZRPresetJson::read(preset, returned).hadChain)
-                takeReturnedChain(returned);
-        }
+        ZRDeviceData returned;
+        if (ZRPresetJson::read(payload[names.front()], returned).hadChain
+            && (placesNews || !returnedChainIsBelieved(returned)))
+            takeReturnedChain(returned);
         getCurrentPreset();
         return;
     }
