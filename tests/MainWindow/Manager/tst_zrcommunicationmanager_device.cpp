@@ -163,7 +163,8 @@ private slots:
             QTest::addRow("%s, device deletes it", qPrintable(edit)) << edit << "delete" << -1;
             QTest::addRow("%s, device moves it", qPrintable(edit)) << edit << "move" << 3;
             QTest::addRow("%s, device adds, then selects another preset", qPrintable(edit)) << edit << "select" << -1;
-            QTest::addRow("%s, device adds, its chain's read refused", qPrintable(edit)) << edit << "refuse" << -1;
+            QTest::addRow("%s, device adds, its chain's read refused every time", qPrintable(edit)) << edit << "refuse" << -1;
+            QTest::addRow("%s, device adds, its chain's read refused once", qPrintable(edit)) << edit << "refuse once" << 2;
         }
         // A selection names no block: the preset it loads is read after it all the same.
         QTest::newRow("selection, device adds") << "selection" << "add" << -1;
@@ -198,13 +199,14 @@ private slots:
         else
             ZRTestEdits::lfoLink(m_manager, QStringLiteral("../../fxc/1/fx/GAIN"));
         QVERIFY(ZRPumpHold::waiting() > 0);
-        // The read the chain news asks for refused: what waited for it ends, told.
-        if (act == QLatin1String("refuse")) {
+        // The read the chain news asks for refused: asked again, it waits on; refused
+        // every time, what waited for it ends, told.
+        if (act.startsWith(QLatin1String("refuse"))) {
             ZR240Fault refusal;
             refusal.action = ZR240Fault::Refuse;
             refusal.verb = QStringLiteral("rc");
             refusal.path = QStringLiteral("preset");
-            refusal.count = 1;
+            refusal.count = act == QLatin1String("refuse") ? 1 + ZRCommunicationManager::kReadRetries : 1;
             emu.addFault(refusal);
         }
         // The device's own act, told in the plainest form.
@@ -214,7 +216,7 @@ private slots:
         for (int i = 0; i < int(chain.size()); ++i)
             order.append(chain[std::to_string(i)]);
         const char* verb = "nac";
-        if (act == QLatin1String("add") || act == QLatin1String("select") || act == QLatin1String("refuse")) {
+        if (act == QLatin1String("add") || act == QLatin1String("select") || act.startsWith(QLatin1String("refuse"))) {
             order.insert(0, parse(R"({"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}})"));
         } else if (act == QLatin1String("delete")) {
             order.remove(1);

@@ -611,6 +611,8 @@ public:
     // The answer to a read of the preset is the one that requests naming blocks wait
     // for, after the device changed its chain where the model could not follow.
     bool answersChainNews(const ZRReply& reply) const;
+    // The read they wait for failed: it is asked again, ahead of the queue, while tries are left.
+    bool askChainReadAgain(const ZRReply& reply);
     // The read they waited for failed: each ends as if its block were gone.
     void endHeldRequests();
     // The device's last preset was read (`slot` of the user bank or not), or could
@@ -947,6 +949,7 @@ private:
     bool m_bChainUnknown = false;
     bool m_bChainReadDue = false; // that read is still to be sent
     quint64 m_iChainNews = 0;     // the device's own chain notifications taken
+    int m_iChainReadTries = 0;    // the times the read due was asked before
     void chainNewsNotPlaced();
     void forgetChainNews();
     static bool namesPlace(const ZRQueuedRequest& request);

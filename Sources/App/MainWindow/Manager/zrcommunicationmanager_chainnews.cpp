@@ -18,6 +18,7 @@ void ZRCommunicationManager::chainNewsNotPlaced()
     // ahead of everything that names a block.
     m_bChainUnknown = true;
     m_bChainReadDue = true;
+    m_iChainReadTries = 0;
 }
 
 void ZRCommunicationManager::forgetChainNews()
@@ -43,6 +44,7 @@ bool ZRCommunicationManager::sendChainRead()
 {
     ZRQueuedRequest read = presetRead();
     read.chainNews = m_iChainNews;
+    read.tries = m_iChainReadTries;
     if (!sendKept(std::move(read)))
         return false;
     m_bChainReadDue = false;
@@ -61,6 +63,18 @@ bool ZRCommunicationManager::answersChainNews(const ZRReply& reply) const
     const ZRQueuedRequest* read = keptRead(reply);
     return m_bChainUnknown && read && read->chainNews != 0 && read->chainNews == m_iChainNews
         && read->sentIn == m_iGeneration;
+}
+
+bool ZRCommunicationManager::askChainReadAgain(const ZRReply& reply)
+{
+    // Refused or unanswered, it is asked again ahead of the queue, as any read the
+    // model depends on; what waits for it goes on waiting until the last try.
+    const ZRQueuedRequest* read = keptRead(reply);
+    if (reply.cutByReset || !read || read->tries >= kReadRetries || !isPortOpen())
+        return false;
+    m_iChainReadTries = read->tries + 1;
+    m_bChainReadDue = true;
+    return true;
 }
 
 void ZRCommunicationManager::endHeldRequests()

@@ -170,6 +170,10 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
     Json::Value preset = payload[names.front()];
     parseJSONTree(preset, false);
     m_iModelGeneration = m_iGeneration;
+    // Read ahead of edits of ours still waiting (a link, a value): the model shows the
+    // device without them, and is read again once they have gone.
+    if (placesNews && same && !m_mapOfRequests.isEmpty())
+        getCurrentPreset();
 }
 
 ZRQueuedRequest ZRCommunicationManager::presetRead() const
@@ -205,9 +209,18 @@ static void presetReplyOnGui(ZRCommunicationManager& manager, const ZRReply& rep
     }
     if (reply.cutByReset) // a new link reads its preset afresh
         return;
-    // The read the device's chain news asked for failed: what waited for it ends.
-    if (manager.answersChainNews(reply))
+    // The read the device's chain news asked for failed: it is asked again ahead of
+    // the queue, and after its last try what waited for it ends.
+    if (manager.answersChainNews(reply)) {
+        if (manager.askChainReadAgain(reply)) {
+            ZR_LOG("The chain's read failed: asked again");
+            return;
+        }
         manager.endHeldRequests();
+        // The model still shows a chain the device may not hold: read in the queue's turn.
+        manager.getCurrentPreset();
+        return;
+    }
     if (manager.askReadAgain(reply))
         ZR_LOG("A read of the preset failed: asked again");
     else
