@@ -150,6 +150,13 @@ private slots:
         QTest::newRow("a footswitch dropped while the device moves blocks")
             << QStringList { "quiet", "reorder 2 1 ^ dev-move 0 0", "dev-delete 0 &", "dev-move 2 4 &",
                              "dev-move 2 0 &", "footswitch-drop 2 2" };
+        // The storm's own check: a Copy taken while the user's footswitch link was on its
+        // way holds that link; the step did not settle, so the link that reached the
+        // device was never counted as the copy's source, and the paste was judged
+        // against the buffer before it.
+        QTest::newRow("a Copy taken while a footswitch link is on its way, then a paste")
+            << QStringList { "dev-select user 2", "quiet", "footswitch-drop 1 2 | dev-add 4 cmpr.OPTOCOMP &", "copy &",
+                             "paste paste | dev-refuse" };
         // The failed backup built the banks anew, and no row was selected any more.
         QTest::newRow("a backup fails while a factory preset is on show")
             << QStringList { "dev-select factory 93", "quiet", "backup", "dev-late" };

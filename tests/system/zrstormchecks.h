@@ -69,6 +69,7 @@ struct Intent
     // from as the device held it (either of two, when the device's news was still
     // on its way at the copy); restore, each slot's record in the file.
     QVector<Json::Value> contents;
+    int copy = 0;                // paste: the copy it came from (its number among the copies taken)
     QString step;                // the step that made it, for the report
     int toldFrom = 0;            // the boxes read before it: a later one may have told its end
     bool written = false;        // a write matched it

@@ -165,6 +165,7 @@ protected:
     QVector<Json::Value> m_backupRecords; // the backup's records, by slot
     QVector<Json::Value> m_copyContents; // the preset the program's last taken copy came from, as the device held it
     bool m_copyAwaitsOwnEdits = false;   // the copy was taken while the user's own edits were still on their way
+    int m_copies = 0;                    // the copies taken so far
     Json::Value m_contentBeforeDeviceAct; // the edit buffer before the device's latest act
     QString m_backupTarget;
     QString m_emptyBackup;          // named like a backup: an empty file, and a named pipe

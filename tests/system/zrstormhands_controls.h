@@ -367,6 +367,7 @@ inline void ZRStormHands::copyShown(QPushButton* copy)
     if (!clicked || refused || !copied)
         return;
     m_copyTaken = true;
+    ++m_copies;
     m_copyName = copied->presetName;
     // The device's act still on its way when the copy was taken: the program
     // copied the preset as it knew it, before that act.

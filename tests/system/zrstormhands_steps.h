@@ -99,11 +99,17 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     if (!overlaps)
         settle(kSettleStillMs, kSettleMs);
     // A copy taken while the user's own edits were still on their way holds them (the
-    // program copies the preset as the user sees it): once they have reached the
-    // device, its buffer is the copy's source too.
-    if (m_copyAwaitsOwnEdits && !overlaps)
-        m_copyContents << emu().currentPreset();
-    m_copyAwaitsOwnEdits = false;
+    // program copies the preset as the user sees it): once they have gone, at the end of
+    // this step or of a later one, the device's buffer is the copy's source too, and so
+    // of a paste of it made meanwhile.
+    if (m_copyAwaitsOwnEdits && m && !m->editsWaiting()) {
+        const Json::Value buffer = emu().currentPreset();
+        m_copyContents << buffer;
+        for (Intent& intent : m_intents)
+            if (intent.kind == Intent::Paste && intent.copy == m_copies)
+                intent.contents << buffer;
+        m_copyAwaitsOwnEdits = false;
+    }
     if (!w[0].startsWith(QLatin1String("dev-"))) {
         const bool sent = emu().hostMessageCount() > sentBefore;
         ZRStormCoverage::Count& count = m_counts.user[w[0]];

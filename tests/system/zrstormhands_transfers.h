@@ -160,6 +160,7 @@ inline void ZRStormHands::paste(bool confirm)
             intent.slot = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
             intent.name = m_copyName;
             intent.contents = m_copyContents;
+            intent.copy = m_copies;
             intent.step = QStringLiteral("paste paste");
         }
         for (QAbstractButton* b : box->buttons())
