@@ -31,6 +31,7 @@
 // on the GUI thread (postReply / postNotification), in arrival order, so every
 // member below is read and written on the GUI thread only.
 #include "zrchainmatch.h"
+#include "zrdevicestores.h"
 #include "zrdevicedata.h"
 #include "zrsharedflags.h"
 
@@ -971,11 +972,8 @@ private:
     // ---- A store made on the device ----
     // Its slot is learnt from the device's last preset: until that answer a running
     // backup waits before reading on, and it fails, told, if it read that slot already.
-    int m_iStoresUnplaced = 0;    // stores told by the device, their slot not read yet
-    bool m_bStoredNameDue = false; // the next rebuild tells the library the stored slot's name
-    bool m_bStoreSlotLost = false; // a preset was selected before the stored slot was read
+    ZRDeviceStores m_deviceStores;     // the device's stores whose slot is still to be read
     bool m_bConnectionNamesDue = true; // this connection has not begun a names sync yet
-    bool m_bStoreNeverPlaced = false;   // a store told during the running restore whose slot the device never gave
     void storedOnDevice();
     // A store, paste, import or selection of ours went out before the stored slot was read.
     void storeOrSelectionOfOursSent();

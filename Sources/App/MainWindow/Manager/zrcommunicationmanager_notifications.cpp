@@ -260,8 +260,7 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
         m_bSelectionAnswerDue = false; // a selection after the echo is the device's own
     } else if (!m_bSelectionAnswerDue)
         editBufferReplaced();
-    if (m_iStoresUnplaced > 0)
-        m_bStoreSlotLost = true; // the last preset read next names this one, not the store's slot
+    m_deviceStores.hidden(); // the last preset read next names this one, not the store's slot
     emit dismissPresetEditedDialog();
     resetDeviceData(); // the views' records of the old chain retire with it
     setSlotOnShow(slot, user, SlotChange::Loaded);

@@ -90,9 +90,8 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
     }
     // The device stored its edit buffer, and said since into which slot: the
     // library's row of that slot takes the stored preset's name.
-    if (gPresetStoredFromDevice && m_bStoredNameDue && isPortOpen()) {
+    if (gPresetStoredFromDevice && isPortOpen() && m_deviceStores.takeNameDue()) {
         gPresetStoredFromDevice = false;
-        m_bStoredNameDue = false;
         if (model.isUserPreset)
             emit updatePresetNameInPresetTree(model.presetName, number);
     }

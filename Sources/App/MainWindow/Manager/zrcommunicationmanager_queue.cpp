@@ -407,12 +407,9 @@ void ZRCommunicationManager::forgetWorkOfEarlierConnection()
     m_paste.waiting.clear();
     m_iChainEditsOut = 0;
     // A store the old connection told of is read afresh with every name.
-    m_iStoresUnplaced = 0;
-    m_bStoredNameDue = false;
-    m_bStoreSlotLost = false;
+    m_deviceStores.forget();
     gPresetStoredFromDevice = false;
     m_bConnectionNamesDue = true;
-    m_bStoreNeverPlaced = false;
     // A reopened port holds an edit buffer of its own.
     editBufferReplaced();
 }

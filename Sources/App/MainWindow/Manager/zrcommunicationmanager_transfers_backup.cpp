@@ -69,7 +69,7 @@ void ZRCommunicationManager::restorePresets(QString text, int)
     // The restore's writes go beside the pump, one at a time, and never hold it:
     // edits of the edit buffer go out meanwhile, and the gate holds back what would
     // store, select or read a slot.
-    m_bStoreNeverPlaced = false;
+    m_deviceStores.clearNeverPlaced();
     if (!m_restore->start(text.toUtf8()))
         return;
     m_strRestoreData = text;
@@ -114,10 +114,7 @@ void ZRCommunicationManager::storedOnDevice()
     // The device does not say where it stored: its last preset says, and the rebuild
     // after that answer gives the library the stored preset's name.
     gPresetStoredFromDevice = true;
-    // Two stores before the last preset is read: it names the later one's slot only.
-    if (m_iStoresUnplaced > 0)
-        m_bStoreSlotLost = true;
-    ++m_iStoresUnplaced;
+    m_deviceStores.told();
     m_backup->deviceStored();
     addToTBQMessagesMap(ZR::kCannedLastPreset);
 }
@@ -125,35 +122,31 @@ void ZRCommunicationManager::storedOnDevice()
 void ZRCommunicationManager::storeOrSelectionOfOursSent()
 {
     // Ahead of the last preset's read the store asked for: its answer names ours.
-    if (m_iStoresUnplaced > 0)
-        m_bStoreSlotLost = true;
+    m_deviceStores.hidden();
 }
 
 void ZRCommunicationManager::storeSlotRead(int slot, bool user)
 {
-    if (m_iStoresUnplaced == 0)
-        return;
     // A preset selected since the store (the answer names a factory slot, or a
     // selection was told in between) hides the slot it went to.
-    if (!user || m_bStoreSlotLost) {
+    switch (m_deviceStores.answered(user)) {
+    case ZRDeviceStores::Answer::None:
+        return;
+    case ZRDeviceStores::Answer::Lost:
         storeSlotNotRead(false);
         return;
+    case ZRDeviceStores::Answer::Placed:
+        m_backup->storeSlotKnown(slot);
+        return;
     }
-    --m_iStoresUnplaced;
-    m_bStoredNameDue = gPresetStoredFromDevice;
-    m_backup->storeSlotKnown(slot);
 }
 
 void ZRCommunicationManager::storeSlotNotRead(bool heldUnknown)
 {
-    if (m_iStoresUnplaced == 0)
-        return;
-    m_iStoresUnplaced = 0;
-    m_bStoreSlotLost = false;
-    m_bStoredNameDue = false;
     // Not even which preset the device holds was said: a restore ending now cannot
     // tell whether the slot on show is still the device's.
-    m_bStoreNeverPlaced = heldUnknown && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::Restore;
+    if (!m_deviceStores.lose(heldUnknown && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::Restore))
+        return;
     gPresetStoredFromDevice = false;
     m_backup->storeSlotNeverKnown();
     // Some user slot holds another preset now: the library learns every name again,
@@ -218,7 +211,7 @@ void ZRCommunicationManager::reloadSlotOnShowAfterRestore(int lastSlotWritten, b
     }
     // The device stored its buffer meanwhile and never said where: which preset it
     // holds is not known, so nothing is selected again; the edit buffer is read.
-    if (std::exchange(m_bStoreNeverPlaced, false)) {
+    if (m_deviceStores.takeNeverPlaced()) {
         editBufferReplaced();
         getCurrentPreset();
         return;
