@@ -95,6 +95,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(selectionDiffers(emu(), *manager()), QString(), 5000);
     }
 
+    // The last preset's answer named the stored slot, and a selection came before the
+    // rebuild after it: that rebuild shows the selected preset, not the stored one,
+    // and the stored slot's row still takes the stored name.
+    void aSelectionAfterTheStoredSlotIsRead_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("a selection of ours") << true;
+        QTest::newRow("the device's selection") << false;
+    }
+    void aSelectionAfterTheStoredSlotIsRead()
+    {
+        QFETCH(bool, ours);
+        const QString name = ours ? QStringLiteral("Then Ours") : QStringLiteral("Then Its Own");
+        const int slot = ours ? 12 : 14;
+        emu().addFault({ ZR240Fault::Hold, QStringLiteral("rp"), QStringLiteral("system/LAST PRES"), 0, 1 });
+        storeOnTheDevice(slot, name);
+        QTRY_COMPARE_WITH_TIMEOUT(emu().heldCount(), 1, 10000);
+        if (ours) {
+            manager()->moveToPreset(40, true, QString()); // waits in the queue behind the held read
+        } else {
+            // The read of the preset the answer asks for is held in turn; the device then selects.
+            emu().addFault({ ZR240Fault::Hold, QStringLiteral("rc"), QStringLiteral("preset"), 0, 1 });
+            emu().releaseHeld();
+            QTRY_COMPARE_WITH_TIMEOUT(emu().heldCount(), 1, 10000);
+            QVERIFY(emu().selectPresetOnDevice(true, 40));
+        }
+        emu().releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->m_strPresetIndex, QStringLiteral("40"), 10000);
+        QVERIFY(m_device.settle(400));
+        rowsShow(slot, name);
+        QTRY_COMPARE_WITH_TIMEOUT(selectionDiffers(emu(), *manager()), QString(), 5000);
+    }
+
     // The backup's read of slot 20 is held while the device stores into a slot
     // before it (read already) or after it (not read yet).
     void aStoreWhileABackupRuns_data()

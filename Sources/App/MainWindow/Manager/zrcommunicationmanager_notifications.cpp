@@ -260,7 +260,9 @@ void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const Q
         m_bSelectionAnswerDue = false; // a selection after the echo is the device's own
     } else if (!m_bSelectionAnswerDue)
         editBufferReplaced();
-    m_deviceStores.hidden(); // the last preset read next names this one, not the store's slot
+    // The last preset read next names this one, not the store's slot; a slot already
+    // placed has its name read, as the rebuild next shows this preset.
+    rereadUserSlotName(m_deviceStores.hidden());
     emit dismissPresetEditedDialog();
     resetDeviceData(); // the views' records of the old chain retire with it
     setSlotOnShow(slot, user, SlotChange::Loaded);

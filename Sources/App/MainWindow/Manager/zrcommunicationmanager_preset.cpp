@@ -89,11 +89,17 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
         setDirtyFlag();
     }
     // The device stored its edit buffer, and said since into which slot: the
-    // library's row of that slot takes the stored preset's name.
-    if (gPresetStoredFromDevice && isPortOpen() && m_deviceStores.takeNameDue()) {
-        gPresetStoredFromDevice = false;
-        if (model.isUserPreset)
-            emit updatePresetNameInPresetTree(model.presetName, number);
+    // library's row of that slot takes the stored preset's name. A rebuild of
+    // another preset has the slot's name read from the device instead.
+    if (gPresetStoredFromDevice && isPortOpen()) {
+        const int stored = m_deviceStores.takeNameDue();
+        if (stored >= 0) {
+            gPresetStoredFromDevice = false;
+            if (model.isUserPreset && number == stored)
+                emit updatePresetNameInPresetTree(model.presetName, number);
+            else
+                rereadUserSlotName(stored);
+        }
     }
     getPresetDirtyFlagFromDevice();
 

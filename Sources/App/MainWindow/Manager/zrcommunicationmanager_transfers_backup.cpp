@@ -114,22 +114,23 @@ void ZRCommunicationManager::storedOnDevice()
     // The device does not say where it stored: its last preset says, and the rebuild
     // after that answer gives the library the stored preset's name.
     gPresetStoredFromDevice = true;
-    m_deviceStores.told();
+    rereadUserSlotName(m_deviceStores.told());
     m_backup->deviceStored();
     addToTBQMessagesMap(ZR::kCannedLastPreset);
 }
 
 void ZRCommunicationManager::storeOrSelectionOfOursSent()
 {
-    // Ahead of the last preset's read the store asked for: its answer names ours.
-    m_deviceStores.hidden();
+    // Ahead of the last preset's read the store asked for: its answer names ours. After
+    // it, the rebuild that follows shows ours: the stored slot's name is read instead.
+    rereadUserSlotName(m_deviceStores.hidden());
 }
 
 void ZRCommunicationManager::storeSlotRead(int slot, bool user)
 {
     // A preset selected since the store (the answer names a factory slot, or a
     // selection was told in between) hides the slot it went to.
-    switch (m_deviceStores.answered(user)) {
+    switch (m_deviceStores.answered(slot, user)) {
     case ZRDeviceStores::Answer::None:
         return;
     case ZRDeviceStores::Answer::Lost:

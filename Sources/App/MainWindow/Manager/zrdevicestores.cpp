@@ -2,19 +2,21 @@
 
 #include <utility>
 
-void ZRDeviceStores::told()
+int ZRDeviceStores::told()
 {
-    hidden();
+    const int unnamed = hidden();
     ++m_unplaced;
+    return unnamed;
 }
 
-void ZRDeviceStores::hidden()
+int ZRDeviceStores::hidden()
 {
     if (m_unplaced > 0)
         m_slotLost = true;
+    return std::exchange(m_nameDue, false) ? m_placedSlot : -1;
 }
 
-ZRDeviceStores::Answer ZRDeviceStores::answered(bool user)
+ZRDeviceStores::Answer ZRDeviceStores::answered(int slot, bool user)
 {
     if (m_unplaced == 0)
         return Answer::None;
@@ -22,6 +24,7 @@ ZRDeviceStores::Answer ZRDeviceStores::answered(bool user)
         return Answer::Lost;
     --m_unplaced;
     m_nameDue = true;
+    m_placedSlot = slot;
     return Answer::Placed;
 }
 
@@ -34,9 +37,9 @@ bool ZRDeviceStores::lose(bool unsaid)
     return true;
 }
 
-bool ZRDeviceStores::takeNameDue()
+int ZRDeviceStores::takeNameDue()
 {
-    return std::exchange(m_nameDue, false);
+    return std::exchange(m_nameDue, false) ? m_placedSlot : -1;
 }
 
 bool ZRDeviceStores::takeNeverPlaced()

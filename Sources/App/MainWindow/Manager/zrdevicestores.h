@@ -13,18 +13,22 @@ public:
     };
 
     // The device stored its edit buffer. Two stores before the answer: it names the later's slot only.
-    void told();
-    // A preset was selected, or a store or selection of ours went, ahead of that answer.
-    void hidden();
+    // Returns what `hidden` returns.
+    int told();
+    // A preset was selected, or a store or selection of ours went, ahead of that answer, or
+    // after it but ahead of the rebuild that names the stored preset: that rebuild will show
+    // another. Returns the slot placed whose name is then to be read from the device, or -1.
+    int hidden();
     bool waiting() const { return m_unplaced > 0; }
-    // The last preset was read: `user`, a slot of the user bank.
-    Answer answered(bool user);
+    // The last preset was read: `slot`, and `user` when it is one of the user bank.
+    Answer answered(int slot, bool user);
     // The slot cannot be learnt (the read failed, or `answered` said Lost); `unsaid`: not
     // even which preset the device holds was said, and a restore was running. False when
     // no store waited.
     bool lose(bool unsaid);
-    // The next rebuild is the one after the answer that placed a store: it names the slot's preset.
-    bool takeNameDue();
+    // The next rebuild is the one after the answer that placed a store: the slot whose
+    // preset it shows, or -1.
+    int takeNameDue();
     // A store told while the restore ran whose slot the device never gave (see `lose`).
     bool takeNeverPlaced();
     void clearNeverPlaced() { m_neverPlaced = false; }
@@ -35,5 +39,6 @@ private:
     int m_unplaced = 0;        // stores told, their slot not read yet
     bool m_slotLost = false;   // something came between the store and the answer
     bool m_nameDue = false;    // the next rebuild tells the library the stored slot's name
+    int m_placedSlot = -1;     // that slot
     bool m_neverPlaced = false;
 };
