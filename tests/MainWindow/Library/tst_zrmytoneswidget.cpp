@@ -19,6 +19,7 @@
 #include "zrmanagerprobe.h"
 #include "zrmytonescontentwidget.h"
 #include "zrmytoneswidget.h"
+#include "zrpresetfile.h"
 #include "zrpumphold.h"
 #include "zrsqltablemodel.h"
 #include "zrpresetwidget.h"
@@ -1277,6 +1278,38 @@ private slots:
         QCOMPARE(emu().userPreset(22), before22);
         QCOMPARE(emu().userPreset(25), before25);
         QVERIFY(user()->m_pPasteButton->isEnabled());
+    }
+
+    // A preset imported over user slot 1 and never stored, the device unplugged and
+    // plugged in again: once the names are read afresh, row 1 shows the name slot 1
+    // answered, not the one the edit buffer still holds.
+    void rowsShowTheirSlotsNamesAfterTheNamesSync()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        syncNames();
+        deviceSelects(true, 1);
+        const QString stored = deviceName(true, 1);
+        const QString imported = QStringLiteral("Ünïcödé Amp U6");
+        QSignalSpy importDone(m, &ZRCommunicationManager::hideProgressDialog);
+        m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(knobPreset(imported, 9))));
+        QTRY_COMPARE_WITH_TIMEOUT(importDone.size(), 1, 8000);
+        QVERIFY(importDone.at(0).at(0).toBool());
+        settle();
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["name"].asString()), imported);
+
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRSerialCommunicationThread::isPortOpen, 8000);
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QVERIFY(m_device.subscribe());
+        syncNames();
+
+        QCOMPARE(m->m_pDeviceData->presetName, imported); // the title's, the edit buffer's
+        ZRLineEditWidget* name = user()->rowOf(1)->m_pLineEditWidget;
+        QCOMPARE(name->m_strShownName, stored);
+        QCOMPARE(name->m_pLabel->text(), stored);
+        QCOMPARE(user()->rowOf(1)->m_stPresetData.name, stored);
+        m->resetDirtyFlag();
     }
 
     void deviceRemovedAndTheOfflineRoad()
