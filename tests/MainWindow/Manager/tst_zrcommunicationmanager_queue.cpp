@@ -477,7 +477,7 @@ private slots:
         // The device changed no preset of its own: it is not said to have.
         QTest::newRow("store new, answered after the time-out")
             << "new" << "timeout" << QStringList { gain, low, storeNew }
-            << Checks { at("banks/user/9/name", "Two"), at("banks/user/9/fxc/1/LOW", 5) } << kStoreUnanswered << -1;
+            << Checks { at("banks/user/9/name", "Two"), at("banks/user/9/fxc/1/LOW", 5) } << kStoreUnanswered << 0;
 
         const QString paste = QStringLiteral("ssc banks/user");
         QTest::newRow("paste, answered") << "paste" << "" << QStringList { gain, low, paste }
