@@ -183,8 +183,9 @@ inline QStringList toldWords(const QString& kind)
         // or as a device to connect, which would send the user looking elsewhere.
         { QStringLiteral("store-new refused"), { QStringLiteral("The device refused to store the preset") } },
         { QStringLiteral("import refused"), { QStringLiteral("The device refused the preset") } },
-        // The Quick Store chosen at the close, not taken: the window stays open and says so.
-        { QStringLiteral("close"), { QStringLiteral("Failed to store preset") } },
+        // The Quick Store chosen at the close, not taken: the window stays open and says
+        // so; one whose link was cut meanwhile is told as unanswered by the manager.
+        { QStringLiteral("close"), { QStringLiteral("Failed to store preset"), QStringLiteral("did not answer the store") } },
     };
     return words.value(kind);
 }

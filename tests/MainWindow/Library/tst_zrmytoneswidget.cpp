@@ -19,6 +19,7 @@
 #include "zrmanagerprobe.h"
 #include "zrmytonescontentwidget.h"
 #include "zrmytoneswidget.h"
+#include "zrpresetfile.h"
 #include "zrpumphold.h"
 #include "zrsqltablemodel.h"
 #include "zrpresetwidget.h"
@@ -866,10 +867,24 @@ private slots:
         QCOMPARE(name->m_pLabel->text(), deviceName(true, 30)); // No: the stored name again
     }
 
-    // The row's stored name follows the device's answer: a refused Quick Store of a
-    // renamed preset leaves the rename unstored, and No brings the stored name back.
-    void refusedQuickStoreKeepsTheStoredName()
+    // The row's stored name follows the device's answer. A rename stored by Quick Store: refused, the row keeps its stored name, the
+    // preset stays edited and No reverts the row; answered only after the time-out
+    // (the device stored it at once), the user is told the store went unanswered,
+    // the row takes the name the slot holds, and the title's mark goes on the
+    // device's word that its preset is no longer edited.
+    void renameThenQuickStore_data()
     {
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("refused") << false << "Failed to store preset. Please try again.";
+        QTest::newRow("answered after the time-out")
+            << true << "The device did not answer the store. The slot's name was read again from the device.";
+    }
+
+    void renameThenQuickStore()
+    {
+        QFETCH(bool, late);
+        QFETCH(QString, told);
         p->m_pTabWidget->setCurrentIndex(0);
         settle();
         deviceSelects(true, 2);
@@ -881,23 +896,30 @@ private slots:
         QTest::keyClick(name->m_pLineEdit, Qt::Key_Return);
         settle();
         QSignalSpy boxes(m, &ZRCommunicationManager::showMessageBox);
-        emu().addFault({ ZR240Fault::Refuse, "mc", "preset", 0, 1 });
+        emu().addFault({ late ? ZR240Fault::Delay : ZR240Fault::Refuse, "mc", "preset", late ? 16000 : 0, 1 });
         m_title->onStorePresetClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 8000);
-        QCOMPARE(boxes.at(0).at(0).toString(), QStringLiteral("Failed to store preset. Please try again."));
-        QCOMPARE(name->m_strStoredName, stored);
-        QCOMPARE(user()->rowOf(2)->m_stPresetData.name, stored);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 20000);
+        QCOMPARE(boxes.at(0).at(0).toString(), told);
         settle();
+        const QString held = late ? QStringLiteral("Zed") : stored;
+        QCOMPARE(deviceName(true, 2), held);
+        QTRY_COMPARE_WITH_TIMEOUT(name->m_strStoredName, held, 8000);
+        QCOMPARE(user()->rowOf(2)->m_stPresetData.name, held);
+        QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT Name FROM presets WHERE type=1 AND presetindex=2")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), held);
+        QCOMPARE(m->m_pDeviceData->isDirty, !late);
+        QCOMPARE(m_title->m_pTitleLabel->text().endsWith(QLatin1Char('*')), !late);
+        QCOMPARE(m_title->m_pQuickStoreButton->isEnabled(), !late);
+        if (late)
+            return;
         click(user(), 5);
         QVERIFY(p->m_pPresetEditedBox && p->m_pPresetEditedBox->isVisible());
         QVERIFY(press(QStringLiteral("No")));
         QCOMPARE(name->m_pLabel->text(), stored);
         settle();
         QCOMPARE(deviceName(true, 2), stored);
-        QSqlQuery query(ZRDatabaseManager::GetInstance()->database());
-        QVERIFY(query.exec(QStringLiteral("SELECT Name FROM presets WHERE type=1 AND presetindex=2")));
-        QVERIFY(query.next());
-        QCOMPARE(query.value(0).toString(), stored);
     }
 
     // A rename the device refuses: the row and the title show the name the edit
@@ -1277,6 +1299,38 @@ private slots:
         QCOMPARE(emu().userPreset(22), before22);
         QCOMPARE(emu().userPreset(25), before25);
         QVERIFY(user()->m_pPasteButton->isEnabled());
+    }
+
+    // A preset imported over user slot 1 and never stored, the device unplugged and
+    // plugged in again: once the names are read afresh, row 1 shows the name slot 1
+    // answered, not the one the edit buffer still holds.
+    void rowsShowTheirSlotsNamesAfterTheNamesSync()
+    {
+        p->m_pTabWidget->setCurrentIndex(0);
+        syncNames();
+        deviceSelects(true, 1);
+        const QString stored = deviceName(true, 1);
+        const QString imported = QStringLiteral("Ünïcödé Amp U6");
+        QSignalSpy importDone(m, &ZRCommunicationManager::hideProgressDialog);
+        m->onImportClicked(QString::fromUtf8(ZRPresetFile::presetFileText(knobPreset(imported, 9))));
+        QTRY_COMPARE_WITH_TIMEOUT(importDone.size(), 1, 8000);
+        QVERIFY(importDone.at(0).at(0).toBool());
+        settle();
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["name"].asString()), imported);
+
+        emu().unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRSerialCommunicationThread::isPortOpen, 8000);
+        QVERIFY(emu().replug());
+        QVERIFY(m_device.waitConnected(m_device.detections + 1));
+        QVERIFY(m_device.subscribe());
+        syncNames();
+
+        QCOMPARE(m->m_pDeviceData->presetName, imported); // the title's, the edit buffer's
+        ZRLineEditWidget* name = user()->rowOf(1)->m_pLineEditWidget;
+        QCOMPARE(name->m_strShownName, stored);
+        QCOMPARE(name->m_pLabel->text(), stored);
+        QCOMPARE(user()->rowOf(1)->m_stPresetData.name, stored);
+        m->resetDirtyFlag();
     }
 
     void deviceRemovedAndTheOfflineRoad()

@@ -44,6 +44,7 @@ const char kPasteUnanswered[] = "The device did not answer the paste. The slot's
 // A refusal blames neither the file nor the connection.
 const char kImportRefused[] = "The device refused the preset. Nothing was imported.";
 const char kStoreNewRefused[] = "The device refused to store the preset. Nothing was stored.";
+const char kStoreUnanswered[] = "The device did not answer the store. The slot's name was read again from the device.";
 
 Json::Value preset(const QString& name, int gain, int low)
 {
@@ -420,7 +421,12 @@ private slots:
         QTest::newRow("quick store, unplugged") << "quick" << "unplug" << QStringList { gain }
                                                 << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << -1;
         QTest::newRow("quick store, cut") << "quick" << "cut" << QStringList { gain, low, store }
-                                          << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreFailed << -1;
+                                          << Checks { at("banks/user/2/fxc/1/LOW", 12) } << kStoreUnanswered << -1;
+        // Stored at once, answered after the time-out: the user is told the store went
+        // unanswered, not that it failed, and the edited mark goes with the device's word.
+        QTest::newRow("quick store, answered after the time-out")
+            << "quick" << "timeout" << QStringList { gain, low, store } << Checks { at("banks/user/2/fxc/1/LOW", 5) }
+            << kStoreUnanswered << 0;
 
         const QString storeNew = QStringLiteral("mc preset banks/user/9");
         QTest::newRow("store new, answered") << "new" << "" << QStringList { gain, low, storeNew }
@@ -467,7 +473,11 @@ private slots:
             << "newNamed" << "selectWhileSentUnanswered" << QStringList { gain, low, "sp preset/name", storeNew }
             << Checks { at("banks/user/9/name", "Fresh"), at("preset/name", "Six") } << kStoredAnother << -1;
         QTest::newRow("store new, cut") << "new" << "cut" << QStringList { gain, low, storeNew }
-                                        << Checks { at("banks/user/9/name", "Nine") } << kStoreNewFailed << -1;
+                                        << Checks { at("banks/user/9/name", "Nine") } << kStoreUnanswered << -1;
+        // The device changed no preset of its own: it is not said to have.
+        QTest::newRow("store new, answered after the time-out")
+            << "new" << "timeout" << QStringList { gain, low, storeNew }
+            << Checks { at("banks/user/9/name", "Two"), at("banks/user/9/fxc/1/LOW", 5) } << kStoreUnanswered << 0;
 
         const QString paste = QStringLiteral("ssc banks/user");
         QTest::newRow("paste, answered") << "paste" << "" << QStringList { gain, low, paste }
@@ -754,7 +764,8 @@ private slots:
         // a selection the program holds the preset the device holds.
         if (operation == "import" || operation == "rename" || select || operation == "selectThenRename")
             QCOMPARE(m->m_pDeviceData->presetName, QString::fromStdString(emu().currentPreset()["name"].asString()));
-        if (select || operation == "selectThenRename" || operation == "selectThenNew") {
+        if (select || operation == "selectThenRename" || operation == "selectThenNew"
+            || (operation == "new" && event == "timeout")) {
             const int last = emu().deviceValue(QStringLiteral("system/LAST PRES")).asInt();
             QCOMPARE(m->m_bIsUserPreset, last < ZR::kPresetSlotCount);
             QCOMPARE(m->m_strPresetIndex, QString::number(last % ZR::kPresetSlotCount));

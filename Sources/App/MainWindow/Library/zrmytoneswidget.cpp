@@ -217,14 +217,15 @@ void ZRMyTonesWidget::onCurrentRowChanged(int type, int index, QString name, boo
     content->selectRow(index, name, flag);
     // The edit buffer holds this preset now: a rename of another row that was
     // never stored is gone from the device. An import (`flag`) replaced the whole
-    // buffer, the name typed on this row too. Read from the device, the buffer names
-    // this row as it holds it: a rename not stored is gone when the device loads the
-    // slot afresh, and one the buffer kept stays.
+    // buffer, the name typed on this row too. Read from the device, a rename not
+    // stored is gone when the device loads the slot afresh, and one the buffer kept
+    // stays; any other name in the buffer (an import's, kept over a new connection)
+    // is not the slot's, and the row shows the name the slot holds.
     const bool readFromDevice = type == ZR::kRowTypeUser && !flag;
     if (m_pUserPresetsWidget)
         m_pUserPresetsWidget->showStoredNamesExcept(readFromDevice ? index : -1);
-    if (readFromDevice)
-        onEditBufferNameRead(name, index);
+    if (ZRPresetWidget* row = readFromDevice && m_pUserPresetsWidget ? m_pUserPresetsWidget->rowOf(index) : nullptr)
+        row->showNameAfterRead(name);
     m_bRowChangeInProgress = false;
     updatePasteButton();
 }

@@ -111,6 +111,13 @@ void ZRPresetWidget::showBufferName(const QString& name)
         editor->showName(name);
 }
 
+void ZRPresetWidget::showNameAfterRead(const QString& bufferName)
+{
+    if (!isUserRow() || m_pLineEditWidget->m_strShownName == bufferName)
+        return;
+    showBufferName(m_pLineEditWidget->m_strStoredName);
+}
+
 // ---- ZRListWidget ----
 
 ZRListWidget::ZRListWidget(QWidget* parent)

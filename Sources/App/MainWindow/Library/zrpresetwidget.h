@@ -34,6 +34,10 @@ public:
     // User row: shows the name the device's edit buffer holds for this slot, stored
     // or not; a rename open on the row keeps the text being typed.
     void showBufferName(const QString& name);
+    // User row, its preset read afresh from the device: a rename on the row that the
+    // edit buffer kept stays shown; any other name the buffer holds is not the slot's,
+    // and the row shows its stored name.
+    void showNameAfterRead(const QString& bufferName);
 
     QLabel* m_pIndexLabel = nullptr;
     QLabel* m_pNameLabel = nullptr; // factory rows only

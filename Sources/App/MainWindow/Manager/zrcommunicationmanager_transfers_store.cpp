@@ -15,6 +15,7 @@ const char kNoDeviceForStore[] = "Please make sure that the device is connected 
 const char kStoreNewFailed[] = "Failed to store preset. Please connect the device to your computer and try again.";
 const char kStoreNewRefused[] = "The device refused to store the preset. Nothing was stored.";
 const char kQuickStoreRefused[] = "Failed to store preset. Please try again.";
+const char kStoreUnanswered[] = "The device did not answer the store. The slot's name was read again from the device.";
 const char kQuickStoreNothingLeft[] = "The changes were replaced before they could be stored. Nothing was stored.";
 const char kRenameRefused[] = "The device did not take the new name.";
 const char kRenameUnanswered[] = "The device did not answer the rename. The name was read again from the device.";
@@ -63,9 +64,9 @@ void tellStoredAnother(ZRCommunicationManager& manager, const Ticket& ticket, co
 // have stored that preset into the slot: the user is told so, not that it failed.
 // The row shows what the slot holds, and the preset on show is read again, since
 // a store leaves the edit buffer as the slot's own. A cut link says nothing of the kind.
-bool tellUnansweredOvertake(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+bool tellUnansweredOvertake(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket, bool moved)
 {
-    if (reply.received || reply.cutByReset || !movedDuringStore(manager, ticket))
+    if (reply.received || reply.cutByReset || !moved)
         return false;
     ZR_LOG("The store into slot %d was unanswered after the device's own selection", ticket.slot);
     manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
@@ -109,6 +110,46 @@ bool storedNameConfirmed(ZRCommunicationManager& manager, const ZRReply& reply, 
     return false;
 }
 
+// The device's word on whether its preset is still edited, asked after a store it
+// did not answer: the title's mark follows it. A preset the user edited since the
+// read was asked, or one the device has left, keeps the mark it has.
+void storedPresetDirtyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
+{
+    manager.m_bIsReadyForNextRequest = true;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || !reply.item(3).isIntegral()) {
+        ZR_WARN("The device did not say whether its preset is edited after the store into slot %d", ticket.slot);
+        return;
+    }
+    if (reply.item(3).asLargestInt() != 0) {
+        manager.setDirtyFlag();
+        return;
+    }
+    if (manager.editCount() == ticket.edits && manager.editBufferGeneration() == ticket.generation
+        && manager.holdsUserSlot(ticket.slot))
+        manager.resetDirtyFlag();
+}
+
+// A store the device did not answer may have reached it all the same: the user is
+// told so, the row shows the name the slot holds and, for the preset on show, the
+// title's mark what the device says of its edits.
+void tellStoreUnanswered(ZRCommunicationManager& manager, const Ticket& ticket, bool askEdited)
+{
+    emit manager.showMessageBox(QString::fromLatin1(kStoreUnanswered));
+    manager.rereadUserSlotName(ticket.slot);
+    if (!askEdited || !ZRCommunicationManager::isPortOpen())
+        return;
+    Ticket asked = ticket;
+    asked.edits = manager.editCount();
+    asked.generation = manager.editBufferGeneration();
+    manager.queueWholePresetStep(
+        [&manager, asked]() {
+            return sendWithTicket(manager,
+                                  ZRCommunicationManager::makeRequest(ZRVocab::kReadProperty, ZRVocab::kPresetDirty),
+                                  sendAsyncRequestCallbackForQuickStore, ZR::kRequestTimeoutS, asked,
+                                  storedPresetDirtyReplyOnGui);
+        });
+}
+
 void quickStoreCheckedOnGui(ZRCommunicationManager& manager, const ZRReply& reply, const Ticket& ticket)
 {
     const bool stored = storedNameConfirmed(manager, reply, ticket);
@@ -124,12 +165,10 @@ void quickStoreReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply,
     manager.m_bIsReadyForNextRequest = true;
     if (reply.verb() != QLatin1String(ZRVocab::kAck)) {
         ZR_LOG("Quick Store of slot %d was not taken", ticket.slot);
-        if (!tellUnansweredOvertake(manager, reply, ticket)) {
+        if (reply.received)
             emit manager.showMessageBox(QString::fromLatin1(kQuickStoreRefused));
-            // Unanswered, the device may have stored it after all: the row shows what the slot holds.
-            if (!reply.received)
-                manager.rereadUserSlotName(ticket.slot);
-        }
+        else if (!tellUnansweredOvertake(manager, reply, ticket, movedDuringStore(manager, ticket)))
+            tellStoreUnanswered(manager, ticket, !reply.cutByReset);
         emit ZRConnectionEvents::instance()->quickStoreFinished(ticket.id, false);
         return;
     }
@@ -257,8 +296,10 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
     // Stored or not, the edit buffer is the one the requests asked since were meant
     // for, unless the device moved by itself meanwhile.
     const bool stillCurrent = manager.editBufferGeneration() < ticket.generation;
+    // Asked before the store's own generation is entered below, which moves it too.
+    const bool moved = movedDuringStore(manager, ticket);
     if (reply.verb() == QLatin1String(ZRVocab::kAck)) {
-        if (movedDuringStore(manager, ticket)) {
+        if (moved) {
             checkStoredName(manager, ticket, saveNewCheckedOnGui,
                             []() { emit ZRConnectionEvents::instance()->storeNewFailed(); });
             return;
@@ -284,12 +325,13 @@ void saveNewCopyReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply
         manager.setDirtyFlag();
     // Unanswered, the device may have stored it after all, and then holds the new
     // slot: the row and the selection show what the device says.
-    if (!tellUnansweredOvertake(manager, reply, ticket)) {
-        emit manager.showMessageBox(QString::fromLatin1(reply.received ? kStoreNewRefused : kStoreNewFailed));
-        if (!reply.received) {
-            manager.rereadUserSlotName(ticket.slot);
-            manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
-        }
+    if (reply.received) {
+        emit manager.showMessageBox(QString::fromLatin1(kStoreNewRefused));
+    } else if (!tellUnansweredOvertake(manager, reply, ticket, moved)) {
+        // Stored after all, the edit buffer is the new slot's preset: which one the
+        // device holds is read, and with it whether it is edited.
+        tellStoreUnanswered(manager, ticket, false);
+        manager.addToTBQMessagesMap(ZR::kCannedLastPreset);
     }
     emit ZRConnectionEvents::instance()->storeNewFailed();
 }
