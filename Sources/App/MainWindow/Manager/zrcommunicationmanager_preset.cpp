@@ -98,6 +98,14 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
     }
     getPresetDirtyFlagFromDevice();
 
+    tellControllersTheModel();
+}
+
+void ZRCommunicationManager::tellControllersTheModel()
+{
+    if (!m_pDeviceData)
+        return;
+    const ZRDeviceData& model = *m_pDeviceData;
     // Links that name no block were dropped by the reader, so a link here names a block.
     if (model.treadleLink.isEmpty()) {
         emit treadleLinkChangedOnDevice(model.treadleLink, -1);
@@ -121,13 +129,25 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
         emit updateAltTreadleMinMax(model.altTreadleLink, model.altTreadleMin, model.altTreadleMax);
 
     if (const ZRComponent* wah = firstWahBlock(model)) {
-        const QList<stParamData> params = wah->data->params;
-        for (const stParamData& param : params) {
-            if (param.key == QLatin1String(ZRVocab::kWahLevel))
-                emit WahLevelValueChanged(param.value);
-            else if (param.key == QLatin1String(ZRVocab::kPedal))
-                emit wahPedalValueChanged(param.value);
+        // Taken out before they are told: the controls point into the record's list,
+        // which a copy of it shared would move on the next write.
+        int level = -1;
+        int pedal = -1;
+        bool hasLevel = false;
+        bool hasPedal = false;
+        for (const stParamData& param : static_cast<const stAmpPedalData&>(*wah->data).params) {
+            if (param.key == QLatin1String(ZRVocab::kWahLevel)) {
+                level = param.value;
+                hasLevel = true;
+            } else if (param.key == QLatin1String(ZRVocab::kPedal)) {
+                pedal = param.value;
+                hasPedal = true;
+            }
         }
+        if (hasLevel)
+            emit WahLevelValueChanged(level);
+        if (hasPedal)
+            emit wahPedalValueChanged(pedal);
     }
 }
 
