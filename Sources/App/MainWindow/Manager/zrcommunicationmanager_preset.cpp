@@ -129,25 +129,21 @@ void ZRCommunicationManager::tellControllersTheModel()
         emit updateAltTreadleMinMax(model.altTreadleLink, model.altTreadleMin, model.altTreadleMax);
 
     if (const ZRComponent* wah = firstWahBlock(model)) {
-        // Taken out before they are told: the controls point into the record's list,
-        // which a copy of it shared would move on the next write.
-        int level = -1;
-        int pedal = -1;
-        bool hasLevel = false;
-        bool hasPedal = false;
+        // Taken out before they are told, in the record's order: the controls point
+        // into the record's list, which a copy of it shared would move on the next write.
+        QVector<QPair<bool, int>> told; // (level rather than pedal, value)
         for (const stParamData& param : static_cast<const stAmpPedalData&>(*wah->data).params) {
-            if (param.key == QLatin1String(ZRVocab::kWahLevel)) {
-                level = param.value;
-                hasLevel = true;
-            } else if (param.key == QLatin1String(ZRVocab::kPedal)) {
-                pedal = param.value;
-                hasPedal = true;
-            }
+            if (param.key == QLatin1String(ZRVocab::kWahLevel))
+                told.append({true, param.value});
+            else if (param.key == QLatin1String(ZRVocab::kPedal))
+                told.append({false, param.value});
         }
-        if (hasLevel)
-            emit WahLevelValueChanged(level);
-        if (hasPedal)
-            emit wahPedalValueChanged(pedal);
+        for (const auto& value : qAsConst(told)) {
+            if (value.first)
+                emit WahLevelValueChanged(value.second);
+            else
+                emit wahPedalValueChanged(value.second);
+        }
     }
 }
 
