@@ -487,6 +487,41 @@ private slots:
         p->hide();
     }
 
+    // Every class of the panel that takes the user's input has its rows: an edit it
+    // makes that the device does not take ends with the control showing the model.
+    // A new class of control fails here until it has them.
+    void everyInputClassOfThePanelHasRows()
+    {
+        load(chainPresetText());
+        const QMap<QString, QString> rows = {
+            {QStringLiteral("ZRFilmStripKnob"), QStringLiteral("knobsHeldAcrossADeviceSelectionSendNothing")},
+            {QStringLiteral("QComboBox"),
+             QStringLiteral("anEffectListOpenAcrossASelectionClosesAndLinksNothing, aLinkNotTakenLeavesThePage")},
+            // The footswitch tiles' buttons and menus.
+            {QStringLiteral("QPushButton"),
+             QStringLiteral("tst_ampgestures footswitch tile, tst_footswitchlayout theLinkMenuCloses...")},
+            {QStringLiteral("QTabBar"), QStringLiteral("edits nothing")},
+        };
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QStringList without;
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                for (QWidget* w : p->findChildren<QWidget*>()) {
+                    const bool input = w->inherits("QAbstractSlider") || w->inherits("QAbstractButton")
+                        || w->inherits("QComboBox") || w->inherits("QLineEdit") || w->inherits("QAbstractSpinBox")
+                        || w->inherits("QAbstractItemView") || w->inherits("QTabBar");
+                    const QString name = QString::fromLatin1(w->metaObject()->className());
+                    if (input && w->isVisible() && !rows.contains(name) && !without.contains(name))
+                        without << name;
+                }
+            }
+        }
+        p->hide();
+        QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1String(", "))));
+    }
+
     // A link the device refuses or leaves unanswered does not stay on the page: the
     // page, the model and the device hold the device's link.
     void aLinkNotTakenLeavesThePage_data()
