@@ -911,6 +911,17 @@ private:
     int modelIndexOfDevicePosition(int position) const;
     // The gesture began on the edit buffer the user's requests are asked for now.
     bool gestureCurrent(quint64 generation) const;
+    // gestureCurrent; when not, the edit is not taken (editNotTaken).
+    bool gestureGoes(quint64 generation);
+    // An edit of the user's ends untaken: once the control's own handler has
+    // returned, the controls are told the model's values (tellControlsTheModel).
+    void editNotTaken();
+    bool m_bControlsTellDue = false;
+    // Tells every control of the controller pages, the level, the footswitches and
+    // the blocks' faces what the model holds; changes nothing and sends nothing.
+    void tellControlsTheModel();
+    // The controller pages' and wah page's part of it, which every rebuild tells too.
+    void tellControllersTheModel();
     // An edit of the user's could not go out: they are told in `text`, and the
     // preset is read again so the views show the device's chain and values.
     void editNotSent(const char* text);

@@ -45,7 +45,76 @@ const char kModelNotSent[] = "The device changed the effect first. The new model
 void ZRCommunicationManager::editNotSent(const char* text)
 {
     emit showMessageBox(QString::fromLatin1(text));
+    editNotTaken();
     getCurrentPreset();
+}
+
+bool ZRCommunicationManager::gestureGoes(quint64 generation)
+{
+    if (gestureCurrent(generation))
+        return true;
+    editNotTaken();
+    return false;
+}
+
+void ZRCommunicationManager::editNotTaken()
+{
+    // Queued, and once for a burst: a held drag reports on, and the control's own
+    // handler is still running when its edit is turned away.
+    if (m_bControlsTellDue)
+        return;
+    m_bControlsTellDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_bControlsTellDue = false;
+            tellControlsTheModel();
+        },
+        Qt::QueuedConnection);
+}
+
+void ZRCommunicationManager::tellControlsTheModel()
+{
+    if (!m_pDeviceData)
+        return;
+    tellControllersTheModel();
+    const ZRDeviceData& model = *m_pDeviceData;
+    emit presetLevelChanged(model.presetLevel);
+    const struct
+    {
+        int slot;
+        int bit;
+    } footSwitches[] = {
+        {model.ctrlASlot, stAmpPedalData::ASSIGN_CTRL_A},
+        {model.ctrlBSlot, stAmpPedalData::ASSIGN_CTRL_B},
+        {model.ctrlCSlot, stAmpPedalData::ASSIGN_CTRL_C},
+    };
+    for (const auto& footSwitch : footSwitches) {
+        // The block keeps the footswitch's mark, as the device's own news gives it.
+        if (ZRComponent* linked = componentAt(footSwitch.slot)) {
+            linked->data->footSwitchMask |= footSwitch.bit;
+            linked->data->isLinked = true;
+        }
+        emit footSwitchAssignmentChanged(footSwitch.slot, footSwitch.bit);
+    }
+    for (const ZRComponent* component : qAsConst(model.components)) {
+        if (!component || !component->data)
+            continue;
+        const stAmpPedalData& block = *component->data;
+        const bool amplifier = g_pAmpData && component->data == g_pAmpData;
+        // The values are taken out before they are told: the controls point into the
+        // record's list, which a copy of it shared would move on the next write.
+        QVector<QPair<int, QString>> told;
+        for (const stParamData& param : block.params)
+            told.append({param.value, param.fullAddress});
+        const QString path = block.devicePath;
+        for (const auto& value : qAsConst(told)) {
+            if (amplifier)
+                emit ampKnobValueChanged(value.first, value.second);
+            else
+                emit pedalKnobValueChanged(value.first, path, value.second);
+        }
+    }
 }
 
 std::function<Json::Value()> ZRCommunicationManager::atBlock(const QSharedPointer<stAmpPedalData>& block,
@@ -65,7 +134,7 @@ std::function<Json::Value()> ZRCommunicationManager::atBlock(const QSharedPointe
 void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> record,
                                                QSharedPointer<stAmpPedalData> before, quint64 generation)
 {
-    if (!record || !m_pDeviceData || !gestureCurrent(generation))
+    if (!record || !m_pDeviceData || !gestureGoes(generation))
         return;
     // The place is taken from the chain the model holds. While the model holds the
     // preset being left (the device selected another one, its read not answered
@@ -139,7 +208,7 @@ void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> re
 
 void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block, quint64 generation)
 {
-    if (!block || !m_pDeviceData || !gestureCurrent(generation))
+    if (!block || !m_pDeviceData || !gestureGoes(generation))
         return;
     const int position = int(modelChain().indexOf(block));
     if (position < 0)
@@ -169,7 +238,7 @@ void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block,
 void ZRCommunicationManager::onPedalShuffled(QSharedPointer<stAmpPedalData> block,
                                              QSharedPointer<stAmpPedalData> before, quint64 generation)
 {
-    if (!block || block == before || !m_pDeviceData || !gestureCurrent(generation))
+    if (!block || block == before || !m_pDeviceData || !gestureGoes(generation))
         return;
     // The order a move gives `chain`: each place names the old place of the block now
     // there; null when a named block is not in it.
@@ -223,7 +292,7 @@ void ZRCommunicationManager::onPedalShuffled(QSharedPointer<stAmpPedalData> bloc
 void ZRCommunicationManager::updateEffectModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId,
                                                        quint64 generation)
 {
-    if (!block || !gestureCurrent(generation))
+    if (!block || !gestureGoes(generation))
         return;
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
@@ -277,7 +346,7 @@ void sendAsyncRequestCallbackForAmpModelChanged(TBQMessage* reply, void*)
 void ZRCommunicationManager::updateAmpModelOnDevice(QSharedPointer<stAmpPedalData> block, QString componentId,
                                                     quint64 generation)
 {
-    if (!block || !gestureCurrent(generation) || !isPortOpen())
+    if (!block || !gestureGoes(generation) || !isPortOpen())
         return;
     Json::Value change(Json::objectValue);
     change[ZRVocab::kFx][ZRVocab::kName] = componentId.toStdString();
@@ -325,10 +394,13 @@ void ZRCommunicationManager::onSliderValueChanged(int value, QSharedPointer<stAm
 {
     // A control of a block that left the chain, or of another preset, edits nothing;
     // the value follows its block until it goes out, and goes nowhere once it is gone.
-    if (!block || block->retired || !gestureCurrent(generation) || !modelChain().contains(block)
+    if (!block || block->retired || !gestureGoes(generation) || !modelChain().contains(block)
         || std::none_of(block->params.cbegin(), block->params.cend(),
-                        [&key](const stParamData& param) { return param.key == key; }))
+                        [&key](const stParamData& param) { return param.key == key; })) {
+        if (gestureCurrent(generation))
+            editNotTaken();
         return;
+    }
     setDirtyFlag();
     if (isPortOpen())
         queueBlockValue(block, key, value, generation);
@@ -336,7 +408,7 @@ void ZRCommunicationManager::onSliderValueChanged(int value, QSharedPointer<stAm
 
 void ZRCommunicationManager::updatePresetLevel(int level, quint64 generation)
 {
-    if (!m_pDeviceData || !gestureCurrent(generation) || m_pDeviceData->presetLevel == level)
+    if (!m_pDeviceData || !gestureGoes(generation) || m_pDeviceData->presetLevel == level)
         return;
     m_pDeviceData->presetLevel = level;
     setDirtyFlag();

@@ -39,11 +39,13 @@ const char kLinkNotSent[] = "The device changed its effect chain first. The link
 void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpPedalData> block, QString letter,
                                                            quint64 generation)
 {
-    if (!block || !gestureCurrent(generation))
+    if (!gestureGoes(generation))
         return;
-    const int position = int(modelChain().indexOf(block));
-    if (position < 0)
+    const int position = block ? int(modelChain().indexOf(block)) : -1;
+    if (position < 0) {
+        editNotTaken();
         return;
+    }
     setDirtyFlag();
     if (!isPortOpen())
         return;
@@ -88,7 +90,7 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
 
 void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
 {
-    if (!gestureCurrent(generation))
+    if (!gestureGoes(generation))
         return;
     setDirtyFlag();
     for (const FootSwitch& footSwitch : kFootSwitches) {
@@ -150,7 +152,7 @@ void ZRCommunicationManager::ctrlCChangedOnDevice(QString link) { footSwitchChan
 void ZRCommunicationManager::setControllerValue(const char* controller, const char* key, int& field, int value,
                                                 quint64 generation)
 {
-    if (!gestureCurrent(generation))
+    if (!gestureGoes(generation))
         return;
     setDirtyFlag();
     controllerEntry(controller)[key] = value;
@@ -247,20 +249,32 @@ int valueOf(const Json::Value& controller, const char* key)
     return value;
 }
 
-// Set, refused or unanswered (the device may have taken it after all), the link is
-// read again: the page and the model show the link the device holds. A link of a
-// connection that went is read by the next connection's own reads.
-void treadleLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+// Set, the link is read again: the page and the model show the link the device
+// holds. Refused or unanswered (the device may have taken it after all), the preset
+// is read again, which tells the page, the model and the title's edited mark what
+// the device holds. A link of a connection that went is read by the next
+// connection's own reads.
+bool linkTaken(ZRCommunicationManager& manager, const ZRReply& reply)
 {
     manager.m_bIsReadyForNextRequest = true;
-    if (!reply.cutByReset)
+    if (reply.cutByReset)
+        return false;
+    if (reply.timedOut() || reply.verb() != QLatin1String(ZRVocab::kAck)) {
+        editReplyOnGui(manager, reply);
+        return false;
+    }
+    return true;
+}
+
+void treadleLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    if (linkTaken(manager, reply))
         manager.getTreadleInfo();
 }
 
 void lfoLinkReplyOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
 {
-    manager.m_bIsReadyForNextRequest = true;
-    if (!reply.cutByReset)
+    if (linkTaken(manager, reply))
         manager.getLFOInfo();
 }
 
@@ -342,8 +356,12 @@ void sendAsyncRequestCallbackAfterAltTreadleMinMax(TBQMessage* reply, void*)
 void ZRCommunicationManager::queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block,
                                        const QString& tail, ZRReplyHandler handler, quint64 generation)
 {
-    if (!block || !gestureCurrent(generation))
+    if (!gestureGoes(generation))
         return;
+    if (!block) {
+        editNotTaken();
+        return;
+    }
     setDirtyFlag();
     if (!isPortOpen())
         return;
@@ -492,8 +510,12 @@ void ZRCommunicationManager::emitWahPedalValueChanged(int value) { emit wahPedal
 void ZRCommunicationManager::setWahParameter(const QSharedPointer<stAmpPedalData>& wah, const char* key, int value,
                                              quint64 generation)
 {
-    if (!wah || !gestureCurrent(generation) || !modelChain().contains(wah))
+    if (!gestureGoes(generation))
         return;
+    if (!wah || !modelChain().contains(wah)) {
+        editNotTaken();
+        return;
+    }
     setDirtyFlag();
     for (stParamData& param : wah->params) {
         if (param.key == QLatin1String(key)) {

@@ -103,6 +103,14 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
     }
     getPresetDirtyFlagFromDevice();
 
+    tellControllersTheModel();
+}
+
+void ZRCommunicationManager::tellControllersTheModel()
+{
+    if (!m_pDeviceData)
+        return;
+    const ZRDeviceData& model = *m_pDeviceData;
     // Links that name no block were dropped by the reader, so a link here names a block.
     if (model.treadleLink.isEmpty()) {
         emit treadleLinkChangedOnDevice(model.treadleLink, -1);
@@ -126,12 +134,20 @@ void ZRCommunicationManager::emitRefreshSignal(bool fromLocalEdit)
         emit updateAltTreadleMinMax(model.altTreadleLink, model.altTreadleMin, model.altTreadleMax);
 
     if (const ZRComponent* wah = firstWahBlock(model)) {
-        const QList<stParamData> params = wah->data->params;
-        for (const stParamData& param : params) {
+        // Taken out before they are told, in the record's order: the controls point
+        // into the record's list, which a copy of it shared would move on the next write.
+        QVector<QPair<bool, int>> told; // (level rather than pedal, value)
+        for (const stParamData& param : static_cast<const stAmpPedalData&>(*wah->data).params) {
             if (param.key == QLatin1String(ZRVocab::kWahLevel))
-                emit WahLevelValueChanged(param.value);
+                told.append({true, param.value});
             else if (param.key == QLatin1String(ZRVocab::kPedal))
-                emit wahPedalValueChanged(param.value);
+                told.append({false, param.value});
+        }
+        for (const auto& value : qAsConst(told)) {
+            if (value.first)
+                emit WahLevelValueChanged(value.second);
+            else
+                emit wahPedalValueChanged(value.second);
         }
     }
 }

@@ -52,6 +52,9 @@ signals:
     void amplifierChooserRequested(int type, int sub, int id);
     void pedalChooserRequested(PedalWidget* face, int category, int sub, int id);
     void pedalFilterChooserRequested(PedalWidget* face, QMap<int, bool>* allowed);
+    // The amplifier the amplifier and cabinet choosers were opened for is not shown
+    // any more (another preset, another model): they close, as a pick would act on nothing.
+    void amplifierChooserTargetGone();
 
     // Told by the shell.
     void windowCleared();

@@ -19,6 +19,9 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace {
 // The device's other preset: an amplifier at 0, the EQ at 1 on footswitch C.
@@ -157,6 +160,8 @@ private slots:
               R"(["sp","preset/fxc/1/fx/CABINET",4])" },
             // The amplifier chooser's pick acts on the amplifier it was opened for, or on nothing.
             { "amplifier pick", R"(["ssc","preset/fxc/0",{"fx":{"name":"amp.BRIT 30"}}])", "", "" },
+            // The preset's level names no block: only another preset drops it.
+            { "preset level drag", R"(["sp","preset/PRS LEVL",)", "", R"(["sp","preset/PRS LEVL",)" },
         };
         for (const auto& row : rows) {
             QTest::addRow("%s, delete a block before it", row.gesture)
@@ -204,6 +209,26 @@ private slots:
             stAmpPedalData cabinet;
             QVERIFY(ZRDataManager::getInstance()->searchForCabinetWithIndex(4, cabinet));
             m_panel->updateCabinetFromPopUp(&cabinet, false);
+        } else if (gesture == QLatin1String("preset level drag")) {
+            // Pressed on its handle, so the press alone moves nothing; dragged down after the act.
+            QSlider* level = m_panel->m_pVolumeSlider;
+            QStyleOptionSlider option;
+            option.initFrom(level);
+            option.orientation = level->orientation();
+            option.minimum = level->minimum();
+            option.maximum = level->maximum();
+            option.sliderPosition = level->sliderPosition();
+            option.sliderValue = level->value();
+            option.upsideDown = level->orientation() == Qt::Vertical ? !level->invertedAppearance()
+                                                                      : level->invertedAppearance();
+            const QPoint at = level->style()
+                                  ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, level)
+                                  .center();
+            QWindow* window = m_panel->window()->windowHandle();
+            QTest::mousePress(window, Qt::LeftButton, {}, level->mapTo(m_panel->window(), at));
+            deviceActs(act);
+            ZRBoardEvents::sendMouse(level, QEvent::MouseMove, at + QPoint(0, 40), Qt::LeftButton);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, level->mapTo(m_panel->window(), at + QPoint(0, 40)));
         } else if (gesture == QLatin1String("amplifier pick")) {
             // The chooser opens on the amplifier by a right press on its face.
             QWindow* window = m_panel->window()->windowHandle();
@@ -225,6 +250,10 @@ private slots:
             QVERIFY2(edits.first().startsWith(sent), qPrintable(edits.first()));
         }
         modelMatchesTheDevice();
+        // The level shows the model's, which is the device's.
+        const int level = m_dev.emu().currentPreset()["PRS LEVL"].asInt();
+        QCOMPARE(m_dev.manager->m_pDeviceData->presetLevel, level);
+        QTRY_COMPARE(m_panel->m_pVolumeSlider->value(), level);
         // The panel shows the model's amplifier.
         QTRY_VERIFY(g_pAmpData && m_dev.manager->m_pDeviceData->components.at(g_pAmpData->position)->data == g_pAmpData);
         QTRY_COMPARE(m_panel->m_pAmpWidget->m_pPedalData, g_pAmpData);

@@ -327,6 +327,45 @@ private slots:
         QCOMPARE(m_dev.editsSince(from), QStringList { R"(["sp","preset/ctrls/ctrlA/LNK",""])" });
     }
 
+    // The link menu left open while the device selects another preset closes: it was
+    // opened for a block of the old one. The tile shows the link the device keeps.
+    void theLinkMenuClosesWhenTheDeviceSelectsAnotherPreset()
+    {
+        load(kAmpPreset);
+        ZR240Emulator& emu = m_dev.emu();
+        emu.setUserPreset(41, emu.currentPreset());
+        const Json::Value held = emu.deviceValue(QStringLiteral("preset/ctrls/ctrlA/LNK"));
+        QVERIFY(!held.asString().empty());
+        const int from = emu.hostMessageCount();
+        bool opened = false;
+        bool leftOpen = false;
+        QTimer::singleShot(50, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            opened = menu != nullptr;
+            const quint64 generation = m_dev.manager->editBufferGeneration();
+            QVERIFY(emu.selectPresetOnDevice(true, 41));
+            QTRY_VERIFY(m_dev.manager->editBufferGeneration() != generation);
+            // The views take the new preset in; the menu closes then, or never.
+            if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000)) {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                // Still open: the user picks in it.
+                leftOpen = true;
+                if (menu) {
+                    menu->actions().first()->trigger();
+                    menu->close();
+                }
+            }
+        });
+        QContextMenuEvent onLinked(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(tile(0), &onLinked);
+        QVERIFY(opened);
+        QVERIFY(!leftOpen);
+        m_dev.settle();
+        QCOMPARE(m_dev.editsSince(from), QStringList());
+        QCOMPARE(emu.deviceValue(QStringLiteral("preset/ctrls/ctrlA/LNK")), held);
+        QTRY_VERIFY(!tile(0)->linkedRecord().isNull());
+    }
+
     // Unplugged, a drop and "No Link" show on the tiles and queue nothing: once the
     // device is back, nothing of them reaches whatever preset it holds then.
     void offlineLinksQueueNothing()

@@ -494,6 +494,46 @@ private slots:
         QCOMPARE(modelChain(), deviceChain());
         QVERIFY(viewsShowTheDevice());
     }
+
+    // The amplifier chooser left open while the device re-models the amplifier or
+    // selects another preset closes: a pick in it would act on nothing. Opened again
+    // on the amplifier shown, its pick reaches the device.
+    void theAmplifierChooserClosesWhenItsAmplifierGoes_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("the device re-models the amplifier") << "remodel";
+        QTest::newRow("the device selects another preset") << "select";
+    }
+    void theAmplifierChooserClosesWhenItsAmplifierGoes()
+    {
+        QFETCH(QString, act);
+        loadPreset();
+        QWidget* face = m_ampCab->m_pAmpWidget;
+        QVERIFY(showFocused(face->window()));
+        QWidget* chooser = m_content->amplifiersChooser();
+        rightClick(face, face->rect().center());
+        QTRY_VERIFY(chooser->isVisible());
+        if (act == QLatin1String("remodel"))
+            QVERIFY(emu().changeModelOnDevice(kAmp, QStringLiteral("amp.BRIT 30")));
+        else
+            QVERIFY(emu().selectPresetOnDevice(true, 7));
+        settle();
+        QTRY_VERIFY(!chooser->isVisible());
+
+        QTRY_VERIFY(m_manager->getEffectIndex(ZR_CATEGORY_AMPLIFIER) >= 0);
+        const int position = m_manager->getEffectIndex(ZR_CATEGORY_AMPLIFIER);
+        QTRY_COMPARE(m_ampCab->m_pAmpWidget->m_pPedalData, m_manager->getAmpPedalDataAtIndex(position));
+        const int from = emu().hostMessageCount();
+        QVERIFY(showFocused(face->window()));
+        rightClick(face, face->rect().center());
+        QTRY_VERIFY(chooser->isVisible());
+        const QString shown = m_ampCab->m_pAmpWidget->m_pPedalData->modelKey;
+        const QString picked = pressEntry(m_content->amplifiersChooser()->list(), { shown });
+        QVERIFY(!picked.isEmpty());
+        QVERIFY(emu().waitForHostMessage(ZR240Emulator::verbIs(QStringLiteral("ssc")), 5000, nullptr, from));
+        settle();
+        QCOMPARE(deviceChain().at(position), QStringLiteral("amp.") + picked);
+    }
 };
 
 QTEST_MAIN(tst_ChooserActsInARow)

@@ -20,6 +20,7 @@
 #include "zrstompboxandexpressionwidget.h"
 #include "zrwahsettingswidget.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -392,26 +393,47 @@ private slots:
 
     // With the device gone nothing the user turns is kept for a later connection.
     // A knob of the controller pages or of the wah page pressed on one preset and
-    // turned on after the device selected another sends nothing to that one.
+    // turned on after the device selected another sends nothing to that one, and
+    // ends showing the value the model holds, which is the device's.
     void knobsHeldAcrossADeviceSelectionSendNothing_data()
     {
         QTest::addColumn<QString>("knob");
-        for (const char* knob : { "expression Min", "LFO Speed", "wah Level", "wah Min" })
-            QTest::newRow(knob) << QString::fromLatin1(knob);
+        QTest::addColumn<QString>("path"); // where the device keeps the knob's value
+        QTest::newRow("expression Min") << "expression Min" << "preset/ctrls/treadle/MIN";
+        QTest::newRow("LFO Speed") << "LFO Speed" << "preset/ctrls/lfo1/SPEED";
+        QTest::newRow("wah Level") << "wah Level" << "preset/fxc/0/fx/WAH LEVL";
+        QTest::newRow("wah Min") << "wah Min" << "preset/ctrls/altTreadle/MIN";
     }
     void knobsHeldAcrossADeviceSelectionSendNothing()
     {
         QFETCH(QString, knob);
+        QFETCH(QString, path);
         load(chainPresetText());
         expression()->m_pEffectCombo->setCurrentIndex(2); // linked, so its knobs are live
         lfo()->m_pEffectCombo->setCurrentIndex(2);
         settle();
-        const Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
+        // The other preset holds other values, so a knob left on the user's number shows.
+        QString otherText = chainPresetText(QStringLiteral("Other"));
+        otherText.replace(QStringLiteral(R"("MIN": 3)"), QStringLiteral(R"("MIN": 10)"));
+        const Json::Value other = parse(otherText);
         emu().setUserPreset(41, other);
         ZRFilmStripKnob* k = knob == QLatin1String("expression Min") ? expression()->m_pMinKnob
             : knob == QLatin1String("LFO Speed")                     ? lfo()->m_pSpeedKnob
             : knob == QLatin1String("wah Level")                     ? wah()->m_pLevelKnob
                                                                      : wah()->m_pMinKnob;
+        const auto modelValue = [this, &knob]() -> int {
+            const ZRDeviceData& model = *m->m_pDeviceData;
+            if (knob == QLatin1String("expression Min"))
+                return model.treadleMin;
+            if (knob == QLatin1String("LFO Speed"))
+                return model.lfo1Speed;
+            if (knob == QLatin1String("wah Min"))
+                return model.altTreadleMin;
+            for (const stParamData& param : m->wahRecord()->params)
+                if (param.key == QLatin1String("WAH LEVL"))
+                    return param.value;
+            return -1;
+        };
         showPageOf(k);
         k->setEnabled(true);
         QTRY_VERIFY(k->isVisible());
@@ -422,14 +444,123 @@ private slots:
         const quint64 generation = m->editBufferGeneration();
         QVERIFY(emu().selectPresetOnDevice(true, 41));
         QTRY_VERIFY(m->editBufferGeneration() != generation);
-        k->setValue(k->value() == 17 ? 18 : 17); // the drag goes on
+        settle();
+        const int device = emu().deviceValue(path).asInt();
+        const int turned = device == 17 ? 18 : 17;
+        k->setValue(turned); // the drag goes on
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         settle();
         for (const QString& sent : sentSince(from))
             QVERIFY2(!sent.startsWith(QLatin1String("sp ")), qPrintable(sent));
         QCOMPARE(emu().currentPreset()["ctrls"], other["ctrls"]);
         QCOMPARE(emu().currentPreset()["fxc"], other["fxc"]);
+        QCOMPARE(modelValue(), device);
+        QTRY_COMPARE(k->value(), device);
         p->hide();
+    }
+
+    // An effect list left open while the device selects another preset closes; a
+    // pick that lands anyway links nothing, and the page shows the model's link again.
+    void anEffectListOpenAcrossASelectionClosesAndLinksNothing()
+    {
+        load(chainPresetText());
+        settle();
+        emu().setUserPreset(41, parse(chainPresetText(QStringLiteral("Other"))));
+        QComboBox* effects = expression()->m_pEffectCombo;
+        showPageOf(effects);
+        QTRY_VERIFY(effects->isVisible());
+        const QString shown = expressionState();
+        QWindow* window = p->window()->windowHandle();
+        const QPoint at = effects->mapTo(p->window(), effects->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(effects->view()->isVisible());
+        const int from = emu().hostMessageCount();
+        const quint64 generation = m->editBufferGeneration();
+        QVERIFY(emu().selectPresetOnDevice(true, 41));
+        QTRY_VERIFY(m->editBufferGeneration() != generation);
+        QTRY_VERIFY(!effects->view()->isVisible());
+        effects->setCurrentIndex(2); // a pick of the list opened on the old preset
+        settle();
+        for (const QString& sent : sentSince(from))
+            QVERIFY2(!sent.startsWith(QLatin1String("sp ")), qPrintable(sent));
+        QTRY_COMPARE(expressionState(), shown);
+        p->hide();
+    }
+
+    // Every class of the panel that takes the user's input has its rows: an edit it
+    // makes that the device does not take ends with the control showing the model.
+    // A new class of control fails here until it has them.
+    void everyInputClassOfThePanelHasRows()
+    {
+        load(chainPresetText());
+        const QMap<QString, QString> rows = {
+            {QStringLiteral("ZRFilmStripKnob"), QStringLiteral("knobsHeldAcrossADeviceSelectionSendNothing")},
+            {QStringLiteral("QComboBox"),
+             QStringLiteral("anEffectListOpenAcrossASelectionClosesAndLinksNothing, aLinkNotTakenLeavesThePage")},
+            // The footswitch tiles' buttons and menus.
+            {QStringLiteral("QPushButton"),
+             QStringLiteral("tst_ampgestures footswitch tile, tst_footswitchlayout theLinkMenuCloses...")},
+            {QStringLiteral("QTabBar"), QStringLiteral("edits nothing")},
+        };
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QStringList without;
+        for (QTabWidget* tabs : p->findChildren<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                for (QWidget* w : p->findChildren<QWidget*>()) {
+                    const bool input = w->inherits("QAbstractSlider") || w->inherits("QAbstractButton")
+                        || w->inherits("QComboBox") || w->inherits("QLineEdit") || w->inherits("QAbstractSpinBox")
+                        || w->inherits("QAbstractItemView") || w->inherits("QTabBar");
+                    const QString name = QString::fromLatin1(w->metaObject()->className());
+                    if (input && w->isVisible() && !rows.contains(name) && !without.contains(name))
+                        without << name;
+                }
+            }
+        }
+        p->hide();
+        QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1String(", "))));
+    }
+
+    // A link the device refuses or leaves unanswered does not stay on the page: the
+    // page, the model and the device hold the device's link.
+    void aLinkNotTakenLeavesThePage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("expression, refused") << "expression" << int(ZR240Fault::Refuse);
+        QTest::newRow("LFO, refused") << "LFO" << int(ZR240Fault::Refuse);
+        QTest::newRow("expression, unanswered") << "expression" << int(ZR240Fault::NoAnswer);
+    }
+    void aLinkNotTakenLeavesThePage()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, fault);
+        load(chainPresetText());
+        settle();
+        const bool expressionPage = page == QLatin1String("expression");
+        ZRControllerLinkPage* linkPage = expressionPage ? static_cast<ZRControllerLinkPage*>(expression())
+                                                        : static_cast<ZRControllerLinkPage*>(lfo());
+        const QString ctrl = expressionPage ? QStringLiteral("treadle") : QStringLiteral("lfo1");
+        const QString held = QString::fromStdString(emu().currentPreset()["ctrls"][ctrl.toStdString()]["LNK"].asString());
+        const QString shown = linkPage->m_pParamCombo->currentData().toString();
+        QVERIFY(!held.isEmpty());
+        ZR240Fault rule;
+        rule.action = ZR240Fault::Action(fault);
+        rule.verb = QStringLiteral("sp");
+        rule.path = QStringLiteral("preset/ctrls/%1/LNK").arg(ctrl);
+        rule.count = 1;
+        emu().addFault(rule);
+        linkPage->m_pEffectCombo->setCurrentIndex(2); // Distortion: its first parameter links at once
+        QCOMPARE(linkPage->m_pEffectCombo->currentText(), QStringLiteral("Distortion"));
+        // Unanswered, the edit waits for its time-out first.
+        QTRY_COMPARE_WITH_TIMEOUT(linkPage->m_pParamCombo->currentData().toString(), shown, 30000);
+        settle();
+        emu().clearFaults();
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["ctrls"][ctrl.toStdString()]["LNK"].asString()), held);
+        QCOMPARE(expressionPage ? m->m_pDeviceData->treadleLink : m->m_pDeviceData->lfo1Link, held);
+        QCOMPARE(linkPage->m_pParamCombo->currentData().toString(), shown);
+        QVERIFY(linkPage->m_pEffectCombo->currentText() != QLatin1String("Distortion"));
     }
 
     // Two wahs: Level pressed while the page shows the first; the device then moves

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -231,6 +232,7 @@ void AmpCabinetLayout::showAmplifiersCabinet(const stAmpPedalData& amplifier)
 
 void AmpCabinetLayout::onRefreshUI(ZRDeviceData* deviceData, int presetLevel)
 {
+    const auto closeChooser = qScopeGuard([this] { closeChooserOfGoneAmp(); });
     if (m_pVolumeSlider) {
         // Shown only: a level past the slider's range (or none, -1) stays in the
         // model as the device sent it, and showing it sends nothing.
@@ -289,6 +291,7 @@ void AmpCabinetLayout::onAmpModelChanged(stAmpPedalData* record, bool fromDevice
 {
     // A device record is this slot's to delete, whatever happens.
     QScopedPointer<stAmpPedalData> owned(fromDevice ? record : nullptr);
+    const auto closeChooser = qScopeGuard([this] { closeChooserOfGoneAmp(); });
     if (!record || !m_pAmpWidget->m_pPedalData)
         return;
     ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
@@ -371,6 +374,12 @@ bool AmpCabinetLayout::chooserTargetShown() const
     const QSharedPointer<stAmpPedalData> target = m_chooserAmp.toStrongRef();
     return target && target == m_pAmpWidget->m_pPedalData && !target->retired
         && m_iChooserGeneration == ZRCommunicationManager::getInstance()->askedGeneration();
+}
+
+void AmpCabinetLayout::closeChooserOfGoneAmp()
+{
+    if (m_iChooserGeneration != 0 && !chooserTargetShown())
+        emit ZRViewsHost::instance()->amplifierChooserTargetGone();
 }
 
 void AmpCabinetLayout::onAmpModelPicked(stAmpPedalData* record)
@@ -572,6 +581,7 @@ void AmpCabinetLayout::clearUI()
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_B);
     footSwitches->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_C);
     emit ZRViewsHost::instance()->amplifierDeleted();
+    closeChooserOfGoneAmp();
 }
 
 // ---- Drag and drop ("AMP" and "CAB": nothing in the program makes them) ----

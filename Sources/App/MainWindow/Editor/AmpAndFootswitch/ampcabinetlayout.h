@@ -76,6 +76,8 @@ private:
     QWeakPointer<stAmpPedalData> m_chooserAmp;
     quint64 m_iChooserGeneration = 0;
     bool chooserTargetShown() const;
+    // Tells the choosers to close when the amplifier they were opened for has gone.
+    void closeChooserOfGoneAmp();
     // Whether the panel shows a preset the program has read: from the start and from a
     // clearing until the next refresh it knows no amplifier, so the face and the tile
     // offer no chooser and a pick acts on nothing.

@@ -108,8 +108,16 @@ void FootSwitchWidget::setThumbnailImage(const QString& path)
     m_pThumbnail->setStyleSheet(thumbnailStyle(path));
 }
 
+void FootSwitchWidget::closeMenu()
+{
+    if (m_pMenu)
+        m_pMenu->close();
+}
+
 void FootSwitchWidget::updateFootSwitchAssignment(QSharedPointer<stAmpPedalData> record)
 {
+    if (record != m_pLinkedData)
+        closeMenu();
     m_pLinkedData = record;
     if (!record) {
         clearFootSwitchAssignment();
@@ -130,6 +138,7 @@ void FootSwitchWidget::updateFootSwitchAssignment(QSharedPointer<stAmpPedalData>
 
 void FootSwitchWidget::clearFootSwitchAssignment()
 {
+    closeMenu();
     releaseLinkedRecord();
     setThumbnailImage(QLatin1String(kEmptyThumbnail));
     m_pButton->setChecked(false);
@@ -194,7 +203,9 @@ void FootSwitchWidget::onNoLinkSelected()
 
 void FootSwitchWidget::onFootSwitchAssignmentChangedFromDevice(QSharedPointer<stAmpPedalData> record)
 {
-    releaseLinkedRecord();
+    // Told again the block it shows, the tile keeps that block's mark.
+    if (record != m_pLinkedData)
+        releaseLinkedRecord();
     updateFootSwitchAssignment(record);
 }
 
@@ -204,6 +215,7 @@ void FootSwitchWidget::contextMenuEvent(QContextMenuEvent* event)
         return;
     m_iMenuGeneration = ZRCommunicationManager::getInstance()->askedGeneration();
     QMenu menu(this);
+    m_pMenu = &menu;
     QAction* noLink = menu.addAction(QStringLiteral("No Link"));
     connect(noLink, &QAction::triggered, this, &FootSwitchWidget::onNoLinkSelected);
     menu.exec(event->globalPos());

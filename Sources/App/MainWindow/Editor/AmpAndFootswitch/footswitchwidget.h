@@ -5,6 +5,8 @@
 #include "stamppedaldata.h"
 
 #include <QFrame>
+#include <QMenu>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 
@@ -77,4 +79,7 @@ private:
     QWeakPointer<stAmpPedalData> m_pressedData;
     stAmpPedalData::E_ASSIGN_TYPE m_eBit = stAmpPedalData::ASSIGN_CTRL_A;
     quint64 m_iMenuGeneration = 0; // the edit buffer when the link menu opened
+    QPointer<QMenu> m_pMenu;       // the link menu while it is open
+    // The link menu, opened for the block the tile showed, closes when the tile shows another.
+    void closeMenu();
 };

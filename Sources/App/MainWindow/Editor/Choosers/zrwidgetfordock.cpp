@@ -30,6 +30,10 @@ ZRWidgetForDock::ZRWidgetForDock(QWidget* parent, Qt::WindowFlags flags)
         Qt::UniqueConnection);
     connect(this, qOverload<int, int, int>(&ZRWidgetForDock::displayPedalView), m_pAmplifiersWidget,
         &ZRAmplifiersWidget::onDisplayPedalView, Qt::UniqueConnection);
+    connect(ZRViewsHost::instance(), &ZRViewsHost::amplifierChooserTargetGone, this, [this] {
+        m_pAmplifiersWidget->hide();
+        m_pCabinetsWidget->hide();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

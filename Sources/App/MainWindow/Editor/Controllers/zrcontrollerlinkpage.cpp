@@ -218,6 +218,11 @@ void ZRControllerLinkPage::onUpdateEffectAndParamCombo()
     if (!m_pEffectCombo)
         return;
     const ApplyingModel applying(this);
+    // The lists name the blocks of a chain that has changed: one left open would
+    // offer a block that is gone, or another preset's.
+    m_pEffectCombo->hidePopup();
+    if (m_pParamCombo)
+        m_pParamCombo->hidePopup();
     clearUI();
     // Entries behind the current "No Link" change no current entry: no handler runs.
     const QList<int> categories = manager()->getDataForEffectCombo();
