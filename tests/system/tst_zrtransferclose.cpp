@@ -48,6 +48,7 @@ enum class Act {
     WaitUnplugged,  // close, "Wait", and the device goes (and comes back)
     StopThenCancel, // close, "Stop and Close", then "Cancel" at the unsaved edits
     StopNoEdits,    // close, "Stop and Close", nothing unsaved
+    StopStoreFails, // close, "Stop and Close", "Quick Store", which the device refuses
     CancelAtEdits,  // close of a transfer stopped unasked, "Cancel" at the unsaved edits
     Replug,         // the device goes and comes back
     LeftOut,        // the device goes for good
@@ -253,6 +254,8 @@ private slots:
             add(transfer, "stop, cancel at edits", Act::StopThenCancel);
             add(transfer, "stop, no edits", Act::StopNoEdits);
         }
+        // The close stopped the restore and then did not happen: the restore ends as its failures end.
+        add(Transfer::Restore, "stop, store refused", Act::StopStoreFails);
         for (Transfer transfer : {Transfer::NameSync, Transfer::FactoryRead})
             add(transfer, "cancel at edits", Act::CancelAtEdits);
         for (Transfer transfer : {Transfer::NameSync, Transfer::Backup, Transfer::Restore, Transfer::Firmware}) {
@@ -297,6 +300,11 @@ private slots:
         if (!heldFromStart) {
             QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
             QVERIFY(device.settle(600));
+            if (act == Act::StopStoreFails) {
+                // A user preset on show, so that the close offers to store it.
+                ZRCommunicationManager::getInstance()->moveToPreset(5, true);
+                QVERIFY(device.settle(600));
+            }
             emu.addFault(holdOf(transfer));
             if (transfer == Transfer::Backup) {
                 gToolBar->startBackupTo(backupFile);
@@ -338,6 +346,13 @@ private slots:
             // Cancel leaves everything as it was: the transfer holds the device still.
             QCOMPARE(gate->running(), transfer);
             QVERIFY(window->isEnabled());
+        } else if (act == Act::StopStoreFails) {
+            ZRCommunicationManager::getInstance()->setDirtyFlag();
+            emu.addFault({ZR240Fault::Refuse, "mc", QStringLiteral("preset"), 0, -1});
+            answerBox(&rowScope, stopText, QStringLiteral("Stop and Close"));
+            answerBox(&rowScope, editsText, QStringLiteral("Quick Store"));
+            QVERIFY(!window->close());
+            QVERIFY(gate->running() != Transfer::Restore); // cut: the names are read again
         } else if (act == Act::StopNoEdits) {
             answerBox(&rowScope, stopText, QStringLiteral("Stop and Close"));
             QVERIFY(window->close());
@@ -377,6 +392,9 @@ private slots:
         case Act::LeftOut:
             emu.unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!gToolBar->isConnected(), 8000);
+            fails = true;
+            break;
+        case Act::StopStoreFails:
             fails = true;
             break;
         case Act::StopNoEdits:
