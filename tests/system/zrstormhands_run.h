@@ -242,7 +242,8 @@ inline void ZRStormHands::closeStep(const QString& answer)
 // A close while a backup or restore runs: the program asks whether to stop it, in
 // words that say what stopping leaves. Stopped, the window goes at once (a backup
 // file from before stays as it was) and the program is started again; waited for,
-// the transfer ends whole or tells its failure, and the window then closes itself.
+// the transfer ends whole and the window then closes itself, or it tells its
+// failure and the window stays.
 inline void ZRStormHands::closeDuringTransfer(bool stop)
 {
     ZRTransferGate* gate = ZRTransferGate::instance();
@@ -285,8 +286,16 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
         }
         if (!whole.isEmpty() && !failureTold)
             return fail(QStringLiteral("the %1 the close waited for ended cut, untold: %2").arg(transfer, whole));
+        // A transfer that failed keeps the window, its failure told: the close waited
+        // for it to finish. Nothing closes it later.
+        if (failureTold || !whole.isEmpty()) {
+            if (!m_window->isVisible())
+                return fail(QStringLiteral("the window closed over the %1's failure").arg(transfer));
+            m_answers.clear(); // the edits' question comes with a later close, if any
+            return;
+        }
     }
-    // Waited for, the window closes itself once the transfer has ended.
+    // Waited for, the window closes itself once the transfer has finished.
     if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
         return fail(QStringLiteral("the window stayed open after the close's answer about the %1").arg(transfer));
     awaitAnswers(0);

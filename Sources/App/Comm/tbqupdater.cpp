@@ -423,7 +423,7 @@ void TBQUpdater::releaseDevice()
         std::lock_guard lock(tbqCommMutex);
         complete = endAtLinkLoss();
     }
-    endHold(m_iOpenHold);
+    endHold(m_iOpenHold, complete);
     // Told at once, ahead of the news of the device's going that waits behind this
     // call: whoever follows the run hears first that it is complete.
     if (complete)
@@ -443,7 +443,7 @@ void TBQUpdater::finish()
     // device free for the transfers that waited.
     const quint64 hold = m_iRunHold;
     ZRThread::postQueued(this, [this, hold]() {
-        endHold(hold);
+        endHold(hold, true);
         emit firmwareUpdateComplete();
     });
 }
@@ -454,12 +454,15 @@ void TBQUpdater::endHoldLater()
     ZRThread::postQueued(this, [this, hold]() { endHold(hold); });
 }
 
-void TBQUpdater::endHold(quint64 hold)
+void TBQUpdater::endHold(quint64 hold, bool complete)
 {
     if (hold == 0 || hold != m_iOpenHold)
         return;
     m_iOpenHold = 0;
-    ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
+    if (complete)
+        ZRTransferGate::instance()->finish(ZRTransferGate::Kind::Firmware);
+    else
+        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Firmware);
 }
 
 void TBQUpdater::onSetTimer(int ms, int nextState)

@@ -129,8 +129,8 @@ private:
     // The one place a run's hold on the device ends (GUI thread). Every road
     // comes here with the hold it belonged to, and only the hold still open
     // ends: an end posted by an earlier run that arrives after a newer write
-    // took the device leaves the newer one's hold alone.
-    void endHold(quint64 hold);
+    // took the device leaves the newer one's hold alone. `complete`: the image was written whole.
+    void endHold(quint64 hold, bool complete = false);
     // endHold() for the current run, posted to the GUI thread (any thread, also
     // under tbqCommMutex): what waited for the device never runs inside a step.
     void endHoldLater();

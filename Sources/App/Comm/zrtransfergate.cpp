@@ -21,9 +21,24 @@ bool ZRTransferGate::begin(Kind kind)
 
 void ZRTransferGate::end(Kind kind)
 {
+    close(kind, false);
+}
+
+void ZRTransferGate::finish(Kind kind)
+{
+    close(kind, true);
+}
+
+void ZRTransferGate::close(Kind kind, bool finished)
+{
     if (m_running != kind || kind == Kind::None)
         return;
     m_running = Kind::None;
+    // What waited for this transfer's success has nothing more to wait for.
+    if (!finished)
+        for (int i = m_waiting.size() - 1; i >= 0; --i)
+            if (m_waiting.at(i).onlyIfFinished)
+                m_waiting.removeAt(i);
     emit runningChanged(false);
     // A step run here may begin a transfer: what waits behind it waits on.
     while (!m_waiting.isEmpty() && m_running == Kind::None) {
@@ -40,6 +55,16 @@ bool ZRTransferGate::stoppingNeedsQuestion() const
 
 void ZRTransferGate::whenIdle(QObject* context, const QString& key, std::function<void()> step)
 {
+    wait(context, key, std::move(step), false);
+}
+
+void ZRTransferGate::whenFinished(QObject* context, const QString& key, std::function<void()> step)
+{
+    wait(context, key, std::move(step), true);
+}
+
+void ZRTransferGate::wait(QObject* context, const QString& key, std::function<void()> step, bool onlyIfFinished)
+{
     if (m_running == Kind::None) {
         step();
         return;
@@ -48,10 +73,11 @@ void ZRTransferGate::whenIdle(QObject* context, const QString& key, std::functio
         if (waiting.key == key) {
             waiting.context = context;
             waiting.step = std::move(step);
+            waiting.onlyIfFinished = onlyIfFinished;
             return;
         }
     }
-    m_waiting.append(Waiting { context, key, std::move(step) });
+    m_waiting.append(Waiting { context, key, std::move(step), onlyIfFinished });
 }
 
 void ZRTransferGate::dropWaiting(const QObject* context)

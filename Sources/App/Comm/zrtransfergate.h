@@ -27,8 +27,11 @@ public:
     // transfer runs; a names sync or factory read asked again while it runs starts afresh.
     bool begin(Kind kind);
     // `kind` ended, finished or not; nothing happens when it does not run. What waited
-    // for the end runs now, in the order it was asked.
+    // for the end runs now, in the order it was asked; what waited for a finished
+    // transfer runs only after finish(), and is dropped by end().
     void end(Kind kind);
+    // `kind` ended having done all it was to do.
+    void finish(Kind kind);
     Kind running() const { return m_running; }
     bool isRunning() const { return m_running != Kind::None; }
     // Whether stopping the running transfer leaves the device or a file part-written,
@@ -38,6 +41,9 @@ public:
     // Runs `step` at once when no transfer runs, else once the running one has ended
     // (never while `context` is gone). A newer step of the same `key` replaces a waiting one.
     void whenIdle(QObject* context, const QString& key, std::function<void()> step);
+    // Runs `step` once the running transfer has finished, never after it ended
+    // unfinished (the step is then dropped); at once when no transfer runs. Keys as above.
+    void whenFinished(QObject* context, const QString& key, std::function<void()> step);
     // Forgets what `context` left waiting (it is being destroyed).
     void dropWaiting(const QObject* context);
 
@@ -52,7 +58,10 @@ private:
         QPointer<QObject> context;
         QString key;
         std::function<void()> step;
+        bool onlyIfFinished = false;
     };
+    void close(Kind kind, bool finished);
+    void wait(QObject* context, const QString& key, std::function<void()> step, bool onlyIfFinished);
     Kind m_running = Kind::None;
     QVector<Waiting> m_waiting;
 };

@@ -34,6 +34,7 @@
 #include "zrdevicestores.h"
 #include "zrdevicedata.h"
 #include "zrsharedflags.h"
+#include "zrtransfergate.h"
 
 #include <json/value.h>
 
@@ -302,9 +303,12 @@ public:
     void emitRestoreProgressUpdate();
     // The device went away: a backup still reading presets can never complete, and fails.
     void abandonBackupOnRemoval();
-    // Stops the running names sync, backup or restore as the window closes: the sync
-    // untold (nothing is lost), a backup or restore failed as if cut.
+    // Stops the running names sync, backup or restore as the window closes, each
+    // failed as if cut (its dialog closes); a restore leaves the names to the next connection.
     void stopTransferForClose();
+    // The close that stopped `stopped` did not happen after all: what its own
+    // failure would have done is done now (a restore's names are read again).
+    void transferStopCameToNothing(ZRTransferGate::Kind stopped);
     // The transfers and their state.
     ZRBackupTransfer* backupTransfer() const { return m_backup; }
     ZRRestoreTransfer* restoreTransfer() const { return m_restore; }

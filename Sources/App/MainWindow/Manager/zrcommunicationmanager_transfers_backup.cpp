@@ -169,7 +169,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
             [this](int percent) { emitBackupProgressUpdate(QString(), percent); });
     connect(m_backup, &ZRBackupTransfer::finished, this, [this]() {
         m_bIsBackUpReady = true;
-        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Backup);
+        ZRTransferGate::instance()->finish(ZRTransferGate::Kind::Backup);
     });
     connect(m_backup, &ZRBackupTransfer::failed, this,
             [this](const QString& why) {
@@ -184,7 +184,7 @@ void ZRCommunicationManager::wireBackupAndRestore()
         m_strRestoreData.clear();
         emit updatePresetsUI(QVariant(0), 0, 0);
         reloadSlotOnShowAfterRestore(ZR::kPresetSlotCount - 1, true);
-        ZRTransferGate::instance()->end(ZRTransferGate::Kind::Restore);
+        ZRTransferGate::instance()->finish(ZRTransferGate::Kind::Restore);
     });
     connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
         emitBackUpOrRestoreFailed(false);
@@ -257,6 +257,14 @@ void ZRCommunicationManager::emitBackUpOrRestoreFailed(bool isBackup, const QStr
     emit backUpOrRestoreFailed(isBackup, why);
     // Last: what waited for the transfer's end may start another.
     ZRTransferGate::instance()->end(isBackup ? ZRTransferGate::Kind::Backup : ZRTransferGate::Kind::Restore);
+}
+
+void ZRCommunicationManager::transferStopCameToNothing(ZRTransferGate::Kind stopped)
+{
+    if (stopped != ZRTransferGate::Kind::Restore || !isPortOpen() || !m_restore->anyWriteSent)
+        return;
+    loadUserPresetNamesFromDevice(0);
+    reloadSlotOnShowAfterRestore(m_restore->lastSlotSent, false);
 }
 
 void ZRCommunicationManager::stopTransferForClose()

@@ -102,8 +102,7 @@ void ZRNameSync::fail(const QString& why)
 void ZRNameSync::stop()
 {
     gUserPresetNameCounter = 0;
-    m_chain.end();
-    ZRTransferGate::instance()->end(ZRTransferGate::Kind::NameSync);
+    fail(QStringLiteral("the window closed"));
 }
 
 void sendAsyncRequestCallbackForPresetNames(TBQMessage* reply, void* context)

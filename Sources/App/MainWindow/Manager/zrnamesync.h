@@ -24,7 +24,8 @@ public:
     void reportProgress();
     // Ends the sync unfinished; failed(why) follows.
     void fail(const QString& why);
-    // Ends the sync unfinished and untold (the window closes; nothing is lost).
+    // Ends the sync unfinished for the window's close, as a failure ends it (its
+    // dialog closes); the next connection reads every name again.
     void stop();
 
     int gUserPresetNameCounter = 0;               // names received in the running sync

@@ -196,6 +196,11 @@ void ZRMainWidget::onLoadingPresetFailed()
     box.exec();
 }
 
+void ZRMainWidget::onLoadingPresetStopped()
+{
+    retire(m_pLoadingPresetsDialog);
+}
+
 void ZRMainWidget::onLoadingPresetsFailed()
 {
     if (m_pUserPresetNamesDialog) {
@@ -220,6 +225,7 @@ void ZRMainWidget::onShowMessageBox(QString strText)
 {
     if (!m_pMessageBox) {
         m_pMessageBox = makeInformationBox(strText);
+        connect(m_pMessageBox, &QDialog::finished, this, [this] { m_bFailureUnanswered = false; });
     } else if (!m_pMessageBox->isVisible()) {
         m_pMessageBox->setText(strText);
     } else if (!m_pMessageBox->text().split(QLatin1String(kMessageBreak)).contains(strText)) {
@@ -257,7 +263,7 @@ void ZRMainWidget::onImportFailedOnDevice(QString text)
 void ZRMainWidget::dismissAllDialogs()
 {
     retire(m_pBackupRestoreDialog);
-    if (m_pMessageBox)
+    if (m_pMessageBox && !m_bFailureUnanswered)
         m_pMessageBox->accept();
     if (m_pImportBox)
         m_pImportBox->accept();
@@ -269,10 +275,12 @@ void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp, const QString& why)
     if (bIsBackUp) {
         const QString told = QStringLiteral("Presets back up failed.");
         onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
+        m_bFailureUnanswered = true;
         ZRBackupRoad::discardTemporary();
         return;
     }
     onShowMessageBox(QStringLiteral("Restoring presets failed."));
+    m_bFailureUnanswered = true;
     ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
     if (!store->deletePresets(ZR::kRowTypeUser)) {
         ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));

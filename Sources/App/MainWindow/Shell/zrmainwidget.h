@@ -27,7 +27,8 @@ public:
     QProgressDialog* getProgressDialog();
     // The waiting box of a preset import; the text is not shown.
     void showProgressDialog(QString text);
-    // Closes the backup or restore dialog and the two boxes (a new device came).
+    // Closes the backup or restore dialog and the two boxes (a new device came); a
+    // transfer's failure not answered yet stays on screen until the user answers it.
     void dismissAllDialogs();
 
     PedalLayout* m_pPedalLayout = nullptr;
@@ -49,6 +50,8 @@ public slots:
     void onProgressUpdateForBackUpOrRestore(QString text, int percent, bool isBackup);
     void onProgressDialogUpdate(QString text, int value);
     void onLoadingPresetFailed();
+    // The factory read was stopped for the close: its dialog goes, untold.
+    void onLoadingPresetStopped();
     void onLoadingPresetsFailed();
     void onShowMessageBox(QString strText);
     void onHideProgressDialog(bool success);
@@ -68,4 +71,6 @@ private:
     void initialize();
     QProgressDialog* showWaitingDialog(QPointer<QProgressDialog>& field, const QString& label);
     QMessageBox* makeInformationBox(const QString& text);
+
+    bool m_bFailureUnanswered = false; // the information box tells a transfer's failure
 };

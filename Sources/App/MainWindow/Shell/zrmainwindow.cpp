@@ -177,6 +177,8 @@ void ZRMainWindow::connectEditorPanels(ZRDatabaseManager* store)
             &ZRMainWidget::onProgressDialogUpdateForLoadingPresets, Qt::UniqueConnection);
     connect(store, &ZRDatabaseManager::loadPresetFailed, pedalBoard, &ZRMainWidget::onLoadingPresetFailed,
             Qt::UniqueConnection);
+    connect(store, &ZRDatabaseManager::loadPresetStopped, pedalBoard, &ZRMainWidget::onLoadingPresetStopped,
+            Qt::UniqueConnection);
 }
 
 void ZRMainWindow::createSerialThread()

@@ -33,6 +33,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStopAndClose[] = "Stop and Close";
@@ -118,25 +120,34 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A transfer holds the device. A backup, a restore or a firmware write is
-    // stopped only when the user says so, else the close waits for its end; the
-    // names sync and the factory read stop unasked, as the next connection reads again.
+    // stopped only when the user says so, else the close waits for it to finish:
+    // one that fails keeps the window, its failure told. The names sync and the
+    // factory read stop unasked, as the next connection reads again. Nothing is
+    // stopped before every question has been answered and the close is certain.
     ZRTransferGate* gate = ZRTransferGate::instance();
     if (gate->stoppingNeedsQuestion()) {
+        // The transfer may end while the question is open: whether it finished decides.
+        enum class Waiting { Asking, Waits, FinishedMeanwhile };
+        const auto waiting = std::make_shared<Waiting>(Waiting::Asking);
+        gate->whenFinished(this, QStringLiteral("close"), [this, waiting] {
+            if (*waiting != Waiting::Waits) {
+                *waiting = Waiting::FinishedMeanwhile;
+                return;
+            }
+            // Closed from the event loop, once the transfer's own end has returned.
+            QTimer::singleShot(0, this, [this] { close(); });
+        });
         const bool stop = askToStopTransfer(*this, gate->running());
         if (!stop && gate->isRunning()) {
+            *waiting = Waiting::Waits;
             event->ignore();
-            gate->whenIdle(this, QStringLiteral("close"), [this] {
-                // Closed from the event loop, once the transfer's own end has returned.
-                QTimer::singleShot(0, this, [this] { close(); });
-            });
             return;
         }
-    }
-    if (gate->isRunning()) {
-        if (manager)
-            manager->stopTransferForClose();
-        if (ZRFactoryRead* read = ZRDatabaseManager::GetInstance(nullptr)->factoryRead())
-            read->stop();
+        // Told to wait for a transfer that failed meanwhile: its failure is on show.
+        if (!stop && *waiting != Waiting::FinishedMeanwhile) {
+            event->ignore();
+            return;
+        }
     }
     bool storeChosen = false; // a Quick Store chosen in the question
     quint64 storeId = 0;      // its number, once the manager has asked it
@@ -163,10 +174,21 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
                 storeId = manager->lastQuickStore();
         }
     }
+    // The close is certain now: the transfer still running stops (a Quick Store
+    // chosen waits behind it in the queue).
+    const ZRTransferGate::Kind stopped = gate->running();
+    if (stopped != ZRTransferGate::Kind::None) {
+        if (manager)
+            manager->stopTransferForClose();
+        if (ZRFactoryRead* read = ZRDatabaseManager::GetInstance(nullptr)->factoryRead())
+            read->stop();
+    }
     // Edits still queued, and a Quick Store just asked for, reach the device before
     // the goodbye; a device that stops answering holds the close only so long.
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
         && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeChosen, storeId, outcomes)) {
+        // The window stays: the transfer cut for it ends as its failures end.
+        manager->transferStopCameToNothing(stopped);
         event->ignore();
         return;
     }

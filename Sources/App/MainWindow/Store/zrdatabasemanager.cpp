@@ -40,6 +40,7 @@ ZRDatabaseManager::ZRDatabaseManager()
         emit updateSyncId();
     });
     connect(m_pFactoryRead, &ZRFactoryRead::failed, this, &ZRDatabaseManager::loadPresetFailed);
+    connect(m_pFactoryRead, &ZRFactoryRead::stopped, this, &ZRDatabaseManager::loadPresetStopped);
 }
 
 // The factory read goes with the store, as its child.

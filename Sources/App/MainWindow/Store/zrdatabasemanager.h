@@ -105,6 +105,8 @@ signals:
     void updateUI(QVariant value, int a, int b);
     void selectRow(int a, int b);
     void loadPresetFailed();
+    // The factory read was stopped for the window's close, untold.
+    void loadPresetStopped();
     void updateSyncId();
 
 private:

@@ -126,6 +126,7 @@ void ZRFactoryRead::stop()
     m_store.m_bIsReady = false;
     ++m_uReadGeneration;
     ZRTransferGate::instance()->end(ZRTransferGate::Kind::FactoryRead);
+    emit stopped();
 }
 
 void ZRFactoryRead::onDeviceRemoved()

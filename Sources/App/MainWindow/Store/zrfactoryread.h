@@ -24,8 +24,9 @@ public:
     // Asks the device for one stored preset. Slot 0 starts a fresh read of all
     // 99 factory presets; the read then requests each following slot.
     void readFromDevice(int iIndex, bool bIsUserPrset);
-    // Ends a running read unfinished and untold (the window closes): the next
-    // connection finds the factory rows incomplete and reads them again.
+    // Ends a running read unfinished for the window's close: stopped() follows, so
+    // that its dialog closes, and the next connection finds the factory rows
+    // incomplete and reads them again.
     void stop();
     // The time-out of one preset request, in seconds.
     void setRequestTimeout(float seconds) { m_fRequestTimeout = seconds; }
@@ -41,6 +42,8 @@ signals:
     // the database, not a file: `path` is empty.
     void finished(QString path);
     void failed(QString why);
+    // Ended by stop(), untold: nothing failed that the user must hear of.
+    void stopped();
 
 private:
     friend struct ZRFactoryReadTicket;

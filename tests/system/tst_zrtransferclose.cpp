@@ -1,0 +1,472 @@
+// The window's close and the device's going while one transfer holds the device:
+// each transfer held midway by the device, the close answered each way (wait and
+// the transfer then finishes or fails; stop, then cancel at the unsaved edits;
+// stop with nothing unsaved), and the device unplugged midway and plugged back
+// or left out. Every row then checks the device's slots, the store's rows, the
+// panel, that the window takes input again, and that a failure's words stay on
+// screen until the user answers them.
+// ctest-timeout: 900
+// ctest-part: table/2 device gui
+// ctest-labels: gui
+#include "firmwareupdate.h"
+#include "zrbackupfile.h"
+#include "zrcommunicationmanager.h"
+#include "zrdatabasemanager.h"
+#include "zrdevicefixture.h"
+#include "zrmainwidget.h"
+#include "zrmainwindow.h"
+#include "zrmytoneswidget.h"
+#include "zrpresetwidget.h"
+#include "zrserialcommunicationthread.h"
+#include "zrsharedflags.h"
+#include "zrshellglobals.h"
+#include "zrslowbuild.h"
+#include "zrtoolbar.h"
+#include "zrtransfergate.h"
+#include "zrtransfertext.h"
+#include "zrwidgetforallpresets.h"
+#include "zrwindowhands.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+using Transfer = ZRTransferGate::Kind;
+
+// What the user or the device does while the transfer is held.
+enum class Act {
+    WaitFinishes,   // close, "Wait", and the transfer finishes
+    WaitRefused,    // close, "Wait", and the device refuses the next step
+    WaitUnanswered, // close, "Wait", and the next step is never answered
+    WaitUnplugged,  // close, "Wait", and the device goes (and comes back)
+    StopThenCancel, // close, "Stop and Close", then "Cancel" at the unsaved edits
+    StopNoEdits,    // close, "Stop and Close", nothing unsaved
+    StopStoreFails, // close, "Stop and Close", "Quick Store", which the device refuses
+    CancelAtEdits,  // close of a transfer stopped unasked, "Cancel" at the unsaved edits
+    Replug,         // the device goes and comes back
+    LeftOut,        // the device goes for good
+};
+
+const int kHeldSlot = 30;
+using ZRWindowHands::answerBox;
+
+ZR240Fault holdOf(Transfer transfer)
+{
+    switch (transfer) {
+    case Transfer::NameSync:
+        return {ZR240Fault::Hold, "rp", QStringLiteral("banks/user/%1/name").arg(kHeldSlot), 0, 1};
+    case Transfer::FactoryRead:
+        return {ZR240Fault::Hold, "rc", QStringLiteral("banks/factory/%1").arg(kHeldSlot), 0, 1};
+    case Transfer::Backup:
+        return {ZR240Fault::Hold, "rc", QStringLiteral("banks/user/%1").arg(kHeldSlot), 0, 1};
+    case Transfer::Restore:
+        return {ZR240Fault::Hold, "ssc", QStringLiteral("banks/user"), 0, 1};
+    case Transfer::Firmware:
+        return {ZR240Fault::Hold, "wf", QString(), 0, 1};
+    default:
+        return {};
+    }
+}
+
+// The step after the held one, failing as `action` says.
+ZR240Fault nextStepFails(Transfer transfer, ZR240Fault::Action action)
+{
+    switch (transfer) {
+    case Transfer::Backup:
+        return {action, "rc", QStringLiteral("banks/user/%1").arg(kHeldSlot + 1), 0, -1};
+    case Transfer::Restore:
+        return {action, "ssc", QStringLiteral("banks/user"), 0, -1};
+    default:
+        return {action, "wf", QString(), 0, -1};
+    }
+}
+
+// The words a failure of `transfer` is told in; "" where the transfer tells none
+// here (a firmware write started without its road's dialog, the reads).
+QString failureWords(Transfer transfer)
+{
+    switch (transfer) {
+    case Transfer::Backup:
+        return QStringLiteral("Presets back up failed.");
+    case Transfer::Restore:
+        return QStringLiteral("Restoring presets failed.");
+    default:
+        return QString();
+    }
+}
+
+QByteArray backupOf(ZR240Emulator& emu, const QString& prefix)
+{
+    QByteArray text;
+    for (int slot = 0; slot < 99; ++slot)
+        text += ZRBackupFile::recordText(emu.samplePreset(prefix + QString::number(slot), slot % 3));
+    return text;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray firmwareImage()
+{
+    const auto word = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray section(20000, 0);
+    for (int i = 0; i < section.size(); ++i)
+        section[i] = char((i * 7 + 1) & 0xFF);
+    return word(0x12345678) + word(0x00300000) + word(quint32(section.size())) + section;
+}
+
+QString deviceName(ZR240Emulator& emu, int slot)
+{
+    return QString::fromStdString(emu.userPreset(slot)["name"].asString());
+}
+
+QStringList storedUserNames(QList<int>* order)
+{
+    QStringList names;
+    QSqlQuery q(ZRDatabaseManager::GetInstance()->database());
+    if (!q.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=1 ORDER BY rowid")))
+        return names;
+    while (q.next()) {
+        order->append(q.value(0).toInt());
+        names.append(q.value(1).toString());
+    }
+    return names;
+}
+
+// Every user row, in the store and in the panel, names what the device holds in its slot.
+void checkRowsEqualDevice(ZR240Emulator& emu, int boundMs)
+{
+    QList<int> order;
+    QStringList names;
+    QTRY_VERIFY_WITH_TIMEOUT((order.clear(), names = storedUserNames(&order), names.size() == 99), boundMs);
+    for (int slot = 0; slot < 99; ++slot) {
+        QCOMPARE(order.at(slot), slot);
+        QCOMPARE(names.at(slot), deviceName(emu, slot));
+    }
+    ZRWidgetForAllPresets* panel = ZRMyTonesWidget::getInstance()->m_pUserPresetsWidget;
+    for (int slot = 0; slot < 99; ++slot) {
+        ZRPresetWidget* row = panel->rowOf(slot);
+        QVERIFY2(row, qPrintable(QStringLiteral("no row for slot %1").arg(slot)));
+        // The row of the slot on show may name the edit buffer, which a cut restore
+        // may not have replaced.
+        QStringList names { deviceName(emu, slot) };
+        if (ZRCommunicationManager::getInstance()->holdsUserSlot(slot))
+            names << QString::fromStdString(emu.currentPreset()["name"].asString());
+        QTRY_VERIFY2_WITH_TIMEOUT(names.contains(row->shownName()),
+                                  qPrintable(QStringLiteral("slot %1 shows %2, not %3")
+                                                 .arg(slot)
+                                                 .arg(row->shownName(), names.join(QStringLiteral(" or ")))),
+                                  5000);
+    }
+}
+
+// What the information box shows now; "" when it is not up.
+QString told()
+{
+    QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
+    return box && box->isVisible() ? box->text() : QString();
+}
+
+// Until no transfer runs and the device has been quiet a while with none running.
+bool settledWithNoTransfer(ZRDeviceFixture& device, int boundMs)
+{
+    const ZRTransferGate* gate = ZRTransferGate::instance();
+    const auto noTransfer = [gate] { return gate->running() == Transfer::None; };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < boundMs) {
+        if (!QTest::qWaitFor(noTransfer, int(boundMs - clock.elapsed())))
+            return false;
+        if (device.settle(600) && noTransfer())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Act)
+
+class tst_ZRTransferClose : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+
+private slots:
+    void initTestCase()
+    {
+        ZRTest::settingsWithoutUpdateChecks(m_settings.path());
+    }
+
+    // A step that waits for a transfer to finish runs after finish() and is dropped by
+    // an unfinished end(), while a step waiting for any end runs after both.
+    void gateRunsWhatWaitedForSuccessOnlyAfterIt()
+    {
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QObject owner;
+        QStringList ran;
+        for (bool finished : {true, false}) {
+            ran.clear();
+            QVERIFY(gate->begin(Transfer::Restore));
+            gate->whenFinished(&owner, QStringLiteral("close"), [&ran] { ran << QStringLiteral("close"); });
+            gate->whenIdle(&owner, QStringLiteral("chain"), [&ran] { ran << QStringLiteral("chain"); });
+            if (finished)
+                gate->finish(Transfer::Restore);
+            else
+                gate->end(Transfer::Restore);
+            QCOMPARE(ran, finished ? QStringList({QStringLiteral("close"), QStringLiteral("chain")})
+                                   : QStringList({QStringLiteral("chain")}));
+            // A dropped step does not come back at the next transfer's success.
+            QVERIFY(gate->begin(Transfer::Backup));
+            gate->finish(Transfer::Backup);
+            QCOMPARE(ran.count(QStringLiteral("close")), finished ? 1 : 0);
+        }
+    }
+
+    void table_data()
+    {
+        QTest::addColumn<Transfer>("transfer");
+        QTest::addColumn<Act>("act");
+        const auto add = [](Transfer transfer, const char* act, Act what) {
+            QTest::addRow("%s, %s", QMetaEnum::fromType<Transfer>().valueToKey(int(transfer)), act) << transfer << what;
+        };
+        for (Transfer transfer : {Transfer::Backup, Transfer::Restore, Transfer::Firmware}) {
+            add(transfer, "wait, finishes", Act::WaitFinishes);
+            add(transfer, "wait, refused", Act::WaitRefused);
+            // A firmware block unanswered is sent again for most of a minute: its
+            // failure's road is the refused one's.
+            if (transfer != Transfer::Firmware)
+                add(transfer, "wait, unanswered", Act::WaitUnanswered);
+            add(transfer, "wait, unplugged", Act::WaitUnplugged);
+            add(transfer, "stop, cancel at edits", Act::StopThenCancel);
+            add(transfer, "stop, no edits", Act::StopNoEdits);
+        }
+        // The close stopped the restore and then did not happen: the restore ends as its failures end.
+        add(Transfer::Restore, "stop, store refused", Act::StopStoreFails);
+        for (Transfer transfer : {Transfer::NameSync, Transfer::FactoryRead})
+            add(transfer, "cancel at edits", Act::CancelAtEdits);
+        for (Transfer transfer : {Transfer::NameSync, Transfer::Backup, Transfer::Restore, Transfer::Firmware}) {
+            add(transfer, "unplugged, back", Act::Replug);
+            add(transfer, "unplugged, left out", Act::LeftOut);
+        }
+    }
+
+    void table()
+    {
+        QFETCH(Transfer, transfer);
+        QFETCH(Act, act);
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        const QString restoreFile = device.homePath() + QStringLiteral("/rs.zr240b");
+        QVERIFY(writeFile(restoreFile, backupOf(emu, QStringLiteral("Rs"))));
+        const QString backupFile = device.homePath() + QStringLiteral("/backup.zr240b");
+        const QByteArray oldBackup = backupOf(emu, QStringLiteral("Old"));
+        QVERIFY(writeFile(backupFile, oldBackup));
+
+        // The update road's dialog clears what a finished write of an earlier row left set.
+        m_bIsFirmwareUpdateDone = false;
+        const bool heldFromStart = transfer == Transfer::NameSync || transfer == Transfer::FactoryRead;
+        if (heldFromStart)
+            emu.addFault(holdOf(transfer));
+        auto* window = new ZRMainWindow(nullptr);
+        QPointer<ZRMainWindow> alive(window);
+        QObject closing;
+        const auto closeAtEnd = qScopeGuard([&alive, &closing] {
+            if (QMessageBox* box = ZRMainWidget::m_pInstance ? ZRMainWidget::m_pInstance->m_pMessageBox : nullptr)
+                box->accept();
+            answerBox(&closing, QStringLiteral("The user preset has been"), QStringLiteral("No"));
+            if (alive)
+                alive->close();
+            delete alive.data();
+        });
+        window->showSplash(QString(), true);
+        window->initialize();
+        window->startSplashTimer(0);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 8000);
+        if (!heldFromStart) {
+            QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
+            QVERIFY(device.settle(600));
+            if (act == Act::StopStoreFails) {
+                // A user preset on show, so that the close offers to store it.
+                ZRCommunicationManager::getInstance()->moveToPreset(5, true);
+                QVERIFY(device.settle(600));
+            }
+            emu.addFault(holdOf(transfer));
+            if (transfer == Transfer::Backup) {
+                gToolBar->startBackupTo(backupFile);
+            } else if (transfer == Transfer::Restore) {
+                gToolBar->startRestoreFrom(restoreFile);
+            } else {
+                const QString image = device.homePath() + QStringLiteral("/image.KlvBin");
+                QVERIFY(writeFile(image, firmwareImage()));
+                ZRSerialCommunicationThread::GetInstance()->setFwFilePath(image);
+                QCoreApplication::postEvent(CFirmwareUpdate::instance(),
+                                            new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(emu.heldCount(), 1, 30000);
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QCOMPARE(gate->running(), transfer);
+        QPointer<QProgressDialog> loadingNames = ZRMainWidget::getInstance()->m_pUserPresetNamesDialog;
+        QPointer<QProgressDialog> loadingFactory = ZRMainWidget::getInstance()->m_pLoadingPresetsDialog;
+
+        QObject rowScope;
+        const QString stopText = ZRTransferText::stopText(transfer);
+        const QString editsText = QStringLiteral("The user preset has been");
+        const auto markEdited = [] {
+            ZRDeviceData* model = ZRCommunicationManager::getInstance()->m_pDeviceData;
+            QVERIFY(model);
+            model->isDirty = true;
+        };
+        const bool waits = act == Act::WaitFinishes || act == Act::WaitRefused || act == Act::WaitUnanswered
+            || act == Act::WaitUnplugged;
+        if (waits) {
+            answerBox(&rowScope, stopText, QStringLiteral("Wait"));
+            QVERIFY(!window->close());
+        } else if (act == Act::StopThenCancel || act == Act::CancelAtEdits) {
+            markEdited();
+            if (act == Act::StopThenCancel)
+                answerBox(&rowScope, stopText, QStringLiteral("Stop and Close"));
+            answerBox(&rowScope, editsText, QStringLiteral("Cancel"));
+            QVERIFY(!window->close());
+            // Cancel leaves everything as it was: the transfer holds the device still.
+            QCOMPARE(gate->running(), transfer);
+            QVERIFY(window->isEnabled());
+        } else if (act == Act::StopStoreFails) {
+            ZRCommunicationManager::getInstance()->setDirtyFlag();
+            emu.addFault({ZR240Fault::Refuse, "mc", QStringLiteral("preset"), 0, -1});
+            answerBox(&rowScope, stopText, QStringLiteral("Stop and Close"));
+            answerBox(&rowScope, editsText, QStringLiteral("Quick Store"));
+            QVERIFY(!window->close());
+            QVERIFY(gate->running() != Transfer::Restore); // cut: the names are read again
+        } else if (act == Act::StopNoEdits) {
+            answerBox(&rowScope, stopText, QStringLiteral("Stop and Close"));
+            QVERIFY(window->close());
+            QVERIFY(!window->isVisible());
+            QCOMPARE(gate->running(), Transfer::None);
+            // Cut after its first write, which the device took.
+            if (transfer == Transfer::Restore) {
+                QCOMPARE(deviceName(emu, 0), QStringLiteral("Rs0"));
+                QVERIFY(deviceName(emu, 1) != QStringLiteral("Rs1"));
+            }
+            return;
+        }
+        QVERIFY(window->isVisible());
+
+        // The device's part, and the transfer's end.
+        const int stepMs = 30000 * ZRTest::kSlowBuild;
+        // A names sync that failed asks to reconnect: once the device is back it has
+        // nothing more to say, so only a device left out keeps it told.
+        const QString words = transfer == Transfer::NameSync && act == Act::LeftOut
+            ? QStringLiteral("Loading Presets from the device failed.")
+            : failureWords(transfer);
+        bool fails = false;
+        switch (act) {
+        case Act::WaitFinishes:
+        case Act::StopThenCancel:
+        case Act::CancelAtEdits:
+            emu.releaseHeld();
+            break;
+        case Act::WaitRefused:
+        case Act::WaitUnanswered:
+            emu.addFault(nextStepFails(transfer, act == Act::WaitRefused ? ZR240Fault::Refuse : ZR240Fault::NoAnswer));
+            emu.releaseHeld();
+            fails = true;
+            break;
+        case Act::WaitUnplugged:
+        case Act::Replug:
+        case Act::LeftOut:
+            emu.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!gToolBar->isConnected(), 8000);
+            fails = true;
+            break;
+        case Act::StopStoreFails:
+            fails = true;
+            break;
+        case Act::StopNoEdits:
+            break;
+        }
+
+        if (act == Act::WaitFinishes) {
+            QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), stepMs);
+            QCOMPARE(gate->running(), Transfer::None);
+            if (transfer == Transfer::Restore)
+                for (int slot = 0; slot < 99; ++slot)
+                    QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
+            return;
+        }
+
+        // A failed transfer keeps the window; its words stay until they are answered.
+        if (fails) {
+            QTRY_COMPARE_WITH_TIMEOUT(gate->running(), Transfer::None, stepMs);
+            if (!words.isEmpty())
+                QTRY_VERIFY_WITH_TIMEOUT(told().startsWith(words), 10000);
+            emu.clearFaults();
+            if (transfer == Transfer::Firmware)
+                emu.setState(0); // back with the firmware it had
+        }
+        const bool plugsBack = act == Act::WaitUnplugged || act == Act::Replug;
+        if (plugsBack) {
+            QList<Transfer> begun;
+            QObject watching;
+            connect(gate, &ZRTransferGate::runningChanged, &watching, [&begun, gate](bool running) {
+                if (running)
+                    begun << gate->running();
+            });
+            QVERIFY(emu.replug());
+            QTRY_VERIFY_WITH_TIMEOUT(gToolBar->isConnected(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(begun.contains(Transfer::NameSync) && gate->running() == Transfer::None,
+                                     stepMs);
+        }
+        QVERIFY(alive && alive->isVisible());
+        QVERIFY(settledWithNoTransfer(device, stepMs));
+        if (!words.isEmpty() && fails) {
+            // Still told after the reconnection's steps (or the removal's) have run.
+            QVERIFY2(told().startsWith(words), qPrintable(told()));
+            ZRMainWidget::getInstance()->m_pMessageBox->accept();
+        }
+        // Nothing of the transfer holds the window: no dialog is left over it.
+        QVERIFY(!loadingNames || !loadingNames->isVisible());
+        QVERIFY(!loadingFactory || !loadingFactory->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QVERIFY(window->isEnabled());
+
+        if (act == Act::LeftOut) {
+            QCOMPARE(ZRDatabaseManager::GetInstance()->countPresets(1), 0);
+            return;
+        }
+        if (!fails && transfer == Transfer::Restore)
+            for (int slot = 0; slot < 99; ++slot)
+                QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
+        if (transfer == Transfer::Backup) {
+            if (fails) {
+                QCOMPARE(ZRTest::readFile(backupFile), oldBackup);
+            } else {
+                QList<ZRBackupFile::Record> records;
+                QTRY_VERIFY_WITH_TIMEOUT(ZRTest::readFile(backupFile) != oldBackup, 10000);
+                QVERIFY(ZRBackupFile::parseBackup(ZRTest::readFile(backupFile), records));
+                QCOMPARE(records.size(), 99);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(gToolBar->isConnected(), 10000);
+        if (transfer != Transfer::Firmware || !fails)
+            checkRowsEqualDevice(emu, stepMs);
+    }
+};
+
+QTEST_MAIN(tst_ZRTransferClose)
+#include "tst_zrtransferclose.moc"
