@@ -884,8 +884,8 @@ private:
     void takeDeviceOrder(const QList<QSharedPointer<stAmpPedalData>>& device);
     // A pick of ours asking for the model `block` holds waits in the queue or is unanswered.
     bool laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const;
-    // A device value into the record of the block at its address, if there is one.
-    void storeDeviceValue(const QString& path, int value);
+    // A device value into the record of the block at its model address, if there is one.
+    void storeDeviceValue(const QString& address, int value);
     // A chain edit of ours waits in the queue.
     bool chainEditsWaiting() const;
     // The record of the block of the model whose parameter has this address, or null.
@@ -908,6 +908,15 @@ private:
     void keepDeviceChain();
     // The model's index of the block the device names by its place, or -1.
     int modelIndexOfDevicePosition(int position) const;
+    // The device's addresses in the model's numbering: the device names a block by
+    // its place on its own chain, which differs from the model's while an edit of
+    // ours is on its way. A parameter's address on the block the device meant; false
+    // when that block is none of the model's or the chain is unknown. An address
+    // outside the chain is its own.
+    bool modelAddressOf(const QString& deviceAddress, QString& address) const;
+    // A link text naming the block the device meant, or "" when the model has none
+    // such; a text that names no place is returned as it is.
+    QString modelLinkOf(const QString& deviceLink) const;
     // The gesture began on the edit buffer the user's requests are asked for now.
     bool gestureCurrent(quint64 generation) const;
     // An edit of the user's could not go out: they are told in `text`, and the
