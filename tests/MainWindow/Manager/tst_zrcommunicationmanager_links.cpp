@@ -11,6 +11,7 @@
 #include "zrsignallog.h"
 #include "zrmanagerconstants.h"
 #include "zrmanagerondevice.h"
+#include "zrpumphold.h"
 
 #include <QtTest>
 
@@ -97,6 +98,34 @@ private slots:
         const int linked = sent.indexOf(QStringLiteral(R"(sp preset/ctrls/lfo1/LNK "../../fxc/1/LOW LEVL")"));
         QVERIFY2(deleted >= 0 && linked > deleted, qPrintable(sent.join(QLatin1String(" | "))));
         QCOMPARE(emu().currentPreset()["ctrls"]["lfo1"]["LNK"].asString(), std::string("../../fxc/1/LOW LEVL"));
+    }
+
+    // A footswitch linked and unlinked (or the other way round) before either goes
+    // out: the device holds the user's last act, and so does the model.
+    void aFootswitchsLastActHolds_data()
+    {
+        QTest::addColumn<bool>("unlinkLast");
+        QTest::addColumn<QString>("held"); // ctrlB's link on the device and in the model
+        QTest::newRow("drop, then No Link") << true << QString();
+        QTest::newRow("No Link, then drop") << false << QStringLiteral("../../fxc/3/ENABLE");
+    }
+    void aFootswitchsLastActHolds()
+    {
+        QFETCH(bool, unlinkLast);
+        QFETCH(QString, held);
+        loadChain();
+        {
+            ZRPumpHold hold;
+            if (!unlinkLast)
+                m->setNoLink(QStringLiteral("preset/ctrls/ctrlB/LNK"), m->askedGeneration());
+            ZRTestEdits::footSwitch(m, 3, QStringLiteral("B"));
+            if (unlinkLast)
+                m->setNoLink(QStringLiteral("preset/ctrls/ctrlB/LNK"), m->askedGeneration());
+        }
+        settle();
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["ctrls"]["ctrlB"]["LNK"].asString()), held);
+        QCOMPARE(QString::fromStdString(m->prepareToSave(false, false)["ctrls"]["ctrlB"]["LNK"].asString()), held);
+        QCOMPARE(m->m_pDeviceData->ctrlBSlot, held.isEmpty() ? -1 : 3);
     }
 };
 

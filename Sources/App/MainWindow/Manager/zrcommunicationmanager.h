@@ -832,6 +832,9 @@ private:
     // A link naming no block of the chain counts as no link: "" and -1.
     void normaliseLink(QString& link, int& slot);
     void footSwitchChangedOnDevice(int which, QString link);
+    // The user's link acts on footswitches A, B and C, counted: a link shown again
+    // as it goes out is shown only while it is still the user's last act there.
+    quint64 m_footSwitchLinkActs[3] = {};
     void setControllerValue(const char* controller, const char* key, int& field, int value, quint64 generation);
     void queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block, const QString& tail,
                    ZRReplyHandler handler, quint64 generation);
