@@ -920,6 +920,9 @@ private:
     // A link text naming the block the device meant, or "" when the model has none
     // such; a text that names no place is returned as it is.
     QString modelLinkOf(const QString& deviceLink) const;
+    // A controller's link read back from the device, for the model: modelLinkOf, or
+    // `kept` (the model's own) while the chain is unknown.
+    QString placedLink(const QString& deviceLink, const QString& kept) const;
     // The gesture began on the edit buffer the user's requests are asked for now.
     bool gestureCurrent(quint64 generation) const;
     // An edit of the user's could not go out: they are told in `text`, and the

@@ -404,6 +404,7 @@ void ZRCommunicationManager::getAltTreadleInfoAfterMinMaxChanged()
 void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.treadleLink);
     normaliseLink(link, model.treadleSlot);
     model.treadleLink = link;
     model.treadleMin = min;
@@ -417,6 +418,7 @@ void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
 void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed, int waveform)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.lfo1Link);
     normaliseLink(link, model.lfo1Slot);
     model.lfo1Link = link;
     model.lfo1Min = min;
@@ -429,6 +431,14 @@ void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed
     entry[ZRVocab::kMax] = max;
     entry[ZRVocab::kSpeed] = speed;
     entry[ZRVocab::kWaveform] = waveform;
+}
+
+QString ZRCommunicationManager::placedLink(const QString& deviceLink, const QString& kept) const
+{
+    // Read back while an edit of ours is on its way, the link names the device's
+    // place; on a chain not read yet it names no place the model knows, and the
+    // model keeps its own until that read.
+    return m_bChainUnknown ? kept : modelLinkOf(deviceLink);
 }
 
 void ZRCommunicationManager::emitTreadleInfo(QString link, int min, int max)
@@ -458,6 +468,7 @@ void ZRCommunicationManager::emitLFOChangedForProperty(QString link, int min, in
 void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.altTreadleLink);
     normaliseLink(link, model.altTreadleSlot);
     model.altTreadleLink = link;
     model.altTreadleMin = min;
