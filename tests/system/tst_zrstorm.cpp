@@ -489,6 +489,11 @@ private slots:
             << QStringList { "dev-select user 84", "quiet",
                              "footswitch 1 + row user 95 quick | dev-select user 82 ^ dev-refuse &",
                              "usb 0 70 ok | dev-value preset/fxc/1/fx/LEVEL 53 &" };
+        // A footswitch dropped on and then unlinked before either went out: the device
+        // held the unlink, the program the link shown again as the drop went out.
+        QTest::newRow("a footswitch dropped on, then No Link, the device turns a block off")
+            << QStringList { "dev-select user 20", "quiet",
+                             "footswitch-drop 1 2 + footswitch-nolink 1 | dev-value preset/fxc/1/ENABLE 120 &" };
     }
 
     void replays()

@@ -11,7 +11,9 @@
 #include "zrsignallog.h"
 #include "zrmanagerconstants.h"
 #include "zrmanagerondevice.h"
+#include "zrpumphold.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace ZRManagerFixture;
@@ -97,6 +99,70 @@ private slots:
         const int linked = sent.indexOf(QStringLiteral(R"(sp preset/ctrls/lfo1/LNK "../../fxc/1/LOW LEVL")"));
         QVERIFY2(deleted >= 0 && linked > deleted, qPrintable(sent.join(QLatin1String(" | "))));
         QCOMPARE(emu().currentPreset()["ctrls"]["lfo1"]["LNK"].asString(), std::string("../../fxc/1/LOW LEVL"));
+    }
+
+    // A link set while a delete of ours waits behind it is read back in the device's
+    // numbering, before the delete goes: the model and the page name the same block.
+    void aLinkReadBackBeforeOurDeleteNamesItsBlock_data()
+    {
+        QTest::addColumn<bool>("lfo");
+        QTest::newRow("expression pedal") << false;
+        QTest::newRow("LFO") << true;
+    }
+    void aLinkReadBackBeforeOurDeleteNamesItsBlock()
+    {
+        QFETCH(bool, lfo);
+        loadChain();
+        const QString sent = QStringLiteral("../../fxc/1/fx/GAIN"); // the drive
+        const QString kept = QStringLiteral("../../fxc/0/fx/GAIN"); // the drive, once the wah is gone
+        QSignalSpy lfoReadBack(m, &ZRCommunicationManager::lfoChanged);
+        QSignalSpy treadleReadBack(m, qOverload<QString, int, int>(&ZRCommunicationManager::updateTreadleInfo));
+        ZRPumpHold hold;
+        if (lfo)
+            ZRTestEdits::lfoLink(m, sent);
+        else
+            ZRTestEdits::treadleLink(m, sent);
+        ZRTestEdits::remove(m, 0);
+        hold.release(); // the link goes out
+        hold.hold();    // the delete waits
+        QCOMPARE(ZRPumpHold::waiting(), 1);
+        QSignalSpy& told = lfo ? lfoReadBack : treadleReadBack;
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 5000);
+        QCOMPARE(told.first().first().toString(), kept);
+        QCOMPARE(lfo ? m->m_pDeviceData->lfo1Link : m->m_pDeviceData->treadleLink, kept);
+        hold.release();
+        settle();
+        const char* controller = lfo ? "lfo1" : "treadle";
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["ctrls"][controller]["LNK"].asString()), kept);
+        QCOMPARE(QString::fromStdString(m->prepareToSave(false, false)["ctrls"][controller]["LNK"].asString()), kept);
+    }
+
+    // A footswitch linked and unlinked (or the other way round) before either goes
+    // out: the device holds the user's last act, and so does the model.
+    void aFootswitchsLastActHolds_data()
+    {
+        QTest::addColumn<bool>("unlinkLast");
+        QTest::addColumn<QString>("held"); // ctrlB's link on the device and in the model
+        QTest::newRow("drop, then No Link") << true << QString();
+        QTest::newRow("No Link, then drop") << false << QStringLiteral("../../fxc/3/ENABLE");
+    }
+    void aFootswitchsLastActHolds()
+    {
+        QFETCH(bool, unlinkLast);
+        QFETCH(QString, held);
+        loadChain();
+        {
+            ZRPumpHold hold;
+            if (!unlinkLast)
+                m->setNoLink(QStringLiteral("preset/ctrls/ctrlB/LNK"), m->askedGeneration());
+            ZRTestEdits::footSwitch(m, 3, QStringLiteral("B"));
+            if (unlinkLast)
+                m->setNoLink(QStringLiteral("preset/ctrls/ctrlB/LNK"), m->askedGeneration());
+        }
+        settle();
+        QCOMPARE(QString::fromStdString(emu().currentPreset()["ctrls"]["ctrlB"]["LNK"].asString()), held);
+        QCOMPARE(QString::fromStdString(m->prepareToSave(false, false)["ctrls"]["ctrlB"]["LNK"].asString()), held);
+        QCOMPARE(m->m_pDeviceData->ctrlBSlot, held.isEmpty() ? -1 : 3);
     }
 };
 

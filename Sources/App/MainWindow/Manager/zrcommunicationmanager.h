@@ -837,6 +837,9 @@ private:
     // A link naming no block of the chain counts as no link: "" and -1.
     void normaliseLink(QString& link, int& slot);
     void footSwitchChangedOnDevice(int which, QString link);
+    // The user's link acts on footswitches A, B and C, counted: a link shown again
+    // as it goes out is shown only while it is still the user's last act there.
+    quint64 m_footSwitchLinkActs[3] = {};
     void setControllerValue(const char* controller, const char* key, int& field, int value, quint64 generation);
     void queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block, const QString& tail,
                    ZRReplyHandler handler, quint64 generation);
@@ -889,8 +892,8 @@ private:
     void takeDeviceOrder(const QList<QSharedPointer<stAmpPedalData>>& device);
     // A pick of ours asking for the model `block` holds waits in the queue or is unanswered.
     bool laterPickWaits(const QSharedPointer<stAmpPedalData>& block) const;
-    // A device value into the record of the block at its address, if there is one.
-    void storeDeviceValue(const QString& path, int value);
+    // A device value into the record of the block at its model address, if there is one.
+    void storeDeviceValue(const QString& address, int value);
     // A chain edit of ours waits in the queue.
     bool chainEditsWaiting() const;
     // The record of the block of the model whose parameter has this address, or null.
@@ -913,6 +916,18 @@ private:
     void keepDeviceChain();
     // The model's index of the block the device names by its place, or -1.
     int modelIndexOfDevicePosition(int position) const;
+    // The device's addresses in the model's numbering: the device names a block by
+    // its place on its own chain, which differs from the model's while an edit of
+    // ours is on its way. A parameter's address on the block the device meant; false
+    // when that block is none of the model's or the chain is unknown. An address
+    // outside the chain is its own.
+    bool modelAddressOf(const QString& deviceAddress, QString& address) const;
+    // A link text naming the block the device meant, or "" when the model has none
+    // such; a text that names no place is returned as it is.
+    QString modelLinkOf(const QString& deviceLink) const;
+    // A controller's link read back from the device, for the model: modelLinkOf, or
+    // `kept` (the model's own) while the chain is unknown.
+    QString placedLink(const QString& deviceLink, const QString& kept) const;
     // The gesture began on the edit buffer the user's requests are asked for now.
     bool gestureCurrent(quint64 generation) const;
     // gestureCurrent; when not, the edit is not taken (editNotTaken).

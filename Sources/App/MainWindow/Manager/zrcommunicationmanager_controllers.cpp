@@ -50,6 +50,13 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
     if (!isPortOpen())
         return;
     const QString key = QStringLiteral("ctrl%1").arg(letter);
+    int which = -1;
+    for (int i = 0; i < 3; ++i)
+        if (key == QLatin1String(kFootSwitches[i].key))
+            which = i;
+    if (which < 0)
+        return;
+    const quint64 act = ++m_footSwitchLinkActs[which];
     const auto request = [key](int at) {
         Json::Value entry(Json::objectValue);
         entry[ZRVocab::kLink] = ZRVocab::footSwitchLinkText(at).toStdString();
@@ -57,30 +64,26 @@ void ZRCommunicationManager::changeFootSwitchValueOnDevice(QSharedPointer<stAmpP
         payload[key.toStdString()] = entry;
         return makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kControllers, payload);
     };
-    // Only the three footswitches have a place in the model: it names the block
-    // where it stands now, and again where it stood when the link went out (the
-    // device may have moved it meanwhile).
-    const auto showLink = [this, key](int at) {
-        for (int which = 0; which < 3; ++which) {
-            if (key != QLatin1String(kFootSwitches[which].key))
-                continue;
-            const ControllerLink controller = controllerLinks().at(2 + which);
-            *controller.slot = at;
-            *controller.link = ZRVocab::footSwitchLinkText(at);
-            controllerEntry(controller.key) = Json::Value(Json::objectValue);
-            controllerEntry(controller.key)[ZRVocab::kLink] = controller.link->toStdString();
-        }
+    // The model names the block where the model has it, now and again when the
+    // link goes out (a read of the device's chain may have replaced the model's
+    // links meanwhile), unless the user has linked or unlinked that footswitch since.
+    const auto showLink = [this, which](int at) {
+        const ControllerLink controller = controllerLinks().at(2 + which);
+        *controller.slot = at;
+        *controller.link = ZRVocab::footSwitchLinkText(at);
+        controllerEntry(controller.key) = Json::Value(Json::objectValue);
+        controllerEntry(controller.key)[ZRVocab::kLink] = controller.link->toStdString();
     };
+    const QWeakPointer<stAmpPedalData> linked = block;
     // Refused or unanswered, the preset is read again, as after any edit.
     queueBlockEdit(
         request(position),
         atBlock(block, kLinkNotSent, request),
-        [key, showLink](const Json::Value& message) {
-            if (!message.isArray())
+        [this, which, act, linked, showLink](const Json::Value& message) {
+            if (!message.isArray() || m_footSwitchLinkActs[which] != act)
                 return;
-            const Json::Value link =
-                ZRPresetJson::member(ZRPresetJson::member(message[3], key.toStdString().c_str()), ZRVocab::kLink);
-            const int at = link.isString() ? ZRVocab::linkPosition(QString::fromStdString(link.asString())) : -1;
+            const QSharedPointer<stAmpPedalData> record = linked.toStrongRef();
+            const int at = record ? int(modelChain().indexOf(record)) : -1;
             if (at >= 0)
                 showLink(at);
         },
@@ -96,6 +99,7 @@ void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
     for (const FootSwitch& footSwitch : kFootSwitches) {
         if (linkPath != QLatin1String(footSwitch.path))
             continue;
+        ++m_footSwitchLinkActs[&footSwitch - kFootSwitches];
         for (const ControllerLink& controller : controllerLinks()) {
             if (qstrcmp(controller.key, footSwitch.key) == 0) {
                 *controller.slot = -1;
@@ -418,6 +422,7 @@ void ZRCommunicationManager::getAltTreadleInfoAfterMinMaxChanged()
 void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.treadleLink);
     normaliseLink(link, model.treadleSlot);
     model.treadleLink = link;
     model.treadleMin = min;
@@ -431,6 +436,7 @@ void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
 void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed, int waveform)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.lfo1Link);
     normaliseLink(link, model.lfo1Slot);
     model.lfo1Link = link;
     model.lfo1Min = min;
@@ -443,6 +449,14 @@ void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed
     entry[ZRVocab::kMax] = max;
     entry[ZRVocab::kSpeed] = speed;
     entry[ZRVocab::kWaveform] = waveform;
+}
+
+QString ZRCommunicationManager::placedLink(const QString& deviceLink, const QString& kept) const
+{
+    // Read back while an edit of ours is on its way, the link names the device's
+    // place; on a chain not read yet it names no place the model knows, and the
+    // model keeps its own until that read.
+    return m_bChainUnknown ? kept : modelLinkOf(deviceLink);
 }
 
 void ZRCommunicationManager::emitTreadleInfo(QString link, int min, int max)
@@ -472,6 +486,7 @@ void ZRCommunicationManager::emitLFOChangedForProperty(QString link, int min, in
 void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
+    link = placedLink(link, model.altTreadleLink);
     normaliseLink(link, model.altTreadleSlot);
     model.altTreadleLink = link;
     model.altTreadleMin = min;

@@ -324,27 +324,58 @@ bool ZRCommunicationManager::applyDeviceModelChange(int position, const QString&
     return true;
 }
 
-void ZRCommunicationManager::storeDeviceValue(const QString& path, int value)
+void ZRCommunicationManager::storeDeviceValue(const QString& address, int value)
 {
-    // A place on a chain the program does not know yet: the read asked for it brings the value.
-    if (m_bChainUnknown)
-        return;
-    const QString componentPath = ZRVocab::componentPathOf(path);
+    const QString componentPath = ZRVocab::componentPathOf(address);
     const QString chain = QLatin1String(ZRVocab::kChain);
     int position = -1;
     if (!componentPath.startsWith(chain + QLatin1Char('/'))
         || !ZRVocab::parseDecimal(componentPath.mid(chain.size() + 1), position, 2))
         return;
-    ZRComponent* block = componentAt(modelIndexOfDevicePosition(position));
+    ZRComponent* block = componentAt(position);
     if (!block)
         return;
     // The address in the form the device gives this block's parameter at that place.
     for (stParamData& param : block->data->params) {
-        if (ZRVocab::parameterAddress(componentPath, block->data->componentId, param.key) == path) {
+        if (ZRVocab::parameterAddress(componentPath, block->data->componentId, param.key) == address) {
             param.value = value;
             return;
         }
     }
+}
+
+bool ZRCommunicationManager::modelAddressOf(const QString& deviceAddress, QString& address) const
+{
+    const QString componentPath = ZRVocab::componentPathOf(deviceAddress);
+    const QString chain = QLatin1String(ZRVocab::kChain);
+    int position = -1;
+    if (!componentPath.startsWith(chain + QLatin1Char('/'))
+        || !ZRVocab::parseDecimal(componentPath.mid(chain.size() + 1), position, 2)) {
+        address = deviceAddress;
+        return true;
+    }
+    // A place on a chain the program does not know yet: the read asked for it brings the value.
+    if (m_bChainUnknown)
+        return false;
+    const int index = modelIndexOfDevicePosition(position);
+    if (!componentAt(index))
+        return false;
+    address = ZRVocab::componentPath(index) + deviceAddress.mid(componentPath.size());
+    return true;
+}
+
+QString ZRCommunicationManager::modelLinkOf(const QString& deviceLink) const
+{
+    // "../../fxc/N/<tail>": the place is the fourth field; the rest stays as the device wrote it.
+    QStringList fields = deviceLink.split(QLatin1Char('/'));
+    const int position = ZRVocab::linkPosition(deviceLink);
+    if (position < 0)
+        return deviceLink;
+    const int index = modelIndexOfDevicePosition(position);
+    if (!componentAt(index))
+        return QString();
+    fields[3] = QString::number(index);
+    return fields.join(QLatin1Char('/'));
 }
 
 QSharedPointer<stAmpPedalData> ZRCommunicationManager::blockOfAddress(const QString& address) const

@@ -29,6 +29,18 @@ bool bankSlot(const QString& path, QString& slot)
     return true;
 }
 
+// The link of a footswitch, the expression pedal, the pedal in its wah role or the LFO.
+bool isControllerLink(const QString& path)
+{
+    for (const char* footSwitch : {ZRVocab::kCtrlALink, ZRVocab::kCtrlBLink, ZRVocab::kCtrlCLink})
+        if (startsWith(path, footSwitch))
+            return true;
+    for (const char* controller : {ZRVocab::kTreadle, ZRVocab::kAltTreadle, ZRVocab::kLfo})
+        if (path == ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(ZRVocab::kLink)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
@@ -88,7 +100,18 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     }
 
     const Json::Value& value = item(3);
-    const QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();
+    QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();
+    // A link names its block by the device's place; the model keeps it in its own
+    // numbering, so the pages show, and a copy or an export writes, the block the
+    // device meant. On a chain not known yet it cannot be placed: the read asked
+    // for that chain brings the link.
+    if (value.isString() && isControllerLink(path)) {
+        if (m_bChainUnknown) {
+            setDirtyFlag();
+            return;
+        }
+        text = modelLinkOf(text);
+    }
     int number = -1;
     const bool isInt = value.isInt();
     if (isInt)
@@ -359,18 +382,22 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
         setDirtyFlag();
         return;
     }
-    if (valueOfOursWaits(path)) {
+    // Overtaken by ours (compared where the device has its blocks), or for a block
+    // the model cannot place: the views and the model are left as they are.
+    QString address;
+    if (valueOfOursWaits(path) || !modelAddressOf(path, address)) {
         setDirtyFlag();
         return;
     }
-    const QString componentPath = ZRVocab::componentPathOf(path);
-    const QString keyPart = ZRVocab::keyPartOf(path);
+    // From here the block is the one the device meant, named as the model names it.
+    const QString componentPath = ZRVocab::componentPathOf(address);
+    const QString keyPart = ZRVocab::keyPartOf(address);
     // The amplifier of the last rebuild counts only while its block is still in the chain.
     bool ampInChain = false;
     for (const ZRComponent* component : qAsConst(m_pDeviceData->components))
         ampInChain = ampInChain || (component && g_pAmpData && component->data == g_pAmpData);
     if (ampInChain && g_pAmpData->devicePath == componentPath) {
-        emit ampKnobValueChanged(value, path);
+        emit ampKnobValueChanged(value, address);
     } else {
         // The wah page shows the wah's level and pedal too, but the face holds the
         // model's record: a store, an export or a paste writes what the face stored.
@@ -378,11 +405,11 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
             emit WahLevelValueChanged(value);
         else if (keyPart == QLatin1String(ZRVocab::kPedal) && getWahPedalAddress() == componentPath)
             emit wahPedalValueChanged(value);
-        emit pedalKnobValueChanged(value, componentPath, path);
+        emit pedalKnobValueChanged(value, componentPath, address);
     }
     // The model takes the value whether or not a face showed it: a face built
     // before the last chain change holds another block's record, and the next
     // rebuild draws from the model. After the views, which compare with the old value.
-    storeDeviceValue(path, value);
+    storeDeviceValue(address, value);
     setDirtyFlag();
 }

@@ -26,6 +26,8 @@
 #include "../zrboardevents.h"
 #include "zrjson.h"
 #include "zrmanagerconstants.h"
+#include "zrpumphold.h"
+#include "zrtestedits.h"
 
 #include <QDeadlineTimer>
 #include <QDrag>
@@ -455,6 +457,39 @@ private slots:
         QCOMPARE(control<ZRFilmStripKnob>(0, QStringLiteral("SPEED"))->value(), 77);
         QCOMPARE(m_manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["SPEED"].asInt(), 77);
         QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/1/fx/SPEED")).asInt(), 77);
+    }
+
+    // While a move of ours waits, the device names the fuzz by the place it has
+    // there: the fuzz's face shows the device's value, and the model keeps it there.
+    void aDeviceValueWhileOurMoveWaitsReachesItsBlock()
+    {
+        loadPreset();
+        int place = -1;
+        const QList<ZRComponent*>& chain = m_manager->m_pDeviceData->components;
+        for (int i = 0; i < chain.size(); ++i)
+            if (chain.at(i)->data->modelKey == QLatin1String("FUZZALTR"))
+                place = i;
+        QVERIFY(place >= 0 && place < chain.size() - 1);
+        const QSharedPointer<stAmpPedalData> fuzz = chain.at(place)->data;
+        const auto fuzzTone = [this, &fuzz]() -> ZRFilmStripKnob* {
+            for (int row = 0; row < m_list->count(); ++row)
+                if (faceAt(row) && faceAt(row)->m_pPedalData == fuzz)
+                    return control<ZRFilmStripKnob>(row, QStringLiteral("TONE"));
+            return nullptr;
+        };
+        ZRPumpHold hold;
+        m_manager->onPedalShuffled(fuzz, {}, m_manager->askedGeneration()); // the fuzz goes last
+        const QString tone = QStringLiteral("preset/fxc/%1/fx/TONE").arg(place);
+        QVERIFY(ZRPumpHold::deviceActs(m_device.emu(), [&] { QVERIFY(m_device.emu().setValueOnDevice(tone, 33)); }));
+        QTRY_VERIFY_WITH_TIMEOUT(fuzzTone() && fuzzTone()->value() == 33, 5000);
+        const Json::Value exported = m_manager->prepareToSave(false, false);
+        const std::string last = std::to_string(chain.size() - 1);
+        QCOMPARE(exported["fxc"][last]["fx"]["name"].asString(), std::string("dist.FUZZALTR"));
+        QCOMPARE(exported["fxc"][last]["fx"]["TONE"].asInt(), 33);
+        hold.release();
+        settle();
+        QCOMPARE(m_device.emu().deviceValue(QStringLiteral("preset/fxc/%1/fx/TONE").arg(last.c_str())).asInt(), 33);
+        QCOMPARE(m_manager->prepareToSave(false, false)["fxc"], m_device.emu().currentPreset()["fxc"]);
     }
 
     // Payloads that did not come from a drag of this window are refused.
