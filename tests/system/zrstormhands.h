@@ -283,6 +283,8 @@ protected:
     void forgetSinceQuiet();
     static QString overdueRequest();
     QVector<Shown> shownControls();
+    QVector<Shown> pageControls();
+    QString afterDeviceAct(const QString& kind);
     bool slotWrittenUnderBufferBeforeCut(int slot);
     QString quietInvariant();
     static QString valueAt(const Json::Value& root, const QString& path);
@@ -296,6 +298,7 @@ protected:
     QString nextStep();
     int chainLength() { return ZRStormChecks::chainIds(emu().currentPreset()).size(); }
     QString deviceStep(bool during = false);
+    QString linkStep(int chainLength);
     static QStringList valuePaths(const Json::Value& preset);
 
     // ---- the act table ----------------------------------------------------------

@@ -237,7 +237,8 @@ inline QVector<ZRStormHands::Shown> ZRStormHands::shownControls()
             roots << w;
     const auto add = [&out](const QWidget* w, const stParamData* p, const char* what, int value, int min, int max,
                             bool onOff = false) {
-        if (w->isVisible() && p && p->fullAddress.startsWith(QLatin1String("preset/fxc/")))
+        // A hidden parameter's control has no size: nothing on screen shows it.
+        if (w->isVisible() && !w->rect().isEmpty() && p && p->fullAddress.startsWith(QLatin1String("preset/fxc/")))
             out << Shown { p->fullAddress, QLatin1String(what), value, min, max, onOff };
     };
     for (QWidget* root : roots) {
@@ -256,7 +257,74 @@ inline QVector<ZRStormHands::Shown> ZRStormHands::shownControls()
         for (ZRSwitch* k : root->findChildren<ZRSwitch*>())
             add(k, k->m_pParamData, "switch", k->isChecked(), 0, 1);
     }
+    if (kindOn(QStringLiteral("devlinks")))
+        out += pageControls();
     return out;
+}
+
+// The controls outside the board that show a device value: the preset level, the
+// controller pages' knobs and the wah page's, each as its page shows it (a page's
+// knob the page disabled, or a page not on show, is not judged).
+inline QVector<ZRStormHands::Shown> ZRStormHands::pageControls()
+{
+    QVector<Shown> out;
+    const auto add = [&out](QAbstractSlider* k, const QString& address, const char* what) {
+        if (k && k->isVisible() && k->isEnabled() && !address.isEmpty())
+            out << Shown { address, QLatin1String(what), k->value(), k->minimum(), k->maximum(), false };
+    };
+    if (AmpCabinetLayout* amp = AmpCabinetLayout::getInstance())
+        add(amp->m_pVolumeSlider, QLatin1String(ZRVocab::kPresetLevel), "preset level slider");
+    ZRStompBoxAndExpressionWidget* panel = controllers();
+    if (!panel)
+        return out;
+    const QString treadle = QLatin1String(ZRVocab::kTreadlePrefix);
+    const QString lfo = QLatin1String(ZRVocab::kLfoPrefix);
+    const QString alt = QLatin1String(ZRVocab::kAltTreadlePrefix);
+    if (ZRExpressionWidget* page = panel->m_pExpressionWidget) {
+        add(page->m_pMinKnob, treadle + QLatin1String(ZRVocab::kMin), "expression Min knob");
+        add(page->m_pMaxKnob, treadle + QLatin1String(ZRVocab::kMax), "expression Max knob");
+    }
+    if (ZRLFOWidget* page = panel->m_pLFOWidget) {
+        add(page->m_pMinKnob, lfo + QLatin1String(ZRVocab::kMin), "LFO Min knob");
+        add(page->m_pMaxKnob, lfo + QLatin1String(ZRVocab::kMax), "LFO Max knob");
+        add(page->m_pSpeedKnob, lfo + QLatin1String(ZRVocab::kSpeed), "LFO Speed knob");
+        add(page->m_pWaveformKnob, lfo + QLatin1String(ZRVocab::kWaveform), "LFO Waveform knob");
+    }
+    if (ZRWahSettingsWidget* page = panel->m_pWahSettingsWidget) {
+        add(page->m_pMinKnob, alt + QLatin1String(ZRVocab::kMin), "wah Min knob");
+        add(page->m_pMaxKnob, alt + QLatin1String(ZRVocab::kMax), "wah Max knob");
+        // The wah's own parameters, at the place the device holds the wah.
+        if (const QSharedPointer<stAmpPedalData> wah = m ? m->wahRecord() : nullptr) {
+            for (const stParamData& p : wah->params) {
+                if (p.key == QLatin1String(ZRVocab::kWahLevel))
+                    add(page->m_pLevelKnob, p.fullAddress, "wah Level knob");
+                else if (p.key == QLatin1String(ZRVocab::kPedal))
+                    add(page->m_pPedalKnob, p.fullAddress, "wah Pedal knob");
+            }
+        }
+    }
+    return out;
+}
+
+// Right after the device's own act settled with nothing else under way, the model
+// holds the device's buffer and every control on show the device's value: the act
+// reached the block the device meant, not the one at its place in the model.
+inline QString ZRStormHands::afterDeviceAct(const QString& kind)
+{
+    static const QStringList judged { QStringLiteral("dev-value"), QStringLiteral("dev-link"),
+                                      QStringLiteral("dev-add"),   QStringLiteral("dev-delete"),
+                                      QStringLiteral("dev-move"),  QStringLiteral("dev-model"),
+                                      QStringLiteral("dev-select") };
+    if (!judged.contains(kind) || !m || !m->m_pDeviceData || !managerIdle() || !emu().outputDrained()
+        || !emu().isPlugged() || !gToolBar->isConnected() || ModalDriver::progressDialogOpen()
+        || QApplication::activeModalWidget() || ZRTransferGate::instance()->isRunning())
+        return QString();
+    const Json::Value buffer = emu().currentPreset();
+    const QString differs = ZRStormChecks::firstDifference(m->prepareToSave(false, false), buffer);
+    if (!differs.isEmpty())
+        return QStringLiteral("the program's preset differs from the device's edit buffer at %1 (program %2, device %3)")
+            .arg(differs, valueAt(m->prepareToSave(false, false), differs), valueAt(buffer, differs));
+    return ZRStormChecks::wrongControl(shownControls(), [this](const QString& address) { return emu().deviceValue(address); });
 }
 
 // A restore or paste cut off by an unplug may have written the slot under the

@@ -98,6 +98,13 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     // the acts on the wire is the script's, not the machine's pace.
     if (!overlaps)
         settle(kSettleStillMs, kSettleMs);
+    // The device's own act, once its news is taken in: no quiet point needed.
+    if (!overlaps && w[0].startsWith(QLatin1String("dev-")) && kindOn(QStringLiteral("devlinks"))
+        && !QTest::currentTestFailed()) {
+        const QString broken = afterDeviceAct(w[0]);
+        if (!broken.isEmpty())
+            fail(QStringLiteral("right after %1: %2").arg(stepLine, broken));
+    }
     // A copy taken while the user's own edits were still on their way holds them (the
     // program copies the preset as the user sees it): once they have gone, at the end of
     // this step or of a later one, the device's buffer is the copy's source too, and so

@@ -55,6 +55,8 @@ inline QString ZRStormHands::deviceStep(bool during)
     }
     case 6:
     case 7: {
+        if (kindOn(QStringLiteral("devlinks")) && pick(3) == 0)
+            return linkStep(n);
         const QStringList paths = valuePaths(emu().currentPreset());
         if (paths.isEmpty())
             return QStringLiteral("dev-refuse");
@@ -71,6 +73,28 @@ inline QString ZRStormHands::deviceStep(bool during)
     default:
         return QStringLiteral("dev-store %1").arg(pick(12));
     }
+}
+
+// The device links one of its controllers as its own knobs do: a footswitch to a
+// block's on/off, a pedal or the LFO to one of a block's parameters, or to nothing
+// ("-"). The text names the block by its place on the device's chain.
+inline QString ZRStormHands::linkStep(int n)
+{
+    static const char* const controllers[] = { "ctrlA", "ctrlB", "ctrlC", "treadle", "lfo1", "altTreadle" };
+    const QString controller = QLatin1String(controllers[pick(6)]);
+    const int at = pick(n + 1);
+    if (at == n)
+        return QStringLiteral("dev-link %1 -").arg(controller);
+    if (controller.startsWith(QLatin1String("ctrl")))
+        return QStringLiteral("dev-link %1 %2 ENABLE").arg(controller).arg(at);
+    const QString block = QStringLiteral("preset/fxc/%1/fx/").arg(at);
+    QStringList keys;
+    for (const QString& path : valuePaths(emu().currentPreset()))
+        if (path.startsWith(block) && !path.mid(block.size()).contains(QLatin1Char('/')))
+            keys << path.mid(block.size());
+    if (keys.isEmpty())
+        return QStringLiteral("dev-link %1 -").arg(controller);
+    return QStringLiteral("dev-link %1 %2 fx/%3").arg(controller).arg(at).arg(keys.value(pick(keys.size())));
 }
 
 // Integer parameters of the buffer's blocks, with their device paths (spaces as "%20").
@@ -285,7 +309,7 @@ inline bool ZRStormHands::kindOn(const QString& kindSwitch)
         return true;
     // On in every run but CI's fixed seeds, whose scripts (and time) a new row would
     // change: there the replays carry its faults.
-    static const QStringList byHand { QStringLiteral("names") };
+    static const QStringList byHand { QStringLiteral("names"), QStringLiteral("devlinks") };
     if (byHand.contains(kindSwitch)
         && (qEnvironmentVariableIsSet("ZR_STORM_SEED") || qEnvironmentVariableIsSet("ZR_STORM_SECONDS")))
         return true;

@@ -137,6 +137,40 @@ private slots:
         QCOMPARE(QString::fromStdString(m->prepareToSave(false, false)["ctrls"][controller]["LNK"].asString()), kept);
     }
 
+    // The wah pedal's range, set here or on the device and told back or not, is the
+    // pedal's: the wah block's own MIN and MAX stay what the device holds for them.
+    void theWahPedalsRangeLeavesTheWahBlocksOwn_data()
+    {
+        QTest::addColumn<bool>("echoed");
+        QTest::newRow("host values not echoed") << false;
+        QTest::newRow("host values echoed") << true;
+    }
+    void theWahPedalsRangeLeavesTheWahBlocksOwn()
+    {
+        QFETCH(bool, echoed);
+        Json::Value preset = parse(chainPresetText());
+        preset["fxc"]["0"]["fx"]["MIN"] = 2;
+        preset["fxc"]["0"]["fx"]["MAX"] = 72;
+        QVERIFY(m_device.loadPreset(preset, -1, 300));
+        const ZREmu::DeviceOptions before = emu().deviceOptions();
+        ZREmu::DeviceOptions options = before;
+        options.notifyHostValues = echoed;
+        emu().setDeviceOptions(options);
+        m->setWahMax(80, m->askedGeneration());
+        settle();
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/altTreadle/MIN"), 12));
+        settle();
+        emu().setDeviceOptions(before);
+        QCOMPARE(m->m_pDeviceData->altTreadleMax, 80);
+        QCOMPARE(m->m_pDeviceData->altTreadleMin, 12);
+        const Json::Value written = m->prepareToSave(false, false);
+        const Json::Value device = emu().currentPreset();
+        QCOMPARE(written["fxc"]["0"]["fx"]["MIN"].asInt(), 2);
+        QCOMPARE(written["fxc"]["0"]["fx"]["MAX"].asInt(), 72);
+        QCOMPARE(written["fxc"], device["fxc"]);
+        QCOMPARE(written["ctrls"]["altTreadle"], device["ctrls"]["altTreadle"]);
+    }
+
     // A footswitch linked and unlinked (or the other way round) before either goes
     // out: the device holds the user's last act, and so does the model.
     void aFootswitchsLastActHolds_data()
