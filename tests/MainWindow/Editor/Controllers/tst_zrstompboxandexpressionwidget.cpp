@@ -522,6 +522,35 @@ private slots:
         QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1String(", "))));
     }
 
+    // The device links a controller the page showed unlinked (its knobs at 0): the
+    // page's Min and Max show the controller's range, as the device holds it.
+    void aLinkMadeOnTheDeviceShowsItsRange_data()
+    {
+        QTest::addColumn<QString>("controller");
+        QTest::newRow("expression") << "treadle";
+        QTest::newRow("LFO") << "lfo1";
+    }
+    void aLinkMadeOnTheDeviceShowsItsRange()
+    {
+        QFETCH(QString, controller);
+        Json::Value preset = parse(chainPresetText());
+        const std::string key = controller.toStdString();
+        preset["ctrls"][key]["LNK"] = "";
+        preset["ctrls"][key]["MIN"] = 4;
+        preset["ctrls"][key]["MAX"] = 9;
+        load(preset);
+        settle();
+        ZRControllerLinkPage* page = controller == QLatin1String("treadle") ? static_cast<ZRControllerLinkPage*>(expression())
+                                                                            : static_cast<ZRControllerLinkPage*>(lfo());
+        QCOMPARE(page->m_pMaxKnob->value(), 0);
+        QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/%1/LNK").arg(controller),
+                                       Json::Value("../../fxc/1/fx/GAIN")));
+        settle();
+        QVERIFY(page->m_pMaxKnob->isEnabled());
+        QCOMPARE(page->m_pMinKnob->value(), 4);
+        QCOMPARE(page->m_pMaxKnob->value(), 9);
+    }
+
     // A link the device refuses or leaves unanswered does not stay on the page: the
     // page, the model and the device hold the device's link.
     void aLinkNotTakenLeavesThePage_data()

@@ -406,4 +406,8 @@ void ZRControllerLinkPage::applyLinkFromDevice(const QString& link, int category
             m_pParamCombo->setCurrentIndex(param);
     }
     onUpdateMinMaxValues();
+    // Linked from the unlinked state, the knobs showed nothing: they show the range now.
+    const QPair<int, int> range = rangeInModel();
+    applyMinFromDevice(range.first);
+    applyMaxFromDevice(range.second);
 }

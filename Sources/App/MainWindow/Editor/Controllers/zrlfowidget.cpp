@@ -81,6 +81,12 @@ void ZRLFOWidget::sendLink(const QSharedPointer<stAmpPedalData>& block, const QS
 void ZRLFOWidget::sendMin(int value, quint64 generation) { lfoManager()->setLFOMin(value, generation); }
 void ZRLFOWidget::sendMax(int value, quint64 generation) { lfoManager()->setLFOMax(value, generation); }
 
+QPair<int, int> ZRLFOWidget::rangeInModel() const
+{
+    const ZRDeviceData* model = lfoManager()->m_pDeviceData;
+    return model ? qMakePair(model->lfo1Min, model->lfo1Max) : qMakePair(0, 0);
+}
+
 void ZRLFOWidget::updateSpeedLabel(int value)
 {
     m_pSpeedValueLabel->setText(ZRControllerText::lfoSpeedText(value));
