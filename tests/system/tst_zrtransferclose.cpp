@@ -25,6 +25,7 @@
 #include "zrtransfergate.h"
 #include "zrtransfertext.h"
 #include "zrwidgetforallpresets.h"
+#include "zrtransferchecks.h"
 #include "zrwindowhands.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@
 #include <QtTest>
 
 namespace {
-using Transfer = ZRTransferGate::Kind;
+using namespace ZRTransferChecks;
 
 // What the user or the device does while the transfer is held.
 enum class Act {
@@ -54,26 +55,7 @@ enum class Act {
     LeftOut,        // the device goes for good
 };
 
-const int kHeldSlot = 30;
 using ZRWindowHands::answerBox;
-
-ZR240Fault holdOf(Transfer transfer)
-{
-    switch (transfer) {
-    case Transfer::NameSync:
-        return {ZR240Fault::Hold, "rp", QStringLiteral("banks/user/%1/name").arg(kHeldSlot), 0, 1};
-    case Transfer::FactoryRead:
-        return {ZR240Fault::Hold, "rc", QStringLiteral("banks/factory/%1").arg(kHeldSlot), 0, 1};
-    case Transfer::Backup:
-        return {ZR240Fault::Hold, "rc", QStringLiteral("banks/user/%1").arg(kHeldSlot), 0, 1};
-    case Transfer::Restore:
-        return {ZR240Fault::Hold, "ssc", QStringLiteral("banks/user"), 0, 1};
-    case Transfer::Firmware:
-        return {ZR240Fault::Hold, "wf", QString(), 0, 1};
-    default:
-        return {};
-    }
-}
 
 // The step after the held one, failing as `action` says.
 ZR240Fault nextStepFails(Transfer transfer, ZR240Fault::Action action)
@@ -102,99 +84,6 @@ QString failureWords(Transfer transfer)
     }
 }
 
-QByteArray backupOf(ZR240Emulator& emu, const QString& prefix)
-{
-    QByteArray text;
-    for (int slot = 0; slot < 99; ++slot)
-        text += ZRBackupFile::recordText(emu.samplePreset(prefix + QString::number(slot), slot % 3));
-    return text;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray firmwareImage()
-{
-    const auto word = [](quint32 v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(bytes, 4);
-    };
-    QByteArray section(20000, 0);
-    for (int i = 0; i < section.size(); ++i)
-        section[i] = char((i * 7 + 1) & 0xFF);
-    return word(0x12345678) + word(0x00300000) + word(quint32(section.size())) + section;
-}
-
-QString deviceName(ZR240Emulator& emu, int slot)
-{
-    return QString::fromStdString(emu.userPreset(slot)["name"].asString());
-}
-
-QStringList storedUserNames(QList<int>* order)
-{
-    QStringList names;
-    QSqlQuery q(ZRDatabaseManager::GetInstance()->database());
-    if (!q.exec(QStringLiteral("SELECT presetindex, Name FROM presets WHERE type=1 ORDER BY rowid")))
-        return names;
-    while (q.next()) {
-        order->append(q.value(0).toInt());
-        names.append(q.value(1).toString());
-    }
-    return names;
-}
-
-// Every user row, in the store and in the panel, names what the device holds in its slot.
-void checkRowsEqualDevice(ZR240Emulator& emu, int boundMs)
-{
-    QList<int> order;
-    QStringList names;
-    QTRY_VERIFY_WITH_TIMEOUT((order.clear(), names = storedUserNames(&order), names.size() == 99), boundMs);
-    for (int slot = 0; slot < 99; ++slot) {
-        QCOMPARE(order.at(slot), slot);
-        QCOMPARE(names.at(slot), deviceName(emu, slot));
-    }
-    ZRWidgetForAllPresets* panel = ZRMyTonesWidget::getInstance()->m_pUserPresetsWidget;
-    for (int slot = 0; slot < 99; ++slot) {
-        ZRPresetWidget* row = panel->rowOf(slot);
-        QVERIFY2(row, qPrintable(QStringLiteral("no row for slot %1").arg(slot)));
-        // The row of the slot on show may name the edit buffer, which a cut restore
-        // may not have replaced.
-        QStringList names { deviceName(emu, slot) };
-        if (ZRCommunicationManager::getInstance()->holdsUserSlot(slot))
-            names << QString::fromStdString(emu.currentPreset()["name"].asString());
-        QTRY_VERIFY2_WITH_TIMEOUT(names.contains(row->shownName()),
-                                  qPrintable(QStringLiteral("slot %1 shows %2, not %3")
-                                                 .arg(slot)
-                                                 .arg(row->shownName(), names.join(QStringLiteral(" or ")))),
-                                  5000);
-    }
-}
-
-// What the information box shows now; "" when it is not up.
-QString told()
-{
-    QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
-    return box && box->isVisible() ? box->text() : QString();
-}
-
-// Until no transfer runs and the device has been quiet a while with none running.
-bool settledWithNoTransfer(ZRDeviceFixture& device, int boundMs)
-{
-    const ZRTransferGate* gate = ZRTransferGate::instance();
-    const auto noTransfer = [gate] { return gate->running() == Transfer::None; };
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < boundMs) {
-        if (!QTest::qWaitFor(noTransfer, int(boundMs - clock.elapsed())))
-            return false;
-        if (device.settle(600) && noTransfer())
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Act)
@@ -312,7 +201,7 @@ private slots:
                 gToolBar->startRestoreFrom(restoreFile);
             } else {
                 const QString image = device.homePath() + QStringLiteral("/image.KlvBin");
-                QVERIFY(writeFile(image, firmwareImage()));
+                QVERIFY(writeFile(image, firmwareImage(kImageAddress, imageSection())));
                 ZRSerialCommunicationThread::GetInstance()->setFwFilePath(image);
                 QCoreApplication::postEvent(CFirmwareUpdate::instance(),
                                             new QEvent(QEvent::Type(CFirmwareUpdate::WriteFirmwareFile)));
