@@ -35,7 +35,6 @@
 #include <QMetaEnum>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QtTest>
@@ -232,23 +231,9 @@ private slots:
         const bool heldFromStart = transfer == Transfer::NameSync || transfer == Transfer::FactoryRead;
         if (heldFromStart)
             emu.addFault(holdOf(transfer));
-        auto* window = new ZRMainWindow(nullptr);
-        QPointer<ZRMainWindow> alive(window);
-        // However the row ends, its window goes before its device; edits not stored
-        // (a rename's) are left unstored when the close asks.
-        QObject closing;
-        const auto closeAtEnd = qScopeGuard([&alive, &closing] {
-            if (QMessageBox* box = ZRMainWidget::m_pInstance ? ZRMainWidget::m_pInstance->m_pMessageBox : nullptr)
-                box->accept();
-            answerBox(&closing, QStringLiteral("The user preset has been"), QStringLiteral("No"));
-            if (alive)
-                alive->close();
-            delete alive.data();
-        });
-        window->showSplash(QString(), true);
-        window->initialize();
-        window->startSplashTimer(0); // the splash's minimum time is not what this table is about
-        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 8000);
+        RowWindow row;
+        QVERIFY(row.show());
+        ZRMainWindow* window = row.get();
         ZRCommunicationManager* manager = ZRCommunicationManager::getInstance();
         if (!heldFromStart) {
             QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
@@ -385,7 +370,7 @@ private slots:
         emu.releaseHeld();
 
         if (closed || act == Act::Close) {
-            QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!row.get() || !row.get()->isVisible(), 60000);
             if (transfer == Transfer::Restore) {
                 for (int slot = 0; slot < 99; ++slot)
                     QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));

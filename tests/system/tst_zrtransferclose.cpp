@@ -34,7 +34,6 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -171,21 +170,9 @@ private slots:
         const bool heldFromStart = transfer == Transfer::NameSync || transfer == Transfer::FactoryRead;
         if (heldFromStart)
             emu.addFault(holdOf(transfer));
-        auto* window = new ZRMainWindow(nullptr);
-        QPointer<ZRMainWindow> alive(window);
-        QObject closing;
-        const auto closeAtEnd = qScopeGuard([&alive, &closing] {
-            if (QMessageBox* box = ZRMainWidget::m_pInstance ? ZRMainWidget::m_pInstance->m_pMessageBox : nullptr)
-                box->accept();
-            answerBox(&closing, QStringLiteral("The user preset has been"), QStringLiteral("No"));
-            if (alive)
-                alive->close();
-            delete alive.data();
-        });
-        window->showSplash(QString(), true);
-        window->initialize();
-        window->startSplashTimer(0);
-        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 8000);
+        RowWindow row;
+        QVERIFY(row.show());
+        ZRMainWindow* window = row.get();
         if (!heldFromStart) {
             QTRY_COMPARE_WITH_TIMEOUT(ZRDatabaseManager::GetInstance()->countPresets(1), 99, 30000);
             QVERIFY(device.settle(600));
@@ -291,7 +278,7 @@ private slots:
         }
 
         if (act == Act::WaitFinishes) {
-            QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), stepMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!row.get() || !row.get()->isVisible(), stepMs);
             QCOMPARE(gate->running(), Transfer::None);
             if (transfer == Transfer::Restore)
                 for (int slot = 0; slot < 99; ++slot)
@@ -321,7 +308,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(begun.contains(Transfer::NameSync) && gate->running() == Transfer::None,
                                      stepMs);
         }
-        QVERIFY(alive && alive->isVisible());
+        QVERIFY(row.get() && row.get()->isVisible());
         QVERIFY(settledWithNoTransfer(device, stepMs));
         if (!words.isEmpty() && fails) {
             // Still told after the reconnection's steps (or the removal's) have run.

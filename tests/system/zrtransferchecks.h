@@ -8,20 +8,59 @@
 #include "zrdatabasemanager.h"
 #include "zrdevicefixture.h"
 #include "zrmainwidget.h"
+#include "zrmainwindow.h"
 #include "zrmytoneswidget.h"
 #include "zrpresetwidget.h"
 #include "zrtransfergate.h"
 #include "zrwidgetforallpresets.h"
+#include "zrwindowhands.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace ZRTransferChecks {
 
 using Transfer = ZRTransferGate::Kind;
+
+// The main window a row opens, shown past its splash. However the row ends, the
+// window goes before the row's device, edits not stored (a rename's) left
+// unstored when the close asks.
+class RowWindow
+{
+public:
+    RowWindow() : m_window(new ZRMainWindow(nullptr)) { }
+    RowWindow(const RowWindow&) = delete;
+    RowWindow& operator=(const RowWindow&) = delete;
+    ~RowWindow()
+    {
+        if (QMessageBox* box = ZRMainWidget::m_pInstance ? ZRMainWidget::m_pInstance->m_pMessageBox : nullptr)
+            box->accept();
+        ZRWindowHands::answerBox(&m_closing, QStringLiteral("The user preset has been"), QStringLiteral("No"));
+        if (m_window)
+            m_window->close();
+        delete m_window.data();
+    }
+
+    // The splash's minimum time is not what the tables are about. True once the window shows.
+    bool show()
+    {
+        m_window->showSplash(QString(), true);
+        m_window->initialize();
+        m_window->startSplashTimer(0);
+        return QTest::qWaitFor([this] { return m_window && m_window->isVisible(); }, 8000);
+    }
+
+    // The window, or null once a close has gone through.
+    ZRMainWindow* get() const { return m_window.data(); }
+
+private:
+    QPointer<ZRMainWindow> m_window;
+    QObject m_closing;
+};
 
 // The slot at which each transfer is held.
 const int kHeldSlot = 30;
