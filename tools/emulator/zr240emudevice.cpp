@@ -443,6 +443,7 @@ Json::Value DeviceModel::handleSp(const Json::Value& req, QVector<Json::Value>* 
     if (fields.size() >= 4 && fields[0] == QLatin1String("banks") && fields[1] == QLatin1String("user"))
         logSlotWrite(fields[2].toInt(), QStringLiteral("value"), "sp", false);
     if (m_options.notifyHostValues) {
+        keepWahRangeWithPedal(path, v);
         Json::Value n = message("np", path);
         n.append(v);
         notify(out, n);
@@ -808,10 +809,32 @@ QVector<Json::Value> DeviceModel::setValueOnDevice(const QString& path, const Js
         return out;
     if (path.startsWith(QLatin1String("preset/")))
         markDirty(true);
+    keepWahRangeWithPedal(path, v);
     Json::Value n = message("np", path);
     n.append(v);
     notify(&out, n);
     return out;
+}
+
+// The pedal's range in its wah role is the wah's sweep range: whenever the device
+// tells a new MIN or MAX of it, the chain's first wah block holds it as its own MIN
+// or MAX too, where that block has the parameter.
+void DeviceModel::keepWahRangeWithPedal(const QString& path, const Json::Value& v)
+{
+    static const QString pedal = QStringLiteral("preset/ctrls/altTreadle/");
+    const QString key = path.startsWith(pedal) ? path.mid(pedal.size()) : QString();
+    if ((key != QLatin1String("MIN") && key != QLatin1String("MAX")) || !v.isIntegral())
+        return;
+    const QString wah = EmuCatalogue::prefixForCategory(2) + QLatin1Char('.');
+    for (int i = 0, n = chainLength(); i < n; ++i) {
+        const QString fx = QStringLiteral("preset/fxc/%1/fx").arg(i);
+        if (!q(value(fx + QStringLiteral("/name"))).startsWith(wah))
+            continue;
+        Json::Value* param = resolve(fx + QLatin1Char('/') + key);
+        if (param && sameKind(*param, v))
+            *param = v;
+        return;
+    }
 }
 
 QVector<Json::Value> DeviceModel::selectPresetOnDevice(bool user, int slot, bool* ok)

@@ -155,6 +155,7 @@ private:
     void logSlotWrite(int slot, const QString& origin, const char* verb, bool byDevice);
     void markDirty(bool dirty);
     void renewChainIds() const;
+    void keepWahRangeWithPedal(const QString& path, const Json::Value& value);
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
     // A chain notification: `rich` as it is, with chainNotesWithPlaces; otherwise its verb
     // with item 2 drawn from "preset/fxc", preset/fxc/`position` and "preset".

@@ -350,8 +350,7 @@ private slots:
         QSignalSpy max(&manager, &ZRCommunicationManager::altTreadleMaxChangedOnDevice);
         manager.altTreadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/altTreadle/MAX"), QString(), 60);
         QCOMPARE(max.at(0), (QList<QVariant>{QString(), 60}));
-        // The device told the pedal's range, not the wah block's own MAX.
-        QCOMPARE(param(manager, 0, "MAX").value, 95);
+        QCOMPARE(param(manager, 0, "MAX").value, 60);
         QCOMPARE(manager.m_pDeviceData->altTreadleMax, 60);
     }
 

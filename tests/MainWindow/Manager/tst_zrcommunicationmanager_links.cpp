@@ -137,17 +137,21 @@ private slots:
         QCOMPARE(QString::fromStdString(m->prepareToSave(false, false)["ctrls"][controller]["LNK"].asString()), kept);
     }
 
-    // The wah pedal's range, set here or on the device and told back or not, is the
-    // pedal's: the wah block's own MIN and MAX stay what the device holds for them.
-    void theWahPedalsRangeLeavesTheWahBlocksOwn_data()
+    // The wah pedal's range is the wah's sweep range: a MIN or MAX the device tells,
+    // the device's own or the echo of ours, is the wah block's own MIN or MAX too, on
+    // the device and in the model; one set here and not told leaves the block's as it
+    // was on both. A copy or export then writes what the device holds.
+    void theWahPedalsRangeIsTheWahBlocksOnTheDevicesWord_data()
     {
         QTest::addColumn<bool>("echoed");
-        QTest::newRow("host values not echoed") << false;
-        QTest::newRow("host values echoed") << true;
+        QTest::addColumn<int>("blockMax");
+        QTest::newRow("host values not echoed") << false << 72;
+        QTest::newRow("host values echoed") << true << 80;
     }
-    void theWahPedalsRangeLeavesTheWahBlocksOwn()
+    void theWahPedalsRangeIsTheWahBlocksOnTheDevicesWord()
     {
         QFETCH(bool, echoed);
+        QFETCH(int, blockMax);
         Json::Value preset = parse(chainPresetText());
         preset["fxc"]["0"]["fx"]["MIN"] = 2;
         preset["fxc"]["0"]["fx"]["MAX"] = 72;
@@ -165,8 +169,8 @@ private slots:
         QCOMPARE(m->m_pDeviceData->altTreadleMin, 12);
         const Json::Value written = m->prepareToSave(false, false);
         const Json::Value device = emu().currentPreset();
-        QCOMPARE(written["fxc"]["0"]["fx"]["MIN"].asInt(), 2);
-        QCOMPARE(written["fxc"]["0"]["fx"]["MAX"].asInt(), 72);
+        QCOMPARE(written["fxc"]["0"]["fx"]["MIN"].asInt(), 12);
+        QCOMPARE(written["fxc"]["0"]["fx"]["MAX"].asInt(), blockMax);
         QCOMPARE(written["fxc"], device["fxc"]);
         QCOMPARE(written["ctrls"]["altTreadle"], device["ctrls"]["altTreadle"]);
     }

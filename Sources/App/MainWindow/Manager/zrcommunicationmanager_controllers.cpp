@@ -499,9 +499,15 @@ void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
 
 void ZRCommunicationManager::emitAltTreadleInfoForMinMax(QString link, int min, int max)
 {
-    // The wah pedal's range only: the wah block's own MIN and MAX change when the
-    // device says they did, as every parameter of a block does.
     storeAltTreadle(link, min, max);
+    if (ZRComponent* wah = wahBlock()) {
+        for (stParamData& param : wah->data->params) {
+            if (param.key == QLatin1String(ZRVocab::kMin))
+                param.value = min;
+            else if (param.key == QLatin1String(ZRVocab::kMax))
+                param.value = max;
+        }
+    }
     emit updateAltTreadleMinMax(link, min, max);
 }
 
@@ -630,6 +636,14 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
         return;
     controllerEntry(ZRVocab::kAltTreadle)[isMin ? ZRVocab::kMin : ZRVocab::kMax] = value;
     (isMin ? model.altTreadleMin : model.altTreadleMax) = value;
+    if (ZRComponent* wah = wahBlock()) {
+        for (stParamData& param : wah->data->params) {
+            if (param.key == QLatin1String(isMin ? ZRVocab::kMin : ZRVocab::kMax)) {
+                param.value = value;
+                break;
+            }
+        }
+    }
     if (isMin)
         emit altTreadleMinChangedOnDevice(text, value);
     else
