@@ -522,15 +522,15 @@ private slots:
         QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1String(", "))));
     }
 
-    // The device links a controller the page showed unlinked (its knobs at 0): the
-    // page's Min and Max show the controller's range, as the device holds it.
-    void aLinkMadeOnTheDeviceShowsItsRange_data()
+    // The device links a controller the page showed unlinked (its knobs at 0): every
+    // knob of the page shows the controller's value as the device holds it.
+    void aLinkMadeOnTheDeviceShowsItsValues_data()
     {
         QTest::addColumn<QString>("controller");
         QTest::newRow("expression") << "treadle";
         QTest::newRow("LFO") << "lfo1";
     }
-    void aLinkMadeOnTheDeviceShowsItsRange()
+    void aLinkMadeOnTheDeviceShowsItsValues()
     {
         QFETCH(QString, controller);
         Json::Value preset = parse(chainPresetText());
@@ -538,10 +538,15 @@ private slots:
         preset["ctrls"][key]["LNK"] = "";
         preset["ctrls"][key]["MIN"] = 4;
         preset["ctrls"][key]["MAX"] = 9;
+        const bool isLfo = controller == QLatin1String("lfo1");
+        if (isLfo) {
+            preset["ctrls"][key]["SPEED"] = 50;
+            preset["ctrls"][key]["WAVEFORM"] = 2;
+        }
         load(preset);
         settle();
-        ZRControllerLinkPage* page = controller == QLatin1String("treadle") ? static_cast<ZRControllerLinkPage*>(expression())
-                                                                            : static_cast<ZRControllerLinkPage*>(lfo());
+        ZRControllerLinkPage* page = isLfo ? static_cast<ZRControllerLinkPage*>(lfo())
+                                           : static_cast<ZRControllerLinkPage*>(expression());
         QCOMPARE(page->m_pMaxKnob->value(), 0);
         QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/%1/LNK").arg(controller),
                                        Json::Value("../../fxc/1/fx/GAIN")));
@@ -549,6 +554,10 @@ private slots:
         QVERIFY(page->m_pMaxKnob->isEnabled());
         QCOMPARE(page->m_pMinKnob->value(), 4);
         QCOMPARE(page->m_pMaxKnob->value(), 9);
+        if (isLfo) {
+            QCOMPARE(lfo()->m_pSpeedKnob->value(), 50);
+            QCOMPARE(lfo()->m_pWaveformKnob->value(), 2);
+        }
     }
 
     // A link the device refuses or leaves unanswered does not stay on the page: the

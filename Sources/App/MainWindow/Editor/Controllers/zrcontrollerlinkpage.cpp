@@ -406,8 +406,6 @@ void ZRControllerLinkPage::applyLinkFromDevice(const QString& link, int category
             m_pParamCombo->setCurrentIndex(param);
     }
     onUpdateMinMaxValues();
-    // Linked from the unlinked state, the knobs showed nothing: they show the range now.
-    const QPair<int, int> range = rangeInModel();
-    applyMinFromDevice(range.first);
-    applyMaxFromDevice(range.second);
+    // Linked from the unlinked state, the knobs showed nothing: they show the model's values now.
+    showValuesInModel();
 }

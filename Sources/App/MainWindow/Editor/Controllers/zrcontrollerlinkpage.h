@@ -9,7 +9,6 @@
 // the user's own choices and turns reach the communication manager; and nothing is
 // handed to it while no device is connected, so no edit waits for a later connection.
 #include <QList>
-#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
@@ -97,8 +96,9 @@ protected:
     virtual void sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail, quint64 generation) = 0;
     virtual void sendMin(int value, quint64 generation) = 0;
     virtual void sendMax(int value, quint64 generation) = 0;
-    // The controller's Min and Max as the model holds them (the device's).
-    virtual QPair<int, int> rangeInModel() const = 0;
+    // Every knob of the linked page shows the controller's value as the model holds
+    // it (the device's). Sends nothing.
+    virtual void showValuesInModel() = 0;
 
     // The device's link: the lists follow it as far as they can. Sends nothing.
     void applyLinkFromDevice(const QString& link, int category);

@@ -58,10 +58,12 @@ void ZRExpressionWidget::sendMax(int value, quint64 generation)
     ZRCommunicationManager::getInstance(nullptr)->setTreadleMax(value, generation);
 }
 
-QPair<int, int> ZRExpressionWidget::rangeInModel() const
+void ZRExpressionWidget::showValuesInModel()
 {
-    const ZRDeviceData* model = ZRCommunicationManager::getInstance(nullptr)->m_pDeviceData;
-    return model ? qMakePair(model->treadleMin, model->treadleMax) : qMakePair(0, 0);
+    if (const ZRDeviceData* model = ZRCommunicationManager::getInstance(nullptr)->m_pDeviceData) {
+        applyMinFromDevice(model->treadleMin);
+        applyMaxFromDevice(model->treadleMax);
+    }
 }
 
 void ZRExpressionWidget::onUpdateTreadleInfo(QString link, int min, int max)

@@ -29,5 +29,5 @@ protected:
     void sendLink(const QSharedPointer<stAmpPedalData>& block, const QString& tail, quint64 generation) override;
     void sendMin(int value, quint64 generation) override;
     void sendMax(int value, quint64 generation) override;
-    QPair<int, int> rangeInModel() const override;
+    void showValuesInModel() override;
 };

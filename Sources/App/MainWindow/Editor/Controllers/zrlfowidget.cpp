@@ -81,10 +81,13 @@ void ZRLFOWidget::sendLink(const QSharedPointer<stAmpPedalData>& block, const QS
 void ZRLFOWidget::sendMin(int value, quint64 generation) { lfoManager()->setLFOMin(value, generation); }
 void ZRLFOWidget::sendMax(int value, quint64 generation) { lfoManager()->setLFOMax(value, generation); }
 
-QPair<int, int> ZRLFOWidget::rangeInModel() const
+void ZRLFOWidget::showValuesInModel()
 {
-    const ZRDeviceData* model = lfoManager()->m_pDeviceData;
-    return model ? qMakePair(model->lfo1Min, model->lfo1Max) : qMakePair(0, 0);
+    if (const ZRDeviceData* model = lfoManager()->m_pDeviceData) {
+        applyMinFromDevice(model->lfo1Min);
+        applyMaxFromDevice(model->lfo1Max);
+        applySpeedAndWaveform(model->lfo1Speed, model->lfo1Waveform);
+    }
 }
 
 void ZRLFOWidget::updateSpeedLabel(int value)
