@@ -129,16 +129,21 @@ private slots:
     }
 
     // The backup's read of slot 20 is held while the device stores into a slot
-    // before it (read already) or after it (not read yet).
+    // before it (read already) or after it (not read yet); the device may first change
+    // a block's model, whose re-read of the edit buffer then waits for the backup's end.
     void aStoreWhileABackupRuns_data()
     {
         QTest::addColumn<int>("slot");
-        QTest::newRow("into a slot the backup had read") << 5;
-        QTest::newRow("into a slot the backup had not read") << 60;
+        QTest::addColumn<bool>("modelChangedFirst");
+        QTest::newRow("into a slot the backup had read") << 5 << false;
+        QTest::newRow("into a slot the backup had not read") << 60 << false;
+        QTest::newRow("into a slot read, a re-read waiting") << 5 << true;
+        QTest::newRow("into a slot not read, a re-read waiting") << 60 << true;
     }
     void aStoreWhileABackupRuns()
     {
         QFETCH(int, slot);
+        QFETCH(bool, modelChangedFirst);
         const bool read = slot < 20;
         const QString name = QStringLiteral("Stored In %1").arg(slot);
         const QString file = m_device.homePath() + QStringLiteral("/during.zr240b");
@@ -148,6 +153,20 @@ private slots:
         emu().addFault({ ZR240Fault::Hold, QStringLiteral("rc"), QStringLiteral("banks/user/20"), 0, 1 });
         gToolBar->startBackupTo(file);
         QTRY_COMPARE_WITH_TIMEOUT(emu().heldCount(), 1, 20000);
+        if (modelChangedFirst) {
+            const Json::Value chain = emu().currentPreset()["fxc"];
+            int place = -1;
+            QString model;
+            for (int i = 0; place < 0 && chain.isMember(std::to_string(i)); ++i) {
+                const QString id = QString::fromStdString(chain[std::to_string(i)]["fx"]["name"].asString());
+                if (id.startsWith(QLatin1String("dist."))) {
+                    place = i;
+                    model = id == QLatin1String("dist.SCREAMER") ? QStringLiteral("dist.AMPDRIVR") : QStringLiteral("dist.SCREAMER");
+                }
+            }
+            QVERIFY2(place >= 0, "the preset on show has a distortion");
+            QVERIFY(emu().changeModelOnDevice(place, model));
+        }
         storeOnTheDevice(slot, name);
         emu().releaseHeld();
 

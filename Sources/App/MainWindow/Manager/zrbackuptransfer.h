@@ -38,6 +38,8 @@ public:
     // The device stored a preset into a slot it did not name: the backup reads on
     // only once that slot is known, and fails if it had read it already.
     void deviceStored();
+    // True while a store's slot is unknown: the backup reads on once the device's last preset has answered.
+    bool waitsForStoreSlot() const { return m_running && !m_readAtStore.isEmpty(); }
     // The slot of the oldest store told (-1: none of the user bank), or never known.
     void storeSlotKnown(int slot);
     void storeSlotNeverKnown();

@@ -1026,7 +1026,11 @@ private:
     static bool isWholePresetKey(const QString& key);
     // What must wait while a transfer holds the device's slots and the user rows.
     static bool waitsForTransfer(const ZRQueuedRequest& request);
-    quint64 m_nextQueueSequence = 0;
+    // Moves the read of the device's last preset queued behind `sequence` ahead of it;
+    // false when none is queued.
+    bool moveLastPresetReadAhead(quint64 sequence);
+    // Numbers from the middle of the range: a read that must go first takes the number before the first.
+    quint64 m_nextQueueSequence = quint64(1) << 32;
     // A "cm" of a bank into the preset: the device's own selection, or the echo of ours.
     void presetSelectedOnDevice(const QString& path, const QString& slot, bool user);
 };

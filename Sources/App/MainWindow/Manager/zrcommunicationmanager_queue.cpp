@@ -1,6 +1,7 @@
 // The manager's one ordered queue of the user's requests, its 500 ms pump, and the
 // edit buffer's generation that binds each request to the preset it was asked for.
 #include "zrcommunicationmanager.h"
+#include "zrbackuptransfer.h"
 
 #include "stamppedaldata.h"
 #include "zrdevicevocabulary.h"
@@ -69,6 +70,19 @@ bool ZRCommunicationManager::waitsForTransfer(const ZRQueuedRequest& request)
         return true;
     const QString path = pathOf(request.message);
     return path.startsWith(QLatin1String(ZRVocab::kUserBank)) || path.startsWith(QLatin1String(ZRVocab::kFactoryBank));
+}
+
+bool ZRCommunicationManager::moveLastPresetReadAhead(quint64 sequence)
+{
+    for (auto it = m_mapOfRequests.find(sequence); it != m_mapOfRequests.end(); ++it) {
+        if (it->kind == ZRQueuedRequest::Step || pathOf(it->message) != QLatin1String(ZRVocab::kLastPreset))
+            continue;
+        const ZRQueuedRequest read = it.value();
+        m_mapOfRequests.erase(it);
+        m_mapOfRequests.insert(sequence - 1, read);
+        return true;
+    }
+    return false;
 }
 
 // ---- Routes ----
@@ -460,8 +474,13 @@ bool ZRCommunicationManager::sendNextQueued()
         // A transfer holds the device's slots and the user rows: what stores, selects
         // or reads a slot waits for its end, and what was asked after it waits behind
         // it, in order. Edits of the edit buffer ahead of it go on meanwhile.
-        if (ZRTransferGate::instance()->isRunning() && waitsForTransfer(request))
+        if (ZRTransferGate::instance()->isRunning() && waitsForTransfer(request)) {
+            // A backup reads on only once the last preset says where the device stored:
+            // that read goes ahead of what waits for the backup's end.
+            if (m_backup->waitsForStoreSlot() && moveLastPresetReadAhead(sequence))
+                continue;
             return false;
+        }
         if (request.kind == ZRQueuedRequest::Step) {
             m_mapOfRequests.remove(sequence);
             m_strSelectionInFlight.clear();
