@@ -45,6 +45,7 @@
 #include "zrsettingsdialog.h"
 #include "zrtransfergate.h"
 #include "zrtransfertext.h"
+#include "zrwindowhands.h"
 #include "zrspecialslider.h"
 #include "zrstormchain.h"
 #include "zrstormchecks.h"

@@ -73,12 +73,22 @@ inline void ZRStormHands::controllerLink(int page, int effect, int param)
     auto* shown = qobject_cast<ZRControllerLinkPage*>(controllerPage(page));
     if (!shown)
         return;
+    // Each pick links the first block of the category picked as the chain stands at
+    // that pick (none: "No Link"): the effect's links its first parameter, and the
+    // parameter's, after the device's act, is a gesture of its own on the block whose
+    // parameters the list then offers.
+    const auto touchCategory = [this, shown] {
+        m_touch.block = blockOfCategory(shown->selectedCategory());
+        m_touch.links = true;
+        m_touchDone = m_touch.block >= 0;
+    };
     pickInCombo(shown->m_pEffectCombo, effect);
+    touchCategory();
     midGesture();
-    // The link names the block of the category picked (none: "No Link").
-    m_touch.block = blockOfCategory(shown->selectedCategory());
-    m_touch.links = true;
-    m_touchDone = m_touch.block >= 0;
+    m_touch.done = m_touchDone && !s_blocked;
+    m_stepTouches << m_touch;
+    beginTouch(QStringLiteral("ctrl-link"));
+    touchCategory();
     pickInCombo(shown->m_pParamCombo, param);
 }
 

@@ -88,6 +88,11 @@ inline void ZRStormHands::finish()
     if (m && m->m_pDeviceData)
         m->m_pDeviceData->isDirty = false; // the storm's edits are not worth a question
     if (m_window) {
+        // A run broken off may leave a transfer running: the close's question about it is answered Stop.
+        QObject closing;
+        if (ZRTransferGate::instance()->isRunning())
+            ZRWindowHands::answerBox(&closing, ZRTransferText::stopText(ZRTransferGate::instance()->running()),
+                                     QStringLiteral("Stop and Close"));
         if (m_window->isVisible()) // closed already by the run's last step
             m_window->close();
         delete m_window;

@@ -148,9 +148,21 @@ inline void ZRStormHands::runStep(const QString& stepLine)
         if (!broken.isEmpty())
             fail(broken);
     }
-    if (w[0] == QLatin1String("dev-resubscribe") && subscribedBefore && !overlaps && kindOn(QStringLiteral("subscribe"))
-        && emu().isPlugged() && emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sbs")), sentBefore).isEmpty()
-        && !QTest::currentTestFailed())
+    const auto subscribed = [this, sentBefore] {
+        return !emu().hostMessagesMatching(ZR240Emulator::verbIs(QStringLiteral("sbs")), sentBefore).isEmpty();
+    };
+    const bool askedToSubscribe = w[0] == QLatin1String("dev-resubscribe") && subscribedBefore && !overlaps
+        && kindOn(QStringLiteral("subscribe")) && !QTest::currentTestFailed();
+    // A backup, a restore or an import running holds the subscription back until it
+    // has ended (through the pump, which the hands hold, so ticked here).
+    if (askedToSubscribe && !subscribed() && ZRTransferGate::instance()->isRunning())
+        (void)QTest::qWaitFor(
+            [this, &subscribed] {
+                tickHeldPump();
+                return subscribed() || !emu().isPlugged();
+            },
+            kSettleMs);
+    if (askedToSubscribe && emu().isPlugged() && !subscribed())
         fail(QStringLiteral("the device asked to be subscribed again and the program did not subscribe (update policies %1)")
                  .arg(m_policies.isEmpty() ? QStringLiteral("both \"Never\"") : m_policies));
     if (!m_usbExpected.first.isEmpty() && !overlaps && !line.contains(deviceCut()) && !QTest::currentTestFailed()) {
