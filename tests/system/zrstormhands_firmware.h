@@ -103,6 +103,12 @@ inline void ZRStormHands::firmware(const std::function<void()>& during)
     if (!QTest::qWaitFor([&roadOver] { return roadOver; }, kQuietMs))
         return fail(QStringLiteral("the firmware road through the Settings dialog never ended"));
     awaitAnswers(0);
+    // Ended before the write (the device away: told so), the road leaves the dialog open: the user closes it.
+    if (dialog && dialog->isVisible()) {
+        (void)QTest::qWaitFor([&dialog] { return !dialog || QApplication::activeModalWidget() == dialog; }, kPopupMs);
+        if (dialog && dialog->isVisible())
+            escape(dialog);
+    }
     // A close made during the write went through: the window goes now that the road's
     // loops, which its dialogs ran on the window, have ended.
     if (m_reopenDue) {

@@ -125,6 +125,12 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
     // stop it, or wait. A close during the names sync (`unasked`) stops the sync without
     // asking; its question about unsaved edits is answered, when it comes.
     const auto whileRunning = [transfer](H& h, bool closes, bool unasked = false) {
+        // A run that draws the firmware write or the names sync draws a close inside a
+        // transfer far more often than the table's weights would (the fixed seeds, never).
+        if (((closes && kindOn(QStringLiteral("firmware"))) || unasked) && h.pick(3) == 0) {
+            static const char* const answers[] = { "stop", "wait", "quick", "no", "cancel", "escape" };
+            return QStringLiteral("close %1").arg(QLatin1String(unasked ? answers[2 + h.pick(4)] : answers[h.pick(2)]));
+        }
         if (h.pick(3) == 0)
             return transfer(h);
         const auto nests = [](const ActRow* row) {
@@ -295,8 +301,13 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
         { { "names" }, 1, false, false, "names",
           [whileRunning](H& h) { return QStringLiteral("names ; %1").arg(whileRunning(h, false, true)); },
           [](H& h, W w) { h.inside(w); } },
-        // A firmware image written from a file through the Settings dialog; the device restarts after it.
-        { { "firmware" }, 1, false, false, "firmware", [](H&) { return QStringLiteral("firmware"); },
+        // A firmware image written from a file through the Settings dialog; the device restarts
+        // after it. Half its steps make another act while it runs (a step of the "inside" kind).
+        { { "firmware" }, 1, false, false, "firmware",
+          [whileRunning](H& h) {
+              return h.pick(2) ? QStringLiteral("firmware")
+                               : QStringLiteral("inside firmware ; %1").arg(whileRunning(h, true));
+          },
           [](H& h, W) { h.firmware(); } },
     };
     return rows;
