@@ -51,6 +51,7 @@
 #include "zrstormchecks.h"
 #include "zrstormcoverage.h"
 #include "zrstormidentity.h"
+#include "zrtransferchecks.h"
 #include "zrsharedflags.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrcontrollerlinkpage.h"
@@ -169,6 +170,10 @@ protected:
     int m_copies = 0;                    // the copies taken so far
     Json::Value m_contentBeforeDeviceAct; // the edit buffer before the device's latest act
     QString m_backupTarget;
+    QString m_firmwareImage;        // a valid image, written once at the start
+    bool m_inFirmwareRoad = false;  // an act runs inside the firmware road's loops
+    bool m_reopenDue = false;       // a close made there went through: the window goes once they end
+    bool m_firmwareStopped = false; // that close stopped the write: the device was left in its update mode
     QString m_emptyBackup;          // named like a backup: an empty file, and a named pipe
     QString m_fifoBackup;
     ZRStormCoverage m_counts;       // this run's (a reached copy: the program took a copy)
@@ -232,13 +237,15 @@ protected:
     void drawUpdatePolicies();
     void finish();
     void closeAtEnd();
-    bool closeWindow(bool store);
+    bool closeWindow(bool store, bool bySession = false);
     void windowGone();
     void reopen();
     void closeByWindowSystem();
     void closeBySession();
     void closeStep(const QString& answer);
     void closeDuringTransfer(bool stop);
+    void closeDuringNameSync(const QString& answer);
+    static QString transferName(ZRTransferGate::Kind kind);
     static QString wholeBackup(const QString& path);
     void closeCancelled(const QString& answer);
     static QList<quint32> stormSeeds();
@@ -417,6 +424,10 @@ protected:
     void paste(bool confirm);
     void import(const QString& path);
     void inside(const QStringList& w);
+    void actInside(const QStringList& w, const QStringList& second, bool atFile);
+    QWidget* settingsButton();
+    void firmware(const std::function<void()>& during = {});
+    void endRoadOfClosedWindow();
     void startNameSync();
     void chooseFile(const QString& path);
     QWidget* toolbarButton(const QString& text);
@@ -437,5 +448,6 @@ protected:
 #include "zrstormhands_controls.h"
 #include "zrstormhands_dialogs.h"
 #include "zrstormhands_transfers.h"
+#include "zrstormhands_firmware.h"
 #include "zrstormhands_device.h"
 #include "zrstormhands_chain.h"

@@ -15,8 +15,12 @@ inline void ZRStormHands::start()
     connect(&m_answerer, &QTimer::timeout, this, &ZRStormHands::answerDialogs);
     m_answerer.start(40);
     // A transfer moves the device by itself (a restore loads the slot on show again).
+    // Every transfer that runs is counted, by its name.
     connect(ZRTransferGate::instance(), &ZRTransferGate::runningChanged, this, [this](bool running) {
         m_othersActed = m_othersActed || running;
+        const QString name = running ? transferName(ZRTransferGate::instance()->running()) : QString();
+        if (!name.isEmpty())
+            ++m_counts.transfers[name].made;
     });
     // Every value a control reports on its way to the device, for the check that each
     // act ended. The host outlives every window: heard once for the whole run.
@@ -122,7 +126,7 @@ inline void ZRStormHands::closeAtEnd()
 // The window closed as the window system closes it, its question about unsaved
 // edits answered Quick Store or No. A Quick Store chosen there must reach the slot
 // before the goodbye. True once the window is gone and the device left as it must be.
-inline bool ZRStormHands::closeWindow(bool store)
+inline bool ZRStormHands::closeWindow(bool store, bool bySession)
 {
     const int slot = programUserSlot();
     expectButton(store ? QStringLiteral("Quick Store") : QStringLiteral("No"), [this, store, slot] {
@@ -134,7 +138,10 @@ inline bool ZRStormHands::closeWindow(bool store)
         intent.step = QStringLiteral("close, Quick Store");
         addIntent(intent);
     });
-    closeByWindowSystem();
+    if (bySession)
+        closeBySession();
+    else
+        closeByWindowSystem();
     // A store the device did not confirm keeps the window open, and says so:
     // the user then closes without storing.
     const int told = m_told.size();
@@ -150,7 +157,10 @@ inline bool ZRStormHands::closeWindow(bool store)
             return false;
         }
         expectButton(QStringLiteral("No"));
-        closeByWindowSystem();
+        if (bySession)
+            closeBySession();
+        else
+            closeByWindowSystem();
         if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs)) {
             fail(QStringLiteral("the window stayed open though its edits were left unstored"));
             return false;
@@ -178,7 +188,10 @@ inline void ZRStormHands::windowGone()
             goodbyeRefused = sent[i].refused;
             break;
         }
-    if (emu().isSubscribed() && !goodbyeRefused)
+    // A firmware write stopped by the close leaves the device in its update mode, where it
+    // takes nothing but the flasher's requests: its subscription ends as the user restarts it.
+    const bool updateMode = std::exchange(m_firmwareStopped, false);
+    if (emu().isSubscribed() && !goodbyeRefused && !updateMode)
         fail(QStringLiteral("the window closed and left the device subscribed"));
 }
 
@@ -225,11 +238,13 @@ inline void ZRStormHands::closeBySession()
 // The close step (switch "close"). "cancel", "escape": the question about unsaved
 // edits answered so, the window stays. "no", "quick": the window closes, asked or
 // not, and the user starts the program again. "stop", "wait": the answer to the
-// question about a running backup or restore.
+// question about a running backup, restore or firmware write.
 inline void ZRStormHands::closeStep(const QString& answer)
 {
     if (answer == QLatin1String("stop") || answer == QLatin1String("wait"))
         return closeDuringTransfer(answer == QLatin1String("stop"));
+    if (kindOn(QStringLiteral("names")) && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::NameSync)
+        return closeDuringNameSync(answer);
     if (answer == QLatin1String("cancel") || answer == QLatin1String("escape"))
         return closeCancelled(answer);
     // The close is judged as a whole: what the step before set going ends first.
@@ -244,11 +259,11 @@ inline void ZRStormHands::closeStep(const QString& answer)
         reopen();
 }
 
-// A close while a backup or restore runs: the program asks whether to stop it, in
-// words that say what stopping leaves. Stopped, the window goes at once (a backup
-// file from before stays as it was) and the program is started again; waited for,
-// the transfer ends whole and the window then closes itself, or it tells its
-// failure and the window stays.
+// A close while a backup, restore or firmware write runs: the program asks whether
+// to stop it, in words that say what stopping leaves. Stopped, the window goes at
+// once (a backup file from before stays as it was) and the program is started
+// again; waited for, the transfer ends whole and the window then closes itself, or
+// it tells its failure and the window stays.
 inline void ZRStormHands::closeDuringTransfer(bool stop)
 {
     ZRTransferGate* gate = ZRTransferGate::instance();
@@ -256,8 +271,10 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
         return; // nothing runs that the close asks about (the transfer ended already)
     const ZRTransferGate::Kind kind = gate->running();
     const bool backup = kind == ZRTransferGate::Kind::Backup;
-    const QString transfer = backup ? QStringLiteral("backup") : QStringLiteral("restore");
+    const bool firmware = kind == ZRTransferGate::Kind::Firmware;
+    const QString transfer = firmware ? QStringLiteral("firmware write") : transferName(kind);
     const QString leaves = ZRTransferText::stopText(kind);
+    const int completes = emu().flashCompleteCount();
     QFile target(m_backupTarget);
     const QByteArray fileBefore = target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray();
     target.close();
@@ -276,14 +293,19 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
                                    "say what stopping leaves (boxes: %3)")
                         .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
                              m_told.mid(told).join(QStringLiteral(" / "))));
+    ++m_counts.transfers[transferName(kind)].closes[stop ? QStringLiteral("stop") : QStringLiteral("wait")];
     if (!stop) {
         if (!QTest::qWaitFor([gate] { return !gate->isRunning(); }, kQuietMs))
             return fail(QStringLiteral("the %1 the close waited for never ended").arg(transfer));
-        const bool failureTold = std::any_of(m_told.cbegin() + told, m_told.cend(),
-                                             [](const QString& text) { return text.contains(QLatin1String("failed")); });
+        const bool failureTold = std::any_of(m_told.cbegin() + told, m_told.cend(), [](const QString& text) {
+            return text.contains(QLatin1String("failed"), Qt::CaseInsensitive);
+        });
         QString whole;
         if (backup) {
             whole = wholeBackup(m_backupTarget);
+        } else if (firmware) {
+            if (emu().flashCompleteCount() == completes)
+                whole = QStringLiteral("the device never took the write's COMPLETE");
         } else {
             for (int slot = 0; slot < m_backupNames.size() && whole.isEmpty(); ++slot)
                 if (QString::fromStdString(emu().userPreset(slot)["name"].asString()) != m_backupNames[slot])
@@ -313,6 +335,17 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
         if (after != fileBefore && !wholeBackup(m_backupTarget).isEmpty())
             return fail(QStringLiteral("the backup stopped by the close replaced the backup file with %1")
                             .arg(wholeBackup(m_backupTarget)));
+    }
+    // A write stopped leaves the device in its update mode; the user starts it again
+    // with the firmware it had (its presets kept) before starting the program again.
+    if (firmware && stop) {
+        emu().setState(0);
+        m_firmwareStopped = true;
+    }
+    // The road's dialogs still run their loops on the window: it goes once they have ended.
+    if (m_inFirmwareRoad) {
+        m_reopenDue = true;
+        return;
     }
     windowGone();
     if (!QTest::currentTestFailed())
@@ -520,6 +553,11 @@ inline void ZRStormHands::makeFiles()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     m_backupTarget = folder + QStringLiteral("/storm.zr240b");
+    // The firmware image the writes choose (switch "firmware").
+    m_firmwareImage = folder + QStringLiteral("/storm.KlvBin");
+    QVERIFY(ZRTransferChecks::writeFile(m_firmwareImage,
+                                        ZRTransferChecks::firmwareImage(ZRTransferChecks::kImageAddress,
+                                                                        ZRTransferChecks::imageSection())));
     // Files named like a backup that hold none: an empty one, and a named pipe.
     m_emptyBackup = folder + QStringLiteral("/empty.zr240b");
     QFile empty(m_emptyBackup);

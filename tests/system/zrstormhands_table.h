@@ -111,29 +111,43 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
     using H = ZRStormHands;
     using W = const QStringList&;
     auto arg = [](W w, int i) { return w.value(i).toInt(); };
+    // Switch "firmware": a firmware write among them, a fourth draw the fixed seeds never make.
     const auto transfer = [](H& h) {
-        const int which = h.pick(3);
+        const int which = h.pick(kindOn(QStringLiteral("firmware")) ? 4 : 3);
         return which == 0 ? QStringLiteral("backup")
             : which == 1  ? QStringLiteral("restore")
-                          : QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()));
+            : which == 2  ? QStringLiteral("import %1").arg(h.pick(h.m_importFiles.size()))
+                          : QStringLiteral("firmware");
     };
     // The act made while a transfer runs: another transfer, or an act of a kind the
     // device may act in the middle of (a transfer again for the rows of transfers).
-    // A close (`closes`: a backup or restore runs) asks about the transfer: stop it, or wait.
-    const auto whileRunning = [transfer](H& h, bool closes) {
+    // A close (`closes`: a backup, restore or firmware write runs) asks about the transfer:
+    // stop it, or wait. A close during the names sync (`unasked`) stops the sync without
+    // asking; its question about unsaved edits is answered, when it comes.
+    const auto whileRunning = [transfer](H& h, bool closes, bool unasked = false) {
+        // A run that draws the firmware write or the names sync draws a close inside a
+        // transfer far more often than the table's weights would (the fixed seeds, never).
+        if (((closes && kindOn(QStringLiteral("firmware"))) || unasked) && h.pick(3) == 0) {
+            static const char* const answers[] = { "stop", "wait", "quick", "no", "cancel", "escape" };
+            return QStringLiteral("close %1").arg(QLatin1String(unasked ? answers[2 + h.pick(4)] : answers[h.pick(2)]));
+        }
         if (h.pick(3) == 0)
             return transfer(h);
         const auto nests = [](const ActRow* row) {
             return row->kinds.contains(QStringLiteral("inside")) || row->kinds.contains(QStringLiteral("names"));
         };
-        const auto isClose = [closes](const ActRow* row) {
-            return closes && row->kinds.contains(QStringLiteral("close"));
+        const auto isClose = [closes, unasked](const ActRow* row) {
+            return (closes || unasked) && row->kinds.contains(QStringLiteral("close"));
         };
         const ActRow* row = &h.drawRow();
         for (int i = 0; i < 8 && (nests(row) || !(row->held || isClose(row))); ++i)
             row = &h.drawRow();
         if (nests(row))
             return transfer(h);
+        if (isClose(row) && unasked) {
+            static const char* const answers[] = { "quick", "no", "cancel", "escape" };
+            return QStringLiteral("close %1").arg(QLatin1String(answers[h.pick(4)]));
+        }
         if (isClose(row))
             return QStringLiteral("close %1").arg(h.pick(2) ? QStringLiteral("stop") : QStringLiteral("wait"));
         return row->draw(h);
@@ -285,8 +299,16 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
           [](H& h, W w) { h.inside(w); } },
         // The device's SUBSCRIBE, and while the names sync it sets going runs, another act.
         { { "names" }, 1, false, false, "names",
-          [whileRunning](H& h) { return QStringLiteral("names ; %1").arg(whileRunning(h, false)); },
+          [whileRunning](H& h) { return QStringLiteral("names ; %1").arg(whileRunning(h, false, true)); },
           [](H& h, W w) { h.inside(w); } },
+        // A firmware image written from a file through the Settings dialog; the device restarts
+        // after it. Half its steps make another act while it runs (a step of the "inside" kind).
+        { { "firmware" }, 1, false, false, "firmware",
+          [whileRunning](H& h) {
+              return h.pick(2) ? QStringLiteral("firmware")
+                               : QStringLiteral("inside firmware ; %1").arg(whileRunning(h, true));
+          },
+          [](H& h, W) { h.firmware(); } },
     };
     return rows;
 }
@@ -309,7 +331,7 @@ inline bool ZRStormHands::kindOn(const QString& kindSwitch)
         return true;
     // On in every run but CI's fixed seeds, whose scripts (and time) a new row would
     // change: there the replays carry its faults.
-    static const QStringList byHand { QStringLiteral("names"), QStringLiteral("devlinks") };
+    static const QStringList byHand { QStringLiteral("names"), QStringLiteral("devlinks"), QStringLiteral("firmware") };
     if (byHand.contains(kindSwitch)
         && (qEnvironmentVariableIsSet("ZR_STORM_SEED") || qEnvironmentVariableIsSet("ZR_STORM_SECONDS")))
         return true;

@@ -196,7 +196,8 @@ inline void ZRStormHands::import(const QString& path)
 // or an import's file is chosen while it runs (the sync starts while the file
 // dialog is open: its progress dialog keeps the window's buttons from the hands).
 // A transfer or a Store New started while a transfer runs is refused in the gate's
-// words; an import waits for it.
+// words; an import waits for it. A firmware write's road runs loops of its own until
+// the write ends: the act is made from within them.
 inline void ZRStormHands::inside(const QStringList& w)
 {
     const bool names = w.value(0) == QLatin1String("names");
@@ -204,6 +205,8 @@ inline void ZRStormHands::inside(const QStringList& w)
     if (cut < (names ? 1 : 2) || cut + 1 >= w.size())
         return;
     const QStringList second = w.mid(cut + 1);
+    if (!names && w.value(1) == QLatin1String("firmware"))
+        return firmware([this, w, second] { actInside(w, second, false); });
     // Not a backup: the file dialog asks before replacing a file, and that question waits for the sync.
     static const QStringList fileActs { QStringLiteral("restore"), QStringLiteral("import") };
     const bool atFile = names && fileActs.contains(second[0]);
@@ -211,9 +214,16 @@ inline void ZRStormHands::inside(const QStringList& w)
         userAct(w.mid(1, cut - 1));
     else if (!atFile)
         startNameSync();
-    ZRTransferGate* gate = ZRTransferGate::instance();
-    if (!atFile && !gate->isRunning())
+    if (!atFile && !ZRTransferGate::instance()->isRunning())
         return; // ended already (or refused): nothing runs to act inside
+    actInside(w, second, atFile);
+}
+
+// The act `second` of the step `w`, made while a transfer runs (or, `atFile`, while
+// its file is chosen the names sync starts).
+inline void ZRStormHands::actInside(const QStringList& w, const QStringList& second, bool atFile)
+{
+    ZRTransferGate* gate = ZRTransferGate::instance();
     // Whether the second's click came while a transfer ran, judged at the click.
     QString runningAtClick;
     QObject probe;
