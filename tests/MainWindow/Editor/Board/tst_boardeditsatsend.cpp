@@ -124,7 +124,8 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
     void userActs(ViewOp op, const Place& place)
     {
         QWindow* window = m_board->windowHandle();
-        QWidget* control = place.control;
+        // The face may be built anew under the hand (the device acted before the press).
+        const QPointer<QWidget> control = place.control;
         switch (op) {
         case ViewOp::KnobDrag:
             QTest::mousePress(window, Qt::LeftButton, {}, place.atControl);
@@ -144,8 +145,7 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
             m_board->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_board));
             QTest::mouseClick(window, Qt::LeftButton, {}, place.atControl);
-            if (control)
-                QTRY_VERIFY(control->hasFocus());
+            QTRY_VERIFY(!control || control->hasFocus());
             QTest::keyClick(window, Qt::Key_Up);
             break;
         case ViewOp::ChooserPick:
