@@ -265,6 +265,7 @@ protected:
     void beginTouch(const QString& kind);
     QString touchedOther(const QString&, int wireFrom, const QString& line);
     QString touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line);
+    bool twinOnDevice(int block);
     void knowRecords();
     int neighbourId(const QList<const stAmpPedalData*>& chain, int at);
     void noteChainMeaning();

@@ -320,6 +320,21 @@ inline QString ZRStormHands::touchedOther(const QString&, int wireFrom, const QS
     return QString();
 }
 
+// Whether another block of the device's chain has the model of block `block`.
+inline bool ZRStormHands::twinOnDevice(int block)
+{
+    const QVector<int> ids = emu().chainIds();
+    const int at = ids.indexOf(block);
+    if (at < 0)
+        return false;
+    const Json::Value chain = emu().currentPreset()["fxc"];
+    const auto model = [&chain](int i) { return chain[std::to_string(i)]["fx"]["name"].asString(); };
+    for (int i = 0; i < ids.size(); ++i)
+        if (i != at && model(i) == model(at))
+            return true;
+    return false;
+}
+
 inline QString ZRStormHands::touchedOther(const ZRStormIdentity::Touch& touch, int wireFrom, const QString& line)
 {
     const QString& kind = touch.kind;
@@ -340,8 +355,11 @@ inline QString ZRStormHands::touchedOther(const ZRStormIdentity::Touch& touch, i
     // model change, which starts the block afresh: a value of the old model ends
     // silently, its control showing the new model's.
     static const QRegularExpression otherEnd(QStringLiteral("dev-(select|store|model)"));
+    // A chain the device changed without saying where, now holding the block's model
+    // twice: the program cannot tell which is the one touched, and a value ends unsent.
+    static const QRegularExpression chainAct(QStringLiteral("dev-(add|delete|move)"));
     if (touch.block < 0 || !touch.done || !judgedDrops.contains(kind) || line.contains(otherEnd)
-        || line.contains(deviceCut())
+        || line.contains(deviceCut()) || (line.contains(chainAct) && twinOnDevice(touch.block))
         || ZRStormIdentity::reached(touch, sent) || !emu().chainIds().contains(touch.block)
         || emu().bufferOrigin() != m_touchOrigin || ZRStormIdentity::told(kind, m_told.mid(m_act.toldFrom)))
         return QString();
