@@ -194,7 +194,13 @@ void TBQCommunicator::DoReceive()
     if (reading)
         comm.expireStalledFrame();
     pullPayload();
-    announceNotifications(releaseHeld(false));
+    int released = 0;
+    {
+        // A reset from another thread clears the held notifications under the same lock.
+        CommLock lock(tbqCommMutex);
+        released = releaseHeld(false);
+    }
+    announceNotifications(released);
     // Time-outs are checked on every pass, not only when nothing waits: a
     // device flooding notifications must not hold an unanswered request open.
     dispatchOneMessage();

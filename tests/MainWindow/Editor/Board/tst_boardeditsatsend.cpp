@@ -145,6 +145,10 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
             m_board->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_board));
             QTest::mouseClick(window, Qt::LeftButton, {}, place.atControl);
+            // A face built anew under the hand took the click with it: the hand clicks
+            // again on what it then finds at that place.
+            if (!control && m_board->childAt(place.atControl))
+                QTest::mouseClick(window, Qt::LeftButton, {}, place.atControl);
             QTRY_VERIFY(!control || control->hasFocus());
             QTest::keyClick(window, Qt::Key_Up);
             break;

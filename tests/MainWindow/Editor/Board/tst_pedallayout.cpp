@@ -355,7 +355,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_board->rebuildCount() > rebuilds, 5000);
         settle();
         QCOMPARE(shuffles(from), 0);
-        QCOMPARE(faceAt(2)->m_pPedalData->modelKey, QStringLiteral("VOLUME"));
+        // The rebuild lays its faces out in turns: the face is judged once it stands.
+        const auto modelAt = [this](int row) {
+            PedalWidget* face = faceAt(row);
+            return face && face->m_pPedalData ? face->m_pPedalData->modelKey : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(modelAt(2), QStringLiteral("VOLUME"), 5000);
         QCOMPARE(m_list->count(), 5);
     }
 
