@@ -100,6 +100,7 @@ class tst_ZRNewsBeforeSubscription : public QObject
         }
         QVERIFY(!names->isEmpty() || names->wait(180000)); // a loaded sanitizer build reads 99 names slowly
         QVERIFY(m_device.settle(400));
+        QTRY_VERIFY_WITH_TIMEOUT(boardCaughtUp(), 10000);
     }
 
     // What differs between the program and the device, in words; empty when nothing does.

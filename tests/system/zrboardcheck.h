@@ -12,6 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+// Whether the board has shown the newest model it was given: it rebuilds on its own
+// timer's tick, so a settled manager may still have a model waiting there.
+inline bool boardCaughtUp()
+{
+    const PedalLayout* board = PedalLayout::getInstance();
+    return !board || !board->refreshPending();
+}
+
 // "" when the board shows `buffer`'s chain, else what differs.
 inline QString boardDiffersFromChain(const Json::Value& buffer)
 {

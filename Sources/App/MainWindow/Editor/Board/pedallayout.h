@@ -50,6 +50,8 @@ public:
     QLabel* dropIndicator() const { return m_pIndicator; }
     int shownAmpPosition() const { return m_iAmpPosition; }
     int rebuildCount() const { return m_iRebuildCount; }
+    // A model waits for the next tick to be shown, or is being shown now.
+    bool refreshPending() const { return m_bRebuilding || !m_lstRefreshQueue.isEmpty(); }
 
     QSharedPointer<stAmpPedalData> m_pAmpData;
 
