@@ -205,12 +205,14 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
     }
 
     // The board shows the device's chain: a face per block but the amplifier, model
-    // for model, and the empty slot after them.
+    // for model, and the empty slot after them, with no newer model waiting to be shown
+    // (the board would build its faces anew under the hand).
     bool boardShowsTheDevice()
     {
         const QStringList chain = deviceChain();
         const QVector<int> positions = boardPositions();
-        if (m_list->count() != positions.size() + 1 || !m_board->isPlaceHolderWidgetAdded())
+        if (m_board->refreshPending() || m_list->count() != positions.size() + 1
+            || !m_board->isPlaceHolderWidgetAdded())
             return false;
         for (int row = 0; row < positions.size(); ++row) {
             PedalWidget* face = faceAt(row);
@@ -310,6 +312,8 @@ private slots:
                 QCOMPARE(editsSince(from), QStringList());
                 return;
             }
+            // Whatever the device's act set going (the chain's read) ends first.
+            settle();
             QTRY_VERIFY_WITH_TIMEOUT(boardShowsTheDevice(), 5000);
             const int position = boardPositions().value(1, -1);
             QVERIFY(position >= 0);
