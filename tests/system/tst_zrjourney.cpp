@@ -3,8 +3,9 @@
 // the window system, every step is checked on the wire and captured on screen.
 // It needs the xcb platform and a DISPLAY (the X server stage of scripts/test);
 // under the offscreen platform of the normal run the journey skips itself and
-// only the screenshot check's own test runs. It runs alone ("screen"): another
-// test's window on the screen would take its clicks.
+// only the screenshot check's own test runs. It drives the whole screen
+// ("screen"): its X server is its own, as every test's in that stage, so no other
+// test's window can take its clicks.
 // With ZR_README_PICTURES=<folder> it also saves the pictures of the README
 // there (scripts/screenshots).
 // ctest-labels: gui screen

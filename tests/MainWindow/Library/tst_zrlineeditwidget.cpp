@@ -4,7 +4,7 @@
 // name left with nothing typed stays whole, and a rename open while the edit
 // buffer changes under it is cancelled, sending nothing.
 // Focus loss is part of what it checks, and on an X server without a window manager
-// a window of another test can keep the input focus: it runs alone ("screen").
+// a window of another test could keep the input focus: its X server is its own.
 // ctest-labels: gui screen
 #include "../Manager/zrmanagerstate.h"
 #include "zrbankwidget.h"
