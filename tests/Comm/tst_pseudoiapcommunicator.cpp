@@ -97,8 +97,12 @@ private:
 };
 
 enum class Arrival { AtOnce, ByteByByte, WithPauses };
+// Where the junk falls: before a message, between two frames of one, or right
+// before the device's acknowledgement of a frame of ours.
+enum class Place { Idle, MidMessage, BeforeAck };
 } // namespace
 Q_DECLARE_METATYPE(Arrival)
+Q_DECLARE_METATYPE(Place)
 
 class tst_PseudoiAPCommunicator : public QObject
 {
@@ -224,12 +228,16 @@ private slots:
         QTest::newRow("length at the cap") << QList<QByteArray>{data(16, atCap)} << atCap << QList<int>{16};
     }
 
-    // A header bent by noise claims bytes that are real frames. Every good frame
-    // behind it is read as soon as its own last byte is in, however the bytes come,
-    // and the episode is one log line.
-    void junkHeaderNeverDeafens_data()
+    // Junk right before a good frame: a header bent by noise that claims bytes of
+    // real frames, or a stray start byte or two whose header would take the good
+    // frame's start byte for its length, lingo or command. Every good frame behind
+    // it, at idle, between two frames of one message or behind the device's
+    // acknowledgement of ours, is read once as soon as its own last byte is in,
+    // however the bytes come, and acknowledged once; the episode is one log line.
+    void junkNeverLosesTheFrameBehind_data()
     {
         QTest::addColumn<QByteArray>("junk");
+        QTest::addColumn<Place>("place");
         QTest::addColumn<Arrival>("arrival");
         const QList<QPair<const char*, QByteArray>> junks{
             {"short, 16 claimed", hex("55 10 00 42 0001 0000 00")},
@@ -243,29 +251,64 @@ private slots:
             // Complete before the good frame's end, its checksum being the good
             // frame's fifth byte: only the good frame's first bytes are inside it.
             {"bad checksum over a frame's start", hex("55 0A 00 42 0003 0000 0000")},
+            // Stray bytes: the good frame's start byte is read as their header's
+            // length, lingo or command, or its length byte as their lingo.
+            {"stray 55", hex("55")},
+            {"stray 55 55", hex("55 55")},
+            {"stray 55 06", hex("55 06")},
+            {"stray 55 06 00", hex("55 06 00")},
+            {"stray 55 41", hex("55 41")},
+            {"stray 55 00 3F", hex("55 00 3F")},
+            {"stray FF 55", hex("FF 55")},
+            {"stray FF 55 06", hex("FF 55 06")},
         };
+        const QList<QPair<const char*, Place>> places{
+            {"at idle", Place::Idle}, {"mid-message", Place::MidMessage}, {"before an ack", Place::BeforeAck}};
         const QList<QPair<const char*, Arrival>> arrivals{
             {"at once", Arrival::AtOnce}, {"byte by byte", Arrival::ByteByByte}, {"with pauses", Arrival::WithPauses}};
         for (const auto& junk : junks)
-            for (const auto& arrival : arrivals)
-                QTest::addRow("%s, %s", junk.first, arrival.first) << junk.second << arrival.second;
+            for (const auto& place : places)
+                for (const auto& arrival : arrivals)
+                    QTest::addRow("%s, %s, %s", junk.first, place.first, arrival.first)
+                        << junk.second << place.second << arrival.second;
     }
-    void junkHeaderNeverDeafens()
+    void junkNeverLosesTheFrameBehind()
     {
         QFETCH(QByteArray, junk);
+        QFETCH(Place, place);
         QFETCH(Arrival, arrival);
-        const QList<QByteArray> messages{"[\"np\",1,\"preset/a\",1]", "[\"cm\",2,\"user\",4]",
-                                         QByteArray(300, 'L')};
-        QByteArray line = junk;
-        QList<int> ends; // where each good frame's last byte lies on the line
-        for (int i = 0; i < messages.size(); ++i) {
-            line += deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, uint16_t(20 + i), messages[i]);
-            ends << line.size();
-        }
         gNowMs = 1000;
         BadLineCounter log;
         PseudoiAPCommunicator c;
         c.setClock(&testClock);
+
+        // The message bytes of each good data frame, in line order, and where each
+        // frame's last byte lies on the line.
+        QList<QByteArray> messages;
+        QList<int> ends;
+        QByteArray line;
+        const auto addFrame = [&](const QByteArray& message) {
+            line += deviceFrame(PseudoiAPCommunicator::AccessoryDataTransfer, uint16_t(20 + messages.size()), message);
+            messages << message;
+            ends << line.size();
+        };
+        if (place == Place::MidMessage)
+            addFrame("[\"np\",1,\"pre");
+        line += junk;
+        constexpr uint16_t kSentTid = 0x0107;
+        if (place == Place::BeforeAck) {
+            c.setNextTransactionId(kSentTid);
+            c.write("[0]", 3);
+            c.flush();
+            QCOMPARE(drain(c).size(), 1);
+            QVERIFY(c.waitingForAck());
+            line += deviceFrame(PseudoiAPCommunicator::AccessoryAck, kSentTid, {});
+        }
+        const int firstBehind = messages.size();
+        addFrame(place == Place::MidMessage ? "set/a\",1]" : "[\"np\",1,\"preset/a\",1]");
+        addFrame("[\"cm\",2,\"user\",4]");
+        addFrame(QByteArray(300, 'L'));
+
         // Byte by byte, or in pieces of seven with a silence just short of the limit
         // between them, the serial thread giving the layer its chance to give up
         // after each.
@@ -283,6 +326,9 @@ private slots:
             for (int i = 0; i < messages.size() && ends[i] <= at + n; ++i)
                 due += messages[i];
             QVERIFY2(payload == due, qPrintable(QStringLiteral("%1 bytes in").arg(at + n)));
+            // The acknowledgement was read by the time the frame behind it was.
+            if (place == Place::BeforeAck && ends[firstBehind] <= at + n)
+                QVERIFY(!c.waitingForAck());
         }
         QCOMPARE(log.lines(), 1);
         QList<QByteArray> acks;

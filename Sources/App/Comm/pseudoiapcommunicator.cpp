@@ -378,14 +378,17 @@ void PseudoiAPCommunicator::processFrames()
             }
         }
         if (byteAt(buf, lingoPos) != GeneralLingo) {
+            // The start byte may be a stray one right before a real frame, whose own
+            // start byte is then read as this header's length or lingo: read on from
+            // the byte after it, never past a frame that may begin there.
             noteDiscard("BAD iAP header: expected GeneralLingo(0x00)\n");
-            pos = lingoPos + 1;
+            pos = start + 1;
             continue;
         }
         const uint8_t command = byteAt(buf, lingoPos + 1);
         if (command != AccessoryAck && command != AccessoryDataTransfer) {
             noteDiscard("BAD iAP header: AccessoryDataTransfer(0x42) -OR- AccessoryAck(0x41)\n");
-            pos = lingoPos + 2;
+            pos = start + 1;
             continue;
         }
         if (length < (command == AccessoryAck ? kAckMinLength : kDataMinLength)) {

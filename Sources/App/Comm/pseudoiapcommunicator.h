@@ -12,8 +12,10 @@
 //
 // A header whose frame has not ended is not trusted to hold what follows: it is
 // given up as soon as a frame that passes its checksum lies behind it, or once
-// the line stayed silent longer than the longest frame takes; a frame that fails
-// its checksum is scanned again from the byte after its start byte.
+// the line stayed silent longer than the longest frame takes. Whatever refuses a
+// header (its lingo, its command, its length, its checksum), the scan goes on from
+// the byte after its start byte: a stray start byte right before a real frame
+// never takes that frame's start with it.
 #include <QByteArray>
 #include <mutex>
 
