@@ -928,6 +928,21 @@ void ZR240Emulator::sendJunk(const QByteArray& bytes)
     d->wake();
 }
 
+void ZR240Emulator::holdHostText(const QByteArray& text)
+{
+    const QByteArray copy(text.constData(), text.size()); // shares nothing with the caller
+    d->callInIo([this, copy] {
+        QVector<int> logged;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            for (const HostText& t : d->splitter.feed(copy))
+                d->handle(t, &logged);
+        }
+        for (int index : logged)
+            emit hostMessageReceived(index);
+    });
+}
+
 void ZR240Emulator::sendGarbled(const QByteArray& text)
 {
     sendRawPayload(text.isEmpty() ? QByteArrayLiteral("[\"rpr\",7,,\"x\"}]") : text);

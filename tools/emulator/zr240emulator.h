@@ -152,6 +152,10 @@ public:
     void sendJunk(const QByteArray& bytes);   // raw bytes on the line, outside any frame
     void sendGarbled(const QByteArray& text); // a framed message text that is not valid JSON
     void sendRawPayload(const QByteArray& payload); // any bytes as one framed message
+    // Message text a host wrote before, as if its frames had come: the first frames of
+    // a message whose end never did (a program ended in the middle of writing it).
+    // The device's parser holds them and reads what comes next as their continuation.
+    void holdHostText(const QByteArray& text);
     void addFault(const ZR240Fault& fault);
     void clearFaults();
     void setPacing(bool on);

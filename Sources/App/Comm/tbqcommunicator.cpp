@@ -709,7 +709,12 @@ int TBQCommunicator::NextMessageSize()
 
 void TBQCommunicator::TryResync()
 {
-    const QByteArray closers(240, ']');
+    // A run of "]" closes a message left unfinished however deep it was cut; a quote
+    // between two runs ends a quoted text it was cut inside, where brackets count for
+    // nothing, and the second run closes it then. The "x" ahead of each run makes
+    // the closed text no JSON, so the device refuses it rather than take a cut write
+    // for a whole one. A device at rest reads it all as bytes before a message.
+    static const QByteArray closers = "x" + QByteArray(240, ']') + "\"x" + QByteArray(240, ']');
     CommLock lock(tbqCommMutex);
     comm.write(closers.constData(), closers.size());
     comm.flush();

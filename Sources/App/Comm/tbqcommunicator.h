@@ -106,7 +106,8 @@ public:
     // none is pending. The serial thread sleeps no longer than that.
     qint64 NextTimeoutMs();
 
-    // Sends 240 "]" so a device parser left inside an unfinished message can close it.
+    // Lets a device parser left inside an unfinished message (a previous run's, cut
+    // by its end) close it, inside a quoted text too, as a message it refuses.
     void TryResync();
 
     // Milliseconds on the layer's monotonic clock (time-outs).

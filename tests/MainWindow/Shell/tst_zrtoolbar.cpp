@@ -27,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -347,6 +348,61 @@ private slots:
         emu().clearFaults();
         QVERIFY(emu().replug());
         QVERIFY(waitNamesLoaded(1, tree));
+    }
+
+    // A previous run ended in the middle of writing a message and the device kept its
+    // first frames: it reads the next run's requests as their continuation and answers
+    // none. The program lets it close the message, as one it refuses, and asks again;
+    // a message no closing can end leaves the device to be plugged in again, and the
+    // user is told so before 30 s are out.
+    void halfMessageLeftOnTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("half");
+        QTest::addColumn<bool>("reachesThePresets");
+        const QByteArray store = "[\"ssc\",7000,\"banks/user\",{\"12\":{\"FACTMODIFY\":0,\"PRS LEVL\":60,";
+        QTest::newRow("cut outside a quoted name") << store + "\"fxc\":{\"0\":{\"ENABLE\":1," << true;
+        QTest::newRow("cut inside a quoted name") << store + "\"name\":\"Cut [in" << true;
+        QTest::newRow("cut inside a firmware block") << QByteArray("[\"wf\",7000,0,100000,\"") + QByteArray(300, 'b')
+                                                     << false;
+    }
+    void halfMessageLeftOnTheDevice()
+    {
+        QFETCH(QByteArray, half);
+        QFETCH(bool, reachesThePresets);
+        const QString tell = QStringLiteral("The device does not answer. Please unplug the device and plug it in again.");
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        const Json::Value slot = emu().deviceValue("banks/user/12");
+        const int from = emu().hostMessageCount();
+        emu().holdHostText(half);
+        // The program starts again on the same port.
+        if (!reachesThePresets)
+            QTest::ignoreMessage(QtWarningMsg, "The device answered no state read since its detection");
+        m_toolbar->onDeviceDetected();
+        QPointer<QMessageBox> box = m_toolbar->waitBox();
+        QVERIFY(box);
+        if (reachesThePresets) {
+            bool told = false;
+            QVERIFY(QTest::qWaitFor([&] {
+                told = told || (box && box->text() == tell);
+                return !box;
+            }, 30000));
+            QVERIFY(!told);
+            QVERIFY(waitNamesLoaded(1, tree));
+            // The cut message ended once, as one the device could not read: nothing was stored.
+            const auto stores = emu().hostMessagesMatching(
+                [](const ZR240HostMessage& msg) { return msg.raw.startsWith("[\"ssc\",7000,"); }, from);
+            QCOMPARE(stores.size(), 1);
+            QVERIFY(stores.first().garbled);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(box && box->text() == tell, 30000);
+            QVERIFY(box->isVisible());
+            emu().unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_toolbar->isConnected(), 5000);
+            QVERIFY(!box);
+            QVERIFY(emu().replug());
+            QVERIFY(waitNamesLoaded(1, tree));
+        }
+        QVERIFY(emu().deviceValue("banks/user/12") == slot);
     }
 
     void updateModeSendsTheUserToThePreferences()

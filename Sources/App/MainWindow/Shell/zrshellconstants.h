@@ -10,6 +10,9 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 690;
 inline constexpr int kSplashMinimumMs = 4000;
 inline constexpr int kUnsubscribeWaitMs = 1000;
+// A device that answered none of the state reads of its connection this long after
+// its detection is told to be unplugged and plugged in again (within 30 s).
+inline constexpr int kSilentDeviceTellMs = 20000;
 inline constexpr int kCloseFlushTimeoutMs = 5000; // longest wait at close for queued edits and a Quick Store
 inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
 inline const char kAnotherInstanceMessage[] = "another instance is already running.";

@@ -7,6 +7,7 @@
 #include "zrmainwindow.h"
 #include "zrsettings.h"
 #include "zrsettingsdialog.h"
+#include "zrshellconstants.h"
 #include "zrshellglobals.h"
 #include "zrsyncidfile.h"
 #include "zrdatabasemanager.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 enum class Policy { OnStartup, Monthly, Never };
@@ -140,6 +142,12 @@ void ZRToolbar::onDeviceDetected()
                                  this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     m_pWaitBox->setModal(true);
     m_pWaitBox->show();
+    // The box goes with the state's answer or the device's removal, and its timer with it.
+    QMessageBox* box = m_pWaitBox;
+    QTimer::singleShot(ZR::kSilentDeviceTellMs, box, [box] {
+        ZR_PLAIN_WARN("The device answered no state read since its detection");
+        box->setText(QStringLiteral("The device does not answer. Please unplug the device and plug it in again."));
+    });
 
     comm->getStateInformation();
 }
@@ -171,6 +179,11 @@ void ZRToolbar::onResendStateRequest()
 {
     if (heldBack([this] { onResendStateRequest(); }))
         return;
+    // A device that answers nothing may hold a message a previous run left half
+    // written and read every request since as its continuation: it is let close
+    // that message first.
+    if (ZRCommunicationManager::isPortOpen())
+        TBQCommunicator::GetInstance()->TryResync();
     manager()->getStateInformation();
 }
 
