@@ -1,7 +1,9 @@
 // The toolbar against the emulated device, with a real database and sync id file
 // in a temporary home: the connection chain, the four cases of the preset cache
-// sync, a factory read cut by an unplug, the removal, and the restore's checks.
+// sync, a factory read cut by an unplug, the removal, the restore's checks, and a
+// message a previous run left half written on the device.
 // ctest-labels: tsan
+// ctest-part: halfMessageLeftOnTheDevice device tsan
 // ctest-timeout: 300
 #include "zrdevicefixture.h"
 #include "zrbackupfile.h"
