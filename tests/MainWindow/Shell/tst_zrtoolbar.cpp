@@ -25,6 +25,7 @@
 #include "modaldriver.h"
 #include "zrconstants.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -396,6 +397,13 @@ private slots:
             QCOMPARE(stores.size(), 1);
             QVERIFY(stores.first().garbled);
         } else {
+            // The user puts the waiting box away: the tell brings it back.
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTRY_VERIFY(!box->buttons().isEmpty());
+            QAbstractButton* ok = box->buttons().first();
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              ok->mapTo(box, ok->rect().center()));
+            QTRY_VERIFY(!box->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(box && box->text() == tell, 30000);
             QVERIFY(box->isVisible());
             emu().unplug();

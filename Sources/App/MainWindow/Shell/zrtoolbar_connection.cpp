@@ -142,11 +142,13 @@ void ZRToolbar::onDeviceDetected()
                                  this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     m_pWaitBox->setModal(true);
     m_pWaitBox->show();
-    // The box goes with the state's answer or the device's removal, and its timer with it.
+    // The box goes with the state's answer or the device's removal, and its timer with it;
+    // one the user put away comes back to tell.
     QMessageBox* box = m_pWaitBox;
     QTimer::singleShot(ZR::kSilentDeviceTellMs, box, [box] {
         ZR_PLAIN_WARN("The device answered no state read since its detection");
         box->setText(QStringLiteral("The device does not answer. Please unplug the device and plug it in again."));
+        box->show();
     });
 
     comm->getStateInformation();
