@@ -371,7 +371,7 @@ QString ZRCommunicationManager::modelLinkOf(const QString& deviceLink) const
     const int position = ZRVocab::linkPosition(deviceLink);
     // A place past the end of the device's chain keeps its number: neither the
     // device's chain edits nor the model's renumbering move it, so it names the
-    // same place in both, the block either adds there.
+    // same place in both, and the block either of them adds there.
     if (position < 0 || position >= deviceChain().size())
         return deviceLink;
     const int index = modelIndexOfDevicePosition(position);
