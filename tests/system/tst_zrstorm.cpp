@@ -489,6 +489,12 @@ private slots:
             << QStringList { "dev-select user 84", "quiet",
                              "footswitch 1 + row user 95 quick | dev-select user 82 ^ dev-refuse &",
                              "usb 0 70 ok | dev-value preset/fxc/1/fx/LEVEL 53 &" };
+        // The device linked a footswitch and the LFO to the place right past the end of
+        // its chain, then added a block there: the program had dropped both links, where
+        // the device kept them and linked the block it added.
+        QTest::newRow("links to the place past the chain's end, then a block added there")
+            << QStringList { "dev-select factory 18", "quiet", "dev-link ctrlA empty 0", "dev-link lfo1 empty 0",
+                             "quiet", "dev-add 5 dist.AMPDRIVR" };
         // A footswitch dropped on and then unlinked before either went out: the device
         // held the unlink, the program the link shown again as the drop went out.
         QTest::newRow("a footswitch dropped on, then No Link, the device turns a block off")

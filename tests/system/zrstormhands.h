@@ -307,7 +307,8 @@ protected:
     QString nextStep();
     int chainLength() { return ZRStormChecks::chainIds(emu().currentPreset()).size(); }
     QString deviceStep(bool during = false);
-    QString linkStep(int chainLength);
+    QString linkStep();
+    QString deviceLinkText(const QStringList& w);
     static QStringList valuePaths(const Json::Value& preset);
 
     // ---- the act table ----------------------------------------------------------

@@ -29,11 +29,9 @@ inline void ZRStormHands::deviceAct(const QStringList& w)
         path.replace(QStringLiteral("%20"), QStringLiteral(" "));
         emu().setValueOnDevice(path, arg(2));
     } else if (kind == QLatin1String("dev-link")) {
-        // "dev-link CONTROLLER PLACE TAIL", or "dev-link CONTROLLER -" for no link.
-        QString tail = w.value(3);
-        tail.replace(QStringLiteral("%20"), QStringLiteral(" "));
-        const QString text = w.value(2) == QLatin1String("-") ? QString()
-                                                              : QStringLiteral("../../fxc/%1/%2").arg(arg(2)).arg(tail);
+        // "dev-link CONTROLLER PLACE TAIL", "dev-link CONTROLLER block|empty R" drawn on
+        // the chain of this moment, or "dev-link CONTROLLER -" for no link.
+        const QString text = deviceLinkText(w);
         emu().setValueOnDevice(QStringLiteral("preset/ctrls/%1/LNK").arg(w.value(1)), Json::Value(text.toStdString()));
     } else if (kind == QLatin1String("dev-refuse")) {
         emu().addFault({ ZR240Fault::Refuse, QStringLiteral("*"), QStringLiteral("*"), 0, 1 });

@@ -56,7 +56,7 @@ inline QString ZRStormHands::deviceStep(bool during)
     case 6:
     case 7: {
         if (kindOn(QStringLiteral("devlinks")) && pick(3) == 0)
-            return linkStep(n);
+            return linkStep();
         const QStringList paths = valuePaths(emu().currentPreset());
         if (paths.isEmpty())
             return QStringLiteral("dev-refuse");
@@ -76,25 +76,53 @@ inline QString ZRStormHands::deviceStep(bool during)
 }
 
 // The device links one of its controllers as its own knobs do: a footswitch to a
-// block's on/off, a pedal or the LFO to one of a block's parameters, or to nothing
-// ("-"). The text names the block by its place on the device's chain.
-inline QString ZRStormHands::linkStep(int n)
+// block's on/off, a pedal or the LFO to one of a block's parameters, to a place past
+// the end of its chain (a device may hold such a link, and links the block it adds
+// there), or to nothing ("-"). The step holds the draw ("dev-link CONTROLLER block R",
+// "... empty R"): the place and the parameter are taken from R on the chain of the
+// moment the device acts, which an act before it in the same step may have changed.
+inline QString ZRStormHands::linkStep()
 {
     static const char* const controllers[] = { "ctrlA", "ctrlB", "ctrlC", "treadle", "lfo1", "altTreadle" };
     const QString controller = QLatin1String(controllers[pick(6)]);
-    const int at = pick(n + 1);
-    if (at == n)
+    const int form = pick(8);
+    if (form == 0)
         return QStringLiteral("dev-link %1 -").arg(controller);
-    if (controller.startsWith(QLatin1String("ctrl")))
-        return QStringLiteral("dev-link %1 %2 ENABLE").arg(controller).arg(at);
-    const QString block = QStringLiteral("preset/fxc/%1/fx/").arg(at);
+    return QStringLiteral("dev-link %1 %2 %3").arg(controller, QLatin1String(form == 1 ? "empty" : "block")).arg(pick(1 << 16));
+}
+
+// The link text a "dev-link" step sets on the device's chain of this moment ("" for none).
+inline QString ZRStormHands::deviceLinkText(const QStringList& w)
+{
+    const QString form = w.value(2);
+    if (form == QLatin1String("-"))
+        return QString();
+    if (form != QLatin1String("block") && form != QLatin1String("empty")) {
+        // A place and a tail as the step names them (the replays' rows).
+        QString tail = w.value(3);
+        tail.replace(QStringLiteral("%20"), QStringLiteral(" "));
+        return QStringLiteral("../../fxc/%1/%2").arg(w.value(2).toInt()).arg(tail);
+    }
+    const quint32 r = w.value(3).toUInt();
+    const Json::Value buffer = emu().currentPreset();
+    const int n = ZRStormChecks::chainIds(buffer).size();
+    const bool empty = form == QLatin1String("empty") || n == 0;
+    const int at = empty ? n + int(r % quint32(qMax(1, ZR::kChainBlockCount - n))) : int(r % quint32(n));
+    if (w.value(1).startsWith(QLatin1String("ctrl")))
+        return QStringLiteral("../../fxc/%1/ENABLE").arg(at);
+    // A parameter of the block at that place; past the end, one some block of the chain has.
+    static const QRegularExpression parameter(QStringLiteral("^preset/fxc/([0-9]+)/fx/([^/]+)$"));
     QStringList keys;
-    for (const QString& path : valuePaths(emu().currentPreset()))
-        if (path.startsWith(block) && !path.mid(block.size()).contains(QLatin1Char('/')))
-            keys << path.mid(block.size());
+    for (const QString& path : valuePaths(buffer)) {
+        const QRegularExpressionMatch match = parameter.match(path);
+        if (match.hasMatch() && (empty || match.captured(1).toInt() == at) && !keys.contains(match.captured(2)))
+            keys << match.captured(2);
+    }
     if (keys.isEmpty())
-        return QStringLiteral("dev-link %1 -").arg(controller);
-    return QStringLiteral("dev-link %1 %2 fx/%3").arg(controller).arg(at).arg(keys.value(pick(keys.size())));
+        return empty ? QStringLiteral("../../fxc/%1/fx/LEVEL").arg(at) : QString();
+    QString key = keys.value(int((r >> 4) % quint32(keys.size())));
+    key.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    return QStringLiteral("../../fxc/%1/fx/%2").arg(at).arg(key);
 }
 
 // Integer parameters of the buffer's blocks, with their device paths (spaces as "%20").

@@ -465,10 +465,11 @@ private slots:
         QCOMPARE(manager.getAmpPedalDataAtIndex(3)->footSwitchMask, 4);
         manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/3/ENABLE"])"));
         QCOMPARE(footSwitch.count(), 1); // the same link again changes nothing
-        // A link that names no block counts as unlinked.
+        // A link to a place that holds no block is kept; the footswitch shows no block.
         manager.handleNotification(parse(R"(["np",1,"preset/ctrls/ctrlC/LNK","../../fxc/8/ENABLE"])"));
         QCOMPARE(footSwitch.at(1), (QList<QVariant>{-1, 4}));
-        QCOMPARE(manager.m_pDeviceData->ctrlCSlot, -1);
+        QCOMPARE(manager.m_pDeviceData->ctrlCSlot, 8);
+        QCOMPARE(manager.m_pDeviceData->ctrls["ctrlC"]["LNK"].asString(), std::string("../../fxc/8/ENABLE"));
 
         // The device's new model for a block: a fresh record in the model at once,
         // addressed for its place, the block's on/off kept; the old record retires

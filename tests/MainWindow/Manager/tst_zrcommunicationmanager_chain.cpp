@@ -363,10 +363,10 @@ private slots:
         manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/LNK"), QStringLiteral("../../fxc/3/fx/GAIN"), -1);
         QCOMPARE(link.at(0), (QList<QVariant>{QStringLiteral("../../fxc/3/fx/GAIN"), int(ZR_CATEGORY_AMPLIFIER)}));
         QCOMPARE(manager.m_pDeviceData->treadleSlot, 3);
-        // Past the end of the chain: no link.
+        // Past the end of the chain: kept, told with no block.
         manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/LNK"), QStringLiteral("../../fxc/7/fx/GAIN"), -1);
-        QCOMPARE(link.at(1), (QList<QVariant>{QString(), -1}));
-        QCOMPARE(manager.m_pDeviceData->treadleSlot, -1);
+        QCOMPARE(link.at(1), (QList<QVariant>{QStringLiteral("../../fxc/7/fx/GAIN"), -1}));
+        QCOMPARE(manager.m_pDeviceData->treadleSlot, 7);
         // A text value for MIN stores -1 and passes the text on.
         manager.treadleInfoChangedOnDevice(QStringLiteral("preset/ctrls/treadle/MIN"), QStringLiteral("x"), -1);
         QCOMPARE(min.at(0), (QList<QVariant>{QStringLiteral("x"), -1}));

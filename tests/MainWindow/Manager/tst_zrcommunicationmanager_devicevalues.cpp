@@ -178,6 +178,60 @@ private slots:
         for (const char* controller : { "ctrlA", "ctrlB", "ctrlC", "treadle", "lfo1", "altTreadle" })
             QCOMPARE(model["ctrls"][controller]["LNK"].asString().c_str(), device["ctrls"][controller]["LNK"].asString().c_str());
     }
+
+    // A link to a place past the end of the device's chain keeps its number while our
+    // edit is on its way: neither the device's chain edits nor the model's renumbering
+    // move such a place, so the text names the same place, and no block, in both.
+    void aLinkPastTheChainKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("controller");
+        QTest::addColumn<QString>("link");
+        for (const char* edit : { "add", "delete", "move", "device add" }) {
+            QTest::addRow("%s, footswitch", edit) << edit << "ctrlC" << "../../fxc/6/ENABLE";
+            QTest::addRow("%s, expression", edit) << edit << "treadle" << "../../fxc/7/fx/GAIN";
+        }
+    }
+    void aLinkPastTheChainKeepsItsPlace()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, controller);
+        QFETCH(QString, link);
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        ZRPumpHold hold;
+        if (edit == QLatin1String("add")) {
+            QSharedPointer<stAmpPedalData> delay(new stAmpPedalData());
+            bool isAmp = false;
+            QVERIFY(ZRDataManager::getInstance()->getPedalDataWithAddress(QStringLiteral("ANALOG"), *delay, isAmp));
+            delay->componentId = QStringLiteral("dly.ANALOG");
+            ZRTestEdits::add(m, 0, delay);
+        } else if (edit == QLatin1String("delete")) {
+            ZRTestEdits::remove(m, 0);
+        } else if (edit == QLatin1String("move")) {
+            ZRTestEdits::shuffle(m, 1, 3);
+        } else {
+            QVERIFY(ZRPumpHold::deviceActs(emu(), [&] { QVERIFY(emu().addBlockOnDevice(0, QStringLiteral("cmpr.DYNACOMP"))); }));
+        }
+        const bool unknown = edit == QLatin1String("device add");
+        QSignalSpy footSwitch(m, &ZRCommunicationManager::footSwitchAssignmentChanged);
+        QSignalSpy treadle(m, &ZRCommunicationManager::treadleLinkChangedOnDevice);
+        const QString path = QStringLiteral("preset/ctrls/%1/LNK").arg(controller);
+        QVERIFY(ZRPumpHold::deviceActs(emu(), [&] { QVERIFY(emu().setValueOnDevice(path, link.toStdString())); }));
+        using Calls = QList<QList<QVariant>>;
+        if (!unknown) {
+            QCOMPARE(QString::fromStdString(exported()["ctrls"][controller.toStdString()]["LNK"].asString()), link);
+            if (controller == QLatin1String("ctrlC"))
+                QCOMPARE(Calls(footSwitch), (Calls{ { -1, 4 } }));
+            else
+                QCOMPARE(Calls(treadle), (Calls{ { link, -1 } }));
+        }
+
+        hold.release();
+        QVERIFY(m_device.settle(300));
+        QCOMPARE(modelChainOf(m), deviceChainOf(emu()));
+        QCOMPARE(emu().currentPreset()["ctrls"][controller.toStdString()]["LNK"].asString(), link.toStdString());
+        QCOMPARE(QString::fromStdString(exported()["ctrls"][controller.toStdString()]["LNK"].asString()), link);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ZRCommunicationManagerDeviceValues)

@@ -71,10 +71,8 @@ private slots:
         QCOMPARE(m.data.presetName, QStringLiteral("Crunch"));
         QCOMPARE(m.data.presetLevel, 70);
         QCOMPARE(m.data.factModify, 1);
-        // Kept verbatim, unknown members too; only the link past the chain is dropped.
-        Json::Value ctrls = preset["ctrls"];
-        ctrls["treadle"]["LNK"] = "";
-        QCOMPARE(m.data.ctrls, ctrls);
+        // Kept verbatim, unknown members and the link past the chain too.
+        QCOMPARE(m.data.ctrls, preset["ctrls"]);
         QCOMPARE(m.data.components.size(), 3);
 
         // Blocks: order, paths, ids and the two address forms.
@@ -108,9 +106,9 @@ private slots:
         QVERIFY(m.block(2).isLinked);
         QVERIFY(!m.block(0).isLinked);
 
-        // A link past the end of the chain counts as no link; the LFO is inside.
-        QCOMPARE(m.data.treadleLink, QString());
-        QCOMPARE(m.data.treadleSlot, -1);
+        // A link past the end of the chain is kept with the place it names; the LFO is inside.
+        QCOMPARE(m.data.treadleLink, QStringLiteral("../../fxc/7/fx/GAIN"));
+        QCOMPARE(m.data.treadleSlot, 7);
         QCOMPARE(m.data.treadleMin, 10);
         QCOMPARE(m.data.lfo1Slot, 2);
         QCOMPARE(m.data.lfo1Waveform, 2);
@@ -186,17 +184,19 @@ private slots:
         QVERIFY(!m.result.amplifier);
     }
 
-    // A link to a position past the chain is no link, and is not written back.
-    void linksOutsideTheChainAreDropped()
+    // A link to a position past the chain is kept as the device holds it, and written
+    // back so: a block the device adds there is linked.
+    void linksOutsideTheChainAreKept()
     {
         Model m(parse(R"({"ctrls": {"ctrlA": {"LNK": "../../fxc/5/ENABLE"}, "ctrlB": {"LNK": "../../fxc/0/ENABLE"},
                            "lfo1": {"LNK": "../../fxc/9/fx/RATE", "SPEED": 3}},
                            "fxc": {"0": {"ENABLE": 1, "fx": {"name": "dist.SCREAMER", "TONE": 3}}}})"));
-        QVERIFY(m.data.ctrlALink.isEmpty());
+        QCOMPARE(m.data.ctrlASlot, 5);
         QCOMPARE(m.data.ctrlBSlot, 0);
+        QCOMPARE(m.block(0).footSwitchMask, int(stAmpPedalData::ASSIGN_CTRL_B));
         const Json::Value written = ZRPresetJson::write(m.data);
-        QCOMPARE(written["ctrls"]["ctrlA"]["LNK"].asString(), std::string());
-        QCOMPARE(written["ctrls"]["lfo1"]["LNK"].asString(), std::string());
+        QCOMPARE(written["ctrls"]["ctrlA"]["LNK"].asString(), std::string("../../fxc/5/ENABLE"));
+        QCOMPARE(written["ctrls"]["lfo1"]["LNK"].asString(), std::string("../../fxc/9/fx/RATE"));
         QCOMPARE(written["ctrls"]["lfo1"]["SPEED"].asInt(), 3);
         QCOMPARE(written["ctrls"]["ctrlB"]["LNK"].asString(), std::string("../../fxc/0/ENABLE"));
     }
@@ -209,9 +209,7 @@ private slots:
         // Nested amplifier with ENABLE outside "fx", flat EQ side by side.
         QCOMPARE(written["fxc"]["0"], preset["fxc"]["0"]);
         QCOMPARE(written["fxc"]["1"], preset["fxc"]["1"]);
-        Json::Value ctrls = preset["ctrls"];
-        ctrls["treadle"]["LNK"] = ""; // past the chain
-        QCOMPARE(written["ctrls"], ctrls);
+        QCOMPARE(written["ctrls"], preset["ctrls"]); // the link past the chain too
         QCOMPARE(written["name"], preset["name"]);
         QCOMPARE(written["PRS LEVL"].asInt(), 70);
         QCOMPARE(written["FACTMODIFY"].asInt(), 1);

@@ -834,8 +834,9 @@ private:
     // The controller's entry in the kept "ctrls" object, made an object when it is not one.
     Json::Value& controllerEntry(const char* key);
     void renumberLink(const ControllerLink& controller);
-    // A link naming no block of the chain counts as no link: "" and -1.
-    void normaliseLink(QString& link, int& slot);
+    // The slot of a link text kept as the device holds it: the place it names, which
+    // may hold no block yet (the device links the block it adds there), or -1.
+    static int slotOfLink(const QString& link);
     void footSwitchChangedOnDevice(int which, QString link);
     // The user's link acts on footswitches A, B and C, counted: a link shown again
     // as it goes out is shown only while it is still the user's last act there.
@@ -922,8 +923,9 @@ private:
     // when that block is none of the model's or the chain is unknown. An address
     // outside the chain is its own.
     bool modelAddressOf(const QString& deviceAddress, QString& address) const;
-    // A link text naming the block the device meant, or "" when the model has none
-    // such; a text that names no place is returned as it is.
+    // A link text naming the block the device meant, or "" when that block is one our
+    // own delete on its way took from the model; a text that names no place, or a
+    // place past the end of the device's chain, is returned as it is.
     QString modelLinkOf(const QString& deviceLink) const;
     // A controller's link read back from the device, for the model: modelLinkOf, or
     // `kept` (the model's own) while the chain is unknown.

@@ -90,12 +90,14 @@ void ZRCommunicationManager::tellControlsTheModel()
         {model.ctrlCSlot, stAmpPedalData::ASSIGN_CTRL_C},
     };
     for (const auto& footSwitch : footSwitches) {
-        // The block keeps the footswitch's mark, as the device's own news gives it.
-        if (ZRComponent* linked = componentAt(footSwitch.slot)) {
+        // The block keeps the footswitch's mark, as the device's own news gives it;
+        // a link to a place that holds no block shows no block.
+        ZRComponent* linked = componentAt(footSwitch.slot);
+        if (linked) {
             linked->data->footSwitchMask |= footSwitch.bit;
             linked->data->isLinked = true;
         }
-        emit footSwitchAssignmentChanged(footSwitch.slot, footSwitch.bit);
+        emit footSwitchAssignmentChanged(linked ? footSwitch.slot : -1, footSwitch.bit);
     }
     for (const ZRComponent* component : qAsConst(model.components)) {
         if (!component || !component->data)

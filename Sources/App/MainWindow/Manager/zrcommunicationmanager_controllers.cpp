@@ -7,13 +7,9 @@
 #include "zrpresetjson.h"
 #include "zrmanagerconstants.h"
 
-void ZRCommunicationManager::normaliseLink(QString& link, int& slot)
+int ZRCommunicationManager::slotOfLink(const QString& link)
 {
-    slot = link.isEmpty() ? -1 : ZRVocab::linkPosition(link);
-    if (!link.isEmpty() && (slot < 0 || slot >= m_pDeviceData->components.size())) {
-        link.clear();
-        slot = -1;
-    }
+    return link.isEmpty() ? -1 : ZRVocab::linkPosition(link);
 }
 
 // ---- Footswitches ----
@@ -121,22 +117,19 @@ void ZRCommunicationManager::footSwitchChangedOnDevice(int which, QString link)
 {
     const FootSwitch& footSwitch = kFootSwitches[which];
     const ControllerLink controller = controllerLinks().at(2 + which);
-    int position = -1;
-    QString normalised = link;
-    normaliseLink(normalised, position);
-    if (normalised.isEmpty()) {
-        // Empty, or naming no block of the chain: the footswitch is unlinked.
+    if (link.isEmpty()) {
         controller.link->clear();
         *controller.slot = -1;
         controllerEntry(footSwitch.key)[ZRVocab::kLink] = "";
         emit footSwitchAssignmentChanged(-1, footSwitch.bit);
         return;
     }
-    if (normalised == *controller.link)
+    if (link == *controller.link)
         return;
-    *controller.link = normalised;
+    const int position = slotOfLink(link);
+    *controller.link = link;
     *controller.slot = position;
-    controllerEntry(footSwitch.key)[ZRVocab::kLink] = normalised.toStdString();
+    controllerEntry(footSwitch.key)[ZRVocab::kLink] = link.toStdString();
     for (ZRComponent* component : qAsConst(m_pDeviceData->components)) {
         if (!component || !component->data || component->data->position != position)
             continue;
@@ -145,6 +138,9 @@ void ZRCommunicationManager::footSwitchChangedOnDevice(int which, QString link)
         emit footSwitchAssignmentChanged(position, footSwitch.bit);
         return;
     }
+    // A place that holds no block: the device keeps the link (a block it adds there
+    // is linked), and the footswitch shows no block meanwhile.
+    emit footSwitchAssignmentChanged(-1, footSwitch.bit);
 }
 
 void ZRCommunicationManager::ctrlAChangedOnDevice(QString link) { footSwitchChangedOnDevice(0, link); }
@@ -423,7 +419,7 @@ void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
     link = placedLink(link, model.treadleLink);
-    normaliseLink(link, model.treadleSlot);
+    model.treadleSlot = slotOfLink(link);
     model.treadleLink = link;
     model.treadleMin = min;
     model.treadleMax = max;
@@ -437,7 +433,7 @@ void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed
 {
     ZRDeviceData& model = *m_pDeviceData;
     link = placedLink(link, model.lfo1Link);
-    normaliseLink(link, model.lfo1Slot);
+    model.lfo1Slot = slotOfLink(link);
     model.lfo1Link = link;
     model.lfo1Min = min;
     model.lfo1Max = max;
@@ -459,15 +455,21 @@ QString ZRCommunicationManager::placedLink(const QString& deviceLink, const QStr
     return m_bChainUnknown ? kept : modelLinkOf(deviceLink);
 }
 
+// Read back, a link to a place that holds no block (the device keeps such links) is
+// told as the device's news of it is: the page shows no block, not the one it chose.
 void ZRCommunicationManager::emitTreadleInfo(QString link, int min, int max)
 {
     storeTreadle(link, min, max);
+    if (!link.isEmpty() && !componentAt(m_pDeviceData->treadleSlot))
+        emit treadleLinkChangedOnDevice(link, -1);
     emit updateTreadleInfo(link, min, max);
 }
 
 void ZRCommunicationManager::emitLFOInfo(QString link, int min, int max, int speed, int waveform)
 {
     storeLfo(link, min, max, speed, waveform);
+    if (!link.isEmpty() && !componentAt(m_pDeviceData->lfo1Slot))
+        emit lfoLinkChangedOnDevice(link, -1);
     emit lfoChanged(link, min, max, speed, waveform);
 }
 
@@ -487,7 +489,7 @@ void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
 {
     ZRDeviceData& model = *m_pDeviceData;
     link = placedLink(link, model.altTreadleLink);
-    normaliseLink(link, model.altTreadleSlot);
+    model.altTreadleSlot = slotOfLink(link);
     model.altTreadleLink = link;
     model.altTreadleMin = min;
     model.altTreadleMax = max;
@@ -574,7 +576,7 @@ void ZRCommunicationManager::treadleInfoChangedOnDevice(QString path, QString te
     ZRDeviceData& model = *m_pDeviceData;
     const QString key = path.mid(int(qstrlen(ZRVocab::kTreadlePrefix)));
     if (key == QLatin1String(ZRVocab::kLink)) {
-        normaliseLink(text, model.treadleSlot);
+        model.treadleSlot = slotOfLink(text);
         model.treadleLink = text;
         controllerEntry(ZRVocab::kTreadle)[ZRVocab::kLink] = text.toStdString();
         const ZRComponent* block = componentAt(model.treadleSlot);
@@ -595,7 +597,7 @@ void ZRCommunicationManager::lfoInfoChangedOnDevice(QString path, QString text, 
     ZRDeviceData& model = *m_pDeviceData;
     const QString key = path.mid(int(qstrlen(ZRVocab::kLfoPrefix)));
     if (key == QLatin1String(ZRVocab::kLink)) {
-        normaliseLink(text, model.lfo1Slot);
+        model.lfo1Slot = slotOfLink(text);
         model.lfo1Link = text;
         controllerEntry(ZRVocab::kLfo)[ZRVocab::kLink] = text.toStdString();
         const ZRComponent* block = componentAt(model.lfo1Slot);
@@ -623,7 +625,7 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
     ZRDeviceData& model = *m_pDeviceData;
     const QString key = path.mid(int(qstrlen(ZRVocab::kAltTreadlePrefix)));
     if (key == QLatin1String(ZRVocab::kLink)) {
-        normaliseLink(text, model.altTreadleSlot);
+        model.altTreadleSlot = slotOfLink(text);
         model.altTreadleLink = text;
         controllerEntry(ZRVocab::kAltTreadle)[ZRVocab::kLink] = text.toStdString();
         // An empty link reads as position 0, so it is announced while the chain has a block.

@@ -369,7 +369,10 @@ QString ZRCommunicationManager::modelLinkOf(const QString& deviceLink) const
     // "../../fxc/N/<tail>": the place is the fourth field; the rest stays as the device wrote it.
     QStringList fields = deviceLink.split(QLatin1Char('/'));
     const int position = ZRVocab::linkPosition(deviceLink);
-    if (position < 0)
+    // A place past the end of the device's chain keeps its number: neither the
+    // device's chain edits nor the model's renumbering move it, so it names the
+    // same place in both, and the block either of them adds there.
+    if (position < 0 || position >= deviceChain().size())
         return deviceLink;
     const int index = modelIndexOfDevicePosition(position);
     if (!componentAt(index))

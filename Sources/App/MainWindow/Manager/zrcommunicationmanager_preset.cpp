@@ -111,15 +111,16 @@ void ZRCommunicationManager::tellControllersTheModel()
     if (!m_pDeviceData)
         return;
     const ZRDeviceData& model = *m_pDeviceData;
-    // Links that name no block were dropped by the reader, so a link here names a block.
-    if (model.treadleLink.isEmpty()) {
+    // A link to a place that holds no block is told as one, with no block, and its
+    // values wait for a block there as an unlinked page's do.
+    if (model.treadleLink.isEmpty() || !componentAt(model.treadleSlot)) {
         emit treadleLinkChangedOnDevice(model.treadleLink, -1);
     } else {
         emit treadleLinkChangedOnDevice(model.treadleLink, categoryAt(model, model.treadleSlot));
         emit treadleMinChangedOnDevice(model.treadleLink, model.treadleMin);
         emit treadleMaxChangedOnDevice(model.treadleLink, model.treadleMax);
     }
-    if (model.lfo1Link.isEmpty()) {
+    if (model.lfo1Link.isEmpty() || !componentAt(model.lfo1Slot)) {
         emit lfoLinkChangedOnDevice(model.lfo1Link, -1);
     } else {
         emit lfoLinkChangedOnDevice(model.lfo1Link, categoryAt(model, model.lfo1Slot));

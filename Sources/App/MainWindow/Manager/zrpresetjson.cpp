@@ -14,7 +14,9 @@ QString text(const Json::Value& value)
     return QString::fromStdString(value.asString());
 }
 
-// One controller's link: the text and the block position it names, -1 when unlinked.
+// One controller's link, kept as the device holds it: the text and the place it
+// names, -1 when unlinked. The place may hold no block: the device keeps such a
+// link, and a block it adds there is linked.
 void readLink(const Json::Value& entry, QString& link, int& slot)
 {
     const Json::Value& lnk = member(entry, ZRVocab::kLink);
@@ -27,23 +29,6 @@ void readLink(const Json::Value& entry, QString& link, int& slot)
 void readValue(const Json::Value& entry, const char* key, int& field)
 {
     readInt(member(entry, key), field);
-}
-
-// A link whose position names no block of the chain counts as no link, in the
-// model's fields and in its controller object, which stores and exports write back.
-void dropLinkOutsideChain(ZRDeviceData& model, const char* key, QString& link, int& slot)
-{
-    if (link.isEmpty())
-        return;
-    if (slot < 0 || slot >= model.components.size()) {
-        link.clear();
-        slot = -1;
-        if (!model.ctrls.isObject() || !model.ctrls.isMember(key))
-            return;
-        Json::Value& entry = model.ctrls[key];
-        if (entry.isObject() && entry.isMember(ZRVocab::kLink))
-            entry[ZRVocab::kLink] = "";
-    }
 }
 
 stParamData makeParam(const QString& key, const QString& address, int value)
@@ -224,14 +209,6 @@ ReadResult read(const Json::Value& preset, ZRDeviceData& model)
         }
         result.hadChain = true;
     }
-
-    dropLinkOutsideChain(model, kCtrlA, model.ctrlALink, model.ctrlASlot);
-    dropLinkOutsideChain(model, kCtrlB, model.ctrlBLink, model.ctrlBSlot);
-    dropLinkOutsideChain(model, kCtrlC, model.ctrlCLink, model.ctrlCSlot);
-    dropLinkOutsideChain(model, kCtrlVSw, model.ctrlVSwLink, model.ctrlVSwSlot);
-    dropLinkOutsideChain(model, kTreadle, model.treadleLink, model.treadleSlot);
-    dropLinkOutsideChain(model, kAltTreadle, model.altTreadleLink, model.altTreadleSlot);
-    dropLinkOutsideChain(model, kLfo, model.lfo1Link, model.lfo1Slot);
     return result;
 }
 

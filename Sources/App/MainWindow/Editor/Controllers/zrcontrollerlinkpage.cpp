@@ -386,7 +386,6 @@ void ZRControllerLinkPage::applyLinkFromDevice(const QString& link, int category
         showUnlinked(false);
         return;
     }
-    const ApplyingModel applying(this);
     int index = -1;
     for (int i = 0; i < m_pEffectCombo->count(); ++i) {
         const QVariant data = m_pEffectCombo->itemData(i);
@@ -395,6 +394,12 @@ void ZRControllerLinkPage::applyLinkFromDevice(const QString& link, int category
             break;
         }
     }
+    // A link to a place that holds no block (the device keeps such links) shows no block.
+    if (index < 0) {
+        showUnlinked(false);
+        return;
+    }
+    const ApplyingModel applying(this);
     {
         // The effect list stays live so its handler refills the parameters; the
         // parameter list is blocked so its refill links nothing.

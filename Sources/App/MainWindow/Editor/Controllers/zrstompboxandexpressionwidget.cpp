@@ -103,10 +103,16 @@ void ZRStompBoxAndExpressionWidget::onRefreshUI(ZRDeviceData* snapshot, int)
     for (const ZRComponent* component : qAsConst(snapshot->components))
         if (component && component->data)
             m_pFootSwitchLayout->updateFootSwitchAssignments(component->data);
-    if (snapshot->ctrlASlot == -1)
+    // Unlinked, or linked to a place that holds no block (the device keeps such links): no block.
+    const auto namesNoBlock = [snapshot](int slot) {
+        const ZRComponent* linked = slot >= 0 && slot < snapshot->components.size() ? snapshot->components.at(slot)
+                                                                                    : nullptr;
+        return !linked || !linked->data;
+    };
+    if (namesNoBlock(snapshot->ctrlASlot))
         m_pFootSwitchLayout->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_A);
-    if (snapshot->ctrlBSlot == -1)
+    if (namesNoBlock(snapshot->ctrlBSlot))
         m_pFootSwitchLayout->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_B);
-    if (snapshot->ctrlCSlot == -1)
+    if (namesNoBlock(snapshot->ctrlCSlot))
         m_pFootSwitchLayout->clearFootSwitchAssignment(stAmpPedalData::ASSIGN_CTRL_C);
 }
