@@ -786,6 +786,72 @@ private slots:
         QVERIFY(QDir(downloads(home.path()) + QStringLiteral("/AppImage")).exists());
     }
 
+    // A 300-character name (an imported preset file passes it on; the device keeps
+    // it whole) is drawn cut short at the window's fixed size, the star of unsaved
+    // edits in sight: Quick Store, Store New, Import and Save to File stay where a
+    // short name leaves them, wholly inside the title bar and the window.
+    void aLongNameLeavesTheTitleBarButtonsInPlace()
+    {
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        ZRTitleWidget* title = ZRTitleWidget::getInstance();
+        ZRElidedLabel* label = title->m_pTitleLabel;
+        const QList<QPushButton*> buttons{title->m_pQuickStoreButton, title->m_pStoreNewButton, title->m_pImportButton,
+                                          title->m_pSaveToFileButton};
+        const auto inWindow = [&window](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+        const auto places = [&]() {
+            QList<QRect> rects;
+            for (QPushButton* b : buttons)
+                rects << inWindow(b);
+            return rects;
+        };
+
+        const QString shortName = QStringLiteral("Short");
+        emu.setPresetName(true, 3, shortName);
+        QVERIFY(emu.selectPresetOnDevice(true, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("4. ") + shortName, 10000);
+        QTRY_COMPARE(label->width(), label->sizeHint().width()); // laid out for the short name
+        const QList<QRect> shortPlaces = places();
+        const int shortWidth = label->width();
+
+        QString longName;
+        for (int i = 0; longName.size() < 300; ++i)
+            longName += QStringLiteral("Name%1 ").arg(i, 3, 10, QLatin1Char('0'));
+        longName.truncate(300);
+        emu.setPresetName(true, 9, longName);
+        QVERIFY(emu.selectPresetOnDevice(true, 9));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("10. ") + longName, 10000);
+        // Laid out for the long name: wider than the short one, narrower than the whole text.
+        QTRY_VERIFY(label->width() > shortWidth && label->width() < label->sizeHint().width());
+        title->onPresetDirty(true, longName);
+        QVERIFY(label->text().endsWith(longName + QLatin1Char('*')));
+
+        const QRect bar = inWindow(title);
+        QVERIFY2(window.rect().contains(bar), qPrintable(QStringLiteral("title bar %1,%2 %3x%4")
+                                                             .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+        QCOMPARE(places(), shortPlaces);
+        for (QPushButton* b : buttons) {
+            const QRect r = inWindow(b);
+            QVERIFY2(!r.isEmpty() && bar.contains(r) && window.rect().contains(r),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(b->objectName()).arg(r.x()).arg(r.y())
+                                    .arg(r.width()).arg(r.height())));
+        }
+        const QRect shown = inWindow(label);
+        QVERIFY(bar.contains(shown) && shown.right() < inWindow(buttons.first()).left());
+        const QString drawn = label->shownText();
+        QVERIFY2(drawn.startsWith(QStringLiteral("10. Name000")) && drawn.endsWith(QStringLiteral("\u2026*"))
+                     && label->fontMetrics().horizontalAdvance(drawn) <= label->contentsRect().width(),
+                 qPrintable(drawn));
+
+        const QString folder = qEnvironmentVariable("ZR_TITLE_SHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(window.grab().save(folder + QStringLiteral("/long-name.png")));
+        QVERIFY(window.close());
+    }
+
     // The Downloads folder goes at start-up and at the close only as a real folder
     // of the program's: a link in its place is removed, never followed.
     void aLinkedDownloadsFolderIsNeverFollowed_data() { ZRTestFolders::addShapeRows(); }
