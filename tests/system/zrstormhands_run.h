@@ -238,11 +238,12 @@ inline void ZRStormHands::closeBySession()
 // The close step (switch "close"). "cancel", "escape": the question about unsaved
 // edits answered so, the window stays. "no", "quick": the window closes, asked or
 // not, and the user starts the program again. "stop", "wait": the answer to the
-// question about a running backup, restore or firmware write.
-inline void ZRStormHands::closeStep(const QString& answer)
+// question about a running backup, restore or firmware write; after them, "report"
+// makes the failure report (printed, nothing failed) as soon as the window has gone.
+inline void ZRStormHands::closeStep(const QString& answer, bool reportAtClose)
 {
     if (answer == QLatin1String("stop") || answer == QLatin1String("wait"))
-        return closeDuringTransfer(answer == QLatin1String("stop"));
+        return closeDuringTransfer(answer == QLatin1String("stop"), reportAtClose);
     if (kindOn(QStringLiteral("names")) && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::NameSync)
         return closeDuringNameSync(answer);
     if (answer == QLatin1String("cancel") || answer == QLatin1String("escape"))
@@ -264,7 +265,7 @@ inline void ZRStormHands::closeStep(const QString& answer)
 // once (a backup file from before stays as it was) and the program is started
 // again; waited for, the transfer ends whole and the window then closes itself, or
 // it tells its failure and the window stays.
-inline void ZRStormHands::closeDuringTransfer(bool stop)
+inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
 {
     ZRTransferGate* gate = ZRTransferGate::instance();
     if (!gate->stoppingNeedsQuestion())
@@ -325,6 +326,8 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     // Waited for, the window closes itself once the transfer has finished.
     if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
         return fail(QStringLiteral("the window stayed open after the close's answer about the %1").arg(transfer));
+    if (reportAtClose)
+        qInfo("%s", qPrintable(report(QStringLiteral("(a report asked for once the window went)"))));
     awaitAnswers(0);
     if (gate->isRunning())
         return fail(QStringLiteral("the window closed and left the %1 holding the device").arg(transfer));
