@@ -773,6 +773,69 @@ private slots:
         QVERIFY(window.close());
     }
 
+    // A restore failing on its way says why, and what it left on the device: the
+    // presets written before it ended, counted as the library counts them.
+    void aRestoreFailingOnItsWaySaysWhyAndWhatItLeft_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("the device refuses the sixth") << false;
+        QTest::newRow("the device unplugged after five") << true;
+    }
+    void aRestoreFailingOnItsWaySaysWhyAndWhatItLeft()
+    {
+        QFETCH(bool, unplug);
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        QByteArray text;
+        for (int slot = 0; slot < 99; ++slot) {
+            Json::Value preset = emu.userPreset(slot);
+            preset["name"] = QStringLiteral("Rs%1").arg(slot).toStdString();
+            text += ZRBackupFile::recordText(preset);
+        }
+        const QString path = device.homePath() + QStringLiteral("/restore.zr240b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const QString sixthBefore = QString::fromStdString(emu.userPreset(5)["name"].asString());
+
+        // Once five presets are taken, before the sixth goes out.
+        const int written = 5;
+        QObject scope;
+        connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::updateRestoreProgressDialog, &scope,
+                [&emu, unplug](const QString&, int percent, bool) {
+                    if (percent != written)
+                        return;
+                    if (unplug)
+                        emu.unplug();
+                    else
+                        emu.addFault({ZR240Fault::Refuse, "ssc", "banks/user", 0, 1});
+                });
+        gToolBar->startRestoreFrom(path);
+        const auto told = [] {
+            QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
+            return box && box->isVisible() ? box->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told().startsWith(QLatin1String("Restoring presets failed.")), 20000);
+        const QStringList lines = told().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() == 3, qPrintable(told()));
+        if (!unplug)
+            QCOMPARE(lines.at(1), QStringLiteral("The device refused user preset 6."));
+        QVERIFY2(!lines.at(1).isEmpty(), qPrintable(told()));
+        const QString left = QStringLiteral("The device's presets were changed: 5 of 99 were written, into user presets 1 to 5.");
+        if (unplug)
+            QVERIFY2(lines.at(2).startsWith(left), qPrintable(lines.at(2)));
+        else
+            QCOMPARE(lines.at(2), left);
+        for (int slot = 0; slot < written; ++slot)
+            QCOMPARE(QString::fromStdString(emu.userPreset(slot)["name"].asString()), QStringLiteral("Rs%1").arg(slot));
+        QCOMPARE(QString::fromStdString(emu.userPreset(5)["name"].asString()), sixthBefore);
+        ZRMainWidget::getInstance()->m_pMessageBox->accept();
+        QVERIFY(window.close());
+    }
+
     void installerDownloadsStayWhenAccepted()
     {
         ZRTest::TempHome home;

@@ -500,7 +500,16 @@ private slots:
         QCOMPARE(cleared.size(), 0);
         QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox);
         QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox->isVisible());
-        QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
+        // Told with the reason on a line of its own, and that the device's presets stayed.
+        const QStringList lines = ZRMainWidget::getInstance()->m_pMessageBox->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("Restoring presets failed."));
+        QVERIFY2(lines.at(1).contains(QLatin1String(kind == QLatin1String("empty") ? "empty"
+                                                    : kind == QLatin1String("short") ? "98 records"
+                                                    : kind == QLatin1String("typed") ? "record 5"
+                                                                                     : "")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QStringLiteral("The device's presets were not changed."));
         QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->icon(), QMessageBox::Information);
         ZRMainWidget::getInstance()->m_pMessageBox->accept();
         QTest::qWait(200);
