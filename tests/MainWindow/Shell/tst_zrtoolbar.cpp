@@ -6,6 +6,7 @@
 #include "zrdevicefixture.h"
 #include "zrbackupfile.h"
 #include "zrbackuproad.h"
+#include "zrbackuptransfer.h"
 #include "zrownfolder.h"
 #include "zrconstants.h"
 #include "zrcommunicationmanager.h"
@@ -16,6 +17,7 @@
 #include "zrsyncidfile.h"
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "tbqcommunicator.h"
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
@@ -610,6 +612,33 @@ private slots:
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
         QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 99);
+    }
+
+    // A second backup asked while one runs is refused by the gate and changes
+    // nothing of the running one: the first ends in the file chosen for it.
+    void aRefusedSecondBackupLeavesTheFirstItsFile()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
+        const QString first = m_device.homePath() + QStringLiteral("/First.zr240b");
+        const QString second = m_device.homePath() + QStringLiteral("/Second.zr240b");
+        m_toolbar->startBackupTo(first);
+        QCOMPARE(ZRTransferGate::instance()->running(), ZRTransferGate::Kind::Backup);
+        m_toolbar->startBackupTo(second);
+        QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        QCOMPARE(told->text(), ZRTransferText::busyText(ZRTransferGate::Kind::Backup));
+        told->accept();
+        QCOMPARE(g_backupFilePath, first);
+
+        // The first's end, as the main window takes it: its file is moved into place.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QString error;
+        QVERIFY2(ZRBackupRoad::finish(&error), qPrintable(error));
+        QList<ZRBackupFile::Record> records;
+        QVERIFY(ZRBackupFile::parseBackup(ZRTest::readFile(first), records));
+        QCOMPARE(records.size(), 99);
+        QVERIFY(!QFile::exists(second));
     }
 
     // A preset without a level or FACTMODIFY restores, and its row keeps them
