@@ -282,6 +282,12 @@ inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
     const int told = m_told.size();
     expectButton(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Wait"));
     expectButton(QStringLiteral("No")); // the edits, left unstored
+    // The transfer may end on its own (the device refused its next step) after the
+    // check above and before the close reaches the window, which then has nothing
+    // to ask about it: judged just before the close, from the same turn of the loop.
+    bool endedBeforeClose = false;
+    QObject atClose;
+    QTimer::singleShot(0, &atClose, [&endedBeforeClose, gate, kind] { endedBeforeClose = gate->running() != kind; });
     closeBySession();
     const auto asked = [this, told, &leaves] {
         for (const QString& text : m_told.mid(told))
@@ -289,7 +295,20 @@ inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) || !asked())
+    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) && endedBeforeClose
+        && !firmware) {
+        // Nothing ran to ask about: the close was an ordinary one, its edits' question answered.
+        if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
+            return fail(QStringLiteral("the window stayed open after a close made as the %1 ended").arg(transfer));
+    }
+    if (!asked() && endedBeforeClose && !firmware && !m_window->isVisible()) {
+        m_answers.clear(); // the stop question never came
+        windowGone();
+        if (!QTest::currentTestFailed())
+            reopen();
+        return;
+    }
+    if (!asked())
         return fail(QStringLiteral("the window was closed during a %1 and %2 whether to stop it, in words that "
                                    "say what stopping leaves (boxes: %3)")
                         .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
