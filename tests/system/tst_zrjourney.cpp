@@ -138,7 +138,7 @@ class tst_ZRJourney : public QObject
 
     static bool titleIs(const ZRScene& s, const QString& title)
     {
-        return find(s, QStringLiteral("widget"), QStringLiteral("QLabel"), QStringLiteral("TitleLabel"), title);
+        return find(s, QStringLiteral("widget"), QStringLiteral("ZRElidedLabel"), QStringLiteral("TitleLabel"), title);
     }
 
 private slots:
@@ -563,7 +563,7 @@ private slots:
         QVERIFY(expectGain(from).index >= 0);
         QVERIFY(m_app.waitFor(
             [](const ZRScene& s) {
-                const ZRSeen* title = find(s, "widget", "QLabel", "TitleLabel");
+                const ZRSeen* title = find(s, "widget", "ZRElidedLabel", "TitleLabel");
                 return title && title->text.endsWith(QLatin1Char('*'));
             },
             30000));

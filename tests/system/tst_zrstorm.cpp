@@ -331,6 +331,10 @@ private slots:
         // started again shows the device as the stop left it.
         QTest::newRow("the window closed during a restore, and the restore stopped")
             << QStringList { "inside restore ; close stop" };
+        // The report made between a close that went through and the window's end read
+        // the model of the manager the close had deleted (seed 90121, step 62).
+        QTest::newRow("the report made once a restore's window has closed on Stop and Close")
+            << QStringList { "inside restore ; close stop report" };
         QTest::newRow("the window closed during a restore, which it waits for")
             << QStringList { "inside restore ; close wait" };
         // The window closed while a backup ran: the backup was cut, with no file and no word.

@@ -142,7 +142,9 @@ protected:
     QTemporaryDir m_settings;
     ZRDeviceFixture m_device { ZRDeviceFixture::PrivateHome };
     ZRMainWindow* m_window = nullptr;
-    ZRCommunicationManager* m = nullptr;
+    // The window's manager; null once the window's close has deleted it (a report made
+    // between the close and windowGone() must not read it).
+    QPointer<ZRCommunicationManager> m;
     QRandomGenerator m_rng;
     quint32 m_seed = 0;
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
@@ -242,8 +244,8 @@ protected:
     void reopen();
     void closeByWindowSystem();
     void closeBySession();
-    void closeStep(const QString& answer);
-    void closeDuringTransfer(bool stop);
+    void closeStep(const QString& answer, bool reportAtClose = false);
+    void closeDuringTransfer(bool stop, bool reportAtClose);
     void closeDuringNameSync(const QString& answer);
     static QString transferName(ZRTransferGate::Kind kind);
     static QString wholeBackup(const QString& path);
@@ -280,6 +282,7 @@ protected:
     // ---- the report ---------------------------------------------------------
 
     void fail(const QString& invariant);
+    QString report(const QString& invariant);
     QString deviceState();
 
     // ---- invariants ---------------------------------------------------------

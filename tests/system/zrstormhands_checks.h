@@ -10,28 +10,37 @@
 inline void ZRStormHands::fail(const QString& invariant)
 {
     m_broken = true;
+    QTest::qFail(qPrintable(report(invariant)), __FILE__, __LINE__);
+}
+
+// The failure report: the seed, the broken invariant, the trace since the last
+// quiet point, what the program told, its last messages and the device's state.
+inline QString ZRStormHands::report(const QString& invariant)
+{
     QStringList wire;
     const QVector<ZR240HostMessage> sent = emu().hostMessages();
     for (int i = qMax(0, sent.size() - 20); i < sent.size(); ++i)
         wire << QStringLiteral("  %1 ms %2").arg(sent[i].elapsedMs).arg(QString::fromUtf8(sent[i].raw.left(140)));
-    const QString report = QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
-                                          "boxes read: %4\nthe host's last messages:\n%5\n"
-                                          "the device: %6\n"
-                                          "acts so far, per kind, reached the wire or a dialog / made: %7")
-                               .arg(m_seed)
-                               .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
-                                    m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
-                                    wire.join(QLatin1Char('\n')), deviceState(), countsText());
-    QTest::qFail(qPrintable(report), __FILE__, __LINE__);
+    return QStringLiteral("storm seed %1: %2\nsteps since the last quiet point:\n  %3\n"
+                          "boxes read: %4\nthe host's last messages:\n%5\n"
+                          "the device: %6\n"
+                          "acts so far, per kind, reached the wire or a dialog / made: %7")
+        .arg(m_seed)
+        .arg(invariant, m_sinceQuiet.join(QStringLiteral("\n  ")),
+             m_told.isEmpty() ? QStringLiteral("none") : m_told.join(QStringLiteral(" / ")),
+             wire.join(QLatin1Char('\n')), deviceState(), countsText());
 }
 
 // What the program cannot see of the device, for the report: whether it still
-// sends its news, and the chain and selection it holds.
+// sends its news, and the chain and selection it holds. A window whose close
+// went through has no model left to read: its manager went with it.
 inline QString ZRStormHands::deviceState()
 {
     const Json::Value buffer = emu().currentPreset();
     QStringList modelChain;
-    if (m && m->m_pDeviceData)
+    if (!m)
+        modelChain << QStringLiteral("(the window closed)");
+    else if (m->m_pDeviceData)
         for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
             modelChain << (c ? c->name : QStringLiteral("(none)"));
     return QStringLiteral("%1, %2, LAST PRES %3, chain %4; the program's model: chain %5")

@@ -238,11 +238,12 @@ inline void ZRStormHands::closeBySession()
 // The close step (switch "close"). "cancel", "escape": the question about unsaved
 // edits answered so, the window stays. "no", "quick": the window closes, asked or
 // not, and the user starts the program again. "stop", "wait": the answer to the
-// question about a running backup, restore or firmware write.
-inline void ZRStormHands::closeStep(const QString& answer)
+// question about a running backup, restore or firmware write; after them, "report"
+// makes the failure report (printed, nothing failed) as soon as the window has gone.
+inline void ZRStormHands::closeStep(const QString& answer, bool reportAtClose)
 {
     if (answer == QLatin1String("stop") || answer == QLatin1String("wait"))
-        return closeDuringTransfer(answer == QLatin1String("stop"));
+        return closeDuringTransfer(answer == QLatin1String("stop"), reportAtClose);
     if (kindOn(QStringLiteral("names")) && ZRTransferGate::instance()->running() == ZRTransferGate::Kind::NameSync)
         return closeDuringNameSync(answer);
     if (answer == QLatin1String("cancel") || answer == QLatin1String("escape"))
@@ -264,7 +265,7 @@ inline void ZRStormHands::closeStep(const QString& answer)
 // once (a backup file from before stays as it was) and the program is started
 // again; waited for, the transfer ends whole and the window then closes itself, or
 // it tells its failure and the window stays.
-inline void ZRStormHands::closeDuringTransfer(bool stop)
+inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
 {
     ZRTransferGate* gate = ZRTransferGate::instance();
     if (!gate->stoppingNeedsQuestion())
@@ -281,6 +282,12 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     const int told = m_told.size();
     expectButton(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Wait"));
     expectButton(QStringLiteral("No")); // the edits, left unstored
+    // The transfer may end on its own (the device refused its next step) after the
+    // check above and before the close reaches the window, which then has nothing
+    // to ask about it: judged just before the close, from the same turn of the loop.
+    bool endedBeforeClose = false;
+    QObject atClose;
+    QTimer::singleShot(0, &atClose, [&endedBeforeClose, gate, kind] { endedBeforeClose = gate->running() != kind; });
     closeBySession();
     const auto asked = [this, told, &leaves] {
         for (const QString& text : m_told.mid(told))
@@ -288,7 +295,20 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) || !asked())
+    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) && endedBeforeClose
+        && !firmware) {
+        // Nothing ran to ask about: the close was an ordinary one, its edits' question answered.
+        if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
+            return fail(QStringLiteral("the window stayed open after a close made as the %1 ended").arg(transfer));
+    }
+    if (!asked() && endedBeforeClose && !firmware && !m_window->isVisible()) {
+        m_answers.clear(); // the stop question never came
+        windowGone();
+        if (!QTest::currentTestFailed())
+            reopen();
+        return;
+    }
+    if (!asked())
         return fail(QStringLiteral("the window was closed during a %1 and %2 whether to stop it, in words that "
                                    "say what stopping leaves (boxes: %3)")
                         .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
@@ -325,6 +345,8 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     // Waited for, the window closes itself once the transfer has finished.
     if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
         return fail(QStringLiteral("the window stayed open after the close's answer about the %1").arg(transfer));
+    if (reportAtClose)
+        qInfo("%s", qPrintable(report(QStringLiteral("(a report asked for once the window went)"))));
     awaitAnswers(0);
     if (gate->isRunning())
         return fail(QStringLiteral("the window closed and left the %1 holding the device").arg(transfer));

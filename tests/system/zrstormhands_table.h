@@ -316,7 +316,7 @@ inline const QVector<ZRStormHands::ActRow>& ZRStormHands::actTable()
                   return h.pick(2) ? QStringLiteral("close no") : QStringLiteral("close quick");
               return answer == 2 ? QStringLiteral("close cancel") : QStringLiteral("close escape");
           },
-          [](H& h, W w) { h.closeStep(w.value(1)); } },
+          [](H& h, W w) { h.closeStep(w.value(1), w.value(2) == QLatin1String("report")); } },
         // A transfer, and while it runs another act (" ; "): another transfer, or any other kind.
         { { "inside" }, 1, false, false, "inside",
           [transfer, whileRunning](H& h) {

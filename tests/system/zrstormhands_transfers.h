@@ -350,7 +350,11 @@ inline void ZRStormHands::restoreNoBackup(QWidget* button, bool fifo)
     chooseFile(path);
     clickLater(button);
     awaitAnswers(8000);
-    const bool toldFailed = QTest::qWaitFor([this, told] { return m_told.mid(told).contains(failed); }, kPopupMs);
+    const auto toldIt = [this, told] {
+        const QStringList texts = m_told.mid(told);
+        return std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) { return t.startsWith(failed); });
+    };
+    const bool toldFailed = QTest::qWaitFor(toldIt, kPopupMs);
     if (rescuer.finish())
         fail(QStringLiteral("the restore opened the named pipe chosen as a backup: the window waited until "
                             "something wrote into it"));

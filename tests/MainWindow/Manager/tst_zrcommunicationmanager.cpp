@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -48,22 +49,89 @@ class tst_ZRCommunicationManager : public QObject
 private slots:
     void initTestCase() { loadCatalogue(); }
 
+    // The manager's signals are the table its receivers connect by: every row is
+    // found by its signature, in the table's order. Two rows are gone on purpose and
+    // three signals stand beside the table, each with its reason; the forms default
+    // arguments give are both there. Any other difference fails.
     void declaresEverySignalInOrder()
     {
         ZRCommunicationManager manager;
         ZRSignalLog log(&manager);
         const QMetaObject& meta = ZRCommunicationManager::staticMetaObject;
-        QStringList names;
-        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
-            if (meta.method(i).methodType() == QMetaMethod::Signal)
-                names << QString::fromLatin1(meta.method(i).methodSignature());
-        // 72 signals; operationFinished's default argument adds a one-argument clone.
-        QCOMPARE(names.size(), 73);
-        QCOMPARE(names.first(), QStringLiteral("operationFinished(int,bool)"));
-        QCOMPARE(names.at(1), QStringLiteral("operationFinished(int)"));
-        QCOMPARE(names.at(5), QStringLiteral("refreshUI(ZRDeviceData*,int)"));
-        QCOMPARE(names.at(24), QStringLiteral("updateAmpPosition()"));
-        QCOMPARE(names.last(), QStringLiteral("updateSyncIdInFile(QString)"));
+        const char* const table[] = {
+            "operationFinished(int, bool)", "dataSent(qint64, qint64)", "firmwareUpdateComplete()",
+            "refreshUI(QList<stAmpPedalData>*)", "refreshUI(ZRDeviceData*, int)", "stopLoadingUI()",
+            "refreshUI(QString, int, bool)", "refreshUI(QSharedPointer<stAmpPedalData>)", "ampKnobValueChanged(int, QString)",
+            "pedalKnobValueChanged(int, QString, QString)", "WahLevelValueChanged(int)", "updateCurrentPreset(int, int, QString, bool)",
+            "updatePresetName(QString, int)", "updateProgressDialog(QString, int)", "updateBackUpProgressDialog(QString, int, bool)",
+            "updateRestoreProgressDialog(QString, int, bool)", "backUpOrRestoreFailed(bool)", "updatePedalModel(stAmpPedalData*)",
+            "updateAmpModel(stAmpPedalData*, bool)", "updateCabinetModel(stAmpPedalData*)", "syncDataReceived(QString)",
+            "updateDbAfterSaveNew(stPresetData*, bool)", "updateDbAfterRestorePreset(stPresetData*)", "updatePresetsUI(QVariant, int, int)",
+            "presetDirty(bool, QString)", "updateAmpPosition()", "currentFirmwareVersion(QString)",
+            "currentStateInfo()", "updateExpressionParams()", "UpdateUsbInfo(int, int)",
+            "UpdateUsbRecord(int)", "UpdateUsbPlayBack(int)", "updateTreadleInfo(QString, int, int)",
+            "updateTreadleMinMax(QString, int, int)", "treadleLinkChangedOnDevice(QString, int)", "treadleMinChangedOnDevice(QString, int)",
+            "treadleMaxChangedOnDevice(QString, int)", "lfoChanged(QString, int, int, int, int)", "updateLFOProperties(QString, int, int, int, int)",
+            "lfoLinkChangedOnDevice(QString, int)", "lfoMinChangedOnDevice(QString, int)", "lfoMaxChangedOnDevice(QString, int)",
+            "lfoSpeedChangedOnDevice(QString, int)", "lfoWaveformChangedOnDevice(QString, int)", "updateWahInfo(int, int)",
+            "wahPedalDeleted()", "wahPedalAdded()", "altTreadleLinkChangedOnDevice(QString)",
+            "altTreadleMinChangedOnDevice(QString, int)", "altTreadleMaxChangedOnDevice(QString, int)", "updateAltTreadleInfo(QString, int, int)",
+            "updateAltTreadleMinMax(QString, int, int)", "insertRowInDbForPreset(QString, int)", "updateUserPresetTreeAfterSync()",
+            "showProgressDialogForPresetName()", "updateProgressDialogForPresetName(int)", "wahPedalValueChanged(int)",
+            "userPresetSelected(bool)", "hideProgressDialog(bool)", "updateCabinetInUI()",
+            "showMessageBox(QString)", "footSwitchAssignmentChanged(int, int)", "presetLevelChanged(int)",
+            "loadingPresetsFailed()", "updatePresetNameInPresetTree(QString, int)", "resendStateRequest()",
+            "subscribedToDevice()", "subscribeToDeviceFailed()", "subscribeAndSyncPresets()",
+            "dismissPresetEditedDialog()", "updateSyncIdInFile(QString)",
+        };
+        const QHash<QByteArray, QString> removed{
+            {"updatePedalModel(stAmpPedalData*)",
+             "removed to mend a fault: the device's new model of a block went into the record of the face at its "
+             "place, so a board not yet rebuilt left the model holding the old block; the manager now puts it "
+             "into the model itself"},
+            {"updateAmpModel(stAmpPedalData*,bool)",
+             "removed to mend a fault: as updatePedalModel, for the amplifier's face"},
+        };
+        const QHash<QByteArray, QString> added{
+            {"editBufferNameRead(QString,int)", "the edit buffer's name read back after a rename the device did not confirm"},
+            {"editsGone()", "the edits shown are gone from the device: no question about them is left to ask"},
+            {"transferRunning(bool)", "a backup or a restore began or ended"},
+        };
+        QSet<int> rows;
+        int previous = -1;
+        for (const char* row : table) {
+            const QByteArray signature = QMetaObject::normalizedSignature(row);
+            const int index = meta.indexOfSignal(signature.constData());
+            if (removed.contains(signature)) {
+                QVERIFY2(index < 0, qPrintable(QStringLiteral("%1 is back; it was %2")
+                                                   .arg(QString::fromLatin1(signature), removed.value(signature))));
+                continue;
+            }
+            QVERIFY2(index >= 0, signature.constData());
+            QVERIFY2(index > previous, qPrintable(QStringLiteral("%1 is out of the table's order")
+                                                      .arg(QString::fromLatin1(signature))));
+            previous = index;
+            rows << index;
+        }
+        QCOMPARE(rows.size(), int(std::size(table)) - removed.size());
+        // Both forms of a signal with a default argument.
+        QVERIFY(meta.indexOfSignal("operationFinished(int)") >= 0);
+        QVERIFY(meta.indexOfSignal("backUpOrRestoreFailed(bool,QString)") >= 0);
+
+        // Every other signal is a listed addition, or the other form of a row with a default argument.
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() != QMetaMethod::Signal || rows.contains(i))
+                continue;
+            const QByteArray signature = method.methodSignature();
+            const auto formOfRow = [&](int j) {
+                return j >= meta.methodOffset() && j < meta.methodCount() && rows.contains(j)
+                    && meta.method(j).name() == method.name()
+                    && ((meta.method(j).attributes() | method.attributes()) & QMetaMethod::Cloned);
+            };
+            QVERIFY2(added.contains(signature) || formOfRow(i - 1) || formOfRow(i + 1),
+                     qPrintable(QStringLiteral("%1 is not in the table").arg(QString::fromLatin1(signature))));
+        }
     }
 
     void recordsCopyDeeplyAndResetCompletely()

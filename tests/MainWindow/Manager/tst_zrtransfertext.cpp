@@ -1,4 +1,4 @@
-// Firmware version text, sync ids and the transfer percentage.
+// Firmware version text, sync ids, the transfer percentage and what a failed restore left.
 #include "zrtransfertext.h"
 
 #include <QtTest>
@@ -38,6 +38,35 @@ private slots:
         const QString a = ZRTransferText::newSyncId();
         QVERIFY(form.match(a).hasMatch());
         QVERIFY(a != ZRTransferText::newSyncId());
+    }
+
+    // What a failed restore says it left: unchanged only when nothing was taken
+    // and no write is left unanswered; the count and the slots the user knows (from 1).
+    void restoreLeftText_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("unsure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing sent") << 0 << -1 << "The device's presets were not changed.";
+        QTest::newRow("the first write unanswered")
+            << 0 << 0
+            << "The device's presets may have been changed. User preset 1 may hold the backup's preset: its write "
+               "was not answered.";
+        QTest::newRow("one written")
+            << 1 << -1 << "The device's presets were changed: 1 of 99 was written, into user preset 1.";
+        QTest::newRow("34 written, the 35th refused")
+            << 34 << -1 << "The device's presets were changed: 34 of 99 were written, into user presets 1 to 34.";
+        QTest::newRow("34 written, the 35th unanswered")
+            << 34 << 34
+            << "The device's presets were changed: 34 of 99 were written, into user presets 1 to 34. User preset 35 "
+               "may hold the backup's preset: its write was not answered.";
+    }
+    void restoreLeftText()
+    {
+        QFETCH(int, written);
+        QFETCH(int, unsure);
+        QFETCH(QString, text);
+        QCOMPARE(ZRTransferText::restoreLeftText(written, 99, unsure), text);
     }
 
     void percentFollowsTheCount()

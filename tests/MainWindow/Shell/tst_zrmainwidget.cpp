@@ -237,9 +237,9 @@ private slots:
     {
         QVERIFY(m_store->insertPresetName(1, 0, QStringLiteral("cached")));
         m_dock->showProgressDialogForPresetsRestore();
-        m_dock->onBackUpOrRestoreFailed(false);
+        m_dock->onBackUpOrRestoreFailed(false, QStringLiteral("Why.\nWhat it left."));
         QVERIFY(!m_dock->m_pBackupRestoreDialog);
-        QCOMPARE(m_dock->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
+        QCOMPARE(m_dock->m_pMessageBox->text(), QStringLiteral("Restoring presets failed.\nWhy.\nWhat it left."));
         QCOMPARE(m_store->countPresets(1), 0);
         m_dock->m_pMessageBox->accept(); // read
 

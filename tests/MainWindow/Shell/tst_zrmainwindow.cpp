@@ -773,6 +773,69 @@ private slots:
         QVERIFY(window.close());
     }
 
+    // A restore failing on its way says why, and what it left on the device: the
+    // presets written before it ended, counted as the library counts them.
+    void aRestoreFailingOnItsWaySaysWhyAndWhatItLeft_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("the device refuses the sixth") << false;
+        QTest::newRow("the device unplugged after five") << true;
+    }
+    void aRestoreFailingOnItsWaySaysWhyAndWhatItLeft()
+    {
+        QFETCH(bool, unplug);
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        QByteArray text;
+        for (int slot = 0; slot < 99; ++slot) {
+            Json::Value preset = emu.userPreset(slot);
+            preset["name"] = QStringLiteral("Rs%1").arg(slot).toStdString();
+            text += ZRBackupFile::recordText(preset);
+        }
+        const QString path = device.homePath() + QStringLiteral("/restore.zr240b");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const QString sixthBefore = QString::fromStdString(emu.userPreset(5)["name"].asString());
+
+        // Once five presets are taken, before the sixth goes out.
+        const int written = 5;
+        QObject scope;
+        connect(ZRCommunicationManager::getInstance(), &ZRCommunicationManager::updateRestoreProgressDialog, &scope,
+                [&emu, unplug](const QString&, int percent, bool) {
+                    if (percent != written)
+                        return;
+                    if (unplug)
+                        emu.unplug();
+                    else
+                        emu.addFault({ZR240Fault::Refuse, "ssc", "banks/user", 0, 1});
+                });
+        gToolBar->startRestoreFrom(path);
+        const auto told = [] {
+            QMessageBox* box = ZRMainWidget::getInstance()->m_pMessageBox;
+            return box && box->isVisible() ? box->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told().startsWith(QLatin1String("Restoring presets failed.")), 20000);
+        const QStringList lines = told().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() == 3, qPrintable(told()));
+        if (!unplug)
+            QCOMPARE(lines.at(1), QStringLiteral("The device refused user preset 6."));
+        QVERIFY2(!lines.at(1).isEmpty(), qPrintable(told()));
+        const QString left = QStringLiteral("The device's presets were changed: 5 of 99 were written, into user presets 1 to 5.");
+        if (unplug)
+            QVERIFY2(lines.at(2).startsWith(left), qPrintable(lines.at(2)));
+        else
+            QCOMPARE(lines.at(2), left);
+        for (int slot = 0; slot < written; ++slot)
+            QCOMPARE(QString::fromStdString(emu.userPreset(slot)["name"].asString()), QStringLiteral("Rs%1").arg(slot));
+        QCOMPARE(QString::fromStdString(emu.userPreset(5)["name"].asString()), sixthBefore);
+        ZRMainWidget::getInstance()->m_pMessageBox->accept();
+        QVERIFY(window.close());
+    }
+
     void installerDownloadsStayWhenAccepted()
     {
         ZRTest::TempHome home;
@@ -784,6 +847,72 @@ private slots:
         QVERIFY(window.close());
         bIsNewAppInstallAccepted = false;
         QVERIFY(QDir(downloads(home.path()) + QStringLiteral("/AppImage")).exists());
+    }
+
+    // A 300-character name (an imported preset file passes it on; the device keeps
+    // it whole) is drawn cut short at the window's fixed size, the star of unsaved
+    // edits in sight: Quick Store, Store New, Import and Save to File stay where a
+    // short name leaves them, wholly inside the title bar and the window.
+    void aLongNameLeavesTheTitleBarButtonsInPlace()
+    {
+        ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
+        QVERIFY(device.plug());
+        ZR240Emulator& emu = device.emu();
+        ZRMainWindow window(nullptr);
+        openSettled(window, device);
+        ZRTitleWidget* title = ZRTitleWidget::getInstance();
+        ZRElidedLabel* label = title->m_pTitleLabel;
+        const QList<QPushButton*> buttons{title->m_pQuickStoreButton, title->m_pStoreNewButton, title->m_pImportButton,
+                                          title->m_pSaveToFileButton};
+        const auto inWindow = [&window](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+        const auto places = [&]() {
+            QList<QRect> rects;
+            for (QPushButton* b : buttons)
+                rects << inWindow(b);
+            return rects;
+        };
+
+        const QString shortName = QStringLiteral("Short");
+        emu.setPresetName(true, 3, shortName);
+        QVERIFY(emu.selectPresetOnDevice(true, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("4. ") + shortName, 10000);
+        QTRY_COMPARE(label->width(), label->sizeHint().width()); // laid out for the short name
+        const QList<QRect> shortPlaces = places();
+        const int shortWidth = label->width();
+
+        QString longName;
+        for (int i = 0; longName.size() < 300; ++i)
+            longName += QStringLiteral("Name%1 ").arg(i, 3, 10, QLatin1Char('0'));
+        longName.truncate(300);
+        emu.setPresetName(true, 9, longName);
+        QVERIFY(emu.selectPresetOnDevice(true, 9));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("10. ") + longName, 10000);
+        // Laid out for the long name: wider than the short one, narrower than the whole text.
+        QTRY_VERIFY(label->width() > shortWidth && label->width() < label->sizeHint().width());
+        title->onPresetDirty(true, longName);
+        QVERIFY(label->text().endsWith(longName + QLatin1Char('*')));
+
+        const QRect bar = inWindow(title);
+        QVERIFY2(window.rect().contains(bar), qPrintable(QStringLiteral("title bar %1,%2 %3x%4")
+                                                             .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+        QCOMPARE(places(), shortPlaces);
+        for (QPushButton* b : buttons) {
+            const QRect r = inWindow(b);
+            QVERIFY2(!r.isEmpty() && bar.contains(r) && window.rect().contains(r),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(b->objectName()).arg(r.x()).arg(r.y())
+                                    .arg(r.width()).arg(r.height())));
+        }
+        const QRect shown = inWindow(label);
+        QVERIFY(bar.contains(shown) && shown.right() < inWindow(buttons.first()).left());
+        const QString drawn = label->shownText();
+        QVERIFY2(drawn.startsWith(QStringLiteral("10. Name000")) && drawn.endsWith(QStringLiteral("\u2026*"))
+                     && label->fontMetrics().horizontalAdvance(drawn) <= label->contentsRect().width(),
+                 qPrintable(drawn));
+
+        const QString folder = qEnvironmentVariable("ZR_TITLE_SHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(window.grab().save(folder + QStringLiteral("/long-name.png")));
+        QVERIFY(window.close());
     }
 
     // The Downloads folder goes at start-up and at the close only as a real folder

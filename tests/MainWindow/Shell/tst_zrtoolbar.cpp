@@ -8,6 +8,7 @@
 #include "zrdevicefixture.h"
 #include "zrbackupfile.h"
 #include "zrbackuproad.h"
+#include "zrbackuptransfer.h"
 #include "zrownfolder.h"
 #include "zrconstants.h"
 #include "zrcommunicationmanager.h"
@@ -18,6 +19,7 @@
 #include "zrsyncidfile.h"
 #include "zrtoolbar.h"
 #include "zrtransfergate.h"
+#include "zrtransfertext.h"
 #include "tbqcommunicator.h"
 #include "zrdatabasemanager.h"
 #include "zrdesktop.h"
@@ -566,7 +568,16 @@ private slots:
         QCOMPARE(cleared.size(), 0);
         QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox);
         QVERIFY(ZRMainWidget::getInstance()->m_pMessageBox->isVisible());
-        QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->text(), QStringLiteral("Restoring presets failed."));
+        // Told with the reason on a line of its own, and that the device's presets stayed.
+        const QStringList lines = ZRMainWidget::getInstance()->m_pMessageBox->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("Restoring presets failed."));
+        QVERIFY2(lines.at(1).contains(QLatin1String(kind == QLatin1String("empty") ? "empty"
+                                                    : kind == QLatin1String("short") ? "98 records"
+                                                    : kind == QLatin1String("typed") ? "record 5"
+                                                                                     : "")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QStringLiteral("The device's presets were not changed."));
         QCOMPARE(ZRMainWidget::getInstance()->m_pMessageBox->icon(), QMessageBox::Information);
         ZRMainWidget::getInstance()->m_pMessageBox->accept();
         QTest::qWait(200);
@@ -667,6 +678,33 @@ private slots:
         QCOMPARE(emu().userPreset(5), records.at(5).preset);
         QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
         QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 99);
+    }
+
+    // A second backup asked while one runs is refused by the gate and changes
+    // nothing of the running one: the first ends in the file chosen for it.
+    void aRefusedSecondBackupLeavesTheFirstItsFile()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRTransferGate::instance()->isRunning(), 20000);
+        QSignalSpy finished(m->backupTransfer(), &ZRBackupTransfer::finished);
+        const QString first = m_device.homePath() + QStringLiteral("/First.zr240b");
+        const QString second = m_device.homePath() + QStringLiteral("/Second.zr240b");
+        m_toolbar->startBackupTo(first);
+        QCOMPARE(ZRTransferGate::instance()->running(), ZRTransferGate::Kind::Backup);
+        m_toolbar->startBackupTo(second);
+        QMessageBox* told = ZRMainWidget::getInstance()->m_pMessageBox;
+        QVERIFY(told && told->isVisible());
+        QCOMPARE(told->text(), ZRTransferText::busyText(ZRTransferGate::Kind::Backup));
+        told->accept();
+        QCOMPARE(g_backupFilePath, first);
+
+        // The first's end, as the main window takes it: its file is moved into place.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QString error;
+        QVERIFY2(ZRBackupRoad::finish(&error), qPrintable(error));
+        QList<ZRBackupFile::Record> records;
+        QVERIFY(ZRBackupFile::parseBackup(ZRTest::readFile(first), records));
+        QCOMPARE(records.size(), 99);
+        QVERIFY(!QFile::exists(second));
     }
 
     // A preset without a level or FACTMODIFY restores, and its row keeps them

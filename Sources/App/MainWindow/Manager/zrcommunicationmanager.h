@@ -393,8 +393,9 @@ signals:
     void updateProgressDialog(QString text, int percent);
     void updateBackUpProgressDialog(QString text, int percent, bool isBackup);
     void updateRestoreProgressDialog(QString text, int percent, bool isBackup);
-    // `why`, when known, says what ended the transfer, for the user.
-    void backUpOrRestoreFailed(bool isBackup, const QString& why);
+    // `why`, when known, says what ended the transfer, for the user. Its default
+    // keeps the one-argument signature backUpOrRestoreFailed(bool) in the meta-object.
+    void backUpOrRestoreFailed(bool isBackup, const QString& why = QString());
     void updateCabinetModel(stAmpPedalData* record);
     void syncDataReceived(QString syncId);
     void updateDbAfterSaveNew(stPresetData* record, bool pasted);

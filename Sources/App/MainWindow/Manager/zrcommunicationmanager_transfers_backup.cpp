@@ -81,8 +81,9 @@ QString ZRCommunicationManager::getNextPresetForRestore()
     *m_pPresetData = stPresetData();
     const ZRBackupFile::Record* record = m_restore->nextRecord();
     if (!record || !isPortOpen()) {
-        m_restore->fail(record ? QStringLiteral("the port is closed")
-                               : QStringLiteral("no record for user slot %1").arg(m_restore->gPresetCounter));
+        m_restore->fail(record ? QStringLiteral("The device was removed.")
+                               : QStringLiteral("The backup holds no preset for user preset %1.")
+                                     .arg(m_restore->gPresetCounter + 1));
         return QString();
     }
     const Json::Value& preset = record->preset;
@@ -186,8 +187,8 @@ void ZRCommunicationManager::wireBackupAndRestore()
         reloadSlotOnShowAfterRestore(ZR::kPresetSlotCount - 1, true);
         ZRTransferGate::instance()->finish(ZRTransferGate::Kind::Restore);
     });
-    connect(m_restore, &ZRRestoreTransfer::failed, this, [this]() {
-        emitBackUpOrRestoreFailed(false);
+    connect(m_restore, &ZRRestoreTransfer::failed, this, [this](const QString& why) {
+        emitBackUpOrRestoreFailed(false, why);
         // Some slots may hold the backup's presets by now, the others their own: the
         // library learns every name from the device again. A closed port syncs at
         // its next connection, as does a link being reset, whose port may not read
@@ -280,7 +281,7 @@ void ZRCommunicationManager::stopTransferForClose()
     case ZRTransferGate::Kind::Restore:
         // The next connection reads the names afresh, as after a cut link: none is read now.
         m_restore->cutByLink = true;
-        m_restore->fail(QStringLiteral("the window closed"));
+        m_restore->fail(QStringLiteral("The restore was stopped as the window closed."));
         break;
     case ZRTransferGate::Kind::Firmware:
         // The user chose to stop it: the flasher sends nothing more.

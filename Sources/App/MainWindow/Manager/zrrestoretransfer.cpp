@@ -23,10 +23,11 @@ bool ZRRestoreTransfer::start(const QByteArray& text)
     anyWriteSent = false;
     lastSlotSent = -1;
     cutByLink = false;
+    m_refused = false;
     QString why;
     if (!ZRBackupFile::parseBackup(text, m_records, &why)) {
         ZR_LOG("Backup refused: %s", qUtf8Printable(why));
-        fail(why);
+        fail(QStringLiteral("The file is not a backup the device can take (%1).").arg(why));
         return false;
     }
     return true;
@@ -43,7 +44,7 @@ void ZRRestoreTransfer::sendNextRecord()
 {
     const ZRBackupFile::Record* record = nextRecord();
     if (!record) {
-        fail(QStringLiteral("no record for user slot %1").arg(gPresetCounter));
+        fail(QStringLiteral("The backup holds no preset for user preset %1.").arg(gPresetCounter + 1));
         return;
     }
     Json::Value bySlot(Json::objectValue);
@@ -54,7 +55,7 @@ void ZRRestoreTransfer::sendNextRecord()
     if (!sendWithTicket(m_manager,
             ZRCommunicationManager::makeRequest(ZRVocab::kSetSubComponents, ZRVocab::kUserBank, bySlot),
             sendAsyncRequestCallbackForRestorePresets, ZR::kTransferStepTimeoutS, ticket, restoreReplyOnGui))
-        fail(QStringLiteral("the write of user slot %1 could not be sent").arg(ticket.slot));
+        fail(QStringLiteral("The write of user preset %1 could not be sent.").arg(ticket.slot + 1));
     else {
         anyWriteSent = true;
         lastSlotSent = ticket.slot;
@@ -68,7 +69,17 @@ void ZRRestoreTransfer::onReply(const ZRReply& reply, const Ticket& ticket)
     if (reply.verb() != QLatin1String(ZRVocab::kAck) || ticket.slot != gPresetCounter) {
         ZR_LOG("Restore of user slot %d was not taken", ticket.slot);
         cutByLink = reply.cutByReset;
-        fail(QStringLiteral("user slot %1 was not taken").arg(ticket.slot));
+        // Only a refusal says the slot kept its own preset; any other end leaves it unknown.
+        m_refused = reply.verb() == QLatin1String(ZRVocab::kNack);
+        const int shown = ticket.slot + 1;
+        if (m_refused)
+            fail(QStringLiteral("The device refused user preset %1.").arg(shown));
+        else if (reply.cutByReset)
+            fail(QStringLiteral("The link to the device was lost during the write of user preset %1.").arg(shown));
+        else if (reply.timedOut())
+            fail(QStringLiteral("The device did not answer the write of user preset %1.").arg(shown));
+        else
+            fail(QStringLiteral("The device's answer to the write of user preset %1 was not understood.").arg(shown));
         return;
     }
     ++gPresetCounter;
@@ -92,10 +103,14 @@ void ZRRestoreTransfer::reportProgress()
 
 void ZRRestoreTransfer::fail(const QString& why)
 {
+    // The slots before the counter took the backup's presets; a write out and never
+    // answered may have been taken too.
+    const int written = gPresetCounter;
+    const int unsure = !m_refused && anyWriteSent && lastSlotSent == written ? lastSlotSent : -1;
     m_chain.end();
     m_records.clear();
     gPresetCounter = 0;
-    emit failed(why);
+    emit failed(why + QLatin1Char('\n') + ZRTransferText::restoreLeftText(written, gPresetCountForProgress, unsure));
 }
 
 void sendAsyncRequestCallbackForRestorePresets(TBQMessage* reply, void* context)

@@ -27,7 +27,9 @@ public:
     void onReply(const ZRReply& reply, const ZRTransfers::Ticket& ticket);
     // Tells the progress after a preset was taken; the last one ends the restore.
     void reportProgress();
-    // Ends the restore unfinished: the records are dropped and failed(why) follows.
+    // Ends the restore unfinished: the records are dropped and failed() follows with
+    // `why` (one sentence in the user's words) and, on the next line, whether the
+    // device's presets were changed and how many were written.
     void fail(const QString& why);
 
     int gPresetCounter = 0;                             // presets written; also the slot written next
@@ -38,4 +40,5 @@ public:
 
 private:
     QList<ZRBackupFile::Record> m_records;
+    bool m_refused = false; // the device refused the last write: its slot kept its own preset
 };

@@ -70,6 +70,24 @@ QString stopText(ZRTransferGate::Kind kind)
     return QString();
 }
 
+QString restoreLeftText(int written, int total, int unsure)
+{
+    // The user counts presets from 1, as the library shows them.
+    const QString maybe = unsure < 0 ? QString()
+                                     : QStringLiteral("User preset %1 may hold the backup's preset: its write was not "
+                                                      "answered.")
+                                           .arg(unsure + 1);
+    if (written <= 0)
+        return unsure < 0 ? QStringLiteral("The device's presets were not changed.")
+                          : QStringLiteral("The device's presets may have been changed. ") + maybe;
+    const QString changed = written == 1
+        ? QStringLiteral("The device's presets were changed: 1 of %1 was written, into user preset 1.").arg(total)
+        : QStringLiteral("The device's presets were changed: %1 of %2 were written, into user presets 1 to %1.")
+              .arg(written)
+              .arg(total);
+    return unsure < 0 ? changed : changed + QLatin1Char(' ') + maybe;
+}
+
 QString busyText()
 {
     return busyText(ZRTransferGate::instance()->running());

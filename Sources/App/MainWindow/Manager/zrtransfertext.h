@@ -30,4 +30,10 @@ QString busyText();
 // stops it; "" for a transfer whose stop leaves nothing behind.
 QString stopText(ZRTransferGate::Kind kind);
 
+// The words a failed restore ends with, after its reason: whether the device's
+// presets were changed. `written` of `total` were taken, into user slots 0 up;
+// `unsure` is the slot (from 0) whose write went out and was never answered,
+// so that it may hold the backup's preset too, or -1.
+QString restoreLeftText(int written, int total, int unsure);
+
 } // namespace ZRTransferText

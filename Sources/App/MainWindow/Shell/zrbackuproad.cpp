@@ -38,10 +38,8 @@ bool start(const QString& fileName, bool deviceReady, QString* error)
             *error = why;
         return false;
     };
-    g_backupFilePath = fileName;
     const QString temporary = ZRBackupName::temporaryName(fileName);
     const QString tmpPath = QDir::toNativeSeparators(tmpFolder() + QDir::separator() + QFileInfo(temporary).fileName());
-    g_backupFilePath_Tmp = tmpPath;
     // A real folder of our own: the backup is never written, and later removed, through a link.
     if (!ZROwnFolder::make(tmpFolder()))
         return fail(QStringLiteral("The temporary folder %1 cannot be made.")
@@ -52,6 +50,10 @@ bool start(const QString& fileName, bool deviceReady, QString* error)
         ZRMainWidget::getInstance()->onShowMessageBox(ZRTransferText::busyText());
         return false;
     }
+    // Only now are the paths this backup's: a start refused above leaves a running
+    // backup's own paths, which its end moves into place, as they were.
+    g_backupFilePath = fileName;
+    g_backupFilePath_Tmp = tmpPath;
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return fail(QStringLiteral("The temporary file %1 cannot be created: %2").arg(tmpPath, file.errorString()));

@@ -11,10 +11,12 @@ namespace ZRBackupRoad {
 
 // The folder a backup is first written into.
 QString tmpFolder();
-// Records the chosen file and its temporary twin, creates the Tmp folder and,
-// when `deviceReady`, starts the backup into the temporary file. False when
-// the backup could not start; `error` then says why when the temporary folder
-// or file could not be made (a busy device was told already, no device says nothing).
+// Creates the Tmp folder and, when `deviceReady` and no transfer holds the
+// device, records the chosen file and its temporary twin and starts the backup
+// into the temporary file. False when the backup could not start, which leaves
+// the recorded paths (a running backup's) as they were; `error` then says why when
+// the temporary folder or file could not be made (a busy device was told already,
+// no device says nothing).
 bool start(const QString& fileName, bool deviceReady, QString* error = nullptr);
 // Moves a finished temporary backup over the chosen file: the old file stays
 // until the new one is complete; the Tmp folder goes only after success.

@@ -272,15 +272,14 @@ void ZRMainWidget::dismissAllDialogs()
 void ZRMainWidget::onBackUpOrRestoreFailed(bool bIsBackUp, const QString& why)
 {
     retire(m_pBackupRestoreDialog);
+    // The failure's words, then why it ended and, for a restore, what it left on the device.
+    const QString told = bIsBackUp ? QStringLiteral("Presets back up failed.") : QStringLiteral("Restoring presets failed.");
+    onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
+    m_bFailureUnanswered = true;
     if (bIsBackUp) {
-        const QString told = QStringLiteral("Presets back up failed.");
-        onShowMessageBox(why.isEmpty() ? told : told + QLatin1Char('\n') + why);
-        m_bFailureUnanswered = true;
         ZRBackupRoad::discardTemporary();
         return;
     }
-    onShowMessageBox(QStringLiteral("Restoring presets failed."));
-    m_bFailureUnanswered = true;
     ZRDatabaseManager* store = ZRDatabaseManager::GetInstance(nullptr);
     if (!store->deletePresets(ZR::kRowTypeUser)) {
         ZR_WARN("SqlError: %s", qUtf8Printable(store->lastError().text()));

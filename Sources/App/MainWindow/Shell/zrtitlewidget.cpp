@@ -9,6 +9,7 @@
 #include "zrdevicedata.h"
 #include "zrsavenewdialog.h"
 #include "zrdatabasemanager.h"
+#include "zrelidedlabel.h"
 #include "zrconnectionevents.h"
 #include "zrlog.h"
 #include "zrmainwidget.h"
@@ -70,9 +71,10 @@ void ZRTitleWidget::initialize()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_pTitleLabel = new QLabel(frame);
+    // Preset names are shown as they are, and a long one is cut short: the
+    // buttons to its right keep their place.
+    m_pTitleLabel = new ZRElidedLabel(frame);
     m_pTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    m_pTitleLabel->setTextFormat(Qt::PlainText); // preset names are shown as they are
     m_pTitleLabel->setStyleSheet(
         QStringLiteral("QLabel{color:white; font-size:22px; font:bold; font-family:Helvetica;}"));
 

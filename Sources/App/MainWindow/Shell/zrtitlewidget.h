@@ -6,10 +6,11 @@
 // It keeps no preset data of its own: the text and the buttons' states are
 // what the device's detection and removal and the communication manager's
 // signals last said. Everything runs on the GUI thread.
+#include "zrelidedlabel.h"
+
 #include <QDockWidget>
 #include <QString>
 
-class QLabel;
 class QPushButton;
 class QSlider;
 struct stPresetData;
@@ -39,7 +40,7 @@ public:
     static QString presetFileName(const QString& chosenPath, const QString& selectedFilter);
 
     QSlider* m_pLevelSlider = nullptr; // never created: the title bar shows no level
-    QLabel* m_pTitleLabel = nullptr;
+    ZRElidedLabel* m_pTitleLabel = nullptr; // text() is the whole title, drawn cut short when long
     QPushButton* m_pQuickStoreButton = nullptr;
     QPushButton* m_pStoreNewButton = nullptr;
     QPushButton* m_pImportButton = nullptr;

@@ -102,13 +102,19 @@ void ZRToolbar::startRestoreFrom(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
+    // A file refused is told with the reason; nothing was sent.
+    const auto refuse = [](const QString& why) {
+        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed) + QLatin1Char('\n') + why
+                                                      + QLatin1Char('\n')
+                                                      + ZRTransferText::restoreLeftText(0, ZR::kPresetSlotCount, -1));
+    };
     QByteArray bytes;
     QString why;
     if (!ZRFileIO::readWhole(path, ZRBackupFile::kMaxBackupFileBytes, bytes, &why)) {
         ZR_LOG("Cannot read the backup file %s: %s", qUtf8Printable(path), qUtf8Printable(why));
         if (!QFileInfo(path).isReadable())
             return; // unreadable: nothing happens, as for a missing file
-        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        refuse(QStringLiteral("The file could not be read (%1).").arg(why));
         return;
     }
     if (!m_bIsConnected)
@@ -116,7 +122,7 @@ void ZRToolbar::startRestoreFrom(const QString& path)
     // An empty file restores nothing: the user is told, as for any other bad backup.
     if (bytes.isEmpty()) {
         ZR_LOG("Backup file %s is empty", qUtf8Printable(path));
-        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        refuse(QStringLiteral("The file is empty."));
         return;
     }
     // A transfer may have begun while the file was chosen: the rows stay its own.
@@ -127,7 +133,7 @@ void ZRToolbar::startRestoreFrom(const QString& path)
     QList<ZRBackupFile::Record> records;
     if (!ZRBackupFile::parseBackup(bytes, records, &why)) {
         ZR_LOG("Backup file %s refused: %s", qUtf8Printable(path), qUtf8Printable(why));
-        ZRMainWidget::getInstance()->onShowMessageBox(QString::fromLatin1(kRestoreFailed));
+        refuse(QStringLiteral("The file is not a backup the device can take (%1).").arg(why));
         return;
     }
     if (!ZRDatabaseManager::GetInstance()->deletePresets(ZR::kRowTypeUser)) {
