@@ -7,7 +7,8 @@
 // hook (ZR_INSPECT=1). Then, with --idle-seconds N, its CPU time over N idle
 // seconds with the device connected and again unplugged (every thread's time
 // on a CPU from /proc/<pid>/task/*/schedstat, which counts the short wake-ups
-// that clock ticks miss); and whether a GL driver is mapped into it.
+// that clock ticks miss), and each thread's time and wake-ups per second over
+// them; and whether a GL driver is mapped into it.
 // Last, after the program has ended, the yardstick: a minimal Qt Widgets
 // program (zr-minimal-widgets) on the same platform, as it starts by default
 // and without a GL integration.
@@ -71,28 +72,66 @@ long long pssKiB(qint64 pid)
     return -1;
 }
 
-// Nanoseconds all threads of a process have spent on a CPU.
-long long cpuNs(qint64 pid)
+// One thread's time on a CPU and how often it was put on one (its wake-ups),
+// from /proc/<pid>/task/<tid>/schedstat.
+struct ThreadUse
 {
-    long long sum = 0;
+    QByteArray name;
+    long long ns = 0;
+    long long slices = 0;
+};
+
+// Every thread of a process by id, named as the kernel knows it (spaces made "_").
+QMap<QString, ThreadUse> threadUse(qint64 pid)
+{
+    QMap<QString, ThreadUse> out;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (stat.open(QIODevice::ReadOnly))
-            sum += stat.readAll().split(' ').value(0).toLongLong();
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+        ThreadUse use;
+        use.name = comm.readAll().trimmed().replace(' ', '_');
+        use.ns = fields.value(0).toLongLong();
+        use.slices = fields.value(2).toLongLong();
+        out.insert(task, use);
     }
-    return sum;
+    return out;
 }
 
 // CPU use in percent of one core over `seconds` of waiting here (the emulator
-// answers meanwhile, from this process's event loop).
-double idleCpuPercent(qint64 pid, int seconds)
+// answers meanwhile, from this process's event loop), summed over the threads
+// alive at the end: one that ended meanwhile (an idle pool thread expiring)
+// takes its time with it, and its whole time must not be taken off the others'.
+// Each thread's share goes out as a line
+// "idle_thread <phase> <name> <ms on a CPU> <wake-ups per second>", the threads
+// of one name summed.
+double idleCpuPercent(qint64 pid, int seconds, const char* phase)
 {
-    const long long before = cpuNs(pid);
+    const QMap<QString, ThreadUse> threadsBefore = threadUse(pid);
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(seconds * 1000);
-    return 100.0 * double(cpuNs(pid) - before) / double(wall.nsecsElapsed());
+    const QMap<QString, ThreadUse> threadsAfter = threadUse(pid);
+    const double wallNs = double(wall.nsecsElapsed());
+    const double wallS = wallNs / 1e9;
+    long long totalNs = 0;
+    QMap<QByteArray, ThreadUse> byName;
+    for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+        const ThreadUse earlier = threadsBefore.value(it.key());
+        ThreadUse& sum = byName[it.value().name];
+        sum.ns += it.value().ns - earlier.ns;
+        sum.slices += it.value().slices - earlier.slices;
+        totalNs += it.value().ns - earlier.ns;
+    }
+    const double percent = 100.0 * double(totalNs) / wallNs;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        std::printf("idle_thread %s %s %.1f %.2f\n", phase, it.key().constData(), double(it.value().ns) / 1e6,
+                    double(it.value().slices) / wallS);
+    std::fflush(stdout);
+    return percent;
 }
 
 // The GL drivers mapped into a process (none, for a program that draws with no GL).
@@ -257,10 +296,10 @@ int measure(const QStringList& args)
             QTest::qWait(holdSeconds * 1000);
         }
         if (idleSeconds > 0) {
-            line("process_idle_cpu_device_pct", idleCpuPercent(program.pid(), idleSeconds), "%", 3);
+            line("process_idle_cpu_device_pct", idleCpuPercent(program.pid(), idleSeconds, "device"), "%", 3);
             emu.unplug();
             QTest::qWait(3000); // the program notices and settles
-            line("process_idle_cpu_no_device_pct", idleCpuPercent(program.pid(), idleSeconds), "%", 3);
+            line("process_idle_cpu_no_device_pct", idleCpuPercent(program.pid(), idleSeconds, "unplugged"), "%", 3);
         }
     } // the program ends here: the yardstick runs alone, as the program did
 

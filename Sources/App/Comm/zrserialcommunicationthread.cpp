@@ -9,8 +9,14 @@
 #include "zrplatformconstants.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/stat.h>
+#endif
 
 ZRSerialCommunicationThread* ZRSerialCommunicationThread::m_pInstance = nullptr;
 ZRPortOpenFlag ZRSerialCommunicationThread::isPortOpen;
@@ -22,6 +28,21 @@ ZRSerialWaiter& serialWaiter()
 {
     static ZRSerialWaiter* waiter = new ZRSerialWaiter();
     return *waiter;
+}
+
+// What the port's name leads to, links followed; empty when it leads nowhere. The
+// check of a connected port runs twice a second: on Unix one stat() tells it,
+// where resolving the name step by step costs a call per folder of the path.
+QByteArray nodeIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino));
+#else
+    return QFileInfo(path).canonicalFilePath().toUtf8();
+#endif
 }
 
 // Milliseconds left, rounded up, so a sleep never ends just before its deadline.
@@ -146,7 +167,7 @@ QSerialPort* ZRSerialCommunicationThread::DetectDevice()
     }
     m_pSerialPort = port;
     m_pSerialPortInfo = found;
-    m_strOpenedNode = QFileInfo(found->systemLocation).canonicalFilePath();
+    m_openedNode = nodeIdentity(found->systemLocation);
     isPortOpen = true;
     return m_pSerialPort;
 }
@@ -161,19 +182,21 @@ void ZRSerialCommunicationThread::Disconnect()
         m_pSerialPort = nullptr;
     }
     m_pSerialPortInfo.reset();
-    m_strOpenedNode.clear();
+    m_openedNode.clear();
 }
 
 bool ZRSerialCommunicationThread::portStillValid() const
 {
-    if (!m_pSerialPort || !m_pSerialPort->isOpen() || !m_pSerialPortInfo || !ZRPortLocator::isValid(*m_pSerialPortInfo))
+    if (!m_pSerialPort || !m_pSerialPort->isOpen() || !m_pSerialPortInfo)
         return false;
     // A failing port (the device gone from under an open handle) is gone, whatever
     // the name now leads to; a timed-out wait is no failure.
     const QSerialPort::SerialPortError error = m_pSerialPort->error();
     if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
         return false;
-    return QFileInfo(m_pSerialPortInfo->systemLocation).canonicalFilePath() == m_strOpenedNode;
+    // A name that leads nowhere, or to another node than the one opened.
+    const QByteArray node = nodeIdentity(m_pSerialPortInfo->systemLocation);
+    return !node.isEmpty() && node == m_openedNode;
 }
 
 bool ZRSerialCommunicationThread::portStalled() const
@@ -239,8 +262,17 @@ int ZRSerialCommunicationThread::serialRead()
         return 0;
     // Bytes may already wait in the port's buffer (read while a write was
     // flushed); otherwise take what the line holds now, without waiting.
-    if (m_pSerialPort->bytesAvailable() == 0 && !m_pSerialPort->waitForReadyRead(0))
-        return 0;
+    if (m_pSerialPort->bytesAvailable() == 0) {
+#ifdef Q_OS_UNIX
+        // Most passes find the line silent: one poll tells it, where the port's own
+        // wait also records a time-out error, with its translated text, every time.
+        pollfd line { int(m_pSerialPort->handle()), POLLIN, 0 };
+        if (line.fd >= 0 && ::poll(&line, 1, 0) == 0)
+            return 0;
+#endif
+        if (!m_pSerialPort->waitForReadyRead(0))
+            return 0;
+    }
     const QByteArray data = m_pSerialPort->readAll();
     if (!data.isEmpty())
         TBQCommunicator::GetInstance()->ReceiveBytes(data.constData(), data.size());

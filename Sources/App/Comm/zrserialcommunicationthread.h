@@ -27,11 +27,19 @@ public:
     bool load() const { return m_bOpen.load(); }
     ZRPortOpenFlag& operator=(bool open)
     {
-        if (open && !m_bOpen.exchange(true))
+        const bool opened = open && !m_bOpen.exchange(true);
+        if (opened)
             m_iSession.fetch_add(1);
         m_bOpen.store(open);
+        if (opened) {
+            if (void (*hook)() = m_openedHook.load())
+                hook();
+        }
         return *this;
     }
+    // Called on the thread that opens the port, each time it opens: what sleeps
+    // while no device is there wakes through it.
+    void setOpenedHook(void (*hook)()) { m_openedHook.store(hook); }
     // Counts the openings of the port: work queued for one connection is told
     // from the next one's by it.
     quint64 session() const { return m_iSession.load(); }
@@ -39,6 +47,7 @@ public:
 private:
     std::atomic<bool> m_bOpen{false};
     std::atomic<quint64> m_iSession{0};
+    std::atomic<void (*)()> m_openedHook{nullptr};
 };
 
 // The loop's run flag: set from construction; the owner clears it to stop the
@@ -121,9 +130,10 @@ private:
 
     QSerialPort* m_pSerialPort = nullptr;
     std::optional<ZRPortInfo> m_pSerialPortInfo;
-    // The device node the open port resolved to: a device unplugged and plugged in
-    // again between two checks comes back as another node behind the same name.
-    QString m_strOpenedNode;
+    // The device node the open port resolved to (nodeIdentity): a device unplugged
+    // and plugged in again between two checks comes back as another node behind
+    // the same name.
+    QByteArray m_openedNode;
     // Orders the thread's own closing of the port before the destructor's, which
     // runs on the owner's thread once the serial thread has ended.
     std::mutex m_disconnectMutex;

@@ -13,7 +13,9 @@ inline const char* const kPortWatchedFolders[] = {"/dev", "/dev/serial/by-id", "
 // ...while their last change is older than this (a change may still be under
 // way, its udev record not yet written)...
 inline constexpr int kPortListSettleMs = 1000;
-// ...and at least this often whatever they say.
-inline constexpr int kPortListMaxAgeMs = 60000;
+// ...and at least this often whatever they say. A scan walks every terminal of
+// the system (thousands of calls, tens of milliseconds): more often, it was most
+// of what an unplugged program did while idle.
+inline constexpr int kPortListMaxAgeMs = 600000;
 
 } // namespace ZR

@@ -330,6 +330,24 @@ private slots:
 
     // An import the device took: the model is the preset its edit buffer holds, so
     // Copy (and Store New) take it without a read of their own.
+    // Unplugged, the pump drops what waits and then sleeps, so that nothing wakes an
+    // idle program for it; the port's opening wakes it, and an edit asked while no
+    // port was open never reaches the next connection.
+    void thePumpSleepsWhileUnpluggedAndWakesWithThePort()
+    {
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Asleep"), 40, 12), 2));
+        unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZRManagerProbe::pump()->isActive(), 5000);
+        ZRTestEdits::value(m, 9, kGain);
+        const int from = emu().hostMessageCount();
+        plugBack();
+        QVERIFY(ZRManagerProbe::pump()->isActive());
+        QVERIFY(m_device.loadPreset(preset(QStringLiteral("Awake"), 40, 12), 2));
+        ZRTestEdits::value(m, 7, kGain);
+        QVERIFY(m_device.settle());
+        QCOMPARE(wire(from).filter(QStringLiteral("GAIN")), QStringList { "sp preset/fxc/0/fx/GAIN 7" });
+    }
+
     void anImportTakenIsThePresetOnShow()
     {
         QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));

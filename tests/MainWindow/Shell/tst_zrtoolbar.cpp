@@ -170,7 +170,8 @@ private slots:
         QTest::addColumn<int>("cached");
         QTest::addColumn<bool>("newId");
         QTest::addColumn<bool>("factoryRead");
-        QTest::newRow("differ, complete") << false << 99 << true << false;
+        // Another id: the cache may hold another bank's chains, which a factory row would draw.
+        QTest::newRow("differ, complete") << false << 99 << true << true;
         QTest::newRow("differ, 98 cached") << false << 98 << true << true;
         QTest::newRow("agree in other case, complete") << true << 99 << false << false;
         QTest::newRow("agree, 98 cached") << true << 98 << true << true;
@@ -200,6 +201,27 @@ private slots:
         if (!(idsAgree && cached < 99)) // the one road that keeps the user rows of this connection
             QCOMPARE(m_store->countPresets(ZR::kRowTypeUser), 0);
         QCOMPARE(count("rp", "banks/user/", from), 99);
+    }
+
+    // A subscription made again within the connection finds the id the device took
+    // after its factory presets were read: the cache is its own, nothing is read again.
+    void subscriptionAgainKeepsTheFactoryPresetsOfThisConnection()
+    {
+        QSignalSpy tree(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+        setFactoryCache(99);
+        emu().setSyncId(QStringLiteral("FEDCBA9876543210FEDCBA9876543210"));
+        QVERIFY(ZRSyncIdFile::write(QStringLiteral("0123456789ABCDEF0123456789ABCDEF")));
+        int from = emu().hostMessageCount();
+        m_toolbar->onSyncPresets();
+        QVERIFY(waitNamesLoaded(1, tree));
+        QCOMPARE(count("rc", "banks/factory/", from), 99);
+
+        from = emu().hostMessageCount();
+        m->subscribeToDevice();
+        QVERIFY(waitNamesLoaded(2, tree));
+        QCOMPARE(count("rc", "banks/factory/", from), 0);
+        QCOMPARE(count("sp", "system/SYNC", from), 1);
+        QCOMPARE(fileId(), QString::fromStdString(emu().deviceValue("system/SYNC").asString()));
     }
 
     void missingDeviceIdCountsAsDifferent()

@@ -15,12 +15,14 @@
 #include "zrlog.h"
 #include "zrmanagerconstants.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
 
 ZRCommunicationManager* ZRCommunicationManager::m_pInstance = nullptr;
 QTimer* ZRCommunicationManager::m_pTimer = nullptr;
+bool ZRCommunicationManager::m_bPumpParked = false;
 
 QMutex& ZRCommunicationManager::instanceMutex()
 {
@@ -58,6 +60,8 @@ ZRCommunicationManager* ZRCommunicationManager::getInstance(QObject* parent)
         m_pTimer = new QTimer();
         QObject::connect(m_pTimer, &QTimer::timeout, manager, &ZRCommunicationManager::onTimerCallback);
         m_pTimer->start(ZR::kPumpIntervalMs);
+        m_bPumpParked = false;
+        ZRSerialCommunicationThread::isPortOpen.setOpenedHook(&ZRCommunicationManager::onPortOpened);
     }
     return m_pInstance;
 }
@@ -100,6 +104,7 @@ ZRCommunicationManager::~ZRCommunicationManager()
     if (wasInstance) {
         delete m_pTimer;
         m_pTimer = nullptr;
+        m_bPumpParked = false;
     }
     // A transfer of this manager's ends with it: nothing is left holding the device.
     ZRTransferGate* gate = ZRTransferGate::instance();
@@ -113,6 +118,28 @@ ZRCommunicationManager::~ZRCommunicationManager()
     m_paste.copy = nullptr;
     delete m_pPresetData;
     m_pPresetData = nullptr;
+}
+
+void ZRCommunicationManager::onPortOpened()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Posted before the serial thread tells of the detection, so it runs before
+    // anything of the new connection is queued.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (!m_bPumpParked || !m_pTimer || !m_pInstance)
+                return;
+            m_bPumpParked = false;
+            // What was queued while no port was open belongs to no connection: it
+            // ends as the parked ticks would have ended it.
+            if (const int count = m_pInstance->dropQueued([](const ZRQueuedRequest&) { return true; }))
+                ZR_LOG("Dropped %d requests: the device went away", count);
+            m_pTimer->start();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Request routes ----

@@ -725,6 +725,10 @@ private:
     void emitBackUpOrRestoreFailed(bool isBackup, const QString& why = QString());
 
     static QTimer* m_pTimer;
+    // The pump stopped itself while no port was open: it starts again when one opens.
+    static bool m_bPumpParked;
+    // The port opened (any thread): wakes a parked pump on the GUI thread.
+    static void onPortOpened();
     // ---- The state of the stores, the paste and the import, one object for each ----
     struct QuickStoreState
     {

@@ -439,6 +439,12 @@ void ZRCommunicationManager::onTimerCallback()
         // not when a device comes back.
         if (const int count = dropQueued([](const ZRQueuedRequest&) { return true; }))
             ZR_LOG("Dropped %d requests: the device went away", count);
+        // Nothing to send until a port opens again: the pump sleeps till then, so an
+        // unplugged program does not wake twice a second (onPortOpened).
+        if (m_pTimer && m_pTimer->isActive()) {
+            m_pTimer->stop();
+            m_bPumpParked = true;
+        }
         return;
     }
     sendNextQueued();

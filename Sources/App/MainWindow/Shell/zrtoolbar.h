@@ -119,6 +119,8 @@ private:
     QAction* m_pSeparator2 = nullptr;
     QAction* m_pSeparator3 = nullptr;
     QString m_strSyncId;
+    QString m_strDeviceSyncId;    // the id the device told at this connection's last sync
+    QString m_strConfirmedSyncId; // the last id the device took in this connection, its factory presets cached
     QString m_strBackupFolder;
     QMessageBox* m_pWaitBox = nullptr;
     QMessageBox* m_pRestoreBox = nullptr;

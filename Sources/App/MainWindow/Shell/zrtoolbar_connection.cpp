@@ -135,6 +135,8 @@ void ZRToolbar::onDeviceDetected()
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Connected"));
     ZRSyncIdFile::read(m_strSyncId);
+    m_strDeviceSyncId.clear();
+    m_strConfirmedSyncId.clear();
 
     deleteWaitBox();
     m_pWaitBox = new QMessageBox(QMessageBox::Information, QString(),
@@ -353,6 +355,8 @@ void ZRToolbar::onDeviceRemoved()
     if (m_pStatusLabel)
         m_pStatusLabel->setText(QStringLiteral("Disconnected"));
     m_strSyncId.clear();
+    m_strDeviceSyncId.clear();
+    m_strConfirmedSyncId.clear();
     // A backup cut by the removal is told to the user; the file it was to replace stays as it was.
     manager()->abandonBackupOnRemoval();
     // A database failure is logged; the window is cleared all the same, so that
@@ -399,6 +403,7 @@ void ZRToolbar::onSyncDataReceived(QString deviceSyncId)
     if (heldBack([this, deviceSyncId] { onSyncDataReceived(deviceSyncId); }))
         return;
     checkCacheAndTell();
+    m_strDeviceSyncId = deviceSyncId;
     if (deviceSyncId.compare(m_strSyncId, Qt::CaseInsensitive) != 0) {
         syncPresetsWithDevice();
         return;
@@ -420,6 +425,7 @@ void ZRToolbar::onSyncDataUnavailable()
         return;
     // No id from the device: it cannot be the one in the file.
     checkCacheAndTell();
+    m_strDeviceSyncId.clear();
     syncPresetsWithDevice();
 }
 
@@ -431,7 +437,15 @@ void ZRToolbar::syncPresetsWithDevice()
     }
     emit userBankCleared();
     const int factoryCount = ZRDatabaseManager::GetInstance()->countPresets(ZR::kRowTypeFactory);
-    if (isFactoryCacheComplete(factoryCount))
+    // Another id on the device means another device, or this one after a firmware that
+    // may have changed its factory bank: a factory preset picked in the library is drawn
+    // from the cache, so a cache of another bank would send every knob to another block.
+    // The cache is trusted only while the device still holds the id it was given in this
+    // connection once its factory presets were read or found its own (a subscription
+    // made again within the connection); anything else reads them again.
+    const bool ownCache = !m_strConfirmedSyncId.isEmpty()
+                          && m_strDeviceSyncId.compare(m_strConfirmedSyncId, Qt::CaseInsensitive) == 0;
+    if (isFactoryCacheComplete(factoryCount) && ownCache)
         manager()->updateSyncIDInDevice();
     else
         readFactoryPresets(factoryCount);
@@ -461,6 +475,8 @@ void ZRToolbar::onUpdateSyncIDInFile(QString syncId)
 {
     if (heldBack([this, syncId] { onUpdateSyncIDInFile(syncId); }))
         return;
+    // Every new id follows a cache the device's factory presets filled or matched.
+    m_strConfirmedSyncId = syncId;
     ZRSyncIdFile::write(syncId);
     manager()->loadUserPresetNamesFromDevice(0);
 }

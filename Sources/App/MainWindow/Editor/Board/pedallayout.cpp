@@ -148,6 +148,10 @@ void PedalLayout::placeMarker(int position)
 void PedalLayout::onRefreshUI(ZRDeviceData* data, int)
 {
     m_lstRefreshQueue.append(data);
+    if (m_bTimerParked && m_pTimer && m_pInstance == this) {
+        m_bTimerParked = false;
+        m_pTimer->start();
+    }
 }
 
 void PedalLayout::onTabSelectionChanged(int type)
@@ -165,8 +169,16 @@ void PedalLayout::onTimerCallbackUpdateUI()
     if (m_bRebuilding)
         return;
     if (m_lstRefreshQueue.isEmpty()) {
-        if (!ZRCommunicationManager::isPortOpen() && m_iTabType == 1)
-            clearUI();
+        if (!ZRCommunicationManager::isPortOpen()) {
+            if (m_iTabType == 1)
+                clearUI();
+            // Without a device no model comes but through onRefreshUI, which wakes
+            // the timer: an unplugged program does not wake twice a second for it.
+            if (m_pTimer && m_pInstance == this) {
+                m_pTimer->stop();
+                m_bTimerParked = true;
+            }
+        }
         return;
     }
     if (m_pPedalsList->isInteracting() || ZRDragExec::inProgress()

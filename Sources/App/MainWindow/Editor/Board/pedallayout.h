@@ -99,5 +99,6 @@ private:
     int m_iTabType = -1;
     QLabel* m_pIndicator = nullptr;
     bool m_bRebuilding = false;
+    bool m_bTimerParked = false; // the timer stopped itself while no port was open
     int m_iRebuildCount = 0;
 };
