@@ -41,6 +41,17 @@ bool isControllerLink(const QString& path)
     return false;
 }
 
+// A value the user can set too: everything of the edit buffer but a block's model
+// (a chain edit, whose own road tells our picks from the device's), and the USB levels.
+bool setByUserToo(const QString& path)
+{
+    if (startsWith(path, ZRVocab::kUsbRecord) || startsWith(path, ZRVocab::kUsbPlayback))
+        return true;
+    if (path != QLatin1String(ZRVocab::kPreset) && !startsWith(path, "preset/"))
+        return false;
+    return ZRVocab::keyPartOf(path).compare(QLatin1String(ZRVocab::kName), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
@@ -99,6 +110,14 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
         return;
     }
 
+    // The device's word on a value the user sets too passes the one door: while a
+    // value of ours for it waits or is unanswered, the device ends on ours.
+    if (setByUserToo(path) && !takesDeviceWord(path)) {
+        if (startsWith(path, "preset/"))
+            setDirtyFlag();
+        return;
+    }
+
     const Json::Value& value = item(3);
     QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();
     // A link names its block by the device's place; the model keeps it in its own
@@ -126,11 +145,6 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     for (const auto& controller : controllers) {
         if (!startsWith(path, controller.prefix))
             continue;
-        // Overtaken by a value of ours still to go out: the model keeps ours.
-        if (isInt && valueOfOursWaits(path)) {
-            setDirtyFlag();
-            return;
-        }
         if (isText)
             (this->*controller.handler)(path, text, -1);
         else if (isInt)
@@ -166,7 +180,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kPresetLevel)) {
         // The model keeps the device's level: a store, an export or a paste writes
         // it, and the slider moved back to the old level sends that again.
-        if (isInt && !valueOfOursWaits(QLatin1String(ZRVocab::kPresetLevel))) {
+        if (isInt) {
             m_pDeviceData->presetLevel = number;
             emit presetLevelChanged(number);
         }
@@ -190,14 +204,11 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
         return;
     }
     if (keyPart.compare(QLatin1String(ZRVocab::kCabinet), Qt::CaseInsensitive) == 0 && note.size() >= 4) {
-        auto* record = new stAmpPedalData();
-        ZRDataManager* catalogue = ZRDataManager::getInstance();
-        if (catalogue && catalogue->searchForCabinetWithIndex(isInt ? number : 0, *record)) {
-            emitUpdateCabinetModel(record);
+        // The cabinet of the amplifier the device meant, where the model has it; a
+        // place the model cannot give, or no amplifier there, shows nothing.
+        QString address;
+        if (isInt && modelAddressOf(path, address) && takeDeviceCabinet(address, number))
             setDirtyFlag();
-        } else {
-            delete record;
-        }
         return;
     }
     if (startsWith(path, ZRVocab::kSystemPrefix))
@@ -382,10 +393,9 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
         setDirtyFlag();
         return;
     }
-    // Overtaken by ours (compared where the device has its blocks), or for a block
-    // the model cannot place: the views and the model are left as they are.
+    // For a block the model cannot place: the views and the model are left as they are.
     QString address;
-    if (valueOfOursWaits(path) || !modelAddressOf(path, address)) {
+    if (!modelAddressOf(path, address)) {
         setDirtyFlag();
         return;
     }

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(sentSince(from), (QStringList{"sp preset/ctrls/treadle/LNK " + link0, "rc preset/ctrls/treadle",
                                                "sp preset/ctrls/treadle/LNK " + link1, "rc preset/ctrls/treadle",
                                                "sp preset/ctrls/treadle/MAX 20",
-                                               R"(sp preset/ctrls/treadle/LNK "")"}));
+                                               R"(sp preset/ctrls/treadle/LNK "")", "rc preset/ctrls/treadle"}));
         QCOMPARE(emu().currentPreset()["ctrls"]["treadle"]["LNK"].asString(), std::string());
         QCOMPARE(m->m_pDeviceData->treadleSlot, -1);
     }
@@ -312,10 +312,11 @@ private slots:
         QCOMPARE(column(lfo()->m_pWaveformValueLabel, lfo()->m_pWaveformKnob), QStringLiteral("SQUARE:2:1"));
         QCOMPARE(column(lfo()->m_pSpeedValueLabel, lfo()->m_pSpeedKnob), QStringLiteral("10.00 Hz:185:1"));
         QCOMPARE(column(wah()->m_pMaxValueLabel, wah()->m_pMaxKnob), QStringLiteral("80:80:1"));
-        // A late re-read of a link that is no longer selected changes nothing.
-        const QString shown = expressionState();
+        // A read-back (the model's, which took the device's word) names another link:
+        // the page shows that link and its range.
         emit m->updateTreadleInfo(QStringLiteral("../../fxc/1/fx/GAIN"), 1, 2);
-        QCOMPARE(expressionState(), shown);
+        QCOMPARE(expression()->m_pParamCombo->currentData().toString(), QStringLiteral("preset/fxc/1/fx/GAIN"));
+        QCOMPARE(expression()->m_pMinKnob->value(), 1);
         // The device unlinking the LFO leaves its page unlinked.
         QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/LNK"), ""));
         QTRY_COMPARE_WITH_TIMEOUT(lfo()->m_pEffectCombo->currentIndex(), 0, 5000);
