@@ -854,6 +854,8 @@ private:
     void takeControllerRead(const char* controller, QString& link, QString& modelLink, int& slot,
                             std::initializer_list<ReadField> fields);
     void storeTreadle(QString& link, int& min, int& max);
+    // The wah pedal's Min or Max the device tells is the wah block's own too.
+    void copyWahRange(bool isMin, int value);
     void storeAltTreadle(QString& link, int& min, int& max);
     // A value of ours for a controller's range, speed or waveform into the model
     // (its "ctrls" entry and its field); false when `address` names none.

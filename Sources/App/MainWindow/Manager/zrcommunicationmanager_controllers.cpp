@@ -104,7 +104,10 @@ void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
             if (qstrcmp(controller.key, footSwitch.key) == 0) {
                 *controller.slot = -1;
                 controller.link->clear();
+                // The empty link the device holds: a copy of {} would leave the
+                // target's own link where it is pasted.
                 controllerEntry(controller.key) = Json::Value(Json::objectValue);
+                controllerEntry(controller.key)[ZRVocab::kLink] = "";
             }
         }
     }
@@ -657,6 +660,15 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
         return;
     controllerEntry(ZRVocab::kAltTreadle)[isMin ? ZRVocab::kMin : ZRVocab::kMax] = value;
     (isMin ? model.altTreadleMin : model.altTreadleMax) = value;
+    copyWahRange(isMin, value);
+    if (isMin)
+        emit altTreadleMinChangedOnDevice(text, value);
+    else
+        emit altTreadleMaxChangedOnDevice(text, value);
+}
+
+void ZRCommunicationManager::copyWahRange(bool isMin, int value)
+{
     if (ZRComponent* wah = wahBlock()) {
         for (stParamData& param : wah->data->params) {
             if (param.key == QLatin1String(isMin ? ZRVocab::kMin : ZRVocab::kMax)) {
@@ -665,10 +677,6 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
             }
         }
     }
-    if (isMin)
-        emit altTreadleMinChangedOnDevice(text, value);
-    else
-        emit altTreadleMaxChangedOnDevice(text, value);
 }
 
 // ---- Link choices ----

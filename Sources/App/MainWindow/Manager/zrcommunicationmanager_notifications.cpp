@@ -41,17 +41,6 @@ bool isControllerLink(const QString& path)
     return false;
 }
 
-// A value the user can set too: everything of the edit buffer but a block's model
-// (a chain edit, whose own road tells our picks from the device's), and the USB levels.
-bool setByUserToo(const QString& path)
-{
-    if (startsWith(path, ZRVocab::kUsbRecord) || startsWith(path, ZRVocab::kUsbPlayback))
-        return true;
-    if (path != QLatin1String(ZRVocab::kPreset) && !startsWith(path, "preset/"))
-        return false;
-    return ZRVocab::keyPartOf(path).compare(QLatin1String(ZRVocab::kName), Qt::CaseInsensitive) != 0;
-}
-
 } // namespace
 
 int ZRCommunicationManager::firmwareProgressPercent(int state, qint64 position, qint64 size)
@@ -112,7 +101,13 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
 
     // The device's word on a value the user sets too passes the one door: while a
     // value of ours for it waits or is unanswered, the device ends on ours.
-    if (setByUserToo(path) && !takesDeviceWord(path)) {
+    if (ZRVocab::isUserValue(path) && !takesDeviceWord(path)) {
+        // The wah block's own range is no value of ours: it is the device's copy of
+        // the pedal's range it tells, whatever the pedal's ends on.
+        const bool wahMin = path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMin));
+        if (item(3).isInt()
+            && (wahMin || path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMax))))
+            copyWahRange(wahMin, item(3).asInt());
         if (startsWith(path, "preset/"))
             setDirtyFlag();
         return;
