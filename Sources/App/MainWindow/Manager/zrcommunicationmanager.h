@@ -989,7 +989,8 @@ public:
     // What a request sets on the device: the path of an "sp", each controller
     // member of an "ssc" of "preset/ctrls"; nothing for any other request.
     static QStringList thingsSetBy(const Json::Value& message);
-    // The request the pump sent last, until its answer: what it sets.
+    // What the request the pump sent last sets, until its answer (the pump clears
+    // it at each send; a step's sends add to it).
     void noteSentForDeviceWord(const Json::Value& message);
     // The device's cabinet `id` for the amplifier at `modelAddress` (the model's
     // place): into its record, and to the panel when it is the amplifier shown.

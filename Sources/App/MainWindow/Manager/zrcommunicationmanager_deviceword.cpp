@@ -37,7 +37,7 @@ QStringList ZRCommunicationManager::thingsSetBy(const Json::Value& message)
 
 void ZRCommunicationManager::noteSentForDeviceWord(const Json::Value& message)
 {
-    m_thingsOut = thingsSetBy(message);
+    m_thingsOut += thingsSetBy(message);
 }
 
 bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const

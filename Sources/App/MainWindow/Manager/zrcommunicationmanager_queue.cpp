@@ -531,6 +531,7 @@ bool ZRCommunicationManager::sendNextQueued()
         }
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
+        m_thingsOut.clear();
         noteSentForDeviceWord(message);
         m_strSelectionInFlight.clear();
         if (request.sent)
