@@ -292,7 +292,7 @@ private slots:
         manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"), manager.askedGeneration());
         manager.setNoLink(QStringLiteral("preset/ctrls/ctrlA/LNK"), manager.askedGeneration());
         QCOMPARE(model.ctrlASlot, -1);
-        QCOMPARE(model.ctrls["ctrlA"], Json::Value(Json::objectValue));
+        QCOMPARE(model.ctrls["ctrlA"], parse(R"({"LNK": ""})")); // the empty link the device holds
         QCOMPARE(ZRManagerProbe::of(manager).pathRequests().size(), 1);
         QCOMPARE(ZRManagerProbe::of(manager).pathRequests().value("preset/ctrls/ctrlA/LNK"),
             parse(R"(["sp",0,"preset/ctrls/ctrlA/LNK",""])"));
@@ -326,16 +326,16 @@ private slots:
             (QMap<QString, int> { { "preset/ctrls/treadle/MAX", 90 }, { "preset/ctrls/lfo1/WAVEFORM", 2 },
                 { "preset/ctrls/altTreadle/MIN", 4 } }));
 
-        // Unlinking the LFO empties its entry but keeps the model's values.
+        // Unlinking the LFO empties its link; its entry keeps the values the device keeps.
         manager.setNoLink(QStringLiteral("preset/ctrls/lfo1/LNK"), manager.askedGeneration());
         QCOMPARE(model.lfo1Slot, -1);
-        QCOMPARE(model.ctrls["lfo1"], Json::Value(Json::objectValue));
+        QCOMPARE(model.ctrls["lfo1"], parse(R"({"LNK": "", "MIN": 0, "MAX": 24, "SPEED": 7, "WAVEFORM": 2})"));
         QCOMPARE(model.lfo1Speed, 7);
         manager.setNoLinkInDeviceData(QStringLiteral("preset/ctrls/ctrlA/LNK"));
         QCOMPARE(model.ctrlASlot, 1);
         manager.setNoLinkInDeviceData(QStringLiteral("preset/ctrls/treadle/LNK"));
         QCOMPARE(model.treadleSlot, -1);
-        QCOMPARE(model.ctrls["treadle"], Json::Value(Json::objectValue));
+        QCOMPARE(model.ctrls["treadle"], parse(R"({"LNK": "", "MIN": 3, "MAX": 90})"));
     }
 
     void wahValues()

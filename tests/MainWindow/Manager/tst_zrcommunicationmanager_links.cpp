@@ -76,6 +76,7 @@ private slots:
                                       R"(sp preset/ctrls/treadle/LNK "../../fxc/1/fx/GAIN")",
                                       R"(rc preset/ctrls/treadle)",
                                       R"(sp preset/ctrls/treadle/LNK "")",
+                                      R"(rc preset/ctrls/treadle)",
                                       R"(sp preset/ctrls/lfo1/LNK "../../fxc/1/fx/TONE")",
                                       R"(rc preset/ctrls/lfo1)",
                                       R"(sp preset/ctrls/lfo1/SPEED 12)",

@@ -53,6 +53,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -849,12 +850,23 @@ private:
     void setControllerValue(const char* controller, const char* key, int& field, int value, quint64 generation);
     void queueLink(const char* linkPath, const QSharedPointer<stAmpPedalData>& block, const QString& tail,
                    ZRReplyHandler handler, quint64 generation);
-    void storeTreadle(QString& link, int min, int max);
-    void storeAltTreadle(QString& link, int min, int max);
+    // A controller's field read back from the device: its key, the value read and the model's field.
+    struct ReadField
+    {
+        const char* key;
+        int* read;
+        int* model;
+    };
+    void takeControllerRead(const char* controller, QString& link, QString& modelLink, int& slot,
+                            std::initializer_list<ReadField> fields);
+    void storeTreadle(QString& link, int& min, int& max);
+    // The wah pedal's Min or Max the device tells is the wah block's own too.
+    void copyWahRange(bool isMin, int value);
+    void storeAltTreadle(QString& link, int& min, int& max);
     // A value of ours for a controller's range, speed or waveform into the model
     // (its "ctrls" entry and its field); false when `address` names none.
     bool keepControllerValue(const QString& address, int value);
-    void storeLfo(QString& link, int min, int max, int speed, int waveform);
+    void storeLfo(QString& link, int& min, int& max, int& speed, int& waveform);
     void setWahParameter(const QSharedPointer<stAmpPedalData>& wah, const char* key, int value, quint64 generation);
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
@@ -976,6 +988,23 @@ private:
     // the queue or for its answer: it reaches the device after any value the device
     // reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
+public:
+    // The one door for the device's word on a value the user sets too (its device
+    // address `path`): taken, into the model, unless a value of ours for the same
+    // thing waits in the queue or for its answer, which the device ends on.
+    bool takesDeviceWord(const QString& path) const;
+    // What a request sets on the device: the path of an "sp", each controller
+    // member of an "ssc" of "preset/ctrls"; nothing for any other request.
+    static QStringList thingsSetBy(const Json::Value& message);
+    // What the request the pump sent last sets, until its answer (the pump clears
+    // it at each send; a step's sends add to it).
+    void noteSentForDeviceWord(const Json::Value& message);
+    // The device's cabinet `id` for the amplifier at `modelAddress` (the model's
+    // place): into its record, and to the panel when it is the amplifier shown.
+    // False when no amplifier stands there or the catalogue has no such cabinet.
+    bool takeDeviceCabinet(const QString& modelAddress, int id);
+private:
+    QStringList m_thingsOut;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read, in its order
 
     // ---- A chain the device changed where the program cannot place it ----

@@ -100,15 +100,25 @@ void ZRCommunicationManager::setNoLink(QString linkPath, quint64 generation)
             if (qstrcmp(controller.key, footSwitch.key) == 0) {
                 *controller.slot = -1;
                 controller.link->clear();
+                // The empty link the device holds: a copy of {} would leave the
+                // target's own link where it is pasted.
                 controllerEntry(controller.key) = Json::Value(Json::objectValue);
+                controllerEntry(controller.key)[ZRVocab::kLink] = "";
             }
         }
     }
     setNoLinkInDeviceData(linkPath);
     const Json::Value request = makeRequest(ZRVocab::kSetProperty, linkPath, "");
+    // The expression pedal and the LFO are read back once unlinked, as once linked:
+    // the entry then holds the range (and speed and waveform) the device keeps.
+    ZRReplyHandler handler = sendAsyncRequestCallbackForEdit;
+    if (linkPath == QLatin1String(ZRVocab::kTreadleLink))
+        handler = sendAsyncRequestCallbackForTreadleLink;
+    else if (linkPath == QLatin1String(ZRVocab::kLfoLink))
+        handler = sendAsyncRequestCallbackForLFOLink;
     // In the user's order with values, chain edits and the other links (see setTreadleLink).
     if (isPortOpen())
-        queueChainEdit(request, sendAsyncRequestCallbackForEdit);
+        queueChainEdit(request, handler);
     else
         queuePathRequest(linkPath, request);
 }
@@ -415,36 +425,46 @@ void ZRCommunicationManager::getAltTreadleInfoAfterMinMaxChanged()
                sendAsyncRequestCallbackAfterAltTreadleMinMax, ZR::kRequestTimeoutS);
 }
 
-void ZRCommunicationManager::storeTreadle(QString& link, int min, int max)
+// A controller read back: each field passes the door for the device's word, so a
+// value of ours still waiting or unanswered stays in the model (and what the page is
+// told is the model's). The arguments come back as the model holds them.
+void ZRCommunicationManager::takeControllerRead(const char* controller, QString& link, QString& modelLink,
+                                                int& slot, std::initializer_list<ReadField> fields)
 {
-    ZRDeviceData& model = *m_pDeviceData;
-    link = placedLink(link, model.treadleLink);
-    model.treadleSlot = slotOfLink(link);
-    model.treadleLink = link;
-    model.treadleMin = min;
-    model.treadleMax = max;
-    Json::Value& entry = controllerEntry(ZRVocab::kTreadle);
-    entry[ZRVocab::kLink] = link.toStdString();
-    entry[ZRVocab::kMin] = min;
-    entry[ZRVocab::kMax] = max;
+    Json::Value& entry = controllerEntry(controller);
+    if (takesDeviceWord(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(ZRVocab::kLink)))) {
+        link = placedLink(link, modelLink);
+        slot = slotOfLink(link);
+        modelLink = link;
+        entry[ZRVocab::kLink] = link.toStdString();
+    } else {
+        link = modelLink;
+    }
+    for (const ReadField& field : fields) {
+        if (takesDeviceWord(ZRVocab::controllerPath(QLatin1String(controller), QLatin1String(field.key)))) {
+            *field.model = *field.read;
+            entry[field.key] = *field.read;
+        } else {
+            *field.read = *field.model;
+        }
+    }
 }
 
-void ZRCommunicationManager::storeLfo(QString& link, int min, int max, int speed, int waveform)
+void ZRCommunicationManager::storeTreadle(QString& link, int& min, int& max)
 {
     ZRDeviceData& model = *m_pDeviceData;
-    link = placedLink(link, model.lfo1Link);
-    model.lfo1Slot = slotOfLink(link);
-    model.lfo1Link = link;
-    model.lfo1Min = min;
-    model.lfo1Max = max;
-    model.lfo1Speed = speed;
-    model.lfo1Waveform = waveform;
-    Json::Value& entry = controllerEntry(ZRVocab::kLfo);
-    entry[ZRVocab::kLink] = link.toStdString();
-    entry[ZRVocab::kMin] = min;
-    entry[ZRVocab::kMax] = max;
-    entry[ZRVocab::kSpeed] = speed;
-    entry[ZRVocab::kWaveform] = waveform;
+    takeControllerRead(ZRVocab::kTreadle, link, model.treadleLink, model.treadleSlot,
+                       {{ZRVocab::kMin, &min, &model.treadleMin}, {ZRVocab::kMax, &max, &model.treadleMax}});
+}
+
+void ZRCommunicationManager::storeLfo(QString& link, int& min, int& max, int& speed, int& waveform)
+{
+    ZRDeviceData& model = *m_pDeviceData;
+    takeControllerRead(ZRVocab::kLfo, link, model.lfo1Link, model.lfo1Slot,
+                       {{ZRVocab::kMin, &min, &model.lfo1Min},
+                        {ZRVocab::kMax, &max, &model.lfo1Max},
+                        {ZRVocab::kSpeed, &speed, &model.lfo1Speed},
+                        {ZRVocab::kWaveform, &waveform, &model.lfo1Waveform}});
 }
 
 QString ZRCommunicationManager::placedLink(const QString& deviceLink, const QString& kept) const
@@ -485,18 +505,11 @@ void ZRCommunicationManager::emitLFOChangedForProperty(QString link, int min, in
     emit updateLFOProperties(link, min, max, speed, waveform);
 }
 
-void ZRCommunicationManager::storeAltTreadle(QString& link, int min, int max)
+void ZRCommunicationManager::storeAltTreadle(QString& link, int& min, int& max)
 {
     ZRDeviceData& model = *m_pDeviceData;
-    link = placedLink(link, model.altTreadleLink);
-    model.altTreadleSlot = slotOfLink(link);
-    model.altTreadleLink = link;
-    model.altTreadleMin = min;
-    model.altTreadleMax = max;
-    Json::Value& entry = controllerEntry(ZRVocab::kAltTreadle);
-    entry[ZRVocab::kLink] = link.toStdString();
-    entry[ZRVocab::kMin] = min;
-    entry[ZRVocab::kMax] = max;
+    takeControllerRead(ZRVocab::kAltTreadle, link, model.altTreadleLink, model.altTreadleSlot,
+                       {{ZRVocab::kMin, &min, &model.altTreadleMin}, {ZRVocab::kMax, &max, &model.altTreadleMax}});
 }
 
 void ZRCommunicationManager::emitAltTreadleInfoForMinMax(QString link, int min, int max)
@@ -557,15 +570,26 @@ void ZRCommunicationManager::setWahLevel(QSharedPointer<stAmpPedalData> wah, int
 
 void ZRCommunicationManager::setNoLinkInDeviceData(QString linkPath)
 {
+    // Unlinked, the device keeps the controller's range (and the LFO's speed and
+    // waveform): the entry keeps them too, so a copy or an export writes them. The
+    // read after the device's answer puts in what it holds.
     ZRDeviceData& model = *m_pDeviceData;
     if (linkPath == QLatin1String(ZRVocab::kTreadleLink)) {
         model.treadleSlot = -1;
         model.treadleLink.clear();
-        controllerEntry(ZRVocab::kTreadle) = Json::Value(Json::objectValue);
+        Json::Value& entry = controllerEntry(ZRVocab::kTreadle);
+        entry[ZRVocab::kLink] = "";
+        entry[ZRVocab::kMin] = model.treadleMin;
+        entry[ZRVocab::kMax] = model.treadleMax;
     } else if (linkPath == QLatin1String(ZRVocab::kLfoLink)) {
         model.lfo1Slot = -1;
         model.lfo1Link.clear();
-        controllerEntry(ZRVocab::kLfo) = Json::Value(Json::objectValue);
+        Json::Value& entry = controllerEntry(ZRVocab::kLfo);
+        entry[ZRVocab::kLink] = "";
+        entry[ZRVocab::kMin] = model.lfo1Min;
+        entry[ZRVocab::kMax] = model.lfo1Max;
+        entry[ZRVocab::kSpeed] = model.lfo1Speed;
+        entry[ZRVocab::kWaveform] = model.lfo1Waveform;
     }
 }
 
@@ -638,6 +662,15 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
         return;
     controllerEntry(ZRVocab::kAltTreadle)[isMin ? ZRVocab::kMin : ZRVocab::kMax] = value;
     (isMin ? model.altTreadleMin : model.altTreadleMax) = value;
+    copyWahRange(isMin, value);
+    if (isMin)
+        emit altTreadleMinChangedOnDevice(text, value);
+    else
+        emit altTreadleMaxChangedOnDevice(text, value);
+}
+
+void ZRCommunicationManager::copyWahRange(bool isMin, int value)
+{
     if (ZRComponent* wah = wahBlock()) {
         for (stParamData& param : wah->data->params) {
             if (param.key == QLatin1String(isMin ? ZRVocab::kMin : ZRVocab::kMax)) {
@@ -646,10 +679,6 @@ void ZRCommunicationManager::altTreadleInfoChangedOnDevice(QString path, QString
             }
         }
     }
-    if (isMin)
-        emit altTreadleMinChangedOnDevice(text, value);
-    else
-        emit altTreadleMaxChangedOnDevice(text, value);
 }
 
 // ---- Link choices ----

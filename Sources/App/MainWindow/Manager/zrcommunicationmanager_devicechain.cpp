@@ -521,30 +521,3 @@ void ZRCommunicationManager::keepWaitingValues()
                 block->params[i].value = waiting.value;
     }
 }
-
-bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
-{
-    // Ours sent and not answered yet: the device answers in order, so what it reports
-    // now came before ours.
-    // A model pick of ours starts its block afresh on the device: a value the device
-    // reports for that block before it is the old model's, which the pick replaces.
-    const QString component = ZRVocab::componentPathOf(address);
-    const QList<QSharedPointer<stAmpPedalData>> chain = deviceChain();
-    const auto remodelsHere = [&](const ZRQueuedRequest& request) {
-        const QSharedPointer<stAmpPedalData> block = request.remodels.toStrongRef();
-        return block && ZRVocab::componentPath(int(chain.indexOf(block))) == component;
-    };
-    const bool sentUnanswered = !m_bIsReadyForNextRequest
-        && std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [&](const ZRQueuedRequest& out) {
-               return out.sentIn == m_iGeneration
-                   && ((out.kind == ZRQueuedRequest::Value && out.key == address) || remodelsHere(out));
-           });
-    if (sentUnanswered)
-        return true;
-    if (std::any_of(m_mapOfRequests.cbegin(), m_mapOfRequests.cend(),
-                    [&](const ZRQueuedRequest& request) { return !isStale(request) && remodelsHere(request); }))
-        return true;
-    const QVector<WaitingValue> values = waitingValuesOfOurs();
-    return std::any_of(values.cbegin(), values.cend(),
-                       [&address](const WaitingValue& waiting) { return waiting.address == address; });
-}

@@ -99,6 +99,20 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
         return;
     }
 
+    // The device's word on a value the user sets too passes the one door: while a
+    // value of ours for it waits or is unanswered, the device ends on ours.
+    if (ZRVocab::isUserValue(path) && !takesDeviceWord(path)) {
+        // The wah block's own range is no value of ours: it is the device's copy of
+        // the pedal's range it tells, whatever the pedal's ends on.
+        const bool wahMin = path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMin));
+        if (item(3).isInt()
+            && (wahMin || path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMax))))
+            copyWahRange(wahMin, item(3).asInt());
+        if (startsWith(path, "preset/"))
+            setDirtyFlag();
+        return;
+    }
+
     const Json::Value& value = item(3);
     QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();
     // A link names its block by the device's place; the model keeps it in its own
@@ -126,11 +140,6 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     for (const auto& controller : controllers) {
         if (!startsWith(path, controller.prefix))
             continue;
-        // Overtaken by a value of ours still to go out: the model keeps ours.
-        if (isInt && valueOfOursWaits(path)) {
-            setDirtyFlag();
-            return;
-        }
         if (isText)
             (this->*controller.handler)(path, text, -1);
         else if (isInt)
@@ -166,7 +175,7 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     if (startsWith(path, ZRVocab::kPresetLevel)) {
         // The model keeps the device's level: a store, an export or a paste writes
         // it, and the slider moved back to the old level sends that again.
-        if (isInt && !valueOfOursWaits(QLatin1String(ZRVocab::kPresetLevel))) {
+        if (isInt) {
             m_pDeviceData->presetLevel = number;
             emit presetLevelChanged(number);
         }
@@ -190,14 +199,11 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
         return;
     }
     if (keyPart.compare(QLatin1String(ZRVocab::kCabinet), Qt::CaseInsensitive) == 0 && note.size() >= 4) {
-        auto* record = new stAmpPedalData();
-        ZRDataManager* catalogue = ZRDataManager::getInstance();
-        if (catalogue && catalogue->searchForCabinetWithIndex(isInt ? number : 0, *record)) {
-            emitUpdateCabinetModel(record);
+        // The cabinet of the amplifier the device meant, where the model has it; a
+        // place the model cannot give, or no amplifier there, shows nothing.
+        QString address;
+        if (isInt && modelAddressOf(path, address) && takeDeviceCabinet(address, number))
             setDirtyFlag();
-        } else {
-            delete record;
-        }
         return;
     }
     if (startsWith(path, ZRVocab::kSystemPrefix))
@@ -382,10 +388,9 @@ void ZRCommunicationManager::parameterChangedOnDevice(const Json::Value& note)
         setDirtyFlag();
         return;
     }
-    // Overtaken by ours (compared where the device has its blocks), or for a block
-    // the model cannot place: the views and the model are left as they are.
+    // For a block the model cannot place: the views and the model are left as they are.
     QString address;
-    if (valueOfOursWaits(path) || !modelAddressOf(path, address)) {
+    if (!modelAddressOf(path, address)) {
         setDirtyFlag();
         return;
     }

@@ -492,6 +492,7 @@ bool ZRCommunicationManager::sendNextQueued()
             m_strSelectionInFlight.clear();
             // Only a request handed to the message layer holds the pump until its
             // answer; a step that ended with nothing to send leaves it open.
+            m_thingsOut.clear(); // a step that sends says what it sets
             const ZRQueuedRequest::StepEnd end = request.step();
             if (end == ZRQueuedRequest::StepEnd::Sent) {
                 m_bIsReadyForNextRequest = false;
@@ -536,6 +537,8 @@ bool ZRCommunicationManager::sendNextQueued()
         }
         m_mapOfRequests.remove(sequence);
         m_bIsReadyForNextRequest = false;
+        m_thingsOut.clear();
+        noteSentForDeviceWord(message);
         m_strSelectionInFlight.clear();
         if (request.sent)
             request.sent(message); // the echo it awaits, and the device's chain once it is done

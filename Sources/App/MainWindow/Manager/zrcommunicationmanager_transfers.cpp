@@ -55,6 +55,7 @@ bool sendWithTicket(ZRCommunicationManager& manager, const Json::Value& message,
 {
     if (!ZRCommunicationManager::isPortOpen())
         return false;
+    manager.noteSentForDeviceWord(message);
     const quint64 id = manager.tickets().enter(ticket, handler);
     TBQMessage request(message);
     TBQCommunicator::GetInstance()->SendAsyncRequest(&request, reinterpret_cast<void*>(quintptr(id)), callback,

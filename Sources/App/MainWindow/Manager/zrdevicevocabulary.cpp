@@ -108,6 +108,53 @@ QString componentPathOf(const QString& path)
     return fields.value(0) + QLatin1Char('/') + fields.value(1) + QLatin1Char('/') + fields.value(2);
 }
 
+const QVector<UserValue>& userValues()
+{
+    static const QVector<UserValue> values = {
+        {"parameter", "preset/fxc/*/fx/*"},
+        {"flat parameter", "preset/fxc/*/*"},
+        {"on/off", "preset/fxc/*/ENABLE"},
+        {"cabinet", "preset/fxc/*/fx/CABINET"},
+        {"preset level", kPresetLevel},
+        {"name", kPresetName},
+        {"footswitch A link", kCtrlALink},
+        {"footswitch B link", kCtrlBLink},
+        {"footswitch C link", kCtrlCLink},
+        {"expression link", kTreadleLink},
+        {"expression MIN", "preset/ctrls/treadle/MIN"},
+        {"expression MAX", "preset/ctrls/treadle/MAX"},
+        {"wah MIN", "preset/ctrls/altTreadle/MIN"},
+        {"wah MAX", "preset/ctrls/altTreadle/MAX"},
+        {"LFO link", kLfoLink},
+        {"LFO MIN", "preset/ctrls/lfo1/MIN"},
+        {"LFO MAX", "preset/ctrls/lfo1/MAX"},
+        {"LFO SPEED", "preset/ctrls/lfo1/SPEED"},
+        {"LFO WAVEFORM", "preset/ctrls/lfo1/WAVEFORM"},
+        {"USB record level", kUsbRecord},
+        {"USB playback mix", kUsbPlayback},
+    };
+    return values;
+}
+
+bool isUserValue(const QString& path)
+{
+    const QStringList fields = path.split(QLatin1Char('/'));
+    if (fields.size() >= 4 && fields.at(1) == QLatin1String("fxc")
+        && fields.last().compare(QLatin1String(kName), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const UserValue& value : userValues()) {
+        const QStringList pattern = QString::fromLatin1(value.path).split(QLatin1Char('/'));
+        if (pattern.size() != fields.size())
+            continue;
+        bool same = true;
+        for (int i = 0; same && i < fields.size(); ++i)
+            same = pattern.at(i) == QLatin1String("*") ? !fields.at(i).isEmpty() : pattern.at(i) == fields.at(i);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 QString keyPartOf(const QString& path)
 {
     return linkTail(path);

@@ -5,6 +5,7 @@
 #include "zrconstants.h"
 
 #include <QString>
+#include <QVector>
 
 namespace ZRVocab {
 
@@ -112,6 +113,18 @@ QString factorySlotPath(int slot);
 QString userSlotNamePath(int slot);
 // "preset/ctrls/" controller "/" key.
 QString controllerPath(const QString& controller, const QString& key);
+
+// The values the user sets that the device may set too, each by the device path
+// that names it, "*" standing for one field (a block's place, a parameter's key).
+// A block's model (its "name") is a chain edit, not a value: it is none of them.
+struct UserValue
+{
+    const char* kind;
+    const char* path;
+};
+const QVector<UserValue>& userValues();
+// Whether `path` names one of them.
+bool isUserValue(const QString& path);
 
 // Controller link texts: "../../fxc/" position "/" tail, the tail being "ENABLE" or "fx/" key.
 QString linkText(int position, const QString& tail);

@@ -8,6 +8,7 @@
 #include "ampcabinetlayout.h"
 #include "ampwidget.h"
 #include "cabinetwidget.h"
+#include "zrpumphold.h"
 #include "footswitchlayout.h"
 #include "pedallayout.h"
 #include "zrfilmstripknob.h"
@@ -450,6 +451,50 @@ private slots:
         QVERIFY(tile()->isHidden());
         QVERIFY(!m_panel->m_pOnBypassButton->isEnabled());
         QVERIFY(PedalLayout::getInstance()->m_pAmpData.isNull());
+    }
+
+    // The cabinet tile and the model show the cabinet the device ends on, and an
+    // export holds it: the user's pick of cabinet 4 against the device setting 3
+    // itself, its word coming while ours waits, as ours goes out, or after ours was answered.
+    void theTileShowsTheDevicesLastCabinet_data()
+    {
+        QTest::addColumn<int>("timing");
+        QTest::newRow("ours waiting") << 0;
+        QTest::newRow("crossing") << 1;
+        QTest::newRow("already answered") << 2;
+    }
+    void theTileShowsTheDevicesLastCabinet()
+    {
+        QFETCH(int, timing);
+        m_dev.load(kAmpPreset);
+        m_dev.settle();
+        stAmpPedalData cabinet4 = catalogueCabinet(4);
+        const QString path = QStringLiteral("preset/fxc/1/fx/CABINET");
+        const auto userActs = [&] {
+            QTest::mousePress(tile(), Qt::RightButton); // the chooser opens for this amplifier
+            m_panel->updateCabinetFromPopUp(&cabinet4, false);
+        };
+        const auto deviceActs = [&] { QVERIFY(m_dev.emu().setValueOnDevice(path, 3)); };
+        if (timing == 2) {
+            userActs();
+            m_dev.settle();
+            QVERIFY(ZRPumpHold::deviceActs(m_dev.emu(), deviceActs));
+        } else {
+            ZRPumpHold hold;
+            userActs();
+            if (timing == 0)
+                QVERIFY(ZRPumpHold::deviceActs(m_dev.emu(), deviceActs));
+            else
+                deviceActs(); // its news is read after ours went out
+            hold.release();
+        }
+        m_dev.settle();
+        const int held = m_dev.emu().deviceValue(path).asInt();
+        QCOMPARE(held, timing == 2 ? 3 : 4);
+        QTRY_COMPARE(tile()->m_pPedalData->thumb,
+                     QLatin1String(held == 3 ? "Cab_4x10_Tweed.png" : "Cab_4x12_Closed.png"));
+        QCOMPARE(paramValue(*modelBlock(1), QStringLiteral("CABINET")), held);
+        QCOMPARE(m_dev.manager->prepareToSave(false, false)["fxc"]["1"]["fx"]["CABINET"].asInt(), held);
     }
 };
 

@@ -15,6 +15,8 @@
 #include "../zrdragreference.h"
 #include "zrdragtokens.h"
 #include "zrpushbutton.h"
+#include "zrpumphold.h"
+#include "zrdevicevocabulary.h"
 #include "../zreditordevice.h"
 #include "../zreditorfixture.h"
 
@@ -90,6 +92,20 @@ class tst_FootSwitchLayout : public QObject
         for (int i = 0; i < 3; ++i)
             if (links[i] == -1)
                 m_panel->clearFootSwitchAssignment(1 << i);
+    }
+
+    // "No Link" from the tile's context menu, as the user opens it and picks.
+    void pickNoLink(FootSwitchWidget* target)
+    {
+        QTimer::singleShot(0, this, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menu->actions().first()->trigger();
+                menu->close();
+            }
+        });
+        QContextMenuEvent opened(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(target, &opened);
+        QVERIFY(target->linkedRecord().isNull());
     }
 
     // A drop of `format` carrying `payload`, dragged from `source`.
@@ -461,6 +477,61 @@ private slots:
         QCOMPARE(tile(1)->linkedRecord(), block(1));
         m_dev.settle();
         QCOMPARE(m_dev.editsSince(from), QStringList());
+    }
+
+    // A tile and the blocks' marks show the link the device ends on, and an export
+    // holds it: the user's No Link on A, or a drop on B, against the device linking
+    // that footswitch to the EQ itself, its word coming while ours waits, as ours
+    // goes out, or after ours was answered.
+    void theTilesShowTheDevicesLastLink_data()
+    {
+        QTest::addColumn<bool>("dropOnB");
+        QTest::addColumn<int>("timing");
+        const char* timings[] = {"ours waiting", "crossing", "already answered"};
+        for (const bool dropOnB : {false, true})
+            for (int timing = 0; timing < 3; ++timing)
+                QTest::addRow("%s, %s", dropOnB ? "drop on B" : "No Link on A", timings[timing]) << dropOnB << timing;
+    }
+    void theTilesShowTheDevicesLastLink()
+    {
+        QFETCH(bool, dropOnB);
+        QFETCH(int, timing);
+        load(kAmpPreset);
+        m_dev.settle();
+        const int which = dropOnB ? 1 : 0;
+        const QString path = QStringLiteral("preset/ctrls/ctrl%1/LNK").arg(QLatin1Char(dropOnB ? 'B' : 'A'));
+        const std::string devices = "../../fxc/2/ENABLE";
+        const auto userActs = [&] {
+            if (dropOnB)
+                QVERIFY(dropPedal(tile(1), 0)); // the distortion
+            else
+                pickNoLink(tile(0));
+        };
+        const auto deviceActs = [&] { QVERIFY(m_dev.emu().setValueOnDevice(path, devices)); };
+        if (timing == 2) {
+            userActs();
+            m_dev.settle();
+            QVERIFY(ZRPumpHold::deviceActs(m_dev.emu(), deviceActs));
+        } else {
+            ZRPumpHold hold;
+            userActs();
+            if (timing == 0)
+                QVERIFY(ZRPumpHold::deviceActs(m_dev.emu(), deviceActs));
+            else
+                deviceActs(); // its news is read after ours went out
+            hold.release();
+        }
+        m_dev.settle();
+        const QString held = QString::fromStdString(m_dev.emu().deviceValue(path).asString());
+        QCOMPARE(held, timing == 2 ? QString::fromStdString(devices)
+                                   : dropOnB ? QStringLiteral("../../fxc/0/ENABLE") : QString());
+        const int position = held.isEmpty() ? -1 : ZRVocab::linkPosition(held);
+        QTRY_COMPARE_WITH_TIMEOUT(tile(which)->linkedRecord(),
+                                  position < 0 ? QSharedPointer<stAmpPedalData>() : block(position), 5000);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(bool(block(i)->footSwitchMask & (1 << which)), i == position);
+        const Json::Value exported = m_dev.manager->prepareToSave(false, false);
+        QCOMPARE(QString::fromStdString(exported["ctrls"][dropOnB ? "ctrlB" : "ctrlA"]["LNK"].asString()), held);
     }
 };
 

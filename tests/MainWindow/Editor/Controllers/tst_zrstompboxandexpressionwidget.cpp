@@ -10,12 +10,15 @@
 #include "zrtestedits.h"
 #include "zrcontrollertext.h"
 #include "zrdatamanager.h"
+#include "zrdevicevocabulary.h"
+#include "zrjson.h"
 #include "zrdevicefixture.h"
 #include "zrexpressionwidget.h"
 #include "zrfilmstripknob.h"
 #include "zrlfowidget.h"
 #include "zrmanagerprobe.h"
 #include "zrparaminfo.h"
+#include "zrpumphold.h"
 #include "zrsharedflags.h"
 #include "zrstompboxandexpressionwidget.h"
 #include "zrwahsettingswidget.h"
@@ -264,7 +267,7 @@ private slots:
         QCOMPARE(sentSince(from), (QStringList{"sp preset/ctrls/treadle/LNK " + link0, "rc preset/ctrls/treadle",
                                                "sp preset/ctrls/treadle/LNK " + link1, "rc preset/ctrls/treadle",
                                                "sp preset/ctrls/treadle/MAX 20",
-                                               R"(sp preset/ctrls/treadle/LNK "")"}));
+                                               R"(sp preset/ctrls/treadle/LNK "")", "rc preset/ctrls/treadle"}));
         QCOMPARE(emu().currentPreset()["ctrls"]["treadle"]["LNK"].asString(), std::string());
         QCOMPARE(m->m_pDeviceData->treadleSlot, -1);
     }
@@ -312,10 +315,11 @@ private slots:
         QCOMPARE(column(lfo()->m_pWaveformValueLabel, lfo()->m_pWaveformKnob), QStringLiteral("SQUARE:2:1"));
         QCOMPARE(column(lfo()->m_pSpeedValueLabel, lfo()->m_pSpeedKnob), QStringLiteral("10.00 Hz:185:1"));
         QCOMPARE(column(wah()->m_pMaxValueLabel, wah()->m_pMaxKnob), QStringLiteral("80:80:1"));
-        // A late re-read of a link that is no longer selected changes nothing.
-        const QString shown = expressionState();
+        // A read-back (the model's, which took the device's word) names another link:
+        // the page shows that link and its range.
         emit m->updateTreadleInfo(QStringLiteral("../../fxc/1/fx/GAIN"), 1, 2);
-        QCOMPARE(expressionState(), shown);
+        QCOMPARE(expression()->m_pParamCombo->currentData().toString(), QStringLiteral("preset/fxc/1/fx/GAIN"));
+        QCOMPARE(expression()->m_pMinKnob->value(), 1);
         // The device unlinking the LFO leaves its page unlinked.
         QVERIFY(emu().setValueOnDevice(QStringLiteral("preset/ctrls/lfo1/LNK"), ""));
         QTRY_COMPARE_WITH_TIMEOUT(lfo()->m_pEffectCombo->currentIndex(), 0, 5000);
@@ -648,6 +652,69 @@ private slots:
             QCOMPARE(levelOf(QStringLiteral("wah.CLASSWAH")), turned);
         p->hide();
     }
+    // A page shows the link the device ends on, and the model and an export hold it:
+    // the user's No Link on the expression page, or a link picked on the LFO page,
+    // against the device linking that controller to the amplifier itself, its word
+    // coming while ours waits, as ours goes out, or after ours was answered.
+    void aPageShowsTheDevicesLastLink_data()
+    {
+        QTest::addColumn<bool>("onLfo");
+        QTest::addColumn<int>("timing");
+        const char* timings[] = {"ours waiting", "crossing", "already answered"};
+        for (const bool onLfo : {false, true})
+            for (int timing = 0; timing < 3; ++timing)
+                QTest::addRow("%s, %s", onLfo ? "LFO link picked" : "expression No Link", timings[timing])
+                    << onLfo << timing;
+    }
+    void aPageShowsTheDevicesLastLink()
+    {
+        QFETCH(bool, onLfo);
+        QFETCH(int, timing);
+        load(chainPresetText());
+        settle();
+        ZRControllerLinkPage* page = onLfo ? static_cast<ZRControllerLinkPage*>(lfo()) : expression();
+        const QString path = QLatin1String(onLfo ? ZRVocab::kLfoLink : ZRVocab::kTreadleLink);
+        const std::string devices = "../../fxc/3/fx/GAIN";
+        QStringList addresses;
+        m->getDataForParamCombo(ZR_CATEGORY_DISTORTION, addresses);
+        QVERIFY(!addresses.isEmpty());
+        const QString ours = onLfo ? ZRControllerText::linkOfAddress(addresses.first()) : QString();
+        const auto userActs = [&] {
+            // A key on the list begins the gesture on this preset; the pick is Distortion, or No Link.
+            QTest::keyClick(page->m_pEffectCombo, Qt::Key_Shift);
+            page->m_pEffectCombo->setCurrentIndex(onLfo ? 2 : 0);
+        };
+        const auto deviceActs = [&] { QVERIFY(emu().setValueOnDevice(path, devices)); };
+        if (timing == 2) {
+            userActs();
+            settle();
+            QVERIFY(ZRPumpHold::deviceActs(emu(), deviceActs));
+        } else {
+            ZRPumpHold hold;
+            userActs();
+            if (timing == 0)
+                QVERIFY(ZRPumpHold::deviceActs(emu(), deviceActs));
+            else
+                deviceActs(); // its news is read after ours went out
+            hold.release();
+        }
+        settle();
+        const QString held = QString::fromStdString(emu().deviceValue(path).asString());
+        QCOMPARE(held, timing == 2 ? QString::fromStdString(devices) : ours);
+        const QVariant shown = page->m_pParamCombo->currentData();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.type() == QVariant::String ? ZRControllerText::linkOfAddress(shown.toString())
+                                                                   : QString(),
+                                  held, 5000);
+        QCOMPARE(page->m_pEffectCombo->currentIndex() == 0, held.isEmpty());
+        const char* controller = onLfo ? "lfo1" : "treadle";
+        const Json::Value exported = m->prepareToSave(false, false);
+        QCOMPARE(QString::fromStdString(exported["ctrls"][controller]["LNK"].asString()), held);
+        // Unlinked, the controller keeps its range (and speed and waveform) in a copy, as on the device.
+        const Json::Value device = emu().currentPreset()["ctrls"][controller];
+        for (const char* key : {"MIN", "MAX", "SPEED", "WAVEFORM"})
+            QCOMPARE(ZRJson::compact(exported["ctrls"][controller][key]).c_str(), ZRJson::compact(device[key]).c_str());
+    }
+
 
     void nothingIsSentWhileDisconnected()
     {

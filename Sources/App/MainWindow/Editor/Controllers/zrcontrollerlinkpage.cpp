@@ -333,6 +333,27 @@ bool ZRControllerLinkPage::applyRangeFromDevice(const QString& link, int min, in
     return true;
 }
 
+bool ZRControllerLinkPage::applyReadBack(const QString& link, int min, int max)
+{
+    const QVariant data = m_pParamCombo ? m_pParamCombo->currentData() : QVariant();
+    const QString shown =
+        data.type() == QVariant::String ? ZRControllerText::linkOfAddress(data.toString()) : QString();
+    // A link of the user's still on its way is the one the device ends on: the lists keep it.
+    ZRCommunicationManager* manager = ZRCommunicationManager::getInstance(nullptr);
+    if (shown != link && manager->takesDeviceWord(linkPath())) {
+        int category = -1;
+        const ZRDeviceData* model = manager->m_pDeviceData;
+        const int position = link.isEmpty() ? -1 : ZRVocab::linkPosition(link);
+        if (model && position >= 0 && position < model->components.size()) {
+            const ZRComponent* block = model->components.at(position);
+            if (block && block->data)
+                category = block->data->category;
+        }
+        applyLinkFromDevice(link, category);
+    }
+    return applyRangeFromDevice(link, min, max, true);
+}
+
 // ---- Unlinked state, clearing, dropped links ----
 
 void ZRControllerLinkPage::showUnlinked(bool rebuildEffectList)

@@ -108,6 +108,9 @@ protected:
     // The controller as re-read from the device, when `link` is the one selected
     // (`requireSameLink`) or unconditionally; false when nothing was applied.
     bool applyRangeFromDevice(const QString& link, int min, int max, bool requireSameLink);
+    // The controller read back after an edit (the model's, which took the device's
+    // word): the page shows its link, then its range; false when it is unlinked.
+    bool applyReadBack(const QString& link, int min, int max);
     void setLinkedKnobsEnabled(bool enabled);
 
     // Set while the page applies the model or the device: nothing may be sent then.

@@ -68,7 +68,7 @@ void ZRExpressionWidget::showValuesInModel()
 
 void ZRExpressionWidget::onUpdateTreadleInfo(QString link, int min, int max)
 {
-    applyRangeFromDevice(link, min, max, true);
+    applyReadBack(link, min, max);
 }
 
 void ZRExpressionWidget::onUpdateTreadleMinMax(QString link, int min, int max)

@@ -124,7 +124,7 @@ void ZRLFOWidget::applySpeedAndWaveform(int speed, int waveform)
 
 void ZRLFOWidget::onUpdateLFOInfo(QString link, int min, int max, int speed, int waveform)
 {
-    if (applyRangeFromDevice(link, min, max, true))
+    if (applyReadBack(link, min, max))
         applySpeedAndWaveform(speed, waveform);
 }
 
