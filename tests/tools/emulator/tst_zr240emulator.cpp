@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -204,6 +205,8 @@ private slots:
     void notificationForms_data();
     void notificationForms();
     void plainChainNoteDrawIsSeeded();
+    void plainChainNotePath_data();
+    void plainChainNotePath();
     void provenanceFollowsTheBufferIntoEverySlotWrite();
     void firmwareUpdateHandshake();
 
@@ -946,10 +949,11 @@ void tst_ZR240Emulator::notificationForms()
             else
                 QCOMPARE(text, rich);
         } else if (plain.startsWith(QLatin1String("chain "))) {
-            const QStringList forms { "preset/fxc", "preset/fxc/" + plain.section(' ', 1), "preset" };
+            // A component path names any place of the chain, or the one just past it.
+            static const QRegularExpression forms(QStringLiteral("^preset(/fxc(/[0-3])?)?$"));
             QCOMPARE(verbOf(notes[0]), rich.section(QLatin1Char('"'), 1, 1));
             QVERIFY2(notes[0].size() == 3 && notes[0][2].isString(), qPrintable(text));
-            QVERIFY2(forms.contains(QString::fromStdString(notes[0][2].asString())), qPrintable(text));
+            QVERIFY2(forms.match(QString::fromStdString(notes[0][2].asString())).hasMatch(), qPrintable(text));
         } else {
             QCOMPARE(text, plain);
         }
@@ -973,7 +977,7 @@ void tst_ZR240Emulator::plainChainNoteDrawIsSeeded()
             for (const char* what : { "add 1 vol.VOLUME", "delete 1" }) {
                 const QVector<Json::Value> notes = ::act(device, QLatin1String(what));
                 const QString path = notes.size() == 1 ? QString::fromStdString(notes[0][2].asString()) : "?";
-                seen << (path == QLatin1String("preset/fxc/1") ? QStringLiteral("block") : path);
+                seen << (path.startsWith(QLatin1String("preset/fxc/")) ? QStringLiteral("block") : path);
             }
         }
         return seen;
@@ -985,6 +989,48 @@ void tst_ZR240Emulator::plainChainNoteDrawIsSeeded()
                  (QSet<QString> { "preset/fxc", "block", "preset" }));
     }
     QVERIFY(forms(0) != forms(1));
+}
+
+// A plain chain note's path in one form, and the place its component path names:
+// the changed block's, the last member's (the one that vanished, for a delete) or,
+// drawn, any of them and others.
+void tst_ZR240Emulator::plainChainNotePath_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QStringList>("paths"); // what twelve deletes of the first block name
+    using P = ChainNotePath;
+    using W = ChainNotePlace;
+    QTest::newRow("the chain") << int(P::Chain) << int(W::Drawn) << QStringList { "preset/fxc" };
+    QTest::newRow("the preset") << int(P::Preset) << int(W::Drawn) << QStringList { "preset" };
+    QTest::newRow("the changed block") << int(P::Component) << int(W::Changed) << QStringList { "preset/fxc/0" };
+    QTest::newRow("the vanished last member") << int(P::Component) << int(W::Last) << QStringList { "preset/fxc/2" };
+    QTest::newRow("any place") << int(P::Component) << int(W::Drawn)
+                               << QStringList { "preset/fxc/0", "preset/fxc/1", "preset/fxc/2" };
+}
+
+void tst_ZR240Emulator::plainChainNotePath()
+{
+    QFETCH(int, path);
+    QFETCH(int, place);
+    QFETCH(QStringList, paths);
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceOptions options;
+    options.chainNotePath = ChainNotePath(path);
+    options.chainNotePlace = ChainNotePlace(place);
+    DeviceModel device(cat, options);
+    device.setSubscribed(true);
+    threeBlocks(device);
+    QSet<QString> seen;
+    for (int i = 0; i < 12; ++i) {
+        const QVector<Json::Value> notes = ::act(device, QStringLiteral("delete 0"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes[0].size(), 3u);
+        seen.insert(QString::fromStdString(notes[0][2].asString()));
+        QCOMPARE(::act(device, QStringLiteral("add 0 vol.VOLUME")).size(), 1);
+    }
+    QCOMPARE(seen, QSet<QString>(paths.cbegin(), paths.cend()));
 }
 
 void tst_ZR240Emulator::firmwareUpdateHandshake()
