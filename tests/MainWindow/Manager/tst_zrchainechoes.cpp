@@ -257,6 +257,66 @@ private slots:
         QVERIFY(ZRManagerProbe::idle(m_manager));
     }
 
+    // The device's chain news costs one read of the chain: another only for news that
+    // came after that read went out, or for an edit of ours waiting that names a block.
+    void oneChainReadPerBurst_data()
+    {
+        QTest::addColumn<QString>("burst");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("one notification") << "one" << 1;
+        QTest::newRow("two before the read goes out") << "two" << 1;
+        QTest::newRow("a second after the read went out") << "second" << 2;
+        QTest::newRow("a value of ours waiting") << "value" << 2;
+    }
+    void oneChainReadPerBurst()
+    {
+        QFETCH(QString, burst);
+        QFETCH(int, reads);
+        ZR240Emulator& emu = m_device.emu();
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        const int from = emu.hostMessageCount();
+        const auto deletes = [&emu](int position) {
+            return ZRPumpHold::deviceActs(emu, [&emu, position] { QVERIFY(emu.deleteBlockOnDevice(position)); });
+        };
+        if (burst == QLatin1String("second")) {
+            ZR240Fault hold;
+            hold.action = ZR240Fault::Hold;
+            hold.count = 1;
+            hold.verb = "rc";
+            hold.path = "preset";
+            emu.addFault(hold);
+            QVERIFY(deletes(0));
+            QTRY_VERIFY_WITH_TIMEOUT(emu.heldCount() > 0, 10000);
+            QVERIFY(deletes(0));
+            emu.releaseHeld();
+        } else {
+            ZRPumpHold pump;
+            if (burst == QLatin1String("value"))
+                ZRTestEdits::value(m_manager, 0, ZRVocab::componentPath(modelIndex(QStringLiteral("eq.EQ")))
+                                                     + QStringLiteral("/ENABLE"));
+            QVERIFY(deletes(0));
+            if (burst == QLatin1String("two"))
+                QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] {
+                    QVERIFY(emu.sendNotification(parse(QStringLiteral(R"(["nac",0,"preset/fxc"])"))));
+                }));
+        }
+        QVERIFY(m_device.settle());
+        int sent = 0;
+        for (const ZR240HostMessage& message : emu.hostMessages())
+            if (message.index >= from && message.message[0] == "rc" && message.message[2] == "preset")
+                ++sent;
+        QCOMPARE(sent, reads);
+        QCOMPARE(modelChain(), deviceChain());
+        if (burst == QLatin1String("value")) {
+            const int eq = modelIndex(QStringLiteral("eq.EQ"));
+            QCOMPARE(emu.currentPreset()["fxc"][std::to_string(eq)]["ENABLE"].asInt(), 0);
+            for (const stParamData& param : qAsConst(ZRTestEdits::at(m_manager, eq)->params))
+                if (param.key == QLatin1String("ENABLE"))
+                    QCOMPARE(param.value, 0);
+        }
+        QVERIFY(ZRManagerProbe::idle(m_manager));
+    }
+
     // Our delete's echo comes late, after the pump's next tick: the device's own
     // delete, told in the plain form, was taken for it meanwhile, and our delete
     // queued behind goes out on that word.
