@@ -42,6 +42,10 @@ enum class ChainNotePath { Drawn, Chain, Component, Preset };
 // The place a plain component path names: drawn (seeded) from the three, or always one.
 enum class ChainNotePlace { Drawn, Changed, Last, Random };
 
+// When a request's notifications go out: with its answer, after it; `Late`, right after
+// the answer to the host's next request, or after 150 ms without one; `Early`, before it.
+enum class EchoTiming { WithAnswer, Late, Early };
+
 struct DeviceOptions
 {
     int versionValue = 0x01020304;     // "VERSION"
@@ -64,6 +68,11 @@ struct DeviceOptions
     bool storeNotesWithSlot = false;
     bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
+    EchoTiming echoTiming = EchoTiming::WithAnswer; // a request's notifications beside its answer
+    // Late, a delay drawn up to this many ms (seeded by `echoDelaySeed`) in place of the
+    // wait for the next answer (0: none).
+    int lateEchoMaxMs = 0;
+    quint32 echoDelaySeed = 0;
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
     bool notifyUnsubscribed = false;   // notifications also while the host has not subscribed (yet)
     // Every Nth data frame the device writes goes out twice with the same id, as when the

@@ -1,6 +1,6 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
-// ctest-part: crossedEchoes/2 tsan device
+// ctest-part: crossedEchoes/4 tsan device
 // The device's echoes of our own chain edits crossed by the device's own act of the
 // same verb: an add, delete, move or model pick of ours, the device doing the same
 // kind of thing just before our edit goes out or just after it reached the device,
@@ -69,6 +69,8 @@ private slots:
         QTest::addColumn<bool>("echoFirst");   // our echo arrives before our answer, else after it
         QTest::addColumn<bool>("places");      // the chain notifications name their places
         QTest::addColumn<int>("path");         // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing");       // when the device tells what our later edits did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
         quint32 seed = 0;
         for (const char* edit : { "add", "delete", "move", "pick" }) {
             for (const bool deviceFirst : { true, false }) {
@@ -76,17 +78,33 @@ private slots:
                     const QString name = QStringLiteral("%1, device %2, echo %3 answer")
                                              .arg(QLatin1String(edit), QLatin1String(deviceFirst ? "before" : "after"),
                                                   QLatin1String(echoFirst ? "before" : "after"));
-                    for (const bool places : { false, true })
-                        QTest::newRow(qPrintable(name + (places ? QStringLiteral(", places") : QStringLiteral(", plain"))))
-                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << places
-                            << int(ZREmu::ChainNotePath::Drawn);
+                    for (const bool places : { false, true }) {
+                        const QString form = name + (places ? QStringLiteral(", places") : QStringLiteral(", plain"));
+                        QTest::newRow(qPrintable(form)) << QString::fromLatin1(edit) << deviceFirst << echoFirst
+                                                        << places << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                        // The echoes of our edits behind the held one come late, or early;
+                        // under a sanitizer one of the two, drawn from the seed the row names.
+                        const quint32 drawn = seed++;
+                        for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                            const bool late = timing == ZREmu::EchoTiming::Late;
+                            if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                                continue;
+                            const QString when = late ? QStringLiteral(", late") : QStringLiteral(", early");
+                            QTest::newRow(qPrintable(form + when
+                                                     + (ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn)
+                                                                               : QString())))
+                                << QString::fromLatin1(edit) << deviceFirst << echoFirst << places
+                                << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                        }
+                    }
                     // A path of each plain form, its component path naming any place,
                     // where the device's own act is a chain act.
                     if (QLatin1String(edit) == QLatin1String("pick"))
                         continue;
                     for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
                         QTest::newRow(qPrintable(name + QStringLiteral(", ") + form.name))
-                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << false << int(form.path);
+                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << false << int(form.path)
+                            << withAnswer;
                 }
             }
         }
@@ -98,10 +116,12 @@ private slots:
         QFETCH(bool, echoFirst);
         QFETCH(bool, places);
         QFETCH(int, path);
+        QFETCH(int, timing);
         ZR240Emulator& emu = m_device.emu();
         ZREmu::DeviceOptions options = m_options;
         options.chainNotesWithPlaces = places;
         options.chainNotePath = ZREmu::ChainNotePath(path);
+        options.echoTiming = ZREmu::EchoTiming(timing);
         emu.setDeviceOptions(options);
         QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
         QCOMPARE(modelChain(), (QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));

@@ -215,6 +215,7 @@ private slots:
     void firmwareBlockCarriesRawBytes();
     void faultsChangeWhatTheHostSees();
     void heldAnswerAndItsNotificationsGoApart();
+    void echoTiming();
     void unplugRemovesLinkAndReplugRestoresIt();
     void reenumerationOnAFlashCommand_data();
     void reenumerationOnAFlashCommand();
@@ -1253,6 +1254,68 @@ void tst_ZR240Emulator::heldAnswerAndItsNotificationsGoApart()
     emu.releaseHeld();
     QCOMPARE(texts(host.messages(4)), (QStringList { R"(["ack","s",2])", R"(["ndc","s","preset/fxc/0"])",
                                                      R"(["ack","s",3])", R"(["ndc","s","preset/fxc/0"])" }));
+    QTRY_VERIFY(emu.outputDrained());
+}
+
+// When a request's notifications go: with the answer, after it; early, before it;
+// late, right after the next request's answer, or after a quiet spell when none
+// comes (the output is not drained meanwhile); with a drawn delay, later still.
+void tst_ZR240Emulator::echoTiming()
+{
+    ZR240Emulator::Options options = builtInOptions();
+    options.device.chainNotesWithPlaces = true;
+    ZR240Emulator emu(options);
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    host.send(R"(["sbs",0,"",1])");
+    QCOMPARE(verbOf(host.messages(1).value(0)), QStringLiteral("ack"));
+    const auto texts = [](const QVector<Json::Value>& messages) {
+        QStringList out;
+        for (Json::Value m : messages) {
+            m[1] = "s";
+            out << QString::fromUtf8(compactJson(m));
+        }
+        return out;
+    };
+    const auto timing = [&emu](EchoTiming when, int maxMs = 0) {
+        DeviceOptions device = emu.deviceOptions();
+        device.echoTiming = when;
+        device.lateEchoMaxMs = maxMs;
+        emu.setDeviceOptions(device);
+    };
+    const QString ndc = R"(["ndc","s","preset/fxc/0"])";
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(emu.addBlockOnDevice(0, QStringLiteral("vol.VOLUME")));
+    QCOMPARE(host.messages(3).size(), 3);
+
+    host.send(R"(["dc",1,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["ack","s",1])", ndc }));
+
+    timing(EchoTiming::Early);
+    host.send(R"(["dc",2,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { ndc, R"(["ack","s",2])" }));
+
+    timing(EchoTiming::Late);
+    host.send(R"(["dc",3,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(1)), QStringList { R"(["ack","s",3])" });
+    QVERIFY(!emu.outputDrained());
+    QVERIFY(emu.lateNotificationsWaiting());
+    host.send(R"(["rp",4,"STATE"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["rpr","s",4,0])", ndc }));
+    QTRY_VERIFY(emu.outputDrained());
+    host.send(R"(["dc",5,"preset/fxc/0"])");
+    QElapsedTimer quiet;
+    quiet.start();
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["ack","s",5])", ndc }));
+    QVERIFY(quiet.elapsed() >= 100);
+
+    timing(EchoTiming::Late, 400);
+    host.send(R"(["dc",6,"preset/fxc/0"])");
+    host.send(R"(["rp",7,"STATE"])");
+    const QStringList drawn = texts(host.messages(3, 1500));
+    QCOMPARE(drawn.size(), 3);
+    QCOMPARE(drawn.mid(0, 1), QStringList { R"(["ack","s",6])" });
+    QVERIFY2(drawn.contains(ndc) && drawn.contains(R"(["rpr","s",7,0])"), qPrintable(drawn.join(' ')));
     QTRY_VERIFY(emu.outputDrained());
 }
 

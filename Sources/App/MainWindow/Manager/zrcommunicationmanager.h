@@ -963,6 +963,9 @@ private:
     // the queue or for its answer: it reaches the device after any value the device
     // reports now, so the model and the controls keep ours.
     bool valueOfOursWaits(const QString& address) const;
+    // The device tells `value` for `address` while ours, that value, is sent and not
+    // answered, and no later one of ours waits: its echo, come before its answer.
+    bool isEarlyEchoOfOurs(const QString& address, int value) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read, in its order
 
     // ---- A chain the device changed where the program cannot place it ----

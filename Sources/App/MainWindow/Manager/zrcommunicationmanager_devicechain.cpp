@@ -393,3 +393,18 @@ bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const
     return std::any_of(values.cbegin(), values.cend(),
                        [&address](const WaitingValue& waiting) { return waiting.address == address; });
 }
+
+bool ZRCommunicationManager::isEarlyEchoOfOurs(const QString& address, int value) const
+{
+    const QVector<WaitingValue> values = waitingValuesOfOurs();
+    if (std::any_of(values.cbegin(), values.cend(),
+                    [&address](const WaitingValue& waiting) { return waiting.address == address; }))
+        return false;
+    return !m_bIsReadyForNextRequest
+        && std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [&](const ZRQueuedRequest& out) {
+               // Sent, the message is the whole request: ["sp", serial, address, value].
+               return out.sentIn == m_iGeneration && out.kind == ZRQueuedRequest::Value && out.key == address
+                   && out.message.isArray() && out.message.size() > 3 && out.message[3].isInt()
+                   && out.message[3].asInt() == value;
+           });
+}

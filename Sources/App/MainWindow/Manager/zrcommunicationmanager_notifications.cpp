@@ -126,8 +126,9 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     for (const auto& controller : controllers) {
         if (!startsWith(path, controller.prefix))
             continue;
-        // Overtaken by a value of ours still to go out: the model keeps ours.
-        if (isInt && valueOfOursWaits(path)) {
+        // Overtaken by a value of ours still to go out: the model keeps ours. Ours told
+        // back before its answer is the device's word on it, which the wah block copies.
+        if (isInt && valueOfOursWaits(path) && !isEarlyEchoOfOurs(path, number)) {
             setDirtyFlag();
             return;
         }
