@@ -1,6 +1,6 @@
 // ctest-labels: tsan
 // ctest-timeout: 600
-// ctest-part: eachEditActsOnItsBlockOrNothing/7 tsan device
+// ctest-part: eachEditActsOnItsBlockOrNothing/9 tsan device
 // Every edit the views ask names its block and the edit buffer its gesture began on,
 // and becomes an address only when it goes out. With the pump held, the device acts
 // between the call and the send; then the wire, the device's chain (by the distinct
@@ -41,6 +41,16 @@ bool formsDiffer(int target, Act act)
 {
     return target >= 0
         && (act == Act::AddBefore || act == Act::DeleteBefore || act == Act::DeleteItself || act == Act::Move);
+}
+
+// The edits that change the chain or a block's model: their echoes may come at any time.
+bool isChainEditOrPick(const char* name)
+{
+    for (const char* edit : { "onPedalDelete", "updateEffectModelOnDevice", "updateAmpModelOnDevice",
+                              "onPedalShuffled", "onAddPedalClicked" })
+        if (qstrcmp(name, edit) == 0)
+            return true;
+    return false;
 }
 
 // The edits of the table, each with the block it names in the fixture chain
@@ -283,6 +293,7 @@ private slots:
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = false;
         options.chainNotePath = ZREmu::ChainNotePath::Drawn;
+        options.echoTiming = ZREmu::EchoTiming::WithAnswer;
         emu().setDeviceOptions(options);
     }
     void cleanupTestCase() { ZRManagerFixture::stopOnDevice(m_device); }
@@ -335,6 +346,8 @@ private slots:
         QTest::addColumn<int>("act");
         QTest::addColumn<bool>("withPlaces");
         QTest::addColumn<int>("path"); // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing"); // when the device tells what our edit did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
         QStringList named;
         quint32 seed = 0;
         for (const Op& op : kOps) {
@@ -347,13 +360,29 @@ private slots:
                     if (!withPlaces || formsDiffer(op.target, Act(act)))
                         QTest::addRow("%s, %s%s", op.name, kActNames[act], withPlaces ? ", with places" : "")
                             << QString::fromLatin1(op.name) << op.target << op.told << act << withPlaces
-                            << int(ZREmu::ChainNotePath::Drawn);
+                            << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                // A chain edit or a model pick: its echo late, or before its answer; under
+                // a sanitizer one of the two, drawn from the seed the row names.
+                if (isChainEditOrPick(op.name)) {
+                    const quint32 drawn = seed++;
+                    for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                        const bool late = timing == ZREmu::EchoTiming::Late;
+                        if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                            continue;
+                        const QString seedName = ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn) : QString();
+                        QTest::addRow("%s, %s, echo %s%s", op.name, kActNames[act], late ? "late" : "early",
+                                      qPrintable(seedName))
+                            << QString::fromLatin1(op.name) << op.target << op.told << act << false
+                            << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                    }
+                }
                 if (!formsDiffer(op.target, Act(act)))
                     continue;
                 // Each plain form of the path, its component path naming any place.
                 for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
                     QTest::addRow("%s, %s, %s", op.name, kActNames[act], qPrintable(form.name))
-                        << QString::fromLatin1(op.name) << op.target << op.told << act << false << int(form.path);
+                        << QString::fromLatin1(op.name) << op.target << op.told << act << false << int(form.path)
+                        << withAnswer;
             }
         }
         // The table is built from the header's list: an operation without a row fails.
@@ -370,6 +399,7 @@ private slots:
         QFETCH(int, act);
         QFETCH(bool, withPlaces);
         QFETCH(int, path);
+        QFETCH(int, timing);
         Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
         other["PRS LEVL"] = 10;
         emu().setUserPreset(41, other);
@@ -382,6 +412,7 @@ private slots:
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = withPlaces;
         options.chainNotePath = ZREmu::ChainNotePath(path);
+        options.echoTiming = ZREmu::EchoTiming(timing);
         emu().setDeviceOptions(options);
 
         // The pump is held from the call to the device's act.
