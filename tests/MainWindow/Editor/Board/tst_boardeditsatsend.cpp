@@ -5,7 +5,7 @@
 // wire against the device's chain by block identity, and the model against the device.
 // When the device acts before the press instead, the board shows its chain first and
 // the edit belongs to whichever block the hand then finds at the fuzz's place.
-// ctest-part: eachViewEditReachesItsBlockOrNothing/4 device gui
+// ctest-part: eachViewEditReachesItsBlockOrNothing/6 device gui
 // ctest-labels: gui
 #include "zrchainnoteforms.h"
 #include "zrdragexec.h"
@@ -249,11 +249,13 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
         QVERIFY(ZRPumpHold::newsTakenIn(emu()));
     }
 
-    void setChainNotes(bool withPlaces, ZREmu::ChainNotePath path = ZREmu::ChainNotePath::Drawn)
+    void setChainNotes(bool withPlaces, ZREmu::ChainNotePath path = ZREmu::ChainNotePath::Drawn,
+                       ZREmu::EchoTiming timing = ZREmu::EchoTiming::WithAnswer)
     {
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = withPlaces;
         options.chainNotePath = path;
+        options.echoTiming = timing;
         emu().setDeviceOptions(options);
     }
 
@@ -279,6 +281,8 @@ private slots:
         QTest::addColumn<int>("stretch");
         QTest::addColumn<bool>("withPlaces");
         QTest::addColumn<int>("path"); // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing"); // when the device tells what our edit did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
         quint32 seed = 0;
         for (int stretch = 0; stretch < kStretchCount; ++stretch) {
             for (int op = 0; op < kOpCount; ++op) {
@@ -287,14 +291,30 @@ private slots:
                         if (!withPlaces || formsDiffer(Act(act), Stretch(stretch)))
                             QTest::addRow("%s, %s%s%s", kOpNames[op], kActNames[act], kStretchNames[stretch],
                                           withPlaces ? ", with places" : "")
-                                << op << act << stretch << withPlaces << int(ZREmu::ChainNotePath::Drawn);
+                                << op << act << stretch << withPlaces << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                    // A chain edit or a model pick: its echo late, or before its answer;
+                    // under a sanitizer one of the two, drawn from the seed the row names.
+                    const ViewOp viewOp = ViewOp(op);
+                    if (viewOp == ViewOp::ChooserPick || viewOp == ViewOp::Delete || viewOp == ViewOp::DragReorder) {
+                        const quint32 drawn = seed++;
+                        for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                            const bool late = timing == ZREmu::EchoTiming::Late;
+                            if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                                continue;
+                            const QString seedName =
+                                ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn) : QString();
+                            QTest::addRow("%s, %s%s, echo %s%s", kOpNames[op], kActNames[act], kStretchNames[stretch],
+                                          late ? "late" : "early", qPrintable(seedName))
+                                << op << act << stretch << false << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                        }
+                    }
                     if (!formsDiffer(Act(act), Stretch(stretch)))
                         continue;
                     // Each plain form of the path, its component path naming any place.
                     for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
                         QTest::addRow("%s, %s%s, %s", kOpNames[op], kActNames[act], kStretchNames[stretch],
                                       qPrintable(form.name))
-                            << op << act << stretch << false << int(form.path);
+                            << op << act << stretch << false << int(form.path) << withAnswer;
                 }
             }
         }
@@ -307,7 +327,8 @@ private slots:
         QFETCH(int, stretch);
         QFETCH(bool, withPlaces);
         QFETCH(int, path);
-        setChainNotes(withPlaces, ZREmu::ChainNotePath(path));
+        QFETCH(int, timing);
+        setChainNotes(withPlaces, ZREmu::ChainNotePath(path), ZREmu::EchoTiming(timing));
         const ViewOp viewOp = ViewOp(op);
         const Act deviceAct = Act(act);
         loadPreset();
