@@ -413,11 +413,11 @@ inline void ZRStormHands::drawDeviceForms(quint32 seed)
         options.storeNotesWithSlot = draw.bounded(3) == 0;
         options.notifyHostValues = draw.bounded(2) == 0;
         options.notifyHostMoves = draw.bounded(2) == 0;
-        const quint32 timing = draw.bounded(3);
+        const quint32 timing = draw.bounded(4);
         options.echoTiming = timing == 0 ? ZREmu::EchoTiming::WithAnswer
-            : timing == 1                ? ZREmu::EchoTiming::Late
-                                         : ZREmu::EchoTiming::Early;
-        options.lateEchoMaxMs = options.echoTiming == ZREmu::EchoTiming::Late && draw.bounded(2) == 0 ? 1000 : 0;
+            : timing == 3                ? ZREmu::EchoTiming::Early
+                                         : ZREmu::EchoTiming::Late;
+        options.lateEchoMaxMs = timing == 2 ? 1000 : 0;
     }
     emu().setDeviceOptions(options);
     const char* timing = options.echoTiming == ZREmu::EchoTiming::Early ? "early"
