@@ -96,10 +96,13 @@ bool ZRDeviceFixture::settle(int graceMs)
     // that handler may send a chain's next request: with nothing pending, what is
     // posted runs first (and what it posts in turn), so that a chain between two
     // of its requests is not taken for quiet. A thread that keeps posting is not.
-    const auto idle = [m] {
+    // A device that tells a request's news late has not said everything yet.
+    const ZR240Emulator* emu = m_emu.get();
+    const auto idle = [m, emu] {
         TBQCommunicator* link = TBQCommunicator::GetInstance();
         for (int pass = 0; pass < 50; ++pass) {
-            if (!ZRManagerProbe::idle(m) || link->PendingRequestCount() != 0)
+            if (!ZRManagerProbe::idle(m) || link->PendingRequestCount() != 0
+                || (emu && emu->lateNotificationsWaiting()))
                 return false;
             DeliveryCount count;
             QCoreApplication::sendPostedEvents();

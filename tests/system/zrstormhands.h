@@ -112,6 +112,7 @@ public:
     // The default run (CI's): the fixed seeds, each a fixed number of steps, so that
     // its script is the same on every machine whatever its pace.
     static constexpr int kDefaultSteps = 25;
+    static constexpr quint32 kDefaultDeviceSeed = 14; // the fixed seed whose device keeps every default
     // The watchdog's budget per seed for a run counted in steps (about a minute, four
     // times that under the sanitizers); ZR_STORM_SECONDS sets a timed run's length.
     static constexpr int kDefaultSeconds = 240;

@@ -416,24 +416,41 @@ inline QList<quint32> ZRStormHands::stormSeeds()
     return { seed };
 }
 
-// The device's forms for a seed, drawn apart from the steps (so a seed's script is
-// the same whatever they are): its chain notifications' item 2, whether they also
-// name the place, the block and the order, whether a store names its slot, and
-// whether it echoes the host's own values and moves. Plain, with the host's echoes
-// off, is the device's own default.
+// The device's forms and habits for a seed, drawn apart from the steps (so a seed's
+// script is the same whatever they are): its chain notifications' item 2 (whose
+// component path names any place), whether they also name the place, the block and
+// the order, whether a store names its slot, whether it echoes the host's own values
+// and moves, and when it tells a request's news: with its answer, late (after the
+// next answer, or after a drawn delay of up to a second) or early. Plain, with the
+// host's echoes off and the news beside the answer, is the device's own default,
+// which seed 14 keeps.
 inline void ZRStormHands::drawDeviceForms(quint32 seed)
 {
     QRandomGenerator draw(seed ^ 0x5eedf04du);
     ZREmu::DeviceOptions options = emu().deviceOptions();
     options.chainNoteSeed = seed;
-    options.chainNotesWithPlaces = draw.bounded(3) == 0;
-    options.storeNotesWithSlot = draw.bounded(3) == 0;
-    options.notifyHostValues = draw.bounded(2) == 0;
-    options.notifyHostMoves = draw.bounded(2) == 0;
+    options.echoDelaySeed = seed;
+    if (seed != kDefaultDeviceSeed) {
+        options.chainNotesWithPlaces = draw.bounded(3) == 0;
+        options.storeNotesWithSlot = draw.bounded(3) == 0;
+        options.notifyHostValues = draw.bounded(2) == 0;
+        options.notifyHostMoves = draw.bounded(2) == 0;
+        const quint32 timing = draw.bounded(4);
+        options.echoTiming = timing == 0 ? ZREmu::EchoTiming::WithAnswer
+            : timing == 3                ? ZREmu::EchoTiming::Early
+                                         : ZREmu::EchoTiming::Late;
+        options.lateEchoMaxMs = timing == 2 ? 1000 : 0;
+    }
     emu().setDeviceOptions(options);
-    qInfo("storm: the device's forms for seed %u: chain notifications %s, stores %s, host values %s, host moves %s",
-          seed, options.chainNotesWithPlaces ? "with places" : "plain", options.storeNotesWithSlot ? "with the slot" : "plain",
-          options.notifyHostValues ? "echoed" : "not echoed", options.notifyHostMoves ? "echoed" : "not echoed");
+    const char* timing = options.echoTiming == ZREmu::EchoTiming::Early ? "early"
+        : options.echoTiming == ZREmu::EchoTiming::WithAnswer          ? "with the answer"
+        : options.lateEchoMaxMs > 0                                    ? "late, up to a second"
+                                                                       : "late, after the next answer";
+    qInfo("storm: the device's forms for seed %u: chain notifications %s, stores %s, host values %s, host moves %s, "
+          "news of a request %s",
+          seed, options.chainNotesWithPlaces ? "with places" : "plain (any place)",
+          options.storeNotesWithSlot ? "with the slot" : "plain", options.notifyHostValues ? "echoed" : "not echoed",
+          options.notifyHostMoves ? "echoed" : "not echoed", timing);
 }
 
 // A run of `maxSteps` steps, or, with maxSteps 0, of `lengthMs`.

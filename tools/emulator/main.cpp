@@ -89,12 +89,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption hostMovesOption(QStringLiteral("notify-host-moves"), QStringLiteral("Send \"cm\" also for the host's own store and select."));
     const QCommandLineOption placesOption(QStringLiteral("chain-notes-with-places"), QStringLiteral("Name the place in \"nac\", \"ndc\" and \"nsc\" (with the block added, the new order)."));
     const QCommandLineOption seedOption(QStringLiteral("chain-note-seed"), QStringLiteral("Seed N for the draw of the plain chain notifications' path."), QStringLiteral("N"));
+    const QCommandLineOption pathOption(QStringLiteral("chain-note-path"), QStringLiteral("Give the plain chain notifications' path always as FORM: fxc (\"preset/fxc\"), component (preset/fxc/i, any place i) or preset."), QStringLiteral("FORM"));
     const QCommandLineOption slotOption(QStringLiteral("store-notes-with-slot"), QStringLiteral("Name the slot a store filled in its \"cm\"."));
     const QCommandLineOption unsubscribedOption(QStringLiteral("notify-unsubscribed"), QStringLiteral("Send the device's own changes also before the host subscribed."));
     const QCommandLineOption afterUpdateOption(QStringLiteral("version-after-update"), QStringLiteral("Report VERSION N (e.g. 0x01030000) once a firmware update completed."), QStringLiteral("N"));
     const QCommandLineOption sendOption(QStringLiteral("send"), QStringLiteral("Give COMMAND (e.g. \"unplug\", \"replug\") to the emulator on the control socket, print its answer and end."), QStringLiteral("COMMAND"));
     const QCommandLineOption resendOption(QStringLiteral("resend-frames"), QStringLiteral("Send every Nth data frame twice with the same id, as after a lost acknowledgement."), QStringLiteral("N"));
-    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, placesOption, seedOption, slotOption, unsubscribedOption, afterUpdateOption, resendOption});
+    parser.addOptions({sendOption, linkOption, controlOption, catalogueOption, paceOption, latencyOption, bracketsOption, hostMovesOption, placesOption, seedOption, pathOption, slotOption, unsubscribedOption, afterUpdateOption, resendOption});
     parser.process(app);
     if (parser.isSet(sendOption)) {
         if (!parser.isSet(controlOption)) {
@@ -113,6 +114,17 @@ int main(int argc, char* argv[])
     options.device.notifyUnsubscribed = parser.isSet(unsubscribedOption);
     options.device.chainNotesWithPlaces = parser.isSet(placesOption);
     options.device.chainNoteSeed = parser.value(seedOption).toUInt(nullptr, 0);
+    const QString path = parser.value(pathOption);
+    if (path == QLatin1String("fxc"))
+        options.device.chainNotePath = ZREmu::ChainNotePath::Chain;
+    else if (path == QLatin1String("component"))
+        options.device.chainNotePath = ZREmu::ChainNotePath::Component;
+    else if (path == QLatin1String("preset"))
+        options.device.chainNotePath = ZREmu::ChainNotePath::Preset;
+    else if (!path.isEmpty()) {
+        std::fprintf(stderr, "zr240-emulator: --chain-note-path takes fxc, component or preset\n");
+        return 2;
+    }
     options.device.storeNotesWithSlot = parser.isSet(slotOption);
     options.device.versionAfterUpdate = parser.value(afterUpdateOption).toInt(nullptr, 0);
     options.device.resendDataFrameEvery = parser.value(resendOption).toInt();

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ZREmu {
 
 namespace {
@@ -96,7 +98,7 @@ bool isBlockObject(const Json::Value& b)
 
 DeviceModel::DeviceModel(const EmuCatalogue& catalogue, const DeviceOptions& options)
     : m_catalogue(catalogue), m_options(options), m_root(Json::objectValue), m_draw(options.chainNoteSeed),
-      m_drawSeed(options.chainNoteSeed)
+      m_placeDraw(~options.chainNoteSeed), m_drawSeed(options.chainNoteSeed)
 {
     m_root["STATE"] = 0;
     m_root["VERSION"] = m_options.versionValue;
@@ -279,13 +281,33 @@ Json::Value DeviceModel::chainNote(const Json::Value& rich, int position)
     if (m_drawSeed != m_options.chainNoteSeed) {
         m_drawSeed = m_options.chainNoteSeed;
         m_draw.seed(m_drawSeed);
+        m_placeDraw.seed(~m_drawSeed);
     }
-    // The engine's output is the same everywhere; a distribution's is not.
-    const std::uint_fast32_t pick = m_draw() % 3;
-    const QString path = pick == 0 ? QStringLiteral("preset/fxc")
-        : pick == 1                ? QStringLiteral("preset/fxc/%1").arg(position)
-                                   : QStringLiteral("preset");
-    return message(rich[0].asCString(), path);
+    // The engine's output is the same everywhere; a distribution's is not. The form's
+    // draw comes first, as it always did, so a seed keeps the forms it gave.
+    ChainNotePath form = m_options.chainNotePath;
+    if (form == ChainNotePath::Drawn) {
+        const std::uint_fast32_t pick = m_draw() % 3;
+        form = pick == 0 ? ChainNotePath::Chain : pick == 1 ? ChainNotePath::Component : ChainNotePath::Preset;
+    }
+    if (form == ChainNotePath::Chain)
+        return message(rich[0].asCString(), QStringLiteral("preset/fxc"));
+    if (form == ChainNotePath::Preset)
+        return message(rich[0].asCString(), QStringLiteral("preset"));
+    // Any place: the changed block's, the last member's (gone after a delete) or a random one.
+    const int length = chainLength();
+    const bool deleted = rich[0].asString() == "ndc";
+    const int last = deleted ? length : length - 1;
+    ChainNotePlace where = m_options.chainNotePlace;
+    if (where == ChainNotePlace::Drawn) {
+        const std::uint_fast32_t pick = m_placeDraw() % 3;
+        where = pick == 0 ? ChainNotePlace::Changed : pick == 1 ? ChainNotePlace::Last : ChainNotePlace::Random;
+    }
+    const int span = std::max(1, deleted ? length + 1 : length);
+    const int place = where == ChainNotePlace::Changed ? position
+        : where == ChainNotePlace::Last                ? std::max(0, last)
+                                                       : int(m_placeDraw() % std::uint_fast32_t(span));
+    return message(rich[0].asCString(), QStringLiteral("preset/fxc/%1").arg(place));
 }
 
 Json::Value DeviceModel::storeNote(const QString& slotPath) const

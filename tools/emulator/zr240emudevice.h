@@ -37,6 +37,15 @@ struct SlotWrite
     bool byDevice = false;
 };
 
+// Item 2 of a plain chain notification: drawn (seeded) from the three forms, or always one.
+enum class ChainNotePath { Drawn, Chain, Component, Preset };
+// The place a plain component path names: drawn (seeded) from the three, or always one.
+enum class ChainNotePlace { Drawn, Changed, Last, Random };
+
+// When a request's notifications go out: with its answer, after it; `Late`, right after
+// the answer to the host's next request, or after 150 ms without one; `Early`, before it.
+enum class EchoTiming { WithAnswer, Late, Early };
+
 struct DeviceOptions
 {
     int versionValue = 0x01020304;     // "VERSION"
@@ -44,18 +53,26 @@ struct DeviceOptions
     int statePollsAfterComplete = 1;   // "STATE" reads that still answer update mode after COMPLETE
     bool notifyChainEdits = true;      // "nac", "ndc", "nsc" and the model-name "np" for the host's chain edits
     // The chain notifications say only that the chain changed: no item 3, and item 2 drawn
-    // from "preset/fxc", the block's component path and "preset" (for a move the moved
-    // block's new place; of the host's shuffle, the block that moved farthest). With
-    // this they name the place as well: "nac" the block's component path and the block,
-    // "ndc" the component path, "nsc" "preset/fxc" and the old position of each block in
-    // the new order.
+    // from "preset/fxc", a component path preset/fxc/i and "preset", where i is any place:
+    // drawn from the changed block's (for a move its new place; of the host's shuffle, the
+    // block that moved farthest), the last member's (the one that vanished for a delete,
+    // the new one for an add) and a random place of the chain. With this they name the
+    // place as well: "nac" the block's component path and the block, "ndc" the component
+    // path, "nsc" "preset/fxc" and the old position of each block in the new order.
     bool chainNotesWithPlaces = false;
-    quint32 chainNoteSeed = 0;         // seeds the draw of the plain chain notifications' item 2
+    quint32 chainNoteSeed = 0;         // seeds the draws of the plain chain notifications' item 2
+    ChainNotePath chainNotePath = ChainNotePath::Drawn; // the plain form's item 2
+    ChainNotePlace chainNotePlace = ChainNotePlace::Drawn; // the place its component path names
     // A store made on the device (or the host's, with notifyHostMoves) names the slot it
     // filled as the "cm"'s item 3; without it the "cm" is ["cm", s, "preset"].
     bool storeNotesWithSlot = false;
     bool notifyHostMoves = false;      // "cm" also for the host's own "mc" (store and select)
     bool notifyHostValues = false;     // "np" echo for the host's own "sp"
+    EchoTiming echoTiming = EchoTiming::WithAnswer; // a request's notifications beside its answer
+    // Late, a delay drawn up to this many ms (seeded by `echoDelaySeed`) in place of the
+    // wait for the next answer (0: none).
+    int lateEchoMaxMs = 0;
+    quint32 echoDelaySeed = 0;
     bool unbalancedBracketNames = false; // every seventh slot gets a name with a lone bracket
     bool notifyUnsubscribed = false;   // notifications also while the host has not subscribed (yet)
     // Every Nth data frame the device writes goes out twice with the same id, as when the
@@ -157,8 +174,10 @@ private:
     void renewChainIds() const;
     void keepWahRangeWithPedal(const QString& path, const Json::Value& value);
     void notify(QVector<Json::Value>* out, const Json::Value& message) const;
-    // A chain notification: `rich` as it is, with chainNotesWithPlaces; otherwise its verb
-    // with item 2 drawn from "preset/fxc", preset/fxc/`position` and "preset".
+    // A chain notification, once the chain changed: `rich` as it is, with
+    // chainNotesWithPlaces; otherwise its verb with item 2 "preset/fxc", a component
+    // path or "preset", the component path naming `position` (the changed block's) or
+    // another place.
     Json::Value chainNote(const Json::Value& rich, int position);
     Json::Value storeNote(const QString& slotPath) const;
 
@@ -182,6 +201,7 @@ private:
     mutable QVector<int> m_chainIds;
     mutable int m_lastChainId = 0;
     std::mt19937 m_draw;          // the plain chain notifications' item 2
+    std::mt19937 m_placeDraw;     // the place their component path names
     quint32 m_drawSeed = 0;
 };
 

@@ -19,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <thread>
 #include <termios.h>
@@ -35,6 +36,8 @@ constexpr double kBytesPerMs = 5.76; // 57600 baud, 10 bits per byte
 constexpr double kPaceBurst = 64.0;
 // A re-enumerating device whose answer the host never takes in goes after this long all the same.
 constexpr double kReenumerateWaitMs = 2000;
+// EchoTiming::Late: how long the line stays quiet before a request's late notifications go anyway.
+constexpr double kLateQuietMs = 150;
 } // namespace
 
 // ---------------------------------------------------------------- ZR240HostMessage
@@ -109,6 +112,12 @@ struct ZR240Emulator::Private
         QVector<Json::Value> notes; // what the request notified, not yet sent
     };
     QVector<Held> held; // what Hold faults kept back, request by request in order
+    // EchoTiming::Late: the last request's notifications, sent after the next answer or at `lateDueMs`.
+    QVector<Json::Value> late;
+    double lateDueMs = -1;
+    std::mt19937 lateDraw;    // EchoTiming::Late with a drawn delay
+    quint32 lateDrawSeed = 0;
+    bool lateDrawn = false;   // lateDraw seeded
     int hostAcks = 0;
     int partialTid = -1;     // the data frame being written
     int lastWrittenTid = -1; // the last data frame written whole since the plug
@@ -267,6 +276,8 @@ void ZR240Emulator::Private::closePty()
     goneAfterTid = -1;
     inbox.clear();
     held.clear();
+    late.clear();
+    lateDueMs = -1;
     if (device)
         device->setSubscribed(false);
 }
@@ -392,6 +403,12 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
             held.append({ reply, notes });
         return;
     }
+    const ZREmu::DeviceOptions& deviceOptions = device->options();
+    if (deviceOptions.echoTiming == EchoTiming::Early) {
+        for (const Json::Value& n : notes)
+            enqueueMessage(n, due);
+        notes.clear();
+    }
     if (fault && fault->action == ZR240Fault::TooDeep && reply.isArray() && reply.size() > 2) {
         // A sound frame and head around a payload no reader should descend into.
         constexpr int kDepth = 1200;
@@ -408,8 +425,28 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     }
     if (reenumerate && reply.isNull())
         goneAtMs = nowMs();
-    for (const Json::Value& n : notes)
+    // What the request before notified late goes out right after this answer.
+    for (const Json::Value& n : qAsConst(late))
         enqueueMessage(n, due);
+    late.clear();
+    lateDueMs = -1;
+    double notesDue = due;
+    if (deviceOptions.echoTiming == EchoTiming::Late && !notes.isEmpty()) {
+        if (deviceOptions.lateEchoMaxMs > 0) {
+            if (lateDrawSeed != deviceOptions.echoDelaySeed || !lateDrawn) {
+                lateDrawSeed = deviceOptions.echoDelaySeed;
+                lateDraw.seed(lateDrawSeed);
+                lateDrawn = true;
+            }
+            notesDue += double(lateDraw() % (std::uint_fast32_t(deviceOptions.lateEchoMaxMs) + 1));
+        } else {
+            late = notes;
+            lateDueMs = due + kLateQuietMs;
+            return;
+        }
+    }
+    for (const Json::Value& n : notes)
+        enqueueMessage(n, notesDue);
 }
 
 int ZR240Emulator::Private::stepReenumeration(double now)
@@ -524,6 +561,8 @@ void ZR240Emulator::Private::ioLoop()
             for (const double due : { masterFd >= 0 ? goneAtMs : -1.0, masterFd < 0 ? backAtMs : -1.0 })
                 if (due >= 0)
                     timeoutMs = qMin(timeoutMs, qMax(0.0, due - now));
+            if (lateDueMs >= 0)
+                timeoutMs = qMin(timeoutMs, qMax(0.0, lateDueMs - now));
             if (!tasks.empty())
                 timeoutMs = 0;
         }
@@ -562,6 +601,13 @@ void ZR240Emulator::Private::ioLoop()
             while (!inbox.empty() && (inbox.front().readyMs <= now || !options.pacing)) {
                 receive(inbox.front().bytes, &logged);
                 inbox.pop_front();
+            }
+            if (lateDueMs >= 0 && now >= lateDueMs) {
+                // No next request came: the late notifications go after the quiet.
+                for (const Json::Value& n : qAsConst(late))
+                    enqueueMessage(n, now);
+                late.clear();
+                lateDueMs = -1;
             }
             writeOut(now);
             plug = stepReenumeration(nowMs());
@@ -1032,10 +1078,16 @@ void ZR240Emulator::releaseHeld()
 bool ZR240Emulator::outputDrained() const
 {
     WITH_DEVICE;
-    if (!d->out.empty() || !d->acks.empty() || !d->partial.isEmpty() || !d->inbox.empty())
+    if (!d->out.empty() || !d->acks.empty() || !d->partial.isEmpty() || !d->inbox.empty() || !d->late.isEmpty())
         return false;
     int unread = 0;
     return d->slaveFd < 0 || ::ioctl(d->slaveFd, FIONREAD, &unread) != 0 || unread == 0;
+}
+
+bool ZR240Emulator::lateNotificationsWaiting() const
+{
+    WITH_DEVICE;
+    return !d->late.isEmpty();
 }
 
 bool ZR240Emulator::pacing() const

@@ -172,6 +172,8 @@ public:
     // True when everything the device has sent was read by the host: nothing queued,
     // due later or part-written here, and no byte waiting on the host's side of the line.
     bool outputDrained() const;
+    // True while notifications of a request wait to go out late (DeviceOptions::echoTiming).
+    bool lateNotificationsWaiting() const;
     // True when the host acknowledged the last data frame the device wrote: its
     // serial layer has taken in everything sent (a frame it dropped keeps this false
     // until a later one is acknowledged).

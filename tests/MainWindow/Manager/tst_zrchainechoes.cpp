@@ -1,14 +1,16 @@
 // ctest-labels: tsan
 // ctest-timeout: 300
+// ctest-part: crossedEchoes/4 tsan device
 // The device's echoes of our own chain edits crossed by the device's own act of the
 // same verb: an add, delete, move or model pick of ours, the device doing the same
 // kind of thing just before our edit goes out or just after it reached the device,
-// the echo arriving before our edit's answer or after it, in the plain form and the
-// form with places. Whichever notification the manager takes for its echo, the model
+// the echo arriving before our edit's answer or after it, in the plain forms (the
+// path naming any place) and the form with places. Whichever notification the manager takes for its echo, the model
 // ends as the device's chain, each edit of ours acts on the block it named or on
 // nothing, and nothing is left waiting.
 #include "stamppedaldata.h"
 #include "zr240emulator.h"
+#include "zrchainnoteforms.h"
 #include "zrcommunicationmanager.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerondevice.h"
@@ -17,6 +19,7 @@
 #include "zrsignallog.h"
 #include "zrtestedits.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace ZRManagerFixture;
@@ -65,13 +68,46 @@ private slots:
         QTest::addColumn<bool>("deviceFirst"); // the device acts while our edit waits to go out, else once it reached it
         QTest::addColumn<bool>("echoFirst");   // our echo arrives before our answer, else after it
         QTest::addColumn<bool>("places");      // the chain notifications name their places
-        for (const char* edit : { "add", "delete", "move", "pick" })
-            for (const bool deviceFirst : { true, false })
-                for (const bool echoFirst : { true, false })
-                    for (const bool places : { false, true })
-                        QTest::addRow("%s, device %s, echo %s answer, %s", edit, deviceFirst ? "before" : "after",
-                                      echoFirst ? "before" : "after", places ? "places" : "plain")
-                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << places;
+        QTest::addColumn<int>("path");         // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing");       // when the device tells what our later edits did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
+        quint32 seed = 0;
+        for (const char* edit : { "add", "delete", "move", "pick" }) {
+            for (const bool deviceFirst : { true, false }) {
+                for (const bool echoFirst : { true, false }) {
+                    const QString name = QStringLiteral("%1, device %2, echo %3 answer")
+                                             .arg(QLatin1String(edit), QLatin1String(deviceFirst ? "before" : "after"),
+                                                  QLatin1String(echoFirst ? "before" : "after"));
+                    for (const bool places : { false, true }) {
+                        const QString form = name + (places ? QStringLiteral(", places") : QStringLiteral(", plain"));
+                        QTest::newRow(qPrintable(form)) << QString::fromLatin1(edit) << deviceFirst << echoFirst
+                                                        << places << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                        // The echoes of our edits behind the held one come late, or early;
+                        // under a sanitizer one of the two, drawn from the seed the row names.
+                        const quint32 drawn = seed++;
+                        for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                            const bool late = timing == ZREmu::EchoTiming::Late;
+                            if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                                continue;
+                            const QString when = late ? QStringLiteral(", late") : QStringLiteral(", early");
+                            QTest::newRow(qPrintable(form + when
+                                                     + (ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn)
+                                                                               : QString())))
+                                << QString::fromLatin1(edit) << deviceFirst << echoFirst << places
+                                << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                        }
+                    }
+                    // A path of each plain form, its component path naming any place,
+                    // where the device's own act is a chain act.
+                    if (QLatin1String(edit) == QLatin1String("pick"))
+                        continue;
+                    for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
+                        QTest::newRow(qPrintable(name + QStringLiteral(", ") + form.name))
+                            << QString::fromLatin1(edit) << deviceFirst << echoFirst << false << int(form.path)
+                            << withAnswer;
+                }
+            }
+        }
     }
     void crossedEchoes()
     {
@@ -79,9 +115,13 @@ private slots:
         QFETCH(bool, deviceFirst);
         QFETCH(bool, echoFirst);
         QFETCH(bool, places);
+        QFETCH(int, path);
+        QFETCH(int, timing);
         ZR240Emulator& emu = m_device.emu();
         ZREmu::DeviceOptions options = m_options;
         options.chainNotesWithPlaces = places;
+        options.chainNotePath = ZREmu::ChainNotePath(path);
+        options.echoTiming = ZREmu::EchoTiming(timing);
         emu.setDeviceOptions(options);
         QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
         QCOMPARE(modelChain(), (QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" }));
@@ -185,6 +225,116 @@ private slots:
         }
         // The EQ is gone, by our delete or nothing.
         QVERIFY2(!emu.chainIds().contains(eq), qPrintable(trace));
+    }
+
+    // A chain notification's path is no place: the device deletes a block and names
+    // another (the member that vanished from the end, or the block itself), while a
+    // value of ours for a block that stays waits to go out. The value reaches its block.
+    void aChainNotePathIsNoPlace_data()
+    {
+        QTest::addColumn<QString>("block"); // whose on/off the user switches off
+        QTest::addColumn<int>("deleted");   // the block the device deletes
+        QTest::addColumn<int>("place");     // the place its "ndc" names (ZREmu::ChainNotePlace)
+        QTest::newRow("the EQ off, the wah deleted, the last place named")
+            << "eq.EQ" << 0 << int(ZREmu::ChainNotePlace::Last);
+        QTest::newRow("the amplifier off, the EQ deleted, the last place named")
+            << "amp.CLEAN 65" << 2 << int(ZREmu::ChainNotePlace::Last);
+        QTest::newRow("the EQ off, the wah deleted, its own place named")
+            << "eq.EQ" << 0 << int(ZREmu::ChainNotePlace::Changed);
+        QTest::newRow("the amplifier off, the drive deleted, its own place named")
+            << "amp.CLEAN 65" << 1 << int(ZREmu::ChainNotePlace::Changed);
+    }
+    void aChainNotePathIsNoPlace()
+    {
+        QFETCH(QString, block);
+        QFETCH(int, deleted);
+        QFETCH(int, place);
+        ZR240Emulator& emu = m_device.emu();
+        ZREmu::DeviceOptions options = m_options;
+        options.chainNotePath = ZREmu::ChainNotePath::Component;
+        options.chainNotePlace = ZREmu::ChainNotePlace(place);
+        emu.setDeviceOptions(options);
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        const QStringList before = deviceChain();
+        QSignalSpy told(m_manager, &ZRCommunicationManager::showMessageBox);
+        {
+            ZRPumpHold pump;
+            const int at = modelIndex(block);
+            ZRTestEdits::value(m_manager, 0, ZRVocab::componentPath(at) + QStringLiteral("/ENABLE"));
+            QVERIFY(ZRPumpHold::deviceActs(emu, [&] { QVERIFY(emu.deleteBlockOnDevice(deleted)); }));
+        }
+        QVERIFY(m_device.settle());
+        // Every block the device still holds is on but the one switched off.
+        const Json::Value fxc = emu.currentPreset()["fxc"];
+        QStringList off;
+        for (const std::string& member : fxc.getMemberNames())
+            if (fxc[member]["ENABLE"].asInt() == 0)
+                off.append(deviceChain().value(QString::fromStdString(member).toInt()));
+        QCOMPARE(off, QStringList { block });
+        QCOMPARE(deviceChain().size(), before.size() - 1);
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(modelChain(), deviceChain());
+        QVERIFY(ZRManagerProbe::idle(m_manager));
+    }
+
+    // The device's chain news costs one read of the chain: another only for news that
+    // came after that read went out, or for an edit of ours waiting that names a block.
+    void oneChainReadPerBurst_data()
+    {
+        QTest::addColumn<QString>("burst");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("one notification") << "one" << 1;
+        QTest::newRow("two before the read goes out") << "two" << 1;
+        QTest::newRow("a second after the read went out") << "second" << 2;
+        QTest::newRow("a value of ours waiting") << "value" << 2;
+    }
+    void oneChainReadPerBurst()
+    {
+        QFETCH(QString, burst);
+        QFETCH(int, reads);
+        ZR240Emulator& emu = m_device.emu();
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), 3));
+        const int from = emu.hostMessageCount();
+        const auto deletes = [&emu](int position) {
+            return ZRPumpHold::deviceActs(emu, [&emu, position] { QVERIFY(emu.deleteBlockOnDevice(position)); });
+        };
+        if (burst == QLatin1String("second")) {
+            ZR240Fault hold;
+            hold.action = ZR240Fault::Hold;
+            hold.count = 1;
+            hold.verb = "rc";
+            hold.path = "preset";
+            emu.addFault(hold);
+            QVERIFY(deletes(0));
+            QTRY_VERIFY_WITH_TIMEOUT(emu.heldCount() > 0, 10000);
+            QVERIFY(deletes(0));
+            emu.releaseHeld();
+        } else {
+            ZRPumpHold pump;
+            if (burst == QLatin1String("value"))
+                ZRTestEdits::value(m_manager, 0, ZRVocab::componentPath(modelIndex(QStringLiteral("eq.EQ")))
+                                                     + QStringLiteral("/ENABLE"));
+            QVERIFY(deletes(0));
+            if (burst == QLatin1String("two"))
+                QVERIFY(ZRPumpHold::deviceActs(emu, [&emu] {
+                    QVERIFY(emu.sendNotification(parse(QStringLiteral(R"(["nac",0,"preset/fxc"])"))));
+                }));
+        }
+        QVERIFY(m_device.settle());
+        int sent = 0;
+        for (const ZR240HostMessage& message : emu.hostMessages())
+            if (message.index >= from && message.message[0] == "rc" && message.message[2] == "preset")
+                ++sent;
+        QCOMPARE(sent, reads);
+        QCOMPARE(modelChain(), deviceChain());
+        if (burst == QLatin1String("value")) {
+            const int eq = modelIndex(QStringLiteral("eq.EQ"));
+            QCOMPARE(emu.currentPreset()["fxc"][std::to_string(eq)]["ENABLE"].asInt(), 0);
+            for (const stParamData& param : qAsConst(ZRTestEdits::at(m_manager, eq)->params))
+                if (param.key == QLatin1String("ENABLE"))
+                    QCOMPARE(param.value, 0);
+        }
+        QVERIFY(ZRManagerProbe::idle(m_manager));
     }
 
     // Our delete's echo comes late, after the pump's next tick: the device's own

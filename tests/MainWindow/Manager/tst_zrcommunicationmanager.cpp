@@ -772,57 +772,51 @@ private slots:
         QVERIFY(manager.m_bIsPresetEditedOnDevice);
     }
 
-    // The device's own delete, move and add reach the model at once, moving the
-    // records the views share, so a value the device sends next lands in the
-    // block that now stands at its address. Notifications that name nothing the
-    // model can follow change nothing: the chain is unknown until the re-read they
-    // ask for, ahead of the queue, answers.
-    void deviceChainChangesReachTheModelAtOnce_data()
+    // A chain notification of the device's own tells only that the chain changed:
+    // whatever place, order or block it carries, the model stays as it was, and the
+    // chain is unknown until the re-read it asks for, ahead of the queue, answers.
+    // A value the device sends meanwhile for a block of that chain is not placed.
+    void deviceChainNewsWaitsForTheRead_data()
     {
         QTest::addColumn<QString>("note");
-        QTest::addColumn<QStringList>("chain");
-        const QStringList asIs { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
-        QTest::newRow("delete") << R"(["ndc",1,"preset/fxc/0"])"
-                                << QStringList { "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
-        QTest::newRow("move") << R"(["nsc",1,"preset/fxc",[3,0,1,2]])"
-                              << QStringList { "amp.CLEAN 65", "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ" };
-        QTest::newRow("add") << R"(["nac",1,"preset/fxc/1",{"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}}])"
-                             << QStringList { "wah.CLASSWAH", "cmpr.DYNACOMP", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
-        QTest::newRow("delete past the end") << R"(["ndc",1,"preset/fxc/4"])" << asIs;
-        QTest::newRow("delete of no position") << R"(["ndc",1,"preset/fxc/x"])" << asIs;
-        QTest::newRow("move, not a permutation") << R"(["nsc",1,"preset/fxc",[0,0,1,2]])" << asIs;
-        QTest::newRow("move, too short") << R"(["nsc",1,"preset/fxc",[1,0]])" << asIs;
-        QTest::newRow("move, not numbers") << R"(["nsc",1,"preset/fxc",["1",0,2,3]])" << asIs;
-        QTest::newRow("add without a block") << R"(["nac",1,"preset/fxc/1"])" << asIs;
-        QTest::newRow("add past the end") << R"(["nac",1,"preset/fxc/7",{"fx":{"name":"cmpr.DYNACOMP"}}])" << asIs;
-        QTest::newRow("add of no model") << R"(["nac",1,"preset/fxc/1",{"ENABLE":1}])" << asIs;
+        QTest::newRow("delete, a place") << R"(["ndc",1,"preset/fxc/0"])";
+        QTest::newRow("delete, the chain") << R"(["ndc",1,"preset/fxc"])";
+        QTest::newRow("move, an order") << R"(["nsc",1,"preset/fxc",[3,0,1,2]])";
+        QTest::newRow("move, a place") << R"(["nsc",1,"preset/fxc/3"])";
+        QTest::newRow("add, a place and its block")
+            << R"(["nac",1,"preset/fxc/1",{"ENABLE":1,"fx":{"name":"cmpr.DYNACOMP","SUSTAIN":20}}])";
+        QTest::newRow("add, the preset") << R"(["nac",1,"preset"])";
+        QTest::newRow("delete past the end") << R"(["ndc",1,"preset/fxc/4"])";
+        QTest::newRow("delete of no position") << R"(["ndc",1,"preset/fxc/x"])";
+        QTest::newRow("move, not a permutation") << R"(["nsc",1,"preset/fxc",[0,0,1,2]])";
+        QTest::newRow("add of no model") << R"(["nac",1,"preset/fxc/1",{"ENABLE":1}])";
+        QTest::newRow("delete, no path") << R"(["ndc",1])";
+        QTest::newRow("add, a number for a path") << R"(["nac",1,7,{"fx":{"name":"cmpr.DYNACOMP"}}])";
     }
-    void deviceChainChangesReachTheModelAtOnce()
+    void deviceChainNewsWaitsForTheRead()
     {
         QFETCH(QString, note);
-        QFETCH(QStringList, chain);
-        const bool placed = chain != QStringList { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
+        const QStringList asIs { "wah.CLASSWAH", "dist.AMPDRIVR", "eq.EQ", "amp.CLEAN 65" };
         ZRCommunicationManager manager;
         showChain(manager);
         const QSharedPointer<stAmpPedalData> drive = manager.m_pDeviceData->components.at(1)->data;
+        QSignalSpy refreshed(&manager, QOverload<ZRDeviceData*, int>::of(&ZRCommunicationManager::refreshUI));
         manager.handleNotification(parse(note));
         QStringList ids;
         for (const ZRComponent* component : qAsConst(manager.m_pDeviceData->components))
             ids << component->data->componentId;
-        QCOMPARE(ids, chain);
-        QCOMPARE(ZRManagerProbe::chainUnknown(&manager), !placed);
-        QCOMPARE(ZRManagerProbe::chainReadDue(&manager), !placed);
-        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), placed ? QStringList { "preset" } : QStringList());
-        if (!placed)
-            return; // a value at an address of a chain not known is not placed either
-        const int at = chain.indexOf(QStringLiteral("dist.AMPDRIVR"));
-        QCOMPARE(manager.m_pDeviceData->components.at(at)->data, drive);
-        QCOMPARE(drive->devicePath, QStringLiteral("preset/fxc/%1").arg(at));
-        manager.handleNotification(parse(QStringLiteral(R"(["np",2,"preset/fxc/%1/fx/TONE",77])").arg(at)));
+        QCOMPARE(ids, asIs);
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(ZRManagerProbe::chainUnknown(&manager));
+        QVERIFY(ZRManagerProbe::chainReadDue(&manager));
+        QCOMPARE(ZRManagerProbe::of(manager).pathRequests().keys(), QStringList());
+        QVERIFY(manager.m_bIsPresetEditedOnDevice);
+        QCOMPARE(drive->devicePath, QStringLiteral("preset/fxc/1"));
+        manager.handleNotification(parse(R"(["np",2,"preset/fxc/1/fx/TONE",77])"));
         const auto tone = std::find_if(drive->params.cbegin(), drive->params.cend(),
                                        [](const stParamData& p) { return p.key == QLatin1String("TONE"); });
         QVERIFY(tone != drive->params.cend());
-        QCOMPARE(tone->value, 77);
+        QVERIFY(tone->value != 77);
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -405,9 +406,23 @@ private slots:
         QVERIFY2(sent.indexOf(R"(["rc","preset"])") > shuffle, qPrintable(sent.join(' ')));
     }
 
-    // A delete and, at once, a value for the block that now stands at that position.
+    // A delete and, at once, a value for the block that now stands at that position;
+    // the device's echoes with its answers, after the next one, or before their own.
+    void editsReachTheDeviceInTheOrderMade_data()
+    {
+        QTest::addColumn<int>("timing");
+        QTest::newRow("echoes with the answer") << int(ZREmu::EchoTiming::WithAnswer);
+        QTest::newRow("echoes late") << int(ZREmu::EchoTiming::Late);
+        QTest::newRow("echoes early") << int(ZREmu::EchoTiming::Early);
+    }
     void editsReachTheDeviceInTheOrderMade()
     {
+        QFETCH(int, timing);
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        const ZREmu::DeviceOptions before = options;
+        options.echoTiming = ZREmu::EchoTiming(timing);
+        m_device.emu().setDeviceOptions(options);
+        const auto restore = qScopeGuard([&] { m_device.emu().setDeviceOptions(before); });
         loadChain();
         const int from = m_device.emu().hostMessageCount();
         ZRTestEdits::remove(m_manager, 1);

@@ -1,12 +1,13 @@
 // ctest-labels: tsan
 // ctest-timeout: 600
-// ctest-part: eachEditActsOnItsBlockOrNothing/4 tsan device
+// ctest-part: eachEditActsOnItsBlockOrNothing/9 tsan device
 // Every edit the views ask names its block and the edit buffer its gesture began on,
 // and becomes an address only when it goes out. With the pump held, the device acts
 // between the call and the send; then the wire, the device's chain (by the distinct
 // models of its blocks), the model and what the user was told are checked.
 #include "stamppedaldata.h"
 #include "zrcommunicationmanager.h"
+#include "zrchainnoteforms.h"
 #include "zrdatamanager.h"
 #include "zrdevicefixture.h"
 #include "zrmanagerprobe.h"
@@ -32,13 +33,24 @@ const char* const kActNames[] = { "a block added before it", "a block deleted be
                                   "moved", "re-modelled", "another preset selected" };
 
 // The device's chain notifications say only their verb (its own form), or name the
-// place, the block and the order as well. The forms take different roads only for
-// an edit that names a block (the plain one has it wait for a read of the chain)
-// and a device act that sends a chain notification: those rows run in both.
+// place, the block and the order as well; a plain path is "preset/fxc", "preset" or
+// a component path naming any place. An edit that names a block waits for a read of
+// the chain after a device act that sends a chain notification, whatever its form:
+// those rows run in each.
 bool formsDiffer(int target, Act act)
 {
     return target >= 0
         && (act == Act::AddBefore || act == Act::DeleteBefore || act == Act::DeleteItself || act == Act::Move);
+}
+
+// The edits that change the chain or a block's model: their echoes may come at any time.
+bool isChainEditOrPick(const char* name)
+{
+    for (const char* edit : { "onPedalDelete", "updateEffectModelOnDevice", "updateAmpModelOnDevice",
+                              "onPedalShuffled", "onAddPedalClicked" })
+        if (qstrcmp(name, edit) == 0)
+            return true;
+    return false;
 }
 
 // The edits of the table, each with the block it names in the fixture chain
@@ -280,6 +292,8 @@ private slots:
     {
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = false;
+        options.chainNotePath = ZREmu::ChainNotePath::Drawn;
+        options.echoTiming = ZREmu::EchoTiming::WithAnswer;
         emu().setDeviceOptions(options);
     }
     void cleanupTestCase() { ZRManagerFixture::stopOnDevice(m_device); }
@@ -331,7 +345,11 @@ private slots:
         QTest::addColumn<bool>("told");
         QTest::addColumn<int>("act");
         QTest::addColumn<bool>("withPlaces");
+        QTest::addColumn<int>("path"); // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing"); // when the device tells what our edit did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
         QStringList named;
+        quint32 seed = 0;
         for (const Op& op : kOps) {
             named << QLatin1String(op.name);
             for (int act = 0; act <= int(Act::SelectOther); ++act) {
@@ -341,7 +359,30 @@ private slots:
                 for (const bool withPlaces : { false, true })
                     if (!withPlaces || formsDiffer(op.target, Act(act)))
                         QTest::addRow("%s, %s%s", op.name, kActNames[act], withPlaces ? ", with places" : "")
-                            << QString::fromLatin1(op.name) << op.target << op.told << act << withPlaces;
+                            << QString::fromLatin1(op.name) << op.target << op.told << act << withPlaces
+                            << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                // A chain edit or a model pick: its echo late, or before its answer; under
+                // a sanitizer one of the two, drawn from the seed the row names.
+                if (isChainEditOrPick(op.name)) {
+                    const quint32 drawn = seed++;
+                    for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                        const bool late = timing == ZREmu::EchoTiming::Late;
+                        if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                            continue;
+                        const QString seedName = ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn) : QString();
+                        QTest::addRow("%s, %s, echo %s%s", op.name, kActNames[act], late ? "late" : "early",
+                                      qPrintable(seedName))
+                            << QString::fromLatin1(op.name) << op.target << op.told << act << false
+                            << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                    }
+                }
+                if (!formsDiffer(op.target, Act(act)))
+                    continue;
+                // Each plain form of the path, its component path naming any place.
+                for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
+                    QTest::addRow("%s, %s, %s", op.name, kActNames[act], qPrintable(form.name))
+                        << QString::fromLatin1(op.name) << op.target << op.told << act << false << int(form.path)
+                        << withAnswer;
             }
         }
         // The table is built from the header's list: an operation without a row fails.
@@ -357,6 +398,8 @@ private slots:
         QFETCH(bool, told);
         QFETCH(int, act);
         QFETCH(bool, withPlaces);
+        QFETCH(int, path);
+        QFETCH(int, timing);
         Json::Value other = parse(chainPresetText(QStringLiteral("Other")));
         other["PRS LEVL"] = 10;
         emu().setUserPreset(41, other);
@@ -368,6 +411,8 @@ private slots:
 
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = withPlaces;
+        options.chainNotePath = ZREmu::ChainNotePath(path);
+        options.echoTiming = ZREmu::EchoTiming(timing);
         emu().setDeviceOptions(options);
 
         // The pump is held from the call to the device's act.

@@ -145,13 +145,18 @@ private slots:
     void theWahPedalsRangeIsTheWahBlocksOnTheDevicesWord_data()
     {
         QTest::addColumn<bool>("echoed");
+        QTest::addColumn<int>("timing"); // when the echo comes (ZREmu::EchoTiming)
         QTest::addColumn<int>("blockMax");
-        QTest::newRow("host values not echoed") << false << 72;
-        QTest::newRow("host values echoed") << true << 80;
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
+        QTest::newRow("host values not echoed") << false << withAnswer << 72;
+        QTest::newRow("host values echoed") << true << withAnswer << 80;
+        QTest::newRow("host values echoed late") << true << int(ZREmu::EchoTiming::Late) << 80;
+        QTest::newRow("host values echoed before their answers") << true << int(ZREmu::EchoTiming::Early) << 80;
     }
     void theWahPedalsRangeIsTheWahBlocksOnTheDevicesWord()
     {
         QFETCH(bool, echoed);
+        QFETCH(int, timing);
         QFETCH(int, blockMax);
         Json::Value preset = parse(chainPresetText());
         preset["fxc"]["0"]["fx"]["MIN"] = 2;
@@ -160,6 +165,7 @@ private slots:
         const ZREmu::DeviceOptions before = emu().deviceOptions();
         ZREmu::DeviceOptions options = before;
         options.notifyHostValues = echoed;
+        options.echoTiming = ZREmu::EchoTiming(timing);
         emu().setDeviceOptions(options);
         m->setWahMax(80, m->askedGeneration());
         settle();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -204,6 +205,8 @@ private slots:
     void notificationForms_data();
     void notificationForms();
     void plainChainNoteDrawIsSeeded();
+    void plainChainNotePath_data();
+    void plainChainNotePath();
     void provenanceFollowsTheBufferIntoEverySlotWrite();
     void firmwareUpdateHandshake();
 
@@ -212,6 +215,7 @@ private slots:
     void firmwareBlockCarriesRawBytes();
     void faultsChangeWhatTheHostSees();
     void heldAnswerAndItsNotificationsGoApart();
+    void echoTiming();
     void unplugRemovesLinkAndReplugRestoresIt();
     void reenumerationOnAFlashCommand_data();
     void reenumerationOnAFlashCommand();
@@ -946,10 +950,11 @@ void tst_ZR240Emulator::notificationForms()
             else
                 QCOMPARE(text, rich);
         } else if (plain.startsWith(QLatin1String("chain "))) {
-            const QStringList forms { "preset/fxc", "preset/fxc/" + plain.section(' ', 1), "preset" };
+            // A component path names any place of the chain, or the one just past it.
+            static const QRegularExpression forms(QStringLiteral("^preset(/fxc(/[0-3])?)?$"));
             QCOMPARE(verbOf(notes[0]), rich.section(QLatin1Char('"'), 1, 1));
             QVERIFY2(notes[0].size() == 3 && notes[0][2].isString(), qPrintable(text));
-            QVERIFY2(forms.contains(QString::fromStdString(notes[0][2].asString())), qPrintable(text));
+            QVERIFY2(forms.match(QString::fromStdString(notes[0][2].asString())).hasMatch(), qPrintable(text));
         } else {
             QCOMPARE(text, plain);
         }
@@ -973,7 +978,7 @@ void tst_ZR240Emulator::plainChainNoteDrawIsSeeded()
             for (const char* what : { "add 1 vol.VOLUME", "delete 1" }) {
                 const QVector<Json::Value> notes = ::act(device, QLatin1String(what));
                 const QString path = notes.size() == 1 ? QString::fromStdString(notes[0][2].asString()) : "?";
-                seen << (path == QLatin1String("preset/fxc/1") ? QStringLiteral("block") : path);
+                seen << (path.startsWith(QLatin1String("preset/fxc/")) ? QStringLiteral("block") : path);
             }
         }
         return seen;
@@ -985,6 +990,48 @@ void tst_ZR240Emulator::plainChainNoteDrawIsSeeded()
                  (QSet<QString> { "preset/fxc", "block", "preset" }));
     }
     QVERIFY(forms(0) != forms(1));
+}
+
+// A plain chain note's path in one form, and the place its component path names:
+// the changed block's, the last member's (the one that vanished, for a delete) or,
+// drawn, any of them and others.
+void tst_ZR240Emulator::plainChainNotePath_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QStringList>("paths"); // what twelve deletes of the first block name
+    using P = ChainNotePath;
+    using W = ChainNotePlace;
+    QTest::newRow("the chain") << int(P::Chain) << int(W::Drawn) << QStringList { "preset/fxc" };
+    QTest::newRow("the preset") << int(P::Preset) << int(W::Drawn) << QStringList { "preset" };
+    QTest::newRow("the changed block") << int(P::Component) << int(W::Changed) << QStringList { "preset/fxc/0" };
+    QTest::newRow("the vanished last member") << int(P::Component) << int(W::Last) << QStringList { "preset/fxc/2" };
+    QTest::newRow("any place") << int(P::Component) << int(W::Drawn)
+                               << QStringList { "preset/fxc/0", "preset/fxc/1", "preset/fxc/2" };
+}
+
+void tst_ZR240Emulator::plainChainNotePath()
+{
+    QFETCH(int, path);
+    QFETCH(int, place);
+    QFETCH(QStringList, paths);
+    EmuCatalogue cat;
+    cat.loadBuiltIn();
+    DeviceOptions options;
+    options.chainNotePath = ChainNotePath(path);
+    options.chainNotePlace = ChainNotePlace(place);
+    DeviceModel device(cat, options);
+    device.setSubscribed(true);
+    threeBlocks(device);
+    QSet<QString> seen;
+    for (int i = 0; i < 12; ++i) {
+        const QVector<Json::Value> notes = ::act(device, QStringLiteral("delete 0"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes[0].size(), 3u);
+        seen.insert(QString::fromStdString(notes[0][2].asString()));
+        QCOMPARE(::act(device, QStringLiteral("add 0 vol.VOLUME")).size(), 1);
+    }
+    QCOMPARE(seen, QSet<QString>(paths.cbegin(), paths.cend()));
 }
 
 void tst_ZR240Emulator::firmwareUpdateHandshake()
@@ -1207,6 +1254,68 @@ void tst_ZR240Emulator::heldAnswerAndItsNotificationsGoApart()
     emu.releaseHeld();
     QCOMPARE(texts(host.messages(4)), (QStringList { R"(["ack","s",2])", R"(["ndc","s","preset/fxc/0"])",
                                                      R"(["ack","s",3])", R"(["ndc","s","preset/fxc/0"])" }));
+    QTRY_VERIFY(emu.outputDrained());
+}
+
+// When a request's notifications go: with the answer, after it; early, before it;
+// late, right after the next request's answer, or after a quiet spell when none
+// comes (the output is not drained meanwhile); with a drawn delay, later still.
+void tst_ZR240Emulator::echoTiming()
+{
+    ZR240Emulator::Options options = builtInOptions();
+    options.device.chainNotesWithPlaces = true;
+    ZR240Emulator emu(options);
+    QVERIFY(emu.start());
+    PtyHost host(emu.slavePath());
+    host.send(R"(["sbs",0,"",1])");
+    QCOMPARE(verbOf(host.messages(1).value(0)), QStringLiteral("ack"));
+    const auto texts = [](const QVector<Json::Value>& messages) {
+        QStringList out;
+        for (Json::Value m : messages) {
+            m[1] = "s";
+            out << QString::fromUtf8(compactJson(m));
+        }
+        return out;
+    };
+    const auto timing = [&emu](EchoTiming when, int maxMs = 0) {
+        DeviceOptions device = emu.deviceOptions();
+        device.echoTiming = when;
+        device.lateEchoMaxMs = maxMs;
+        emu.setDeviceOptions(device);
+    };
+    const QString ndc = R"(["ndc","s","preset/fxc/0"])";
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(emu.addBlockOnDevice(0, QStringLiteral("vol.VOLUME")));
+    QCOMPARE(host.messages(3).size(), 3);
+
+    host.send(R"(["dc",1,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["ack","s",1])", ndc }));
+
+    timing(EchoTiming::Early);
+    host.send(R"(["dc",2,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { ndc, R"(["ack","s",2])" }));
+
+    timing(EchoTiming::Late);
+    host.send(R"(["dc",3,"preset/fxc/0"])");
+    QCOMPARE(texts(host.messages(1)), QStringList { R"(["ack","s",3])" });
+    QVERIFY(!emu.outputDrained());
+    QVERIFY(emu.lateNotificationsWaiting());
+    host.send(R"(["rp",4,"STATE"])");
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["rpr","s",4,0])", ndc }));
+    QTRY_VERIFY(emu.outputDrained());
+    host.send(R"(["dc",5,"preset/fxc/0"])");
+    QElapsedTimer quiet;
+    quiet.start();
+    QCOMPARE(texts(host.messages(2)), (QStringList { R"(["ack","s",5])", ndc }));
+    QVERIFY(quiet.elapsed() >= 100);
+
+    timing(EchoTiming::Late, 400);
+    host.send(R"(["dc",6,"preset/fxc/0"])");
+    host.send(R"(["rp",7,"STATE"])");
+    const QStringList drawn = texts(host.messages(3, 1500));
+    QCOMPARE(drawn.size(), 3);
+    QCOMPARE(drawn.mid(0, 1), QStringList { R"(["ack","s",6])" });
+    QVERIFY2(drawn.contains(ndc) && drawn.contains(R"(["rpr","s",7,0])"), qPrintable(drawn.join(' ')));
     QTRY_VERIFY(emu.outputDrained());
 }
 

@@ -871,23 +871,20 @@ private:
     void renameFromDevice(const QString& name);
     void modelChangedOnDevice(const QString& path, const QString& componentId);
     void parameterChangedOnDevice(const Json::Value& notification);
-    // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours.
-    void chainChangedOnDevice(const QString& verb, const Json::Value& notification);
-    // The chain notification the device answers one of our chain edits with: its verb,
-    // and the place (-1: none) and order our edit named.
-    void expectChainEcho(const QString& verb, const QString& path, const Json::Value& order = Json::Value());
+    // "nsc", "ndc", "nac": the device's own change, or the echo of one of ours; its
+    // verb is all it tells.
+    void chainChangedOnDevice(const QString& verb);
+    // The chain notification the device answers one of our chain edits with: its verb.
+    void expectChainEcho(const QString& verb);
     struct OwnChainEdit
     {
         QString verb;
-        int position = -1;
-        Json::Value order;
         quint64 generation = 0;
     };
     QList<OwnChainEdit> m_ownChainEchoes; // our chain edits sent and not echoed yet, in the order sent
-    // The notification is the echo of our oldest chain edit of its verb not echoed yet,
-    // unless an item it carries says otherwise (and that edit is taken off the list).
-    // `confirmed`: it said where, or in what order, and that agreed.
-    bool isOwnChainEcho(const QString& verb, const Json::Value& notification, bool* confirmed = nullptr);
+    // The notification is the echo of our oldest chain edit of its verb not echoed yet
+    // (and that edit is taken off the list).
+    bool isOwnChainEcho(const QString& verb);
     struct ChainEcho
     {
         QString text;
@@ -896,9 +893,6 @@ private:
     QList<ChainEcho> m_ownModelEchoes; // "<block path>=<component id>" of our model picks still to be echoed
     // The model-name notification is the echo of our own pick (and is taken off the list).
     bool isOwnModelEcho(const QString& componentPath, const QString& componentId);
-    // The device's own delete, move or add, applied to the model as the notification
-    // names it; false when it names nothing the model can follow (the re-read will).
-    bool applyDeviceChainChange(const QString& verb, const Json::Value& notification);
     // The device's new model for the block at `position`: a fresh record in the model
     // (the old one retires with the gestures bound to it); false when the model
     // holds that model there already (the echo of our own pick) or no such block.
@@ -1005,6 +999,9 @@ public:
     bool takeDeviceCabinet(const QString& modelAddress, int id);
 private:
     QStringList m_thingsOut;
+    // The device tells `value` for `address` while ours, that value, is sent and not
+    // answered, and no later one of ours waits: its echo, come before its answer.
+    bool isEarlyEchoOfOurs(const QString& address, int value) const;
     QList<QSharedPointer<stAmpPedalData>> m_adoptable; // the chain's records before a re-read, in its order
 
     // ---- A chain the device changed where the program cannot place it ----

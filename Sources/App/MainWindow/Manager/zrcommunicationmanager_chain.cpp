@@ -203,7 +203,7 @@ void ZRCommunicationManager::onAddPedalClicked(QSharedPointer<stAmpPedalData> re
             ++m_iChainEditsOut; // keeps the device's chain apart while it is out
             const int at = placeOnDevice();
             m_deviceChain.insert(at, record);
-            expectChainEcho(QLatin1String(ZRVocab::kComponentAdded), ZRVocab::componentPath(at));
+            expectChainEcho(QLatin1String(ZRVocab::kComponentAdded));
         },
         sendAsyncRequestCallbackForChainEdit, generation, kAddNotSent, true);
 }
@@ -227,10 +227,10 @@ void ZRCommunicationManager::onPedalDelete(QSharedPointer<stAmpPedalData> block,
         makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(position)),
         atBlock(block, kDeleteNotSent,
                 [](int at) { return makeRequest(ZRVocab::kDeleteComponent, ZRVocab::componentPath(at)); }),
-        [this, block](const Json::Value& message) {
+        [this, block](const Json::Value&) {
             ++m_iChainEditsOut;
             m_deviceChain.removeAll(block);
-            expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted), QString::fromStdString(message[2].asString()));
+            expectChainEcho(QLatin1String(ZRVocab::kComponentDeleted));
         },
         sendAsyncRequestCallbackForChainEdit, generation, kDeleteNotSent, true);
     updateCtrlsOnDelete(position);
@@ -284,7 +284,7 @@ void ZRCommunicationManager::onPedalShuffled(QSharedPointer<stAmpPedalData> bloc
                 for (const Json::Value& from : order)
                     device.append(m_deviceChain.value(from.asInt()));
                 m_deviceChain = device;
-                expectChainEcho(QLatin1String(ZRVocab::kChainShuffled), QLatin1String(ZRVocab::kChain), order);
+                expectChainEcho(QLatin1String(ZRVocab::kChainShuffled));
             },
             sendAsyncRequestCallbackForChainEdit, generation, kMoveNotSent, true);
     }

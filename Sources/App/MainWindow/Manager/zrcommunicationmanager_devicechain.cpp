@@ -1,43 +1,16 @@
-// The device's own chain changes and parameter values reach the model of the edit
-// buffer at once, whatever the views show or wait for: a block deleted, moved or
-// added on the device moves the records the views share, so their addresses follow
-// their blocks, and a value lands in the record of the block that now stands at
-// its address. The re-read each chain notification asks for then confirms it all.
+// Where the blocks stand on the device while edits of ours are on their way, and
+// the device's model changes and parameter values in the model of the edit buffer:
+// a value lands in the record of the block that now stands at its address. The
+// device's own chain changes reach the records by the re-read they ask for
+// (zrcommunicationmanager_chainnews.cpp).
 #include "zrcommunicationmanager.h"
 
 #include "stamppedaldata.h"
-#include "zrconstants.h"
 #include "zrdevicevocabulary.h"
-#include "zrpresetjson.h"
 
 #include <QVector>
 
 #include <algorithm>
-
-namespace {
-// The chain position a notification names: "preset/fxc/N", or "preset/fxc" with N
-// as the next item; -1 when it names none.
-int namedPosition(const Json::Value& note)
-{
-    if (note.size() < 3 || !note[2].isString())
-        return -1;
-    const QString path = QString::fromStdString(note[2].asString());
-    const QString chain = QLatin1String(ZRVocab::kChain);
-    int position = -1;
-    if (path.startsWith(chain + QLatin1Char('/'))
-        && ZRVocab::parseDecimal(path.mid(chain.size() + 1), position, 2))
-        return position;
-    if (path == chain && note.size() > 3 && note[3].isInt())
-        return note[3].asInt();
-    return -1;
-}
-
-const Json::Value& itemOf(const Json::Value& note, Json::ArrayIndex i)
-{
-    static const Json::Value null;
-    return i < note.size() ? note[i] : null;
-}
-} // namespace
 
 // ---- Where the blocks stand on the device ----
 
@@ -86,135 +59,10 @@ int ZRCommunicationManager::modelIndexOfDevicePosition(int position) const
     return int(modelChain().indexOf(device.at(position)));
 }
 
-bool ZRCommunicationManager::isOwnChainEcho(const QString& verb, const Json::Value& note, bool* confirmed)
-{
-    if (confirmed)
-        *confirmed = false;
-    // Echoes of edits asked for an edit buffer that is gone will not come any more.
-    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
-        m_ownChainEchoes.removeFirst();
-    // The device need not say more than its verb: by that alone a notification is the
-    // echo of the oldest edit of ours of that verb not echoed yet. What it does say
-    // (the place, the order) must agree with that edit, or it is the device's own.
-    for (int i = 0; i < m_ownChainEchoes.size(); ++i) {
-        const OwnChainEdit& edit = m_ownChainEchoes.at(i);
-        if (edit.verb != verb)
-            continue;
-        const int position = namedPosition(note);
-        if (position >= 0 && edit.position >= 0 && position != edit.position)
-            return false;
-        const Json::Value& order = itemOf(note, 3);
-        const bool ordered = verb == QLatin1String(ZRVocab::kChainShuffled) && order.isArray() && edit.order.isArray();
-        if (ordered && order != edit.order)
-            return false;
-        if (confirmed)
-            *confirmed = ordered || (position >= 0 && edit.position >= 0);
-        m_ownChainEchoes.removeAt(i);
-        return true;
-    }
-    return false;
-}
-
 void ZRCommunicationManager::chainEditAnswered()
 {
     if (m_iChainEditsOut > 0)
         --m_iChainEditsOut;
-}
-
-bool ZRCommunicationManager::applyDeviceChainChange(const QString& verb, const Json::Value& note)
-{
-    if (!m_pDeviceData)
-        return false;
-    // The device names places on its own chain. While edits of ours are on their way
-    // that is the chain kept apart: the change is made there, and to the model by
-    // the records it names.
-    const bool kept = deviceChainKept();
-    QList<ZRComponent*>& chain = m_pDeviceData->components;
-    const int deviceCount = kept ? m_deviceChain.size() : chain.size();
-    if (verb == QLatin1String(ZRVocab::kComponentDeleted)) {
-        const int position = namedPosition(note);
-        if (position < 0 || position >= deviceCount)
-            return false;
-        const int index = kept ? modelIndexOfDevicePosition(position) : position;
-        if (kept) {
-            const QSharedPointer<stAmpPedalData> gone = m_deviceChain.takeAt(position);
-            if (gone && index < 0)
-                retireRecord(*gone); // a block our own delete, still on its way, took from the model
-        }
-        if (index < 0)
-            return true;
-        ZRComponent* gone = chain.takeAt(index);
-        if (gone && gone->data) {
-            if (gone->data->category == ZR_CATEGORY_WAH)
-                emit wahPedalDeleted();
-            if (gone->data == g_pAmpData)
-                g_pAmpData.reset();
-            retireRecord(*gone->data);
-        }
-        delete gone;
-        updateCtrlsOnDelete(index);
-        updateAllEffectIndicesInDeviceData();
-        return true;
-    }
-    if (verb == QLatin1String(ZRVocab::kChainShuffled)) {
-        // Each place of the order names the old position that now stands there.
-        const Json::Value& order = itemOf(note, 3);
-        if (!itemOf(note, 2).isString() || itemOf(note, 2).asString() != ZRVocab::kChain || !order.isArray()
-            || int(order.size()) != deviceCount)
-            return false;
-        QVector<int> from;
-        QVector<bool> seen(deviceCount, false);
-        for (const Json::Value& place : order) {
-            if (!place.isInt() || place.asInt() < 0 || place.asInt() >= deviceCount || seen[place.asInt()])
-                return false;
-            seen[place.asInt()] = true;
-            from.append(place.asInt());
-        }
-        if (!kept) {
-            QList<ZRComponent*> moved;
-            for (const int old : qAsConst(from))
-                moved.append(chain.at(old));
-            chain = moved;
-        } else {
-            QList<QSharedPointer<stAmpPedalData>> device;
-            for (const int old : qAsConst(from))
-                device.append(m_deviceChain.at(old));
-            m_deviceChain = device;
-            takeDeviceOrder(device);
-        }
-        updateAllEffectIndicesInDeviceData();
-        return true;
-    }
-    if (verb == QLatin1String(ZRVocab::kComponentAdded)) {
-        const int position = namedPosition(note);
-        const Json::Value& block = itemOf(note, 3);
-        if (position < 0 || position > deviceCount || deviceCount >= ZR::kChainBlockCount || !block.isObject())
-            return false;
-        Json::Value preset(Json::objectValue);
-        preset[ZRVocab::kChainKey][std::to_string(position)] = block;
-        ZRDeviceData added;
-        const ZRPresetJson::ReadResult result = ZRPresetJson::read(preset, added);
-        if (added.components.size() != 1 || !added.components.first()->data
-            || added.components.first()->data->componentId.isEmpty())
-            return false;
-        ZRComponent* component = added.components.takeFirst();
-        int index = position;
-        if (kept) {
-            // Before the block that follows it on the device, where the model has it.
-            index = position < m_deviceChain.size() ? int(modelChain().indexOf(m_deviceChain.at(position))) : -1;
-            if (index < 0)
-                index = chain.size();
-            m_deviceChain.insert(position, component->data);
-        }
-        chain.insert(index, component);
-        if (result.amplifier)
-            g_pAmpData = result.amplifier;
-        updateAllEffectIndicesInDeviceData();
-        if (component->data->category == ZR_CATEGORY_WAH)
-            emit wahPedalAdded();
-        return true;
-    }
-    return false;
 }
 
 void ZRCommunicationManager::takeDeviceOrder(const QList<QSharedPointer<stAmpPedalData>>& device)
@@ -520,4 +368,19 @@ void ZRCommunicationManager::keepWaitingValues()
             if (block->params.at(i).fullAddress == waiting.address)
                 block->params[i].value = waiting.value;
     }
+}
+
+bool ZRCommunicationManager::isEarlyEchoOfOurs(const QString& address, int value) const
+{
+    const QVector<WaitingValue> values = waitingValuesOfOurs();
+    if (std::any_of(values.cbegin(), values.cend(),
+                    [&address](const WaitingValue& waiting) { return waiting.address == address; }))
+        return false;
+    return !m_bIsReadyForNextRequest
+        && std::any_of(m_requestsOut.cbegin(), m_requestsOut.cend(), [&](const ZRQueuedRequest& out) {
+               // Sent, the message is the whole request: ["sp", serial, address, value].
+               return out.sentIn == m_iGeneration && out.kind == ZRQueuedRequest::Value && out.key == address
+                   && out.message.isArray() && out.message.size() > 3 && out.message[3].isInt()
+                   && out.message[3].asInt() == value;
+           });
 }

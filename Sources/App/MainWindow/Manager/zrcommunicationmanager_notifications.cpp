@@ -95,13 +95,15 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     }
     if (verb == QLatin1String(ZRVocab::kChainShuffled) || verb == QLatin1String(ZRVocab::kComponentDeleted)
         || verb == QLatin1String(ZRVocab::kComponentAdded)) {
-        chainChangedOnDevice(verb, note);
+        chainChangedOnDevice(verb);
         return;
     }
 
     // The device's word on a value the user sets too passes the one door: while a
     // value of ours for it waits or is unanswered, the device ends on ours.
-    if (ZRVocab::isUserValue(path) && !takesDeviceWord(path)) {
+    // Ours told back before its answer is the device holding ours: taken.
+    if (ZRVocab::isUserValue(path) && !takesDeviceWord(path)
+        && !(item(3).isInt() && isEarlyEchoOfOurs(path, item(3).asInt()))) {
         // The wah block's own range is no value of ours: it is the device's copy of
         // the pedal's range it tells, whatever the pedal's ends on.
         const bool wahMin = path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMin));
@@ -211,17 +213,29 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     parameterChangedOnDevice(note);
 }
 
-void ZRCommunicationManager::expectChainEcho(const QString& verb, const QString& path, const Json::Value& order)
+void ZRCommunicationManager::expectChainEcho(const QString& verb)
 {
     // A device that never echoes must not grow the list without end.
     if (m_ownChainEchoes.size() >= 64)
         m_ownChainEchoes.removeFirst();
-    int position = -1;
-    const QString chain = QLatin1String(ZRVocab::kChain);
-    if (!path.startsWith(chain + QLatin1Char('/'))
-        || !ZRVocab::parseDecimal(path.mid(chain.size() + 1), position, 2))
-        position = -1;
-    m_ownChainEchoes.append({ verb, position, order, m_iGeneration });
+    m_ownChainEchoes.append({ verb, m_iGeneration });
+}
+
+bool ZRCommunicationManager::isOwnChainEcho(const QString& verb)
+{
+    // Echoes of edits asked for an edit buffer that is gone will not come any more.
+    while (!m_ownChainEchoes.isEmpty() && m_ownChainEchoes.first().generation != m_iGeneration)
+        m_ownChainEchoes.removeFirst();
+    // A chain notification says no more than that the chain changed: by its verb it is
+    // the echo of the oldest edit of ours of that verb not echoed yet. Whatever else it
+    // carries is no place the program can trust, for ours or the device's own.
+    for (int i = 0; i < m_ownChainEchoes.size(); ++i) {
+        if (m_ownChainEchoes.at(i).verb == verb) {
+            m_ownChainEchoes.removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
@@ -245,36 +259,28 @@ void ZRCommunicationManager::ownEchoNotComing(bool modelPick)
     }
 }
 
-void ZRCommunicationManager::chainChangedOnDevice(const QString& verb, const Json::Value& note)
+void ZRCommunicationManager::chainChangedOnDevice(const QString& verb)
 {
-    bool confirmed = false;
-    if (isOwnChainEcho(verb, note, &confirmed)) {
+    if (isOwnChainEcho(verb)) {
         // Known by its verb alone, it may be the device's own act of that verb, with
         // ours still to be told: what names a block waits for the chain's read.
-        if (!confirmed && placeNamedInQueue()) {
+        if (placeNamedInQueue()) {
             ++m_iChainNews;
             chainNewsNotPlaced();
             return;
         }
-        // The device did what we asked: the model holds it already, and the views'
-        // gestures began on this chain. The read after it shows whether the device
-        // did more meanwhile.
+        // The model holds our edit already, and the views' gestures began on this
+        // chain. The read after it shows whether the device did more meanwhile.
         if (!m_bChainUnknown)
             getCurrentPreset();
         return;
     }
+    // The device's own change, wherever it was: nothing that names a block goes out
+    // until the chain is read, and the read tells the records where their blocks went.
     ++m_iChainVersion;
     ++m_iChainNews;
     m_bIsPresetEditedOnDevice = true;
-    // The model follows at once where the notification says enough: a value the
-    // device sends next finds its block. Where it does not (the device need not say
-    // where), nothing that names a block goes out until the chain is read.
-    if (m_bChainUnknown || !applyDeviceChainChange(verb, note)) {
-        chainNewsNotPlaced();
-        return;
-    }
-    emit refreshUI(m_pDeviceData, m_pDeviceData->presetLevel);
-    getCurrentPreset();
+    chainNewsNotPlaced();
 }
 
 void ZRCommunicationManager::presetSelectedOnDevice(const QString& path, const QString& slot, bool user)

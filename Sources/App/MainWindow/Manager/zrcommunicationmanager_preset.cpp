@@ -192,9 +192,10 @@ void ZRCommunicationManager::rebuildFromReadReply(const ZRReply& reply)
     Json::Value preset = payload[names.front()];
     parseJSONTree(preset, false);
     m_iModelGeneration = m_iGeneration;
-    // Read ahead of edits of ours still waiting (a link, a value): the model shows the
-    // device without them, and is read again once they have gone.
-    if (placesNews && same && !m_mapOfRequests.isEmpty())
+    // Read ahead of edits of ours still waiting that name a block (a link, a value):
+    // the model keeps them, and is read again once they have gone. The reads this
+    // rebuild queued (the dirty flag) ask for no second one.
+    if (placesNews && same && placeNamedInQueue())
         getCurrentPreset();
 }
 

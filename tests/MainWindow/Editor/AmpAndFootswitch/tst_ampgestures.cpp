@@ -13,6 +13,7 @@
 #include "footswitchlayout.h"
 #include "footswitchwidget.h"
 #include "pedallayout.h"
+#include "zrchainnoteforms.h"
 #include "zrfilmstripknob.h"
 #include "../zrboardevents.h"
 #include "../zreditordevice.h"
@@ -111,7 +112,15 @@ class tst_AmpGestures : public QObject
         QTest::mouseRelease(window, Qt::LeftButton, {}, target->mapTo(m_panel->window(), releaseAt));
     }
 
+    void setChainNotePath(ZREmu::ChainNotePath path)
+    {
+        ZREmu::DeviceOptions options = m_dev.emu().deviceOptions();
+        options.chainNotePath = path;
+        m_dev.emu().setDeviceOptions(options);
+    }
+
 private slots:
+    void cleanup() { setChainNotePath(ZREmu::ChainNotePath::Drawn); }
     void initTestCase()
     {
         m_dev.start();
@@ -163,13 +172,22 @@ private slots:
             // The preset's level names no block: only another preset drops it.
             { "preset level drag", R"(["sp","preset/PRS LEVL",)", "", R"(["sp","preset/PRS LEVL",)" },
         };
+        // The plain chain notification's path: drawn, and for the device's delete each
+        // form, its component path naming any place.
+        QTest::addColumn<int>("path");
+        const int drawn = int(ZREmu::ChainNotePath::Drawn);
+        quint32 seed = 0;
         for (const auto& row : rows) {
             QTest::addRow("%s, delete a block before it", row.gesture)
-                << QString::fromLatin1(row.gesture) << DeleteBefore << QString::fromLatin1(row.deleteBefore);
+                << QString::fromLatin1(row.gesture) << DeleteBefore << QString::fromLatin1(row.deleteBefore) << drawn;
+            for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
+                QTest::addRow("%s, delete a block before it, %s", row.gesture, qPrintable(form.name))
+                    << QString::fromLatin1(row.gesture) << DeleteBefore << QString::fromLatin1(row.deleteBefore)
+                    << int(form.path);
             QTest::addRow("%s, select another preset", row.gesture)
-                << QString::fromLatin1(row.gesture) << SelectOther << QString::fromLatin1(row.selectOther);
+                << QString::fromLatin1(row.gesture) << SelectOther << QString::fromLatin1(row.selectOther) << drawn;
             QTest::addRow("%s, change the amplifier's model", row.gesture)
-                << QString::fromLatin1(row.gesture) << ChangeModel << QString::fromLatin1(row.changeModel);
+                << QString::fromLatin1(row.gesture) << ChangeModel << QString::fromLatin1(row.changeModel) << drawn;
         }
     }
 
@@ -178,6 +196,8 @@ private slots:
         QFETCH(QString, gesture);
         QFETCH(Act, act);
         QFETCH(QString, sent);
+        QFETCH(int, path);
+        setChainNotePath(ZREmu::ChainNotePath(path));
         load();
         m_dev.settle();
         const int from = m_dev.emu().hostMessageCount();

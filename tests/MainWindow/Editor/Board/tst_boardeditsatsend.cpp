@@ -5,8 +5,9 @@
 // wire against the device's chain by block identity, and the model against the device.
 // When the device acts before the press instead, the board shows its chain first and
 // the edit belongs to whichever block the hand then finds at the fuzz's place.
-// ctest-part: eachViewEditReachesItsBlockOrNothing/2 device gui
+// ctest-part: eachViewEditReachesItsBlockOrNothing/6 device gui
 // ctest-labels: gui
+#include "zrchainnoteforms.h"
 #include "zrdragexec.h"
 #include "zreqslider.h"
 #include "zrfilmstripknob.h"
@@ -43,11 +44,11 @@ enum class Stretch { AtSend, BeforePress };
 const char* const kStretchNames[] = { "", ", before the press" };
 constexpr int kStretchCount = int(Stretch::BeforePress) + 1;
 
-// The device's chain notifications say only their verb (its own form), or name the
-// place, the block and the order as well. The forms take different roads for an
-// edit only when the notification comes while the edit waits in the queue (the
-// plain one has it wait for a read of the chain); before the press the board shows
-// the device's chain either way. Those rows run in both forms.
+// The device's chain notifications say only their verb (its own form: the path
+// "preset/fxc", "preset" or a component path naming any place), or name the place,
+// the block and the order as well. Whatever the form, an edit waiting in the queue
+// when the notification comes waits for a read of the chain; before the press the
+// board shows the device's chain either way. Those rows run in each form.
 bool formsDiffer(Act act, Stretch stretch)
 {
     return stretch == Stretch::AtSend
@@ -248,10 +249,13 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
         QVERIFY(ZRPumpHold::newsTakenIn(emu()));
     }
 
-    void setChainNotesWithPlaces(bool withPlaces)
+    void setChainNotes(bool withPlaces, ZREmu::ChainNotePath path = ZREmu::ChainNotePath::Drawn,
+                       ZREmu::EchoTiming timing = ZREmu::EchoTiming::WithAnswer)
     {
         ZREmu::DeviceOptions options = emu().deviceOptions();
         options.chainNotesWithPlaces = withPlaces;
+        options.chainNotePath = path;
+        options.echoTiming = timing;
         emu().setDeviceOptions(options);
     }
 
@@ -268,7 +272,7 @@ class tst_BoardEditsAtSend : public QObject, private ZRBoardDevice
 private slots:
     void initTestCase() { start(); }
     void cleanupTestCase() { stop(); }
-    void cleanup() { setChainNotesWithPlaces(false); }
+    void cleanup() { setChainNotes(false); }
 
     void eachViewEditReachesItsBlockOrNothing_data()
     {
@@ -276,14 +280,44 @@ private slots:
         QTest::addColumn<int>("act");
         QTest::addColumn<int>("stretch");
         QTest::addColumn<bool>("withPlaces");
-        for (int stretch = 0; stretch < kStretchCount; ++stretch)
-            for (int op = 0; op < kOpCount; ++op)
-                for (int act = 0; act < kActCount; ++act)
+        QTest::addColumn<int>("path"); // the plain form's path (ZREmu::ChainNotePath)
+        QTest::addColumn<int>("timing"); // when the device tells what our edit did (ZREmu::EchoTiming)
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
+        quint32 seed = 0;
+        for (int stretch = 0; stretch < kStretchCount; ++stretch) {
+            for (int op = 0; op < kOpCount; ++op) {
+                for (int act = 0; act < kActCount; ++act) {
                     for (const bool withPlaces : { false, true })
                         if (!withPlaces || formsDiffer(Act(act), Stretch(stretch)))
                             QTest::addRow("%s, %s%s%s", kOpNames[op], kActNames[act], kStretchNames[stretch],
                                           withPlaces ? ", with places" : "")
-                                << op << act << stretch << withPlaces;
+                                << op << act << stretch << withPlaces << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                    // A chain edit or a model pick: its echo late, or before its answer;
+                    // under a sanitizer one of the two, drawn from the seed the row names.
+                    const ViewOp viewOp = ViewOp(op);
+                    if (viewOp == ViewOp::ChooserPick || viewOp == ViewOp::Delete || viewOp == ViewOp::DragReorder) {
+                        const quint32 drawn = seed++;
+                        for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                            const bool late = timing == ZREmu::EchoTiming::Late;
+                            if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                                continue;
+                            const QString seedName =
+                                ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn) : QString();
+                            QTest::addRow("%s, %s%s, echo %s%s", kOpNames[op], kActNames[act], kStretchNames[stretch],
+                                          late ? "late" : "early", qPrintable(seedName))
+                                << op << act << stretch << false << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                        }
+                    }
+                    if (!formsDiffer(Act(act), Stretch(stretch)))
+                        continue;
+                    // Each plain form of the path, its component path naming any place.
+                    for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
+                        QTest::addRow("%s, %s%s, %s", kOpNames[op], kActNames[act], kStretchNames[stretch],
+                                      qPrintable(form.name))
+                            << op << act << stretch << false << int(form.path) << withAnswer;
+                }
+            }
+        }
     }
 
     void eachViewEditReachesItsBlockOrNothing()
@@ -292,7 +326,9 @@ private slots:
         QFETCH(int, act);
         QFETCH(int, stretch);
         QFETCH(bool, withPlaces);
-        setChainNotesWithPlaces(withPlaces);
+        QFETCH(int, path);
+        QFETCH(int, timing);
+        setChainNotes(withPlaces, ZREmu::ChainNotePath(path), ZREmu::EchoTiming(timing));
         const ViewOp viewOp = ViewOp(op);
         const Act deviceAct = Act(act);
         loadPreset();

@@ -2,12 +2,14 @@
 // A gesture is bound to the block it touched and the preset the board showed: for
 // each kind of gesture on the board, the device acts between its press and its
 // release, and the test checks the wire, the device's edit buffer and the model.
+// ctest-part: gestureBoundToItsBlock/4 device gui
 // ctest-labels: gui
 #include "stamppedaldata.h"
 #include "pedallayout.h"
 #include "pedallistwidgetitem.h"
 #include "pedalslistwidget.h"
 #include "pedalwidget.h"
+#include "zrchainnoteforms.h"
 #include "zrdragexec.h"
 #include "zreqslider.h"
 #include "zrfilmstripknob.h"
@@ -134,9 +136,18 @@ class tst_PedalGestures : public QObject, private ZRBoardDevice
         }
     }
 
+    void setChainNotePath(ZREmu::ChainNotePath path, ZREmu::EchoTiming timing = ZREmu::EchoTiming::WithAnswer)
+    {
+        ZREmu::DeviceOptions options = m_device.emu().deviceOptions();
+        options.chainNotePath = path;
+        options.echoTiming = timing;
+        m_device.emu().setDeviceOptions(options);
+    }
+
 private slots:
     void initTestCase() { start(); }
     void cleanupTestCase() { stop(); }
+    void cleanup() { setChainNotePath(ZREmu::ChainNotePath::Drawn); }
 
     void gestureBoundToItsBlock_data()
     {
@@ -184,10 +195,41 @@ private slots:
             // A drop after the device changed the chain or the preset moves nothing.
             { "drag to reorder", { "", "", "", R"(["shc","preset/fxc",[1,0,2,3,4]])", "", "", "" } },
         };
-        for (const auto& row : rows)
-            for (int a = 0; a < 7; ++a)
+        // The plain chain notification's path: drawn, and for the device's chain acts
+        // each form, its component path naming any place.
+        QTest::addColumn<int>("path");
+        // When the device tells what a chain edit or a model pick did (ZREmu::EchoTiming).
+        QTest::addColumn<int>("timing");
+        const int withAnswer = int(ZREmu::EchoTiming::WithAnswer);
+        quint32 seed = 0;
+        for (const auto& row : rows) {
+            for (int a = 0; a < 7; ++a) {
                 QTest::addRow("%s, %s", row.gesture, acts[a].name)
-                    << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a]);
+                    << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a])
+                    << int(ZREmu::ChainNotePath::Drawn) << withAnswer;
+                const QLatin1String gesture(row.gesture);
+                if (gesture == QLatin1String("chooser pick") || gesture == QLatin1String("drag to reorder")) {
+                    const quint32 drawn = seed++;
+                    for (const auto timing : { ZREmu::EchoTiming::Late, ZREmu::EchoTiming::Early }) {
+                        const bool late = timing == ZREmu::EchoTiming::Late;
+                        if (ZRTest::kSlowBuild > 1 && late != (drawn % 2 == 0))
+                            continue;
+                        const QString seedName =
+                            ZRTest::kSlowBuild > 1 ? QStringLiteral(" (seed %1)").arg(drawn) : QString();
+                        QTest::addRow("%s, %s, echo %s%s", row.gesture, acts[a].name, late ? "late" : "early",
+                                      qPrintable(seedName))
+                            << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a])
+                            << int(ZREmu::ChainNotePath::Drawn) << int(timing);
+                    }
+                }
+                if (acts[a].act != DeleteBefore && acts[a].act != MoveIt && acts[a].act != AddBefore)
+                    continue;
+                for (const ZRTest::ChainNoteForm& form : ZRTest::chainNoteForms(seed++))
+                    QTest::addRow("%s, %s, %s", row.gesture, acts[a].name, qPrintable(form.name))
+                        << QString::fromLatin1(row.gesture) << acts[a].act << QString::fromLatin1(row.sent[a])
+                        << int(form.path) << withAnswer;
+            }
+        }
     }
 
     void gestureBoundToItsBlock()
@@ -195,6 +237,9 @@ private slots:
         QFETCH(QString, gesture);
         QFETCH(Act, act);
         QFETCH(QString, sent);
+        QFETCH(int, path);
+        QFETCH(int, timing);
+        setChainNotePath(ZREmu::ChainNotePath(path), ZREmu::EchoTiming(timing));
         loadPreset();
         QWindow* window = m_board->windowHandle();
         const bool slider = gesture == QLatin1String("slider");
