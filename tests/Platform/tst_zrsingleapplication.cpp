@@ -1,7 +1,8 @@
 // One instance per user and home folder, with real second processes of the
 // program: a second start hands its message over and ends with status 0
 // without touching a file; a crashed first instance blocks no later start,
-// not even on a read-only home where its lock cannot be removed.
+// not even on a read-only home where its lock cannot be removed, nor a
+// folder in the lock's place.
 #include "zrinstancelock.h"
 #include "zrsingleapplication.h"
 #include "zrtestenv.h"
@@ -261,6 +262,51 @@ private slots:
             QFile::setPermissions(folder, writable);
         QVERIFY2(running, (output + next->readAll()).constData());
         QCOMPARE(ZRTest::readFile(lock), before);
+    }
+
+    // Something that is no file in the lock's place: the program runs, says why
+    // once, and a second start beside it still ends with status 0.
+    void lockPlaceTakenByNoFile_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a link to itself") << QStringLiteral("loop");
+    }
+
+    void lockPlaceTakenByNoFile()
+    {
+        QFETCH(QString, shape);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+        if (shape == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+        else
+            QVERIFY(QFile::link(lock, lock));
+        QVERIFY(!ZRInstanceLock::canHoldLock(lock));
+
+        QScopedPointer<QProcess> first(startProgram(other.path(), nullptr));
+        QVERIFY(first->waitForStarted(5000));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first->readAll()).contains("Db path:")
+                                     || first->state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(first->state() == QProcess::Running, output.constData());
+        QCOMPARE(output.count("is not a file the program can use"), 1);
+
+        QScopedPointer<QProcess> second(startProgram(other.path(), nullptr));
+        QVERIFY(second->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(first->state() == QProcess::Running);
+        first->kill();
+        first->waitForFinished(5000);
+        // What was in the lock's place is left as it was.
+        if (shape == QLatin1String("folder"))
+            QVERIFY(QFileInfo(lock + QStringLiteral("/inside")).isDir());
+        else
+            QCOMPARE(QFileInfo(lock).symLinkTarget(), QFileInfo(lock).absoluteFilePath());
     }
 
 private:
