@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 QProcess* startProgram(const QString& home, QObject* parent, const QString& tmpDir = QString())
 {
@@ -307,6 +310,57 @@ private slots:
             QVERIFY(QFileInfo(lock + QStringLiteral("/inside")).isDir());
         else
             QCOMPARE(QFileInfo(lock).symLinkTarget(), QFileInfo(lock).absoluteFilePath());
+    }
+
+    // The session's end reaches the program's close: one signal ends it through
+    // the close (its lock let go), a second one at once, between two messages.
+    void sessionSignalsEndTheProgram_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("count");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+        QTest::newRow("SIGINT") << int(SIGINT) << 1;
+        // Both pending at once (the program stopped meanwhile): the second ends it at once.
+        QTest::newRow("SIGTERM and SIGHUP") << int(SIGTERM) << 2;
+    }
+
+    void sessionSignalsEndTheProgram()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, count);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QScopedPointer<QProcess> program(startProgram(other.path(), nullptr));
+        QVERIFY(program->waitForStarted(5000));
+        QByteArray output;
+        // Past initialize(): the handlers are in place once the window's services are.
+        QTRY_VERIFY_WITH_TIMEOUT((output += program->readAll()).contains("Db path:")
+                                     || program->state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(program->state() == QProcess::Running, output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(ownerOf(lock) == program->processId(), 10000);
+        const pid_t pid = pid_t(program->processId());
+        if (count == 1) {
+            QCOMPARE(::kill(pid, signalNumber), 0);
+        } else {
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QCOMPARE(::kill(pid, signalNumber), 0);
+            QCOMPARE(::kill(pid, SIGHUP), 0);
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+        }
+        QVERIFY(program->waitForFinished(30000));
+        output += program->readAll();
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        if (count == 1) {
+            QCOMPARE(program->exitCode(), 0);
+            QVERIFY2(output.contains("MainWindow Destroyed"), output.constData());
+            QVERIFY(!QFile::exists(lock));
+        } else {
+            // Which of the two came second is the system's choice.
+            QVERIFY(program->exitCode() == 128 + signalNumber || program->exitCode() == 128 + SIGHUP);
+            QVERIFY2(output.contains("the program ends at once"), output.constData());
+        }
     }
 
 private:
