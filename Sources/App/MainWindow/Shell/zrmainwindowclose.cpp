@@ -156,13 +156,15 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
             QTimer::singleShot(0, this, [this] { close(); });
         });
         const bool stop = askToStopTransfer(*this, gate->running());
-        if (!stop && gate->isRunning()) {
-            *waiting = Waiting::Waits;
-            event->ignore();
-            return;
-        }
-        // Told to wait for a transfer that failed meanwhile: its failure is on show.
+        // "Wait" belongs to the transfer asked about: finished meanwhile, the close
+        // goes on, and what began since (the names sync after it) stops as in every close.
         if (!stop && *waiting != Waiting::FinishedMeanwhile) {
+            if (gate->isRunning()) {
+                *waiting = Waiting::Waits;
+                event->ignore();
+                return;
+            }
+            // Told to wait for a transfer that failed meanwhile: its failure is on show.
             event->ignore();
             return;
         }
