@@ -10,9 +10,13 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 690;
 inline constexpr int kSplashMinimumMs = 4000;
 inline constexpr int kUnsubscribeWaitMs = 1000;
-inline constexpr int kCloseFlushTimeoutMs = 5000; // longest wait at close for queued edits and a Quick Store
-inline constexpr int kLineDrainMs = 2000;          // longest wait at close for the frames of a message begun
-inline constexpr int kSessionEndBoundMs = 15000;   // a session's end waits no longer, but for a firmware write
+// Longest wait at close for what was sent or queued (edits, a store, Store New, a
+// paste) to be answered: one request's own time-out, so that a slow device's
+// answer still comes in.
+inline constexpr int kCloseFlushTimeoutMs = 15000;
+inline constexpr int kLineDrainMs = 2000; // longest wait at close for the frames of a message begun
+// A session's end has ended the program within this, but for a firmware write.
+inline constexpr int kSessionEndBoundMs = kCloseFlushTimeoutMs + kUnsubscribeWaitMs + kLineDrainMs;
 inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
 inline const char kAnotherInstanceMessage[] = "another instance is already running.";
 inline constexpr int kAnotherInstanceTimeoutMs = 5000;
