@@ -10,6 +10,7 @@
 #include "zrserialcommunicationthread.h"
 #include "zrsessionsignals.h"
 #include "zrshellconstants.h"
+#include "zrsplashscreen.h"
 #include "zrtransfergate.h"
 
 #include <QAbstractButton>
