@@ -4,6 +4,7 @@
 #include "zrglintegration.h"
 #include "zrinspection.h"
 #include "zrlog.h"
+#include "zrsessionsignals.h"
 #include "zrsingleapplication.h"
 #include "zrshellconstants.h"
 
@@ -22,10 +23,13 @@ int main(int argc, char** argv)
             return 0;
         }
 
+        // From here the session's end waits in its pipe until the window's close takes it.
+        ZRSessionSignals::instance();
         ZRInspection::installIfAsked(&app);
         ZRMainWindow window(nullptr);
         window.showSplash(QString(), true);
         window.initialize();
+        window.closeOnSessionSignals();
 
         QFile styleSheet(QString::fromLatin1(ZR::kStyleSheet));
         if (styleSheet.open(QIODevice::ReadOnly)) {

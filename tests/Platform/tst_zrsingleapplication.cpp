@@ -1,7 +1,8 @@
 // One instance per user and home folder, with real second processes of the
 // program: a second start hands its message over and ends with status 0
 // without touching a file; a crashed first instance blocks no later start,
-// not even on a read-only home where its lock cannot be removed.
+// not even on a read-only home where its lock cannot be removed, nor a
+// folder in the lock's place.
 #include "zrinstancelock.h"
 #include "zrsingleapplication.h"
 #include "zrtestenv.h"
@@ -11,6 +12,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 QProcess* startProgram(const QString& home, QObject* parent, const QString& tmpDir = QString())
@@ -261,6 +265,102 @@ private slots:
             QFile::setPermissions(folder, writable);
         QVERIFY2(running, (output + next->readAll()).constData());
         QCOMPARE(ZRTest::readFile(lock), before);
+    }
+
+    // Something that is no file in the lock's place: the program runs, says why
+    // once, and a second start beside it still ends with status 0.
+    void lockPlaceTakenByNoFile_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a link to itself") << QStringLiteral("loop");
+    }
+
+    void lockPlaceTakenByNoFile()
+    {
+        QFETCH(QString, shape);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+        if (shape == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+        else
+            QVERIFY(QFile::link(lock, lock));
+        QVERIFY(!ZRInstanceLock::canHoldLock(lock));
+
+        QScopedPointer<QProcess> first(startProgram(other.path(), nullptr));
+        QVERIFY(first->waitForStarted(5000));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first->readAll()).contains("Db path:")
+                                     || first->state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(first->state() == QProcess::Running, output.constData());
+        QCOMPARE(output.count("is not a file the program can use"), 1);
+
+        QScopedPointer<QProcess> second(startProgram(other.path(), nullptr));
+        QVERIFY(second->waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(first->state() == QProcess::Running);
+        first->kill();
+        first->waitForFinished(5000);
+        // What was in the lock's place is left as it was.
+        if (shape == QLatin1String("folder"))
+            QVERIFY(QFileInfo(lock + QStringLiteral("/inside")).isDir());
+        else
+            QCOMPARE(QFileInfo(lock).symLinkTarget(), QFileInfo(lock).absoluteFilePath());
+    }
+
+    // The session's end reaches the program's close: one signal ends it through
+    // the close (its lock let go), a second one at once, between two messages.
+    void sessionSignalsEndTheProgram_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("count");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+        QTest::newRow("SIGINT") << int(SIGINT) << 1;
+        // Both pending at once (the program stopped meanwhile): the second ends it at once.
+        QTest::newRow("SIGTERM and SIGHUP") << int(SIGTERM) << 2;
+    }
+
+    void sessionSignalsEndTheProgram()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, count);
+        ZRTest::TempHome other;
+        const QString lock = lockFileFor(other.path());
+        QScopedPointer<QProcess> program(startProgram(other.path(), nullptr));
+        QVERIFY(program->waitForStarted(5000));
+        QByteArray output;
+        // Past initialize(): the handlers are in place once the window's services are.
+        QTRY_VERIFY_WITH_TIMEOUT((output += program->readAll()).contains("Db path:")
+                                     || program->state() != QProcess::Running,
+                                 15000);
+        QVERIFY2(program->state() == QProcess::Running, output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(ownerOf(lock) == program->processId(), 10000);
+        const pid_t pid = pid_t(program->processId());
+        if (count == 1) {
+            QCOMPARE(::kill(pid, signalNumber), 0);
+        } else {
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QCOMPARE(::kill(pid, signalNumber), 0);
+            QCOMPARE(::kill(pid, SIGHUP), 0);
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+        }
+        QVERIFY(program->waitForFinished(30000));
+        output += program->readAll();
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        if (count == 1) {
+            QCOMPARE(program->exitCode(), 0);
+            QVERIFY2(output.contains("MainWindow Destroyed"), output.constData());
+            QVERIFY(!QFile::exists(lock));
+        } else {
+            // Which of the two came second is the system's choice.
+            QVERIFY(program->exitCode() == 128 + signalNumber || program->exitCode() == 128 + SIGHUP);
+            QVERIFY2(output.contains("the program ends at once"), output.constData());
+        }
     }
 
 private:

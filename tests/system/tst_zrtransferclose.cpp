@@ -43,6 +43,8 @@ using namespace ZRTransferChecks;
 // What the user or the device does while the transfer is held.
 enum class Act {
     WaitFinishes,   // close, "Wait", and the transfer finishes
+    WaitSyncQueued, // close, "Wait", and a names sync queued behind the transfer begins at its finish
+    WaitSyncBegun,  // close, the transfer finishes and a names sync begins while asked, then "Wait"
     WaitRefused,    // close, "Wait", and the device refuses the next step
     WaitUnanswered, // close, "Wait", and the next step is never answered
     WaitUnplugged,  // close, "Wait", and the device goes (and comes back)
@@ -124,6 +126,30 @@ private slots:
         }
     }
 
+    // What waited for a transfer's success runs at its finish even when a step
+    // before it began another transfer; the other's end does not run it again.
+    void gateRunsWhatWaitedForSuccessBehindATransferBegunFirst()
+    {
+        ZRTransferGate* gate = ZRTransferGate::instance();
+        QObject owner;
+        QStringList ran;
+        QVERIFY(gate->begin(Transfer::Restore));
+        gate->whenIdle(&owner, QStringLiteral("names"), [&ran, gate] {
+            ran << QStringLiteral("names");
+            QVERIFY(gate->begin(Transfer::NameSync));
+        });
+        gate->whenFinished(&owner, QStringLiteral("close"), [&ran] { ran << QStringLiteral("close"); });
+        gate->whenIdle(&owner, QStringLiteral("chain"), [&ran] { ran << QStringLiteral("chain"); });
+        gate->finish(Transfer::Restore);
+        QCOMPARE(ran, QStringList({QStringLiteral("names"), QStringLiteral("close")}));
+        QCOMPARE(gate->running(), Transfer::NameSync);
+        // A step asked for during the names sync waits for the names sync's own finish.
+        gate->whenFinished(&owner, QStringLiteral("after names"), [&ran] { ran << QStringLiteral("after names"); });
+        gate->end(Transfer::NameSync);
+        QCOMPARE(ran, QStringList({QStringLiteral("names"), QStringLiteral("close"), QStringLiteral("chain")}));
+        QCOMPARE(gate->running(), Transfer::None);
+    }
+
     void table_data()
     {
         QTest::addColumn<Transfer>("transfer");
@@ -133,6 +159,11 @@ private slots:
         };
         for (Transfer transfer : {Transfer::Backup, Transfer::Restore, Transfer::Firmware}) {
             add(transfer, "wait, finishes", Act::WaitFinishes);
+            // "Wait" was for this transfer: a names sync that begins after it stops as in every close.
+            if (transfer == Transfer::Restore)
+                add(transfer, "wait, names sync queued behind", Act::WaitSyncQueued);
+            if (transfer == Transfer::Backup)
+                add(transfer, "wait after it finished, names sync begun", Act::WaitSyncBegun);
             add(transfer, "wait, refused", Act::WaitRefused);
             // A firmware block unanswered is sent again for most of a minute: its
             // failure's road is the refused one's.
@@ -209,7 +240,56 @@ private slots:
             model->isDirty = true;
         };
         const bool waits = act == Act::WaitFinishes || act == Act::WaitRefused || act == Act::WaitUnanswered
-            || act == Act::WaitUnplugged;
+            || act == Act::WaitUnplugged || act == Act::WaitSyncQueued;
+        QList<Transfer> begunAfter;
+        connect(gate, &ZRTransferGate::runningChanged, &rowScope, [&begunAfter, gate](bool running) {
+            if (running)
+                begunAfter << gate->running();
+        });
+        if (act == Act::WaitSyncQueued) {
+            // The names are to be read again, as after a store on the device the
+            // program cannot learn during a restore: the sync waits for the restore's end.
+            ZRCommunicationManager::getInstance()->loadUserPresetNamesFromDevice(0);
+            QCOMPARE(gate->running(), Transfer::Restore);
+        }
+        if (act == Act::WaitSyncBegun) {
+            // While the question is open the backup finishes and the device asks to be
+            // subscribed again, which reads the names; only then is "Wait" pressed.
+            auto* poll = new QTimer(&rowScope);
+            bool released = false;
+            connect(poll, &QTimer::timeout, poll, [&, poll] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (!box || !box->isVisible() || !box->text().startsWith(stopText))
+                        continue;
+                    if (!released) {
+                        released = true;
+                        emu.addFault(holdOf(Transfer::NameSync)); // it still runs at "Wait"
+                        emu.releaseHeld();
+                        emu.requestResubscribe();
+                        return;
+                    }
+                    if (!begunAfter.contains(Transfer::NameSync))
+                        return;
+                    // The names sync's own waiting dialog holds the window and the
+                    // question under it now: the button is clicked, not pressed.
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QLatin1String("Wait")) {
+                            poll->deleteLater();
+                            b->click();
+                            return;
+                        }
+                }
+            });
+            poll->start(20);
+            window->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!row.get() || !row.get()->isVisible(), 30000 * ZRTest::kSlowBuild);
+            QVERIFY(begunAfter.contains(Transfer::NameSync));
+            QCOMPARE(gate->running(), Transfer::None);
+            QCOMPARE(ZRTest::readFile(backupFile).isEmpty(), false);
+            QVERIFY(ZRTest::readFile(backupFile) != oldBackup);
+            return;
+        }
         if (waits) {
             answerBox(&rowScope, stopText, QStringLiteral("Wait"));
             QVERIFY(!window->close());
@@ -274,9 +354,20 @@ private slots:
             fails = true;
             break;
         case Act::StopNoEdits:
+        case Act::WaitSyncQueued:
+        case Act::WaitSyncBegun:
             break;
         }
 
+        if (act == Act::WaitSyncQueued) {
+            emu.releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!row.get() || !row.get()->isVisible(), stepMs);
+            QVERIFY(begunAfter.contains(Transfer::NameSync));
+            QCOMPARE(gate->running(), Transfer::None);
+            for (int slot = 0; slot < 99; ++slot)
+                QCOMPARE(deviceName(emu, slot), QStringLiteral("Rs%1").arg(slot));
+            return;
+        }
         if (act == Act::WaitFinishes) {
             QTRY_VERIFY_WITH_TIMEOUT(!row.get() || !row.get()->isVisible(), stepMs);
             QCOMPARE(gate->running(), Transfer::None);

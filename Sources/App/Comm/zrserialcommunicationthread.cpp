@@ -74,6 +74,19 @@ void ZRSerialCommunicationThread::wakeUp()
     serialWaiter().wake();
 }
 
+void ZRSerialCommunicationThread::stopBetweenMessages(int boundMs, bool dropUnsent)
+{
+    if (dropUnsent)
+        m_bDropUnsent = true;
+    m_bStopWhenSent = true;
+    wakeUp();
+    if (!wait(QDeadlineTimer(qMax(0, boundMs))))
+        ZR_LOG("Frames still unsent after %d ms: the line is left as it stands", boundMs);
+    m_bIsRunning = false;
+    wakeUp();
+    wait();
+}
+
 ZRSerialCommunicationThread::~ZRSerialCommunicationThread()
 {
     // The owner stops and waits for the thread first; this only guards a
@@ -108,8 +121,12 @@ void ZRSerialCommunicationThread::run()
     QDeadlineTimer nextDetection(ZR::kFirstScanDelayMs);
     bool bDeviceDetected = false;
     while (m_bIsRunning) {
+        if (m_bDropUnsent.exchange(false))
+            comm.clearWaitingForAck(); // what was not begun goes; a begun message's rest stays queued
         messages->DoTransmit();
         messages->DoReceive();
+        if (m_bStopWhenSent && (comm.headLength() == 0 || !m_pSerialPort))
+            break;
         if (nextDetection.hasExpired()) {
             nextDetection.setRemainingTime(ZR::kPresentCheckMs);
             if (!bDeviceDetected)

@@ -81,6 +81,12 @@ public:
     // Any thread: ends the loop's current sleep (a frame was queued, a stop).
     static void wakeUp();
 
+    // Owner's thread: ends the loop once no frame waits to be sent, so that no
+    // message is left half written on the line, and waits for it; after `boundMs`
+    // it ends the loop as it stands. With `dropUnsent`, messages not begun yet are
+    // dropped first and only the rest of one already begun still goes.
+    void stopBetweenMessages(int boundMs, bool dropUnsent);
+
     // Serial thread only: one read of what the port holds now (it does not
     // wait; the loop sleeps on the port's readiness between passes), bytes go
     // to the message layer; returns the count.
@@ -140,4 +146,8 @@ private:
     bool m_bPortStalled = false;
     QUrl m_firmwareImageUrl;
     QString m_strFwFilePath;
+
+    // stopBetweenMessages(): the loop ends once nothing is queued (after dropping what was not begun).
+    std::atomic<bool> m_bStopWhenSent{false};
+    std::atomic<bool> m_bDropUnsent{false};
 };

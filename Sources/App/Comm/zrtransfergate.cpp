@@ -40,9 +40,17 @@ void ZRTransferGate::close(Kind kind, bool finished)
             if (m_waiting.at(i).onlyIfFinished)
                 m_waiting.removeAt(i);
     emit runningChanged(false);
-    // A step run here may begin a transfer: what waits behind it waits on.
-    while (!m_waiting.isEmpty() && m_running == Kind::None) {
-        const Waiting next = m_waiting.takeFirst();
+    // In order. A step run here may begin a transfer: what waits for any end waits
+    // on behind it, but what waited for this one's success runs all the same, as
+    // this is the end it waited for.
+    int i = 0;
+    while (i < m_waiting.size()) {
+        const Waiting& at = m_waiting.at(i);
+        if (m_running != Kind::None && !(at.onlyIfFinished && at.owner == kind)) {
+            ++i;
+            continue;
+        }
+        const Waiting next = m_waiting.takeAt(i);
         if (next.context)
             next.step();
     }
@@ -74,10 +82,11 @@ void ZRTransferGate::wait(QObject* context, const QString& key, std::function<vo
             waiting.context = context;
             waiting.step = std::move(step);
             waiting.onlyIfFinished = onlyIfFinished;
+            waiting.owner = m_running;
             return;
         }
     }
-    m_waiting.append(Waiting { context, key, std::move(step), onlyIfFinished });
+    m_waiting.append(Waiting { context, key, std::move(step), onlyIfFinished, m_running });
 }
 
 void ZRTransferGate::dropWaiting(const QObject* context)

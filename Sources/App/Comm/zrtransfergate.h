@@ -42,7 +42,8 @@ public:
     // (never while `context` is gone). A newer step of the same `key` replaces a waiting one.
     void whenIdle(QObject* context, const QString& key, std::function<void()> step);
     // Runs `step` once the running transfer has finished, never after it ended
-    // unfinished (the step is then dropped); at once when no transfer runs. Keys as above.
+    // unfinished (the step is then dropped); at once when no transfer runs. It runs at
+    // that transfer's finish even when a step before it began another. Keys as above.
     void whenFinished(QObject* context, const QString& key, std::function<void()> step);
     // Forgets what `context` left waiting (it is being destroyed).
     void dropWaiting(const QObject* context);
@@ -59,6 +60,7 @@ private:
         QString key;
         std::function<void()> step;
         bool onlyIfFinished = false;
+        Kind owner = Kind::None; // the transfer that ran when the step was asked for
     };
     void close(Kind kind, bool finished);
     void wait(QObject* context, const QString& key, std::function<void()> step, bool onlyIfFinished);

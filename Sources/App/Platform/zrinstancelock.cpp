@@ -32,6 +32,15 @@ ZRInstanceLock::ZRInstanceLock(const QString& path, RemovalCheck canRemoveIn)
         m_canRemoveIn = [](const QString& folder) { return QFileInfo(folder).isWritable(); };
 }
 
+bool ZRInstanceLock::canHoldLock(const QString& path)
+{
+    const QFileInfo file(path);
+    // exists() follows links; a link that resolves to nothing still takes the name.
+    if (!file.exists() && !file.isSymLink())
+        return true;
+    return file.isFile();
+}
+
 bool ZRInstanceLock::isStale()
 {
     const QFileInfo file(m_path);

@@ -24,6 +24,11 @@ public:
 
     Outcome take();
 
+    // Whether `path` can hold a lock: nothing is there yet, or a regular file
+    // (through links). A folder, a link that leads nowhere or to itself, or a
+    // device file in its place can never be taken, nor removed as a stale lock.
+    static bool canHoldLock(const QString& path);
+
 private:
     // The file names an owner that no longer runs here, or names none and is older than the grace.
     bool isStale();

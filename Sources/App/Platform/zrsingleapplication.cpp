@@ -29,13 +29,35 @@ QString ZRSingleApplication::lockFilePath()
         + QStringLiteral(".lock");
 }
 
+QString ZRSingleApplication::alternateLockFilePath()
+{
+    QString path = lockFilePath();
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".alt.lock");
+}
+
 ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled)
     : QApplication(argc, argv, guiEnabled)
 {
-    const QString lockPath = lockFilePath();
+    QString lockPath = lockFilePath();
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    // Something that is no file in the lock's place (a folder, a link to itself)
+    // would stop every start for good: the instances meet at a second lock beside it.
+    const bool lockBlocked = !ZRInstanceLock::canHoldLock(lockPath);
+    if (lockBlocked)
+        lockPath = alternateLockFilePath();
     m_pLock = new ZRInstanceLock(lockPath);
-    switch (m_pLock->take()) {
+    // Where the second is blocked too, nothing can guard: the program runs unguarded.
+    const ZRInstanceLock::Outcome outcome = ZRInstanceLock::canHoldLock(lockPath)
+        ? m_pLock->take()
+        : ZRInstanceLock::Outcome::Unguarded;
+    if (lockBlocked && outcome != ZRInstanceLock::Outcome::HeldByAnother)
+        ZR_PLAIN_WARN("The single-instance lock %s is not a file the program can use; %s",
+                      qUtf8Printable(lockFilePath()),
+                      outcome == ZRInstanceLock::Outcome::Taken
+                          ? qUtf8Printable(QStringLiteral("%1 guards the instances instead").arg(lockPath))
+                          : "running without the single-instance guard");
+    switch (outcome) {
     case ZRInstanceLock::Outcome::Taken:
         break;
     case ZRInstanceLock::Outcome::HeldByAnother:
@@ -45,7 +67,8 @@ ZRSingleApplication::ZRSingleApplication(int& argc, char** argv, bool guiEnabled
         // A lock file that cannot be written, or a dead run's that cannot be
         // removed (a read-only home): run without the single-instance guard
         // rather than not at all.
-        ZR_PLAIN_WARN("Unable to create single instance.");
+        if (!lockBlocked) // else told above
+            ZR_PLAIN_WARN("Unable to create single instance.");
         return;
     }
 

@@ -5,7 +5,8 @@
 // instance a message, and ends. A lock left behind by a crashed instance is
 // taken over (its process is gone, or it never got to write its owner), so it
 // never blocks a later start; where it cannot be removed (a read-only home),
-// the program runs without the guard (ZRInstanceLock).
+// the program runs without the guard (ZRInstanceLock). Where the lock's place
+// is taken by something that is no file, a second lock beside it serves.
 #include <QApplication>
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
     // The lock file that the running instance holds, in the program's data
     // folder under the home folder.
     static QString lockFilePath();
+    // The lock the instances hold instead where lockFilePath() is taken by
+    // something that is no file (a folder, a link to itself).
+    static QString alternateLockFilePath();
 
 signals:
     void messageReceived(const QString& message);

@@ -29,12 +29,20 @@ public:
     void startSplashTimer(int ms);
     // Opens the About window (the splash picture with the About text).
     void showAbout(QString text, bool onTop);
+    // From now on SIGTERM, SIGHUP and SIGINT close the window as a close asked
+    // for by nobody: every question takes the program's own answer. A second
+    // signal ends the program at once, between two messages.
+    void closeOnSessionSignals();
 
     ZRSplashScreen* m_pSplashScreen = nullptr;
     ZRSerialCommunicationThread* m_pSerialThread = nullptr;
     CFirmwareUpdate* m_pUpdateChecker = nullptr;
     bool m_bIsDeviceDetected = false;
     bool m_bIsCloseDeferred = false; // a close asked for during a manager dispatch waits for its end
+    bool m_bIsClosing = false;       // closeEvent runs (its questions may be open)
+    bool m_bIsSessionEnding = false; // a signal asked for the close: nobody answers its questions
+    int m_iSessionSignals = 0;       // signals heard so far
+    QTimer* m_pSessionEndBound = nullptr; // ends the program should the close outlast its bound
     QString m_strBackupPath; // <home>/Klevaron/TarvoZudorirer/Backups
 
 signals:
@@ -67,6 +75,10 @@ private:
     void startUpdateChecker();
     void startSerialThread();
     void stopSerialThread();
+    void onSessionSignal(int signalNumber);
+    // The questions and dialogs open now take the answer that lets the close go on.
+    void answerOpenQuestionsForSessionEnd();
+    [[noreturn]] void endAtOnce(int signalNumber);
 
     QTimer* m_pSplashTimer = nullptr;
     QElapsedTimer m_splashClock;

@@ -30,6 +30,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -39,6 +40,7 @@ namespace {
 const char kStoreFailed[] = "Failed to store preset. Please try again.";
 const char kStopAndClose[] = "Stop and Close";
 const char kWait[] = "Wait";
+const char kStopQuestionName[] = "ZRCloseStopQuestion";
 
 // Asks whether the transfer that would leave the device or a file part-written is
 // stopped for the close; true to stop it. Escape waits: nothing is cut unasked.
@@ -48,6 +50,7 @@ bool askToStopTransfer(QWidget& window, ZRTransferGate::Kind running)
                     ZRTransferText::stopText(running)
                         + QStringLiteral("\n\nStop it and close, or wait until it has finished and then close?"),
                     QMessageBox::NoButton, &window);
+    box.setObjectName(QLatin1String(kStopQuestionName));
     QPushButton* stop = box.addButton(QString::fromLatin1(kStopAndClose), QMessageBox::DestructiveRole);
     QPushButton* wait = box.addButton(QString::fromLatin1(kWait), QMessageBox::RejectRole);
     box.setDefaultButton(wait);
@@ -66,7 +69,7 @@ using StoreOutcomes = QHash<quint64, bool>;
 // within the close's bound; the window then stays open with its edits, and the
 // user has been told.
 bool flushBeforeClose(QWidget& window, ZRCommunicationManager& manager, ZRSerialCommunicationThread& thread,
-                      bool storeChosen, quint64 storeId, const StoreOutcomes& outcomes)
+                      bool storeChosen, quint64 storeId, const StoreOutcomes& outcomes, bool personThere)
 {
     window.setEnabled(false);
     if (gToolBar)
@@ -90,6 +93,11 @@ bool flushBeforeClose(QWidget& window, ZRCommunicationManager& manager, ZRSerial
     }
     if (!storeChosen || (ended() && outcomes.value(storeId)))
         return true;
+    if (!personThere) {
+        // The session ends: nobody is there to try again, the close goes on.
+        ZR_WARN("The Quick Store chosen at close was not confirmed before the session's end");
+        return true;
+    }
     ZR_WARN("The Quick Store chosen at close was not confirmed: the window stays open");
     window.setEnabled(true);
     if (gToolBar)
@@ -124,8 +132,18 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     // one that fails keeps the window, its failure told. The names sync and the
     // factory read stop unasked, as the next connection reads again. Nothing is
     // stopped before every question has been answered and the close is certain.
+    const QScopedValueRollback<bool> closing(m_bIsClosing, true);
     ZRTransferGate* gate = ZRTransferGate::instance();
-    if (gate->stoppingNeedsQuestion()) {
+    if (m_bIsSessionEnding && gate->running() == ZRTransferGate::Kind::Firmware) {
+        // A firmware write is never cut: the close comes back once it has ended,
+        // finished or failed, and the update's own words tell which.
+        ZR_WARN("The session ends during a firmware write: the program closes once the write has ended");
+        gate->whenIdle(this, QStringLiteral("close"),
+                       [this] { QTimer::singleShot(0, this, [this] { close(); }); });
+        event->ignore();
+        return;
+    }
+    if (gate->stoppingNeedsQuestion() && !m_bIsSessionEnding) {
         // The transfer may end while the question is open: whether it finished decides.
         enum class Waiting { Asking, Waits, FinishedMeanwhile };
         const auto waiting = std::make_shared<Waiting>(Waiting::Asking);
@@ -138,13 +156,15 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
             QTimer::singleShot(0, this, [this] { close(); });
         });
         const bool stop = askToStopTransfer(*this, gate->running());
-        if (!stop && gate->isRunning()) {
-            *waiting = Waiting::Waits;
-            event->ignore();
-            return;
-        }
-        // Told to wait for a transfer that failed meanwhile: its failure is on show.
+        // "Wait" belongs to the transfer asked about: finished meanwhile, the close
+        // goes on, and what began since (the names sync after it) stops as in every close.
         if (!stop && *waiting != Waiting::FinishedMeanwhile) {
+            if (gate->isRunning()) {
+                *waiting = Waiting::Waits;
+                event->ignore();
+                return;
+            }
+            // Told to wait for a transfer that failed meanwhile: its failure is on show.
             event->ignore();
             return;
         }
@@ -156,8 +176,10 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     if (manager)
         QObject::connect(ZRConnectionEvents::instance(), &ZRConnectionEvents::quickStoreFinished, &listening,
                          [&outcomes](quint64 id, bool stored) { outcomes.insert(id, stored); });
-    if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager && manager->m_pDeviceData
-        && manager->m_pDeviceData->isDirty) {
+    // At the session's end nobody answers: nothing is stored unasked, and the
+    // device keeps the edits in its edit buffer.
+    if (!m_bIsSessionEnding && m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
+        && manager->m_pDeviceData && manager->m_pDeviceData->isDirty) {
         bool isSlot = false;
         manager->m_pDeviceData->presetIndex.toInt(&isSlot);
         // A factory preset has no slot to store into.
@@ -178,6 +200,8 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     // chosen waits behind it in the queue).
     const ZRTransferGate::Kind stopped = gate->running();
     if (stopped != ZRTransferGate::Kind::None) {
+        if (m_bIsSessionEnding)
+            ZR_WARN("The session ends: stopped unfinished. %s", qUtf8Printable(ZRTransferText::stopText(stopped)));
         if (manager)
             manager->stopTransferForClose();
         if (ZRFactoryRead* read = ZRDatabaseManager::GetInstance(nullptr)->factoryRead())
@@ -186,7 +210,8 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     // Edits still queued, and a Quick Store just asked for, reach the device before
     // the goodbye; a device that stops answering holds the close only so long.
     if (m_pSerialThread && ZRSerialCommunicationThread::isPortOpen && manager
-        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeChosen, storeId, outcomes)) {
+        && !flushBeforeClose(*this, *manager, *m_pSerialThread, storeChosen, storeId, outcomes,
+                             !m_bIsSessionEnding)) {
         // The window stays: the transfer cut for it ends as its failures end.
         manager->transferStopCameToNothing(stopped);
         event->ignore();
@@ -207,7 +232,10 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     if (ZRCommunicationManager::m_pInstance && ZRSerialCommunicationThread::isPortOpen)
         ZRCommunicationManager::m_pInstance->SendMessageToDevice(1);
     QThread::msleep(ZR::kUnsubscribeWaitMs);
-    stopSerialThread();
+    // The frames of a message begun still go: the device would take the next
+    // connection's first message for the missing end of a cut one.
+    if (m_pSerialThread)
+        m_pSerialThread->stopBetweenMessages(ZR::kLineDrainMs, false);
 
     // No reply or event callback can run any more: the services can go.
     delete ZRDataManager::m_pInstance;
@@ -218,6 +246,9 @@ void ZRMainWindow::closeEvent(QCloseEvent* event)
     ZRBundle::unregisterResources();
     if (!bIsNewAppInstallAccepted)
         ZROwnFolder::remove(CFirmwareUpdate::downloadDir());
+    // The close has done its work: what is left of the program's end is the event loop's.
+    delete m_pSessionEndBound;
+    m_pSessionEndBound = nullptr;
     QMainWindow::closeEvent(event);
 }
 
