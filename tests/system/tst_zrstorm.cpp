@@ -333,6 +333,10 @@ private slots:
             << QStringList { "inside restore ; close stop" };
         QTest::newRow("the window closed during a restore, which it waits for")
             << QStringList { "inside restore ; close wait" };
+        // The storm's own check: the restore's first write went unanswered; its failure's
+        // box was up, not read yet, when the names sync that followed the failure ended.
+        QTest::newRow("a restore the close waits for fails at its first write")
+            << QStringList { "dev-select factory 81", "dev-store 4", "dev-late", "inside restore ; close wait" };
         // The window closed while a backup ran: the backup was cut, with no file and no word.
         QTest::newRow("the window closed during a backup, and the backup stopped")
             << QStringList { "inside backup ; close stop" };

@@ -297,6 +297,9 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     if (!stop) {
         if (!QTest::qWaitFor([gate] { return !gate->isRunning(); }, kQuietMs))
             return fail(QStringLiteral("the %1 the close waited for never ended").arg(transfer));
+        // A failure's box may still be up, unread: a cut restore's names sync ends within
+        // a few of the answerer's ticks. The user reads it before the judgement.
+        (void)QTest::qWaitFor([] { return !messageUp(); }, kPopupMs);
         const bool failureTold = std::any_of(m_told.cbegin() + told, m_told.cend(), [](const QString& text) {
             return text.contains(QLatin1String("failed"), Qt::CaseInsensitive);
         });
