@@ -342,6 +342,10 @@ private slots:
             << QStringList { "inside backup ; close stop" };
         QTest::newRow("the window closed during a backup, which it waits for")
             << QStringList { "inside backup ; close wait" };
+        // The storm's own check: the backup's first read was refused and the backup had
+        // failed when the close reached the window; the close rightly asked nothing.
+        QTest::newRow("the window closed as a backup fails at its first read")
+            << QStringList { "dev-refuse", "inside backup ; close wait" };
         // An empty backup file did nothing at all; a named pipe named like a backup froze
         // the window in its open until something wrote into it.
         QTest::newRow("a restore from an empty backup file") << QStringList { "restore empty" };

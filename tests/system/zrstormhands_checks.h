@@ -31,7 +31,8 @@ inline QString ZRStormHands::deviceState()
 {
     const Json::Value buffer = emu().currentPreset();
     QStringList modelChain;
-    if (m && m->m_pDeviceData)
+    // The window may have gone with its manager just before the report.
+    if (m && m == ZRCommunicationManager::m_pInstance && m->m_pDeviceData)
         for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))
             modelChain << (c ? c->name : QStringLiteral("(none)"));
     return QStringLiteral("%1, %2, LAST PRES %3, chain %4; the program's model: chain %5")

@@ -259,6 +259,25 @@ inline void ZRStormHands::closeStep(const QString& answer)
         reopen();
 }
 
+// What the gate held when the window's last close event reached it: a transfer may
+// end (its first request refused) between the hand's close and the window's event.
+class ZRStormCloseWatch : public QObject
+{
+public:
+    bool seen = false;
+    bool questionDue = false; // a transfer ran that the close asks about
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            seen = true;
+            questionDue = ZRTransferGate::instance()->stoppingNeedsQuestion();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // A close while a backup, restore or firmware write runs: the program asks whether
 // to stop it, in words that say what stopping leaves. Stopped, the window goes at
 // once (a backup file from before stays as it was) and the program is started
@@ -281,6 +300,8 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     const int told = m_told.size();
     expectButton(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Wait"));
     expectButton(QStringLiteral("No")); // the edits, left unstored
+    ZRStormCloseWatch watch;
+    m_window->installEventFilter(&watch);
     closeBySession();
     const auto asked = [this, told, &leaves] {
         for (const QString& text : m_told.mid(told))
@@ -288,7 +309,22 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) || !asked())
+    const bool settled = QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs);
+    if (!asked() && watch.seen && !watch.questionDue) {
+        // The transfer had ended when the close reached the window: an ordinary close.
+        m_answers.clear();
+        if (m_window->isVisible())
+            return;
+        if (m_inFirmwareRoad) {
+            m_reopenDue = true;
+            return;
+        }
+        windowGone();
+        if (!QTest::currentTestFailed())
+            reopen();
+        return;
+    }
+    if (!settled || !asked())
         return fail(QStringLiteral("the window was closed during a %1 and %2 whether to stop it, in words that "
                                    "say what stopping leaves (boxes: %3)")
                         .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
