@@ -311,10 +311,12 @@ inline void ZRStormHands::closeDuringTransfer(bool stop)
     };
     const bool settled = QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs);
     if (!asked() && watch.seen && !watch.questionDue) {
-        // The transfer had ended when the close reached the window: an ordinary close.
-        m_answers.clear();
-        if (m_window->isVisible())
-            return;
+        // The transfer had ended when the close reached the window: an ordinary close,
+        // which goes through (the edits' question, if any, answered No).
+        if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
+            return fail(QStringLiteral("the window stayed open after a close made once the %1 had ended, "
+                                       "nothing asked").arg(transfer));
+        awaitAnswers(0);
         if (m_inFirmwareRoad) {
             m_reopenDue = true;
             return;
