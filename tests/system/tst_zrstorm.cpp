@@ -337,11 +337,19 @@ private slots:
             << QStringList { "inside restore ; close stop report" };
         QTest::newRow("the window closed during a restore, which it waits for")
             << QStringList { "inside restore ; close wait" };
+        // The storm's own check: the restore's first write went unanswered; its failure's
+        // box was up, not read yet, when the names sync that followed the failure ended.
+        QTest::newRow("a restore the close waits for fails at its first write")
+            << QStringList { "dev-select factory 81", "dev-store 4", "dev-late", "inside restore ; close wait" };
         // The window closed while a backup ran: the backup was cut, with no file and no word.
         QTest::newRow("the window closed during a backup, and the backup stopped")
             << QStringList { "inside backup ; close stop" };
         QTest::newRow("the window closed during a backup, which it waits for")
             << QStringList { "inside backup ; close wait" };
+        // The storm's own check: the backup's first read was refused and the backup had
+        // failed when the close reached the window; the close rightly asked nothing.
+        QTest::newRow("the window closed as a backup fails at its first read")
+            << QStringList { "dev-refuse", "inside backup ; close wait" };
         // An empty backup file did nothing at all; a named pipe named like a backup froze
         // the window in its open until something wrote into it.
         QTest::newRow("a restore from an empty backup file") << QStringList { "restore empty" };

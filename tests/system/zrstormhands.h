@@ -421,6 +421,7 @@ protected:
     void awaitAnswers(int timeoutMs);
     void awaitQuestion(int noneMs = 600);
     static bool questionUp();
+    static bool messageUp();
     void answerDialogs();
     bool answerUpdateResult(QWidget* w);
     void cancelLeftQuestion(QWidget* w);

@@ -38,7 +38,8 @@ inline QString ZRStormHands::deviceState()
 {
     const Json::Value buffer = emu().currentPreset();
     QStringList modelChain;
-    if (!m)
+    // The window may have gone with its manager just before the report.
+    if (!m || m != ZRCommunicationManager::m_pInstance)
         modelChain << QStringLiteral("(the window closed)");
     else if (m->m_pDeviceData)
         for (const ZRComponent* c : qAsConst(m->m_pDeviceData->components))

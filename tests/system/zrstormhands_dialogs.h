@@ -114,6 +114,15 @@ inline bool ZRStormHands::questionUp()
     return qobject_cast<ZRPromptDialog*>(w) != nullptr;
 }
 
+// Whether a message of one button is up, which the answerer reads and closes (the
+// waits at connection and import close themselves).
+inline bool ZRStormHands::messageUp()
+{
+    const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && box->buttons().size() == 1
+        && !box->text().startsWith(QLatin1String("Please wait while"));
+}
+
 inline void ZRStormHands::answerDialogs()
 {
     if (m_inAnswer)

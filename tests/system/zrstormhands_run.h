@@ -260,6 +260,25 @@ inline void ZRStormHands::closeStep(const QString& answer, bool reportAtClose)
         reopen();
 }
 
+// What the gate held when the window's last close event reached it: a transfer may
+// end (its first request refused) between the hand's close and the window's event.
+class ZRStormCloseWatch : public QObject
+{
+public:
+    bool seen = false;
+    bool questionDue = false; // a transfer ran that the close asks about
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            seen = true;
+            questionDue = ZRTransferGate::instance()->stoppingNeedsQuestion();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // A close while a backup, restore or firmware write runs: the program asks whether
 // to stop it, in words that say what stopping leaves. Stopped, the window goes at
 // once (a backup file from before stays as it was) and the program is started
@@ -282,12 +301,8 @@ inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
     const int told = m_told.size();
     expectButton(stop ? QStringLiteral("Stop and Close") : QStringLiteral("Wait"));
     expectButton(QStringLiteral("No")); // the edits, left unstored
-    // The transfer may end on its own (the device refused its next step) after the
-    // check above and before the close reaches the window, which then has nothing
-    // to ask about it: judged just before the close, from the same turn of the loop.
-    bool endedBeforeClose = false;
-    QObject atClose;
-    QTimer::singleShot(0, &atClose, [&endedBeforeClose, gate, kind] { endedBeforeClose = gate->running() != kind; });
+    ZRStormCloseWatch watch;
+    m_window->installEventFilter(&watch);
     closeBySession();
     const auto asked = [this, told, &leaves] {
         for (const QString& text : m_told.mid(told))
@@ -295,20 +310,24 @@ inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs) && endedBeforeClose
-        && !firmware) {
-        // Nothing ran to ask about: the close was an ordinary one, its edits' question answered.
+    const bool settled = QTest::qWaitFor([&] { return asked() || !m_window->isVisible(); }, kPopupMs);
+    if (!asked() && watch.seen && !watch.questionDue) {
+        // The transfer had ended when the close reached the window: an ordinary close,
+        // which goes through (the edits' question, if any, answered No).
         if (!QTest::qWaitFor([this] { return !m_window->isVisible(); }, kQuietMs))
-            return fail(QStringLiteral("the window stayed open after a close made as the %1 ended").arg(transfer));
-    }
-    if (!asked() && endedBeforeClose && !firmware && !m_window->isVisible()) {
-        m_answers.clear(); // the stop question never came
+            return fail(QStringLiteral("the window stayed open after a close made once the %1 had ended, "
+                                       "nothing asked").arg(transfer));
+        awaitAnswers(0);
+        if (m_inFirmwareRoad) {
+            m_reopenDue = true;
+            return;
+        }
         windowGone();
         if (!QTest::currentTestFailed())
             reopen();
         return;
     }
-    if (!asked())
+    if (!settled || !asked())
         return fail(QStringLiteral("the window was closed during a %1 and %2 whether to stop it, in words that "
                                    "say what stopping leaves (boxes: %3)")
                         .arg(transfer, m_window->isVisible() ? QStringLiteral("nothing asked") : QStringLiteral("went without asking"),
@@ -317,6 +336,9 @@ inline void ZRStormHands::closeDuringTransfer(bool stop, bool reportAtClose)
     if (!stop) {
         if (!QTest::qWaitFor([gate] { return !gate->isRunning(); }, kQuietMs))
             return fail(QStringLiteral("the %1 the close waited for never ended").arg(transfer));
+        // A failure's box may still be up, unread: a cut restore's names sync ends within
+        // a few of the answerer's ticks. The user reads it before the judgement.
+        (void)QTest::qWaitFor([] { return !messageUp(); }, kPopupMs);
         const bool failureTold = std::any_of(m_told.cbegin() + told, m_told.cend(), [](const QString& text) {
             return text.contains(QLatin1String("failed"), Qt::CaseInsensitive);
         });
