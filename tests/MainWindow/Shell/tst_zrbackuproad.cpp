@@ -115,11 +115,8 @@ private slots:
 
         // Completed: the backup reaches the chosen file and the folder goes.
         QVERIFY(user.place(tmp, shape));
-        QVERIFY(!ZRBackupRoad::start(dest, false)); // no device: the folder only
+        QVERIFY(!ZRBackupRoad::start(dest, false)); // no device: the folder and the path only
         const bool made = ZRTestFolders::isRealFolder(tmp);
-        QVERIFY(g_backupFilePath.isEmpty() && g_backupFilePath_Tmp.isEmpty());
-        g_backupFilePath = dest;
-        g_backupFilePath_Tmp = tmp + "/linked.zr240b";
         writeFile(g_backupFilePath_Tmp, backupText("linked")); // as the manager writes it
         ModalDriver driver;
         driver.answer("Cancel");
@@ -134,7 +131,6 @@ private slots:
         QVERIFY(user.place(tmp, shape));
         QVERIFY(!ZRBackupRoad::start(dest, false));
         QVERIFY(ZRTestFolders::isRealFolder(tmp));
-        g_backupFilePath_Tmp = tmp + "/linked.zr240b";
         writeFile(g_backupFilePath_Tmp, backupText("cut").left(5000));
         ZRBackupRoad::discardTemporary();
         QVERIFY2(user.damage().isEmpty(), qPrintable(user.damage()));

@@ -44,16 +44,23 @@ bool start(const QString& fileName, bool deviceReady, QString* error)
     if (!ZROwnFolder::make(tmpFolder()))
         return fail(QStringLiteral("The temporary folder %1 cannot be made.")
                         .arg(QDir::toNativeSeparators(tmpFolder())));
-    if (!deviceReady)
+    // The paths become this backup's only where no running backup holds them: its
+    // end moves its own file into place.
+    const ZRTransferGate* gate = ZRTransferGate::instance();
+    const auto takePaths = [&] {
+        g_backupFilePath = fileName;
+        g_backupFilePath_Tmp = tmpPath;
+    };
+    if (!deviceReady) {
+        if (!gate->isRunning())
+            takePaths();
         return false;
-    if (const ZRTransferGate* gate = ZRTransferGate::instance(); gate->isRunning()) {
+    }
+    if (gate->isRunning()) {
         ZRMainWidget::getInstance()->onShowMessageBox(ZRTransferText::busyText());
         return false;
     }
-    // Only now are the paths this backup's: a start refused above leaves a running
-    // backup's own paths, which its end moves into place, as they were.
-    g_backupFilePath = fileName;
-    g_backupFilePath_Tmp = tmpPath;
+    takePaths();
     QFile file(tmpPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return fail(QStringLiteral("The temporary file %1 cannot be created: %2").arg(tmpPath, file.errorString()));
