@@ -399,9 +399,13 @@ inline QList<quint32> ZRStormHands::stormSeeds()
 // name the place, the block and the order, whether a store names its slot, and
 // whether it echoes the host's own values and moves. Plain, with the host's echoes
 // off, is the device's own default.
+// Their stream is seeded by the seed and a word of their own, so that no seed's
+// script is another seed's forms; the word makes CI's fixed seeds meet both ends:
+// 14 the default device, 31 the one that echoes the host's values and moves.
 inline void ZRStormHands::drawDeviceForms(quint32 seed)
 {
-    QRandomGenerator draw(seed ^ 0x5eedf04du);
+    const quint32 words[] = { 0x5eedf71du, seed };
+    QRandomGenerator draw(words, 2);
     ZREmu::DeviceOptions options = emu().deviceOptions();
     options.chainNoteSeed = seed;
     options.chainNotesWithPlaces = draw.bounded(3) == 0;
