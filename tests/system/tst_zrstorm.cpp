@@ -500,6 +500,11 @@ private slots:
         // user had plugged the device in again.
         QTest::newRow("the subscription after a firmware write answered past its time-out")
             << QStringList { "firmware ^ dev-late" };
+        // The storm's own check: the device refused the subscription it had asked for;
+        // the program's "Failed to load presets" is the right word, and the user plugs
+        // the device in again.
+        QTest::newRow("the subscription the device asked for, refused")
+            << QStringList { "dev-refuse", "dev-resubscribe" };
     }
 
     void replays()

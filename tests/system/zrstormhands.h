@@ -148,8 +148,8 @@ protected:
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
     QStringList m_told;             // texts of the boxes answered since the last quiet point
     // The program's words for a subscription that failed; the failures of m_told judged so
-    // far, the wire from which a subscription held past its time-out accounts for the next,
-    // and when the held late answers went out since the last quiet point.
+    // far, the wire from which a subscription the storm refused or held past its time-out
+    // accounts for the next, and when the held late answers went out since the last quiet point.
     static constexpr const char* kSubscriptionFailedText = "Failed to load presets";
     int m_subscriptionFailuresJudged = 0;
     int m_subscriptionWireFrom = 0;
@@ -284,7 +284,7 @@ protected:
     void tickHeldPump();
     void releaseLateAnswers();
     bool subscriptionFailureTold() const;
-    int subscriptionHeldPastTimeout();
+    int subscriptionEndedByStorm();
     bool judgeSubscriptionFailure();
 
     // ---- the report ---------------------------------------------------------
