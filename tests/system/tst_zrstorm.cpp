@@ -512,6 +512,17 @@ private slots:
         QTest::newRow("a footswitch dropped on, then No Link, the device turns a block off")
             << QStringList { "dev-select user 20", "quiet",
                              "footswitch-drop 1 2 + footswitch-nolink 1 | dev-value preset/fxc/1/ENABLE 120 &" };
+        // The storm's own check: the device came back from a firmware write and answered
+        // the subscription only past its time-out; the program rightly told "Failed to
+        // load presets" with the user rows gone, and the storm judged the rows before the
+        // user had plugged the device in again.
+        QTest::newRow("the subscription after a firmware write answered past its time-out")
+            << QStringList { "firmware ^ dev-late" };
+        // The storm's own check: the device refused the subscription it had asked for;
+        // the program's "Failed to load presets" is the right word, and the user plugs
+        // the device in again.
+        QTest::newRow("the subscription the device asked for, refused")
+            << QStringList { "dev-refuse", "dev-resubscribe" };
     }
 
     void replays()

@@ -150,6 +150,13 @@ protected:
     quint32 m_seed = 0;
     QStringList m_sinceQuiet;       // the steps since the last quiet point: the replayable trace
     QStringList m_told;             // texts of the boxes answered since the last quiet point
+    // The program's words for a subscription that failed; the failures of m_told judged so
+    // far, the wire from which a subscription the storm refused or held past its time-out
+    // accounts for the next, and when the held late answers went out since the last quiet point.
+    static constexpr const char* kSubscriptionFailedText = "Failed to load presets";
+    int m_subscriptionFailuresJudged = 0;
+    int m_subscriptionWireFrom = 0;
+    QVector<QDateTime> m_lateReleases;
     QVector<Intent> m_intents;
     QVector<Edit> m_edits;          // the last value the user gave each address since the last quiet point
     Edit m_act;                     // the user's act now running: its step and where its wire and boxes began
@@ -279,6 +286,9 @@ protected:
     void settle(int stillMs, int boundMs);
     void tickHeldPump();
     void releaseLateAnswers();
+    bool subscriptionFailureTold() const;
+    int subscriptionEndedByStorm();
+    bool judgeSubscriptionFailure();
 
     // ---- the report ---------------------------------------------------------
 
@@ -458,3 +468,4 @@ protected:
 #include "zrstormhands_firmware.h"
 #include "zrstormhands_device.h"
 #include "zrstormhands_chain.h"
+#include "zrstormhands_subscription.h"

@@ -104,24 +104,30 @@ inline bool ZRStormHands::quietPoint(const QString& label)
         emu().replug();
     QElapsedTimer still;
     QString overdue;
-    const bool quiet = QTest::qWaitFor(
-        [&] {
-            if (overdue.isEmpty())
-                overdue = overdueRequest();
-            if (!overdue.isEmpty())
-                return true;
-            releaseLateAnswers();
-            if (!managerIdle() || !emu().outputDrained() || ModalDriver::progressDialogOpen()
-                || QApplication::activeModalWidget()
-                || !gToolBar->isConnected() || !m->m_pDeviceData) {
-                still.invalidate();
-                return false;
-            }
-            if (!still.isValid())
-                still.start();
-            return still.elapsed() >= 800;
-        },
-        kQuietMs);
+    bool quiet = false;
+    do {
+        quiet = QTest::qWaitFor(
+            [&] {
+                if (overdue.isEmpty())
+                    overdue = overdueRequest();
+                if (!overdue.isEmpty() || subscriptionFailureTold())
+                    return true;
+                releaseLateAnswers();
+                if (!managerIdle() || !emu().outputDrained() || ModalDriver::progressDialogOpen()
+                    || QApplication::activeModalWidget() || !gToolBar->isConnected() || !m->m_pDeviceData) {
+                    still.invalidate();
+                    return false;
+                }
+                if (!still.isValid())
+                    still.start();
+                return still.elapsed() >= 800;
+            },
+            kQuietMs);
+        // A failed subscription accepted: the device was plugged in again, and the
+        // quiet point waits for that connection.
+    } while (overdue.isEmpty() && subscriptionFailureTold() && judgeSubscriptionFailure());
+    if (QTest::currentTestFailed())
+        return false;
     checkWrites(true);
     if (QTest::currentTestFailed())
         return false;
@@ -164,6 +170,8 @@ inline void ZRStormHands::forgetSinceQuiet()
 {
     m_sinceQuiet.clear();
     m_told.clear();
+    m_subscriptionFailuresJudged = 0;
+    m_lateReleases.clear();
     m_intents.clear();
     m_edits.clear();
     m_aliases.clear();

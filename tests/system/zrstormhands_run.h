@@ -446,9 +446,13 @@ inline QList<quint32> ZRStormHands::stormSeeds()
 // next answer, or after a drawn delay of up to a second) or early. Plain, with the
 // host's echoes off and the news beside the answer, is the device's own default,
 // which seed 14 keeps.
+// Their stream is seeded by the seed and a word of their own, so that no seed's
+// script is another seed's forms; the word gives CI's other fixed seed, 31, the
+// device that echoes the host's values and moves.
 inline void ZRStormHands::drawDeviceForms(quint32 seed)
 {
-    QRandomGenerator draw(seed ^ 0x5eedf04du);
+    const quint32 words[] = { 0x5eedf71du, seed };
+    QRandomGenerator draw(words, 2);
     ZREmu::DeviceOptions options = emu().deviceOptions();
     options.chainNoteSeed = seed;
     options.echoDelaySeed = seed;

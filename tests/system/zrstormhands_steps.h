@@ -98,6 +98,10 @@ inline void ZRStormHands::runStep(const QString& stepLine)
     // the acts on the wire is the script's, not the machine's pace.
     if (!overlaps)
         settle(kSettleStillMs, kSettleMs);
+    // A failed subscription, told by now, is judged; accepted, the device is plugged in
+    // again and the step ends once that connection settled.
+    if (subscriptionFailureTold() && judgeSubscriptionFailure() && !overlaps)
+        settle(kSettleStillMs, kSettleMs);
     // The device's own act, once its news is taken in: no quiet point needed.
     if (!overlaps && w[0].startsWith(QLatin1String("dev-")) && kindOn(QStringLiteral("devlinks"))
         && !QTest::currentTestFailed()) {
@@ -441,6 +445,7 @@ inline void ZRStormHands::releaseLateAnswers()
     const qint64 givenUp = m_heldSeenMs + qint64(ZR::kRequestTimeoutS * 1000);
     const qint64 next = TBQCommunicator::GetInstance()->NextTimeoutMs();
     if (now > givenUp && (next < 0 || next > givenUp)) {
+        m_lateReleases << QDateTime::currentDateTimeUtc();
         emu().releaseHeld();
         m_heldSeenMs = -1;
     }

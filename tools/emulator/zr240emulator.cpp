@@ -363,6 +363,7 @@ void ZR240Emulator::Private::handle(const HostText& text, QVector<int>* logged)
     // A garbled message has no serial to answer, and takes no fault meant for a sound one.
     const ZR240Fault* fault = entry.garbled ? nullptr : matchFault(text.value);
     entry.refused = fault && fault->action == ZR240Fault::Refuse;
+    entry.held = fault && fault->action == ZR240Fault::Hold;
     {
         std::lock_guard<std::mutex> lock(logMutex);
         entry.index = log.size();

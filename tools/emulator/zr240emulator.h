@@ -36,6 +36,7 @@ struct ZR240HostMessage
     QByteArray blockData;    // "wf" only: the block's raw bytes
     bool garbled = false;    // did not parse as a JSON array
     bool refused = false;    // a Refuse fault answered it "nack"
+    bool held = false;       // a Hold fault kept its answer back
     QVector<int> chainIds;   // the edit buffer's chain by block identity as it arrived (see chainIds())
 
     QString verb() const;    // item 0, "" when not a string
