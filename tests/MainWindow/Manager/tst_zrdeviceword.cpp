@@ -18,6 +18,7 @@
 #include "zrsignallog.h"
 #include "zrtestedits.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -264,6 +265,68 @@ private slots:
                      held["ctrls"][controller]["LNK"].asString().c_str());
         QCOMPARE(m->m_pDeviceData->presetLevel, held["PRS LEVL"].asInt());
         QCOMPARE(m->m_pDeviceData->presetName.toStdString(), held["name"].asString());
+    }
+
+    // The device tells a value equal to one of ours once ours was answered: its echo
+    // come late, or the device's own act. Which of the two the program cannot know,
+    // so it reads the value back and takes the answer; a value none of ours is taken
+    // as told. One read per such report, none otherwise.
+    void aRepeatOfOursIsReadBack_data()
+    {
+        QTest::addColumn<int>("told");      // the value the device tells after ours (40, then 60) were answered
+        QTest::addColumn<bool>("echoOnly"); // its late echo: told, not set on the device
+        QTest::addColumn<int>("reads");     // "rp" of the path that follow
+        QTest::newRow("late echo of the earlier value") << 40 << true << 1;
+        QTest::newRow("device sets the earlier value") << 40 << false << 1;
+        QTest::newRow("device sets a value none of ours") << 25 << false << 0;
+    }
+    void aRepeatOfOursIsReadBack()
+    {
+        QFETCH(int, told);
+        QFETCH(bool, echoOnly);
+        QFETCH(int, reads);
+        const QString path = QStringLiteral("preset/fxc/1/fx/GAIN");
+        QVERIFY(m_device.loadPreset(parse(chainPresetText()), kSlot, 300));
+        const ZREmu::DeviceOptions before = emu().deviceOptions();
+        ZREmu::DeviceOptions options = before;
+        options.echoTiming = ZREmu::EchoTiming::Late;
+        emu().setDeviceOptions(options);
+        const auto restore = qScopeGuard([&] { emu().setDeviceOptions(before); });
+        QSignalSpy shown(m, &ZRCommunicationManager::pedalKnobValueChanged);
+
+        const int from = emu().hostMessageCount();
+        for (const int ours : {40, 60}) {
+            setParameter(m, path, ours);
+            QVERIFY(m_device.settle(300));
+        }
+        QCOMPARE(emu().deviceValue(path).asInt(), 60);
+        if (echoOnly) {
+            // The answer to 60 came first; the device's word on 40 follows it.
+            Json::Value echo(Json::arrayValue);
+            echo.append("np");
+            echo.append(0);
+            echo.append(path.toStdString());
+            echo.append(told);
+            QVERIFY(emu().sendNotification(echo));
+        } else {
+            QVERIFY(emu().setValueOnDevice(path, told));
+        }
+        QVERIFY(m_device.settle(300));
+
+        const int held = emu().deviceValue(path).asInt();
+        QCOMPARE(held, echoOnly ? 60 : told);
+        QCOMPARE(memberAt(m->prepareToSave(false, false), path).asInt(), held);
+        int model = -1;
+        for (const stParamData& param : ZRTestEdits::at(m, 1)->params)
+            if (param.key == QLatin1String("GAIN"))
+                model = param.value;
+        QCOMPARE(model, held);
+        int control = -1;
+        for (const QList<QVariant>& signal : qAsConst(shown))
+            if (signal.at(2).toString() == path)
+                control = signal.at(0).toInt();
+        QCOMPARE(control, held);
+        QCOMPARE(emu().hostMessagesMatching(ZR240Emulator::verbAndPath(QStringLiteral("rp"), path), from).size(), reads);
     }
 };
 

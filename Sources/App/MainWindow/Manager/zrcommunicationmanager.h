@@ -990,6 +990,11 @@ public:
     // What a request sets on the device: the path of an "sp", each controller
     // member of an "ssc" of "preset/ctrls"; nothing for any other request.
     static QStringList thingsSetBy(const Json::Value& message);
+    // The same, each with the value the request gives it.
+    static QVector<QPair<QString, Json::Value>> valuesSetBy(const Json::Value& message);
+    // The answer to a read back of a value the device told (see readsBackRepeatOfOurs):
+    // it passes the door as the device's word.
+    void takeReadBack(const ZRReply& reply);
     // What the request the pump sent last sets, until its answer (the pump clears
     // it at each send; a step's sends add to it).
     void noteSentForDeviceWord(const Json::Value& message);
@@ -999,6 +1004,18 @@ public:
     bool takeDeviceCabinet(const QString& modelAddress, int id);
 private:
     QStringList m_thingsOut;
+    // Every value of ours sent to the edit buffer of generation `m_valuesSentIn`, by
+    // the device path it set; forgotten when the edit buffer is replaced.
+    QHash<QString, QVector<Json::Value>> m_valuesSent;
+    quint64 m_valuesSentIn = 0;
+    // The device tells `value` for `path`, one it was sent by us for this edit buffer,
+    // with nothing of ours waiting for it: ours told late, or the device's own act
+    // landing on the same value, which the program cannot tell apart. The path is read
+    // back, queued in order, and the model takes the answer. False when not so.
+    bool readsBackRepeatOfOurs(const QString& path, const Json::Value& value);
+    // A notification, or a read back's answer (`readBack`), which is the device's word
+    // as it stands and is never read back again.
+    void handleNotification(const Json::Value& notification, bool readBack);
     // The device tells `value` for `address` while ours, that value, is sent and not
     // answered, and no later one of ours waits: its echo, come before its answer.
     bool isEarlyEchoOfOurs(const QString& address, int value) const;
@@ -1071,6 +1088,8 @@ private:
 // ---- Reply handlers (called by the message layer on the serial thread) ----
 void sendAsyncRequestCallback(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForGetPresetDirtyFlag(TBQMessage* reply, void* context);
+// A user value read back: the model takes the answer through the door.
+void sendAsyncRequestCallbackForReadBack(TBQMessage* reply, void* context);
 void sendAsyncRequestCallbackForEdit(TBQMessage* reply, void* context);
 // A value's answer: an edit's, and the value is no longer on its way.
 void sendAsyncRequestCallbackForValue(TBQMessage* reply, void* context);

@@ -2,25 +2,34 @@
 // switch, the cabinet, the preset level, the name, a footswitch or controller link,
 // a controller's range, speed and waveform, the USB levels. While a value of ours
 // for the same thing waits in the queue or for its answer, the device takes ours
-// after whatever it reports now and ends on ours: its word is not taken.
+// after whatever it reports now and ends on ours: its word is not taken. Once ours
+// is answered, a value equal to one we sent to this edit buffer may be ours told
+// late as well as the device's own: that value is read back, not taken blind.
 #include "zrcommunicationmanager.h"
 
 #include "stamppedaldata.h"
 #include "zrdatamanager.h"
 #include "zrdevicevocabulary.h"
+#include "zrlog.h"
 #include "zrsharedflags.h"
 
 #include <algorithm>
 
-QStringList ZRCommunicationManager::thingsSetBy(const Json::Value& message)
+namespace {
+// A device path keeps this many of the values we sent it; a device value that
+// equals an older one is taken as told.
+constexpr int kValuesKeptPerPath = 16;
+} // namespace
+
+QVector<QPair<QString, Json::Value>> ZRCommunicationManager::valuesSetBy(const Json::Value& message)
 {
-    QStringList things;
+    QVector<QPair<QString, Json::Value>> values;
     if (!message.isArray() || message.size() < 4 || !message[0].isString() || !message[2].isString())
-        return things;
+        return values;
     const std::string verb = message[0].asString();
     const QString path = QString::fromStdString(message[2].asString());
     if (verb == ZRVocab::kSetProperty) {
-        things.append(path);
+        values.append({path, message[3]});
     } else if (verb == ZRVocab::kSetSubComponents && path == QLatin1String(ZRVocab::kControllers)
                && message[3].isObject()) {
         // {"ctrlB": {"LNK": ...}}: each member of each controller is a thing set.
@@ -29,15 +38,82 @@ QStringList ZRCommunicationManager::thingsSetBy(const Json::Value& message)
             if (!entry.isObject())
                 continue;
             for (const std::string& key : entry.getMemberNames())
-                things.append(ZRVocab::controllerPath(QString::fromStdString(controller), QString::fromStdString(key)));
+                values.append({ZRVocab::controllerPath(QString::fromStdString(controller), QString::fromStdString(key)),
+                               entry[key]});
         }
     }
+    return values;
+}
+
+QStringList ZRCommunicationManager::thingsSetBy(const Json::Value& message)
+{
+    QStringList things;
+    for (const auto& value : valuesSetBy(message))
+        things.append(value.first);
     return things;
 }
 
 void ZRCommunicationManager::noteSentForDeviceWord(const Json::Value& message)
 {
-    m_thingsOut += thingsSetBy(message);
+    const QVector<QPair<QString, Json::Value>> values = valuesSetBy(message);
+    if (values.isEmpty())
+        return;
+    if (m_valuesSentIn != m_iGeneration) {
+        m_valuesSent.clear();
+        m_valuesSentIn = m_iGeneration;
+    }
+    for (const auto& value : values) {
+        m_thingsOut.append(value.first);
+        QVector<Json::Value>& sent = m_valuesSent[value.first];
+        if (sent.contains(value.second))
+            continue;
+        if (sent.size() >= kValuesKeptPerPath)
+            sent.removeFirst();
+        sent.append(value.second);
+    }
+}
+
+bool ZRCommunicationManager::readsBackRepeatOfOurs(const QString& path, const Json::Value& value)
+{
+    if (m_valuesSentIn != m_iGeneration || !isPortOpen())
+        return false;
+    const auto sent = m_valuesSent.constFind(path);
+    if (sent == m_valuesSent.cend() || !sent->contains(value))
+        return false;
+    queueRead(makeRequest(ZRVocab::kReadProperty, path), sendAsyncRequestCallbackForReadBack);
+    return true;
+}
+
+void ZRCommunicationManager::takeReadBack(const ZRReply& reply)
+{
+    m_bIsReadyForNextRequest = true;
+    const ZRQueuedRequest* read = keptRead(reply);
+    if (!read || isStale(*read))
+        return; // asked for an edit buffer that is gone
+    const Json::Value asked = read->message;
+    if (reply.verb() != QLatin1String(ZRVocab::kReadPropertyReply) || reply.size() < 4) {
+        if (!reply.cutByReset && !askReadAgain(reply))
+            ZR_WARN("The device did not tell the value of %s", asked[2].asCString());
+        return;
+    }
+    // Told as the device tells a value: the same door, so a value of ours sent
+    // or queued since still ends on ours.
+    Json::Value note(Json::arrayValue);
+    note.append(ZRVocab::kPropertyNotification);
+    note.append(0);
+    note.append(asked[2]);
+    note.append(reply.item(3));
+    handleNotification(note, true);
+}
+
+static void readBackOnGui(ZRCommunicationManager& manager, const ZRReply& reply)
+{
+    manager.takeReadBack(reply);
+}
+
+void sendAsyncRequestCallbackForReadBack(TBQMessage* reply, void* context)
+{
+    ZRCommunicationManager::postReply(reply, readBackOnGui, context);
 }
 
 bool ZRCommunicationManager::valueOfOursWaits(const QString& address) const

@@ -67,6 +67,11 @@ void ZRCommunicationManager::handleFirmwareProgress(int percent)
 
 void ZRCommunicationManager::handleNotification(const Json::Value& note)
 {
+    handleNotification(note, false);
+}
+
+void ZRCommunicationManager::handleNotification(const Json::Value& note, bool readBack)
+{
     if (!note.isArray())
         return;
     const auto item = [&note](Json::ArrayIndex i) -> const Json::Value& {
@@ -102,8 +107,9 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
     // The device's word on a value the user sets too passes the one door: while a
     // value of ours for it waits or is unanswered, the device ends on ours.
     // Ours told back before its answer is the device holding ours: taken.
-    if (ZRVocab::isUserValue(path) && !takesDeviceWord(path)
-        && !(item(3).isInt() && isEarlyEchoOfOurs(path, item(3).asInt()))) {
+    const bool userValue = ZRVocab::isUserValue(path);
+    const bool oursWaits = userValue && !takesDeviceWord(path);
+    if (oursWaits && !(item(3).isInt() && isEarlyEchoOfOurs(path, item(3).asInt()))) {
         // The wah block's own range is no value of ours: it is the device's copy of
         // the pedal's range it tells, whatever the pedal's ends on.
         const bool wahMin = path == ZRVocab::controllerPath(QLatin1String(ZRVocab::kAltTreadle), QLatin1String(ZRVocab::kMin));
@@ -114,6 +120,10 @@ void ZRCommunicationManager::handleNotification(const Json::Value& note)
             setDirtyFlag();
         return;
     }
+    // Once ours is answered, a value equal to one of ours may be ours told late as
+    // well as the device's own: not taken blind, it is read back.
+    if (userValue && !oursWaits && !readBack && readsBackRepeatOfOurs(path, item(3)))
+        return;
 
     const Json::Value& value = item(3);
     QString text = value.isString() ? QString::fromStdString(value.asString()) : QString();

@@ -374,6 +374,7 @@ void ZRCommunicationManager::editBufferReplaced()
     if (m_bChainUnknown)
         endHeldRequests();
     m_iGeneration = m_iAskedGeneration = ++m_iLastGeneration;
+    m_valuesSent.clear(); // sent to the edit buffer that went
     m_strSelectionInFlight.clear();
     m_bSelectionAnswerDue = false;
     // Another preset in the edit buffer: a restore's reload has nothing left to decide.

@@ -23,6 +23,7 @@ inline const char kAck[] = "ack";
 inline const char kNack[] = "nack";
 inline const char kReadComponentReply[] = "rcr";
 inline const char kReadPropertyReply[] = "rpr";
+inline const char kPropertyNotification[] = "np";
 inline const char kComponentMoved[] = "cm";
 inline const char kChainShuffled[] = "nsc";
 inline const char kComponentDeleted[] = "ndc";
