@@ -88,6 +88,12 @@ private slots:
         // The row and the store took the name of whatever preset was read next.
         QTest::newRow("the device stores, then selects another preset")
             << QStringList { "dev-select user 3", "dev-store 1", "dev-select factory 89" };
+        // The device stored into slot 8 while our Quick Store of slot 94 was unanswered
+        // and took ours after its own: its last preset named 94, which was credited with
+        // the device's store, and slot 8's row kept its old name (seed 40131).
+        QTest::newRow("the device stores while a Quick Store of ours is unanswered")
+            << QStringList { "dev-select user 41", "quiet", "knob 1 3 25", "dev-resubscribe",
+                             "row user 94 quick + keys 12 -3 | dev-late ^ dev-link ctrlC - &", "dev-store 8" };
         // The model kept the refused value: export, Store New and paste would write it.
         // (A knob held while the re-read comes is the board's own road: not here.)
         QTest::newRow("an on/off value refused") << QStringList { "dev-select user 2", "quiet", "dev-refuse", "onoff 0" };

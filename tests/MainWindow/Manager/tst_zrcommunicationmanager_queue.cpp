@@ -487,6 +487,13 @@ private slots:
         QTest::newRow("quick store, device selects while it is sent, unanswered")
             << "quick" << "selectWhileSentUnanswered" << QStringList { gain, low, store }
             << Checks { at("banks/user/2/fxc/1/LOW", 5), at("preset/name", "Six") } << kStoredAnother << -1;
+        // The device stores its buffer into slot 6 by itself while our store is on its
+        // way and takes ours after its own: its last preset names ours, not the slot
+        // it stored into. Which slot it stored into is not known: every name is read.
+        QTest::newRow("quick store, the device stores into another slot while it is sent")
+            << "quick" << "deviceStoresWhileSent" << QStringList { gain, low, store }
+            << Checks { at("banks/user/2/fxc/1/LOW", 5), at("banks/user/6/fxc/1/LOW", 5), at("banks/user/6/name", "Two") }
+            << "" << 0;
         QTest::newRow("store new named, device selects while the copy is sent, unanswered")
             << "newNamed" << "selectWhileSentUnanswered" << QStringList { gain, low, "sp preset/name", storeNew }
             << Checks { at("banks/user/9/name", "Fresh"), at("preset/name", "Six") } << kStoredAnother << -1;
@@ -584,6 +591,11 @@ private slots:
         QTest::newRow("selection, cut") << "select" << "cut" << QStringList { gain, low, select }
                                         << Checks { at("preset/name", "Two") } << kSelectionUnanswered << -1;
 
+        // Our selection is on its way when the device stores into slot 6 by itself.
+        QTest::newRow("selection, the device stores into another slot while it is sent")
+            << "select" << "deviceStoresWhileSent" << QStringList { gain, low, select }
+            << Checks { at("preset/name", "Nine"), at("banks/user/6/name", "Nine") } << "" << -1;
+
         // The name sync starts while the request waits: the request still lands
         // where it was meant to, and the program ends on the device's preset.
         QTest::newRow("quick store, the name sync starts")
@@ -623,6 +635,13 @@ private slots:
         }
         QVERIFY(m_device.loadPreset(preset(QStringLiteral("Two"), 40, 12), 2));
         QVERIFY(emu().setDeviceValue(QStringLiteral("system/LAST PRES"), 2));
+        if (event == "deviceStoresWhileSent") {
+            // Before the connection's own names sync has begun, that one reads every name.
+            QSignalSpy synced(m, &ZRCommunicationManager::updateUserPresetTreeAfterSync);
+            m->loadUserPresetNamesFromDevice(0);
+            QVERIFY(synced.wait(30000));
+            QVERIFY(m_device.settle(300));
+        }
         m->resetDirtyFlag();
         QVERIFY(!m->m_pDeviceData->isDirty);
 
@@ -630,11 +649,17 @@ private slots:
         QSignalSpy imported(m, &ZRCommunicationManager::hideProgressDialog);
         QSignalSpy importFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::importFailedOnDevice);
         QSignalSpy storeNewFailed(ZRConnectionEvents::instance(), &ZRConnectionEvents::storeNewFailed);
-        // The name the library was last given for each slot, by any road.
+        // The name the library was last given for each slot, by any road (the watches
+        // end with the row, even one that failed).
         QMap<int, QString> shown;
-        const auto watchNames = connect(m, &ZRCommunicationManager::updatePresetName, this,
+        QObject watch;
+        const auto watchNames = connect(m, &ZRCommunicationManager::updatePresetName, &watch,
                                         [&shown](const QString& name, int slot) { shown[slot] = name; });
-        const auto watchRecords = connect(m, &ZRCommunicationManager::updateDbAfterSaveNew, this,
+        const auto watchRows = connect(m, &ZRCommunicationManager::insertRowInDbForPreset, &watch,
+                                       [&shown](const QString& name, int slot) { shown[slot] = name; });
+        const auto watchStored = connect(m, &ZRCommunicationManager::updatePresetNameInPresetTree, &watch,
+                                         [&shown](const QString& name, int slot) { shown[slot] = name; });
+        const auto watchRecords = connect(m, &ZRCommunicationManager::updateDbAfterSaveNew, &watch,
                                           [&shown](stPresetData* record, bool) {
                                               shown[record->presetIndex] = record->name;
                                               delete record;
@@ -674,7 +699,7 @@ private slots:
                                    });
         if (event == "cut")
             emu().addFault({ ZR240Fault::NoAnswer, verb, path, 0, 1 });
-        if (event == "selectWhileSent" || event == "selectWhileSentUnanswered")
+        if (event == "selectWhileSent" || event == "selectWhileSentUnanswered" || event == "deviceStoresWhileSent")
             emu().addFault({ ZR240Fault::Hold, verb, path, 0, 1 });
 
         if (operation == "quick") {
@@ -715,6 +740,14 @@ private slots:
             QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
             QVERIFY(emu().selectPresetOnDevice(true, 6));
             QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000); // given up at its time-out
+            emu().releaseHeld();
+        } else if (event == "deviceStoresWhileSent") {
+            QVERIFY(emu().waitForHostMessage(Emu::verbAndPath(verb, path), 5000, nullptr, from));
+            QSignalSpy told(m, &ZRCommunicationManager::dismissPresetEditedDialog);
+            QVERIFY(emu().storePresetOnDevice(6));
+            // Ours took effect on the device after its own store: its last preset is ours.
+            QVERIFY(emu().setDeviceValue(QStringLiteral("system/LAST PRES"), select ? 9 : 2));
+            QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 5000); // the store's news came in first
             emu().releaseHeld();
         } else if (event == "unplug") {
             unplug();
@@ -762,9 +795,14 @@ private slots:
             edited = 0;
         }
         disconnect(watchNames);
+        disconnect(watchRows);
+        disconnect(watchStored);
         disconnect(watchRecords);
-        // The library shows what the device holds, never a name on a hope.
-        for (const int slot : { 2, 9 }) {
+        // The library shows what the device holds, never a name on a hope; the slot the
+        // device stored into by itself is told its new name.
+        if (event == "deviceStoresWhileSent")
+            QVERIFY(shown.contains(6));
+        for (const int slot : { 2, 6, 9 }) {
             const QString held = QString::fromStdString(emu().userPreset(slot)["name"].asString());
             QCOMPARE(shown.value(slot, held), held);
         }

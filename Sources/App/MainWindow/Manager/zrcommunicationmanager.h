@@ -1057,6 +1057,7 @@ private:
     void storedOnDevice();
     // A store, paste, import or selection of ours went out before the stored slot was read.
     void storeOrSelectionOfOursSent();
+    bool m_bOursHoldsPump = false; // that request holds the pump: sent, neither answered nor timed out
     quint64 m_iModelGeneration = 0; // the edit buffer the model's records were read from; 0: none
     // The model showed edits that a read afresh replaced, and the device has not said
     // since that its preset is edited: a store asked for them finds them gone.

@@ -456,6 +456,7 @@ bool ZRCommunicationManager::sendNextQueued()
     forgetWorkOfEarlierConnection();
     if (!m_bIsReadyForNextRequest)
         return false;
+    m_bOursHoldsPump = false; // whatever held the pump has ended
     // A device taking firmware has no edit buffer to edit or read: everything waits.
     if (ZRTransferGate::instance()->running() == ZRTransferGate::Kind::Firmware)
         return false;

@@ -113,9 +113,11 @@ void ZRCommunicationManager::emitRestoreProgressUpdate()
 void ZRCommunicationManager::storedOnDevice()
 {
     // The device does not say where it stored: its last preset says, and the rebuild
-    // after that answer gives the library the stored preset's name.
+    // after that answer gives the library the stored preset's name. A store or
+    // selection of ours still unanswered may land after this store: the answer would
+    // name ours, so the stored slot is not known and every name is read instead.
     gPresetStoredFromDevice = true;
-    rereadUserSlotName(m_deviceStores.told());
+    rereadUserSlotName(m_deviceStores.told(m_bOursHoldsPump && !m_bIsReadyForNextRequest));
     m_backup->deviceStored();
     addToTBQMessagesMap(ZR::kCannedLastPreset);
 }
@@ -124,6 +126,7 @@ void ZRCommunicationManager::storeOrSelectionOfOursSent()
 {
     // Ahead of the last preset's read the store asked for: its answer names ours. After
     // it, the rebuild that follows shows ours: the stored slot's name is read instead.
+    m_bOursHoldsPump = true;
     rereadUserSlotName(m_deviceStores.hidden());
 }
 

@@ -2,10 +2,12 @@
 
 #include <utility>
 
-int ZRDeviceStores::told()
+int ZRDeviceStores::told(bool oursUnanswered)
 {
     const int unnamed = hidden();
     ++m_unplaced;
+    if (oursUnanswered)
+        m_slotLost = true;
     return unnamed;
 }
 

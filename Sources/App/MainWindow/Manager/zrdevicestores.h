@@ -13,8 +13,9 @@ public:
     };
 
     // The device stored its edit buffer. Two stores before the answer: it names the later's slot only.
-    // Returns what `hidden` returns.
-    int told();
+    // `oursUnanswered`: a store or selection of ours is sent and unanswered, which the
+    // device may take after its own store: the answer may name ours. Returns what `hidden` returns.
+    int told(bool oursUnanswered);
     // A preset was selected, or a store or selection of ours went, ahead of that answer, or
     // after it but ahead of the rebuild that names the stored preset: that rebuild will show
     // another. Returns the slot placed whose name is then to be read from the device, or -1.
