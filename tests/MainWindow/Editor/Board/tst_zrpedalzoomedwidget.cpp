@@ -354,11 +354,10 @@ private slots:
         // Another slot's parameter of the same key leaves this pedal alone.
         QVERIFY(m_device.emu().setValueOnDevice(QStringLiteral("preset/fxc/3/fx/TONE"), 5));
         QTRY_COMPARE_WITH_TIMEOUT(faceSlider.count(), 1, 5000);
-        // A value equal to one this edit buffer was sent earlier is read back first.
-        QTRY_VERIFY_WITH_TIMEOUT(!fuzz->m_pToggleSwitch->isChecked(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!fuzz->m_pPedalSwitch->isChecked(), 5000);
         QTest::qWait(200);
         QCOMPARE(tone->value(), 12);
+        QVERIFY(!fuzz->m_pToggleSwitch->isChecked());
+        QVERIFY(!fuzz->m_pPedalSwitch->isChecked());
         QCOMPARE(volume->m_pVolumeSlider->value(), 33);
         QCOMPARE(volume->m_pValueLabel->text(), QStringLiteral("Volume\n33"));
         QCOMPARE(faceSlider.first().first().toInt(), 33);
