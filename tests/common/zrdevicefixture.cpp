@@ -135,6 +135,9 @@ bool ZRDeviceFixture::loadPreset(const Json::Value& preset, int userSlot, int gr
         m->m_strPresetIndex = QString::number(userSlot);
         m->m_bIsUserPreset = true;
     }
+    // The edit buffer now holds a preset nothing of the program's was sent to, as
+    // after a selection: a device value equal to one sent before is no echo of ours.
+    ZRManagerProbe::forgetValuesSent(m);
     QSignalSpy model(m, qOverload<ZRDeviceData*, int>(&ZRCommunicationManager::refreshUI));
     m->getCurrentPreset();
     return model.wait(5000) && settle(graceMs);

@@ -73,6 +73,9 @@ struct ZRManagerProbe
     // blocks wait, and a read of the preset is due ahead of them.
     static bool chainUnknown(const ZRCommunicationManager* m) { return m->m_bChainUnknown; }
     static bool chainReadDue(const ZRCommunicationManager* m) { return m->m_bChainReadDue; }
+    // The edit buffer replaced behind the program's back (a test's own preset put on
+    // the device): no value the program sent before was sent to this one.
+    static void forgetValuesSent(ZRCommunicationManager* m) { m->m_valuesSent.clear(); }
     // The queue's pump: a test may start it again, so that its ticks fall at known points.
     static QTimer* pump() { return ZRCommunicationManager::m_pTimer; }
     // A test may look through a const pointer too; the probe is for reading and resetting alike.
