@@ -470,10 +470,9 @@ private slots:
             QVERIFY(emu.waitForHostMessage(ZR240Emulator::verbAndPath(QStringLiteral("mc"), QStringLiteral("preset")),
                                            3000));
         }
-        // A refusal comes at once; an answer after the close's bound of 15 s (the
-        // request's own time-out).
+        // A refusal comes at once; an answer after the close's bound of 5 s.
         const bool refused = fault == int(ZR240Fault::Refuse);
-        emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), refused ? 0 : 17000, 1});
+        emu.addFault({ZR240Fault::Action(fault), QStringLiteral("mc"), QStringLiteral("preset"), refused ? 0 : 7000, 1});
 
         // While the close waits for the store, the device asks to be subscribed again
         // (as the manager hears it): the chain would answer with a subscription and a

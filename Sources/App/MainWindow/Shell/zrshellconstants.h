@@ -13,13 +13,9 @@ inline constexpr int kUnsubscribeWaitMs = 1000;
 // A device that answered none of the state reads of its connection this long after
 // its detection is told to be unplugged and plugged in again (within 30 s).
 inline constexpr int kSilentDeviceTellMs = 20000;
-// Longest wait at close for what was sent or queued (edits, a store, Store New, a
-// paste) to be answered: one request's own time-out, so that a slow device's
-// answer still comes in.
-inline constexpr int kCloseFlushTimeoutMs = 15000;
-inline constexpr int kLineDrainMs = 2000; // longest wait at close for the frames of a message begun
-// A session's end has ended the program within this, but for a firmware write.
-inline constexpr int kSessionEndBoundMs = kCloseFlushTimeoutMs + kUnsubscribeWaitMs + kLineDrainMs;
+inline constexpr int kCloseFlushTimeoutMs = 5000; // longest wait at close for queued edits and a Quick Store
+inline constexpr int kLineDrainMs = 2000;          // longest wait at close for the frames of a message begun
+inline constexpr int kSessionEndBoundMs = 15000;   // a session's end waits no longer, but for a firmware write
 inline const char kSplashPixmap[] = ":/images/Splash/Klevaron_SplashScreen.png";
 inline const char kAnotherInstanceMessage[] = "another instance is already running.";
 inline constexpr int kAnotherInstanceTimeoutMs = 5000;
