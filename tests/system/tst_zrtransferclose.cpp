@@ -190,11 +190,11 @@ private slots:
         ZRDeviceFixture device { ZRDeviceFixture::PrivateHome };
         QVERIFY(device.plug());
         ZR240Emulator& emu = device.emu();
-        const QString restoreFile = device.homePath() + QStringLiteral("/rs.zr240b");
-        QVERIFY(writeFile(restoreFile, backupOf(emu, QStringLiteral("Rs"))));
-        const QString backupFile = device.homePath() + QStringLiteral("/backup.zr240b");
-        const QByteArray oldBackup = backupOf(emu, QStringLiteral("Old"));
-        QVERIFY(writeFile(backupFile, oldBackup));
+        const TransferFiles files(device);
+        QVERIFY(files.written);
+        const QString& restoreFile = files.restore;
+        const QString& backupFile = files.backup;
+        const QByteArray& oldBackup = files.oldBackup;
 
         // The update road's dialog clears what a finished write of an earlier row left set.
         m_bIsFirmwareUpdateDone = false;

@@ -132,6 +132,23 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The files a transfer row starts from, in the device's home: a restore file and
+// an earlier backup, which a cut backup must leave as it was.
+struct TransferFiles
+{
+    explicit TransferFiles(ZRDeviceFixture& device)
+        : restore(device.homePath() + QStringLiteral("/rs.zr240b"))
+        , backup(device.homePath() + QStringLiteral("/backup.zr240b"))
+        , oldBackup(backupOf(device.emu(), QStringLiteral("Old")))
+        , written(writeFile(restore, backupOf(device.emu(), QStringLiteral("Rs"))) && writeFile(backup, oldBackup))
+    {
+    }
+    const QString restore;
+    const QString backup;
+    const QByteArray oldBackup;
+    const bool written;
+};
+
 // The fault that holds `transfer` at its step for the held slot.
 inline ZR240Fault holdOf(Transfer transfer)
 {
